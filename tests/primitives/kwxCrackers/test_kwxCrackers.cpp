@@ -1,4 +1,5 @@
 #include "kwxCrackers.h"
+#include "ulxLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,46 @@ TEST(FixedEndian, LoggingSanitiserGivesTheSameValues)
     EXPECT_EQ(kwxSanitizeFloat(floatFromBits(1)), 0.0f);
     EXPECT_TRUE(std::signbit(kwxSanitizeFloat(-0.0f)));
     EXPECT_EQ(kwxSanitizeFloat(1.25f), 1.25f);
+}
+
+TEST(FixedEndian, LoggingSanitiserLogsEachReplacement)
+{
+    struct Case
+    {
+        std::uint32_t bits;
+        const char* message; // null: no log line
+    };
+    const Case cases[] = {
+        {0x7FC00000u, "Number was not finite"}, // NaN takes the not-finite case
+        {0x7F800000u, "Number was not finite"},
+        {0xFF800000u, "Number was not finite"},
+        {0x00000001u, "Number was denormal"},
+        {0x807FFFFFu, "Number was denormal"},
+        {0x3FA00000u, nullptr}, // 1.25
+        {0x00800000u, nullptr}, // smallest normal
+        {0x00000000u, nullptr},
+        {0x80000000u, nullptr},
+        {0x3F000000u, nullptr}, // 0.5 itself is no replacement
+    };
+    for (const Case& c : cases) {
+        ulxLogCapture log;
+        kwxSanitizeFloat(floatFromBits(c.bits));
+        const auto e = log.entries();
+        if (c.message == nullptr) {
+            EXPECT_TRUE(e.empty()) << std::hex << c.bits;
+            continue;
+        }
+        ASSERT_EQ(e.size(), 1u) << std::hex << c.bits;
+        EXPECT_EQ(e[0].message, c.message);
+        EXPECT_EQ(e[0].type, ULX_LOG_BUG);
+        EXPECT_EQ(e[0].file, "kwxCrackers");
+    }
+    // The silent form never logs.
+    ulxLogCapture log;
+    float32le f;
+    f = floatFromBits(0x7FC00000u);
+    EXPECT_EQ(float(f), 0.5f);
+    EXPECT_TRUE(log.entries().empty());
 }
 
 #include "kwxSafeStorage.h"
