@@ -1,0 +1,126 @@
+// Guards of the tube stage's setup against records from presets: constants
+// out of range take the template's values, and whatever remains non-finite
+// after the build is replaced, so the signal paths only ever see numbers.
+#include <cmath>
+
+#include "kwxNonlinearMath.h"
+#include "kwxcTube3.h"
+
+namespace {
+
+// Valid range of a record float; anything else takes the template's value.
+struct FieldRange
+{
+    float32le TUBE_SET::*field;
+    const char* name;
+    float lo;
+    float hi;
+    bool loOpen; // true: lo itself is invalid
+};
+
+constexpr FieldRange kRanges[] = {
+    {&TUBE_SET::mu, "mu", 0.0f, 1000.0f, true},
+    {&TUBE_SET::ex, "ex", 0.0f, 10.0f, true},
+    {&TUBE_SET::kg1, "kg1", 0.0f, 1e5f, true},
+    {&TUBE_SET::kp, "kp", 0.0f, 1e4f, true},
+    {&TUBE_SET::kvb, "kvb", 0.0f, 1e5f, true},
+    {&TUBE_SET::couplingFrequency, "couplingFrequency", 0.0f, 20000.0f, true},
+    {&TUBE_SET::forcedBias, "forcedBias", -1000.0f, 1000.0f, false},
+    {&TUBE_SET::sagSupplyRatio, "sagSupplyRatio", 0.0f, 2.0f, true},
+    {&TUBE_SET::vpp, "vpp", 0.0f, 2000.0f, true},
+    {&TUBE_SET::biasAdjust, "biasAdjust", -1000.0f, 1000.0f, false},
+    {&TUBE_SET::classAB, "classAB", 0.0f, 1.0f, false},
+    {&TUBE_SET::dynamicBiasAmount, "dynamicBiasAmount", 0.0f, 100.0f, false},
+    {&TUBE_SET::cathodeTrebleBoost, "cathodeTrebleBoost", 0.0f, 100.0f, false},
+    {&TUBE_SET::clipLimit, "clipLimit", 0.0f, 100.0f, true},
+    {&TUBE_SET::clipSoftness, "clipSoftness", 0.0f, 1.0f, false},
+    {&TUBE_SET::cathodeResistor, "cathodeResistor", 0.0f, 1000.0f, false},
+    {&TUBE_SET::cathodeCapacitor, "cathodeCapacitor", 0.0f, 1e5f, false},
+    {&TUBE_SET::plateLoad, "plateLoad", 0.0f, 1e5f, true},
+    {&TUBE_SET::plateResistance, "plateResistance", 0.0f, 1e5f, true},
+    {&TUBE_SET::gridCathodeCapacitance, "gridCathodeCapacitance", 0.0f, 1e-6f, false},
+    {&TUBE_SET::gridPlateCapacitance, "gridPlateCapacitance", 0.0f, 1e-6f, false},
+    {&TUBE_SET::gridResistor, "gridResistor", 0.0f, 1e5f, false},
+    {&TUBE_SET::attenuationDB, "attenuationDB", -200.0f, 200.0f, false},
+    {&TUBE_SET::extraHeadroom, "extraHeadroom", -200.0f, 200.0f, false},
+};
+
+// Template used for repairs when the record's own tube number is unknown.
+constexpr int kFallbackPentode = 15;
+
+} // namespace
+
+template <typename T, int n>
+void kwxcTube3<T, n>::repairRecord(const TUBE_SET& caller)
+{
+    if constexpr (n == 0) {
+        // The real-time stage reports record floats the sanitiser had to replace.
+        for (const FieldRange& r : kRanges) {
+            const float raw = (caller.*(r.field)).getRaw();
+            if (std::isnan(raw) || std::isinf(raw) || (raw != 0.0f && std::fpclassify(raw) == FP_SUBNORMAL))
+                (void)kwxSanitizeFloat(raw);
+        }
+    }
+    const int type = tubeSet.tubeType;
+    TUBE_SET tmpl;
+    loadTemplate((type >= 0 && type < kTemplates) ? type : kFallbackPentode, tmpl);
+    for (const FieldRange& r : kRanges) {
+        const float v = tubeSet.*(r.field);
+        const bool aboveLo = r.loOpen ? (v > r.lo) : (v >= r.lo);
+        if (!(aboveLo && v <= r.hi)) {
+            KWX_LOG(ULX_LOG_WARNING, "TUBE_SET %s = %g is out of range; using the template's %g", r.name,
+                    double(v), double(float(tmpl.*(r.field))));
+            tubeSet.*(r.field) = float(tmpl.*(r.field));
+        }
+    }
+    const int config = tubeSet.configuration;
+    if (config != kPlateFollower && config != kPushPull && config != kSingleEnded) {
+        KWX_LOG(ULX_LOG_WARNING, "TUBE_SET configuration %d is unknown; using the template's %d", config,
+                int(tmpl.configuration));
+        tubeSet.configuration = int(tmpl.configuration);
+    }
+}
+
+template <typename T, int n>
+void kwxcTube3<T, n>::makeSafe()
+{
+    // Last line of defence: whatever a record did, the paths get finite numbers.
+    bool repaired = false;
+    auto fix = [&repaired](T& v, T replacement) {
+        if (!std::isfinite(v)) {
+            v = replacement;
+            repaired = true;
+        }
+    };
+    for (int c = 0; c < 2; ++c) {
+        T* t = lut.getTable(c);
+        bool tableBad = false;
+        for (int i = 0; t != nullptr && i < kBins; ++i)
+            tableBad = tableBad || !std::isfinite(t[i]);
+        if (tableBad) {
+            const T width = (lutInputMax - lutInputMin) / T(kBins);
+            for (int i = 0; i < kBins; ++i)
+                t[i] = lutInputMin + T(i) * width;
+            lut.scaleLUT(c, T(1));
+            repaired = true;
+        }
+        fix(curveBias[c][0], T(0));
+        fix(curveBias[c][1], T(0));
+        fix(linearSlope[c], T(0));
+        fix(linearOffset[c], T(0));
+        fix(gridCurrentThreshold[c], T(100));
+    }
+    fix(gridCurrentGain, T(0));
+    fix(distortionGain, T(1));
+    fix(stageGain, T(1));
+    if (repaired) {
+        idleOutput = lut.lookupUpValue(curveBias[0][0], 0);
+        KWX_LOG(ULX_LOG_ERROR, "kwxcTube3::setup: the record gave non-finite values; they were replaced");
+    }
+    fix(idleOutput, T(0));
+}
+
+template void kwxcTube3<float, 0>::repairRecord(const TUBE_SET&);
+template void kwxcTube3<double, 1>::repairRecord(const TUBE_SET&);
+template void kwxcTube3<float, 0>::makeSafe();
+template void kwxcTube3<double, 1>::makeSafe();

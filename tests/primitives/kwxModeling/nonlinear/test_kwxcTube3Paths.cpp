@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "kwxAllocCounter.h"
+#include "kwxTubeTestSupport.h"
+#include "kwxcPowerSupply.h"
+#include "kwxcTransformer.h"
+#include "kwxcTube3.h"
+
+namespace {
+
+template <typename P>
+class TubePaths : public ::testing::Test
+{
+public:
+    using T = typename P::T;
+    using Tube = kwxcTube3<T, P::n>;
+    static void setupStage(Tube& tube, int type, int config = -1, float rate = 44100.0f)
+    {
+        TUBE_SET s;
+        Tube::loadTemplate(type, s);
+        if (config >= 0)
+            s.configuration = config;
+        if (config == 3)
+            s.cathodeResistor = 0.13f;
+        tube.setup(rate, &s);
+    }
+    // Every path as one call on (input, channel).
+    static std::vector<std::function<T(Tube&, T, int)>> paths()
+    {
+        return {
+            [](Tube& t, T x, int ch) { return t.process_triode(x, T(0.9), ch); },
+            [](Tube& t, T x, int ch) { return t.process_triode_os(x, T(0.9), ch); },
+            [](Tube& t, T x, int ch) { return t.process_pentode_os(x, -x, T(0.9), ch); },
+            [](Tube& t, T x, int ch) { return t.process_push_pull_sag(x, -x, T(0.9), ch); },
+            [](Tube& t, T x, int ch) { return t.process_pentode_os(x, T(0), T(0.9), ch); },
+        };
+    }
+    static constexpr int kPathTemplate[5] = {16, 1, 15, 8, 14};
+    static constexpr int kPathConfig[5] = {-1, -1, -1, -1, 3};
+};
+TYPED_TEST_SUITE(TubePaths, BothEngines);
+
+TYPED_TEST(TubePaths, FirstCurveOutputIsTheZeroReference)
+{
+    using T = typename TestFixture::T;
+    typename TestFixture::Tube tri, pp, ppos, se;
+    TestFixture::setupStage(tri, 16);
+    TestFixture::setupStage(pp, 15);
+    TestFixture::setupStage(ppos, 15);
+    TestFixture::setupStage(se, 15, 3);
+    tri.process_triode(T(0.3), T(1), 1);
+    EXPECT_EQ(tri.outputCouplingFilter.x1[1], T(0));
+    EXPECT_TRUE(tri.idleOutputCaptured);
+    pp.process_push_pull_sag(T(2), T(-2), T(0.7), 0);
+    EXPECT_EQ(pp.outputCouplingFilter.x1[0], T(0));
+    ppos.process_pentode_os(T(2), T(-2), T(1), 0);
+    EXPECT_EQ(ppos.outputCouplingFilter.x1[0], T(0));
+    // The single-ended stage has no zero reference: the bias current enters whole.
+    se.process_pentode_os(T(0), T(0), T(1), 0);
+    EXPECT_EQ(se.outputCouplingFilter.x1[0], se.lut.lookupUpValue(se.curveBias[0][0], 0));
+    EXPECT_GT(se.outputCouplingFilter.x1[0], T(0));
+}
+
+TYPED_TEST(TubePaths, FirstUpsamplingStartsFromZero)
+{
+    using T = typename TestFixture::T;
+    typename TestFixture::Tube tube;
+    TestFixture::setupStage(tube, 1);
+    tube.process_triode_os(T(0.8), T(1), 1);
+    const auto& up = tube.upsamplingFilter;
+    EXPECT_EQ(tube.previousInput[1], up.x1[1]);
+    EXPECT_EQ(up.x2[1], up.x1[1] * T(0.5f));
+    EXPECT_NE(up.x1[1], T(0));
+    EXPECT_EQ(tube.previousInput[0], T(0));
+}
+
+TYPED_TEST(TubePaths, SupplyWeightsTheTwoCurves)
+{
+    using T = typename TestFixture::T;
+    for (T supply : {T(1), T(0)}) {
+        typename TestFixture::Tube a, b;
+        TestFixture::setupStage(a, 16);
+        TestFixture::setupStage(b, 16);
+        // Change the curve that must not count.
+        b.lut.scaleLUT(supply == T(1) ? 1 : 0, T(1.5));
+        for (int i = 0; i < 300; ++i) {
+            const T x = T(0.5 * std::sin(0.07 * i));
+            ASSERT_EQ(a.process_triode(x, supply, 0), b.process_triode(x, supply, 0)) << i;
+            ASSERT_EQ(a.process_push_pull_sag(x, -x, supply, 1), b.process_push_pull_sag(x, -x, supply, 1));
+        }
+    }
+}
+
+TYPED_TEST(TubePaths, EqualPushPullInputsCancel)
+{
+    using T = typename TestFixture::T;
+    typename TestFixture::Tube a, b;
+    TestFixture::setupStage(a, 15);
+    TestFixture::setupStage(b, 15);
+    for (int i = 0; i < 1000; ++i) {
+        const T x = T(20 * std::sin(0.05 * i));
+        ASSERT_EQ(a.process_push_pull_sag(x, x, T(0.8), 0), T(0)) << i;
+        ASSERT_EQ(b.process_pentode_os(x, x, T(0.8), 0), T(0)) << i;
+    }
+}
+
+TYPED_TEST(TubePaths, ChannelOneNeverDisturbsChannelZero)
+{
+    using T = typename TestFixture::T;
+    const auto paths = TestFixture::paths();
+    for (size_t p = 0; p < paths.size(); ++p) {
+        SCOPED_TRACE(p);
+        typename TestFixture::Tube alone, shared;
+        TestFixture::setupStage(alone, TestFixture::kPathTemplate[p], TestFixture::kPathConfig[p]);
+        TestFixture::setupStage(shared, TestFixture::kPathTemplate[p], TestFixture::kPathConfig[p]);
+        kwxtest::AllocationCounter allocations;
+        for (int i = 0; i < 4000; ++i) {
+            const T x = T(1.5 * std::sin(2 * M_PI * 1000 * i / 44100.0));
+            const T y0 = paths[p](alone, x, 0);
+            const T y1 = paths[p](shared, x, 0);
+            paths[p](shared, T(40 * std::sin(0.3 * i)) + T(i % 7), 1);
+            ASSERT_EQ(y0, y1) << i;
+        }
+        EXPECT_EQ(allocations.count(), 0u);
+    }
+}
+
+TYPED_TEST(TubePaths, SilenceDecaysToExactZeros)
+{
+    using T = typename TestFixture::T;
+    const auto paths = TestFixture::paths();
+    for (size_t p = 0; p < 4; ++p) { // the single-ended path keeps its bias offset
+        SCOPED_TRACE(p);
+        typename TestFixture::Tube tube;
+        TestFixture::setupStage(tube, TestFixture::kPathTemplate[p], TestFixture::kPathConfig[p]);
+        for (int i = 0; i < 4410; ++i)
+            paths[p](tube, T(2 * std::sin(0.1 * i)), 0);
+        T y = 1;
+        for (int i = 0; i < 44100 * 20 && y != T(0); ++i)
+            y = paths[p](tube, T(0), 0);
+        EXPECT_EQ(y, T(0));
+    }
+}
+
+TYPED_TEST(TubePaths, ProcessSamplesRunsTheConfiguredPath)
+{
+    using T = typename TestFixture::T;
+    typename TestFixture::Tube tube, twin;
+    TestFixture::setupStage(tube, 15);
+    TestFixture::setupStage(twin, 15);
+    tube.processSamples(nullptr, 0);
+    EXPECT_EQ(tube.dcBlocker.type, 5);
+    EXPECT_EQ(tube.dcBlocker.freq, T(30));
+    std::vector<float> buf(512);
+    for (size_t i = 0; i < buf.size(); ++i)
+        buf[i] = float(3 * std::sin(0.05 * double(i)));
+    std::vector<float> in = buf;
+    tube.processSamples(buf.data(), int(buf.size()));
+    for (size_t i = 0; i < buf.size(); ++i)
+        ASSERT_EQ(buf[i], float(twin.process_push_pull_sag(T(in[i]), -T(in[i]), T(1), 0))) << i;
+    // An unknown configuration passes the samples.
+    tube.configuration = 1;
+    buf = in;
+    tube.processSamples(buf.data(), int(buf.size()));
+    EXPECT_EQ(buf, in);
+    // The single-ended path loses its bias offset in the DC blocker.
+    typename TestFixture::Tube se;
+    TestFixture::setupStage(se, 14, 3);
+    se.processSamples(nullptr, 44100);
+    std::vector<float> zeros(64, 0.0f);
+    se.processSamples(zeros.data(), 64);
+    EXPECT_NEAR(zeros[63], 0.0f, 1e-2f);
+}
+
+// Amplitude of harmonic h of f0 over a whole number of periods.
+double harmonic(const std::vector<double>& y, double f0, int h, double sr)
+{
+    double re = 0, im = 0;
+    const double w = 2 * M_PI * f0 * h / sr;
+    for (size_t i = 0; i < y.size(); ++i) {
+        re += y[i] * std::cos(w * double(i));
+        im += y[i] * std::sin(w * double(i));
+    }
+    return 2 * std::hypot(re, im) / double(y.size());
+}
+
+// Preamp triode, push-pull power stage with supply sag, output transformer,
+// per sample in the order the amplifier models use.
+template <typename T, int n>
+struct Amp
+{
+    kwxcTube3<T, n> pre, power;
+    kwxcPowerSupply<T, n> supply;
+    kwxcTransformer<T, n> xfmr;
+    T feedback[2] = {};
+    bool oversampled;
+
+    Amp(float sr, bool os) : oversampled(os)
+    {
+        RECTIFIER_SET r;
+        std::memset(&r, 0, sizeof r);
+        kwxcPowerSupply<T, n>::loadTemplate(1, r);
+        supply.setup(T(sr), &r);
+        TUBE_SET s;
+        kwxcTube3<T, n>::loadTemplate(1, s);
+        pre.setup(sr, &s);
+        kwxcTube3<T, n>::loadTemplate(15, s);
+        s.sagSupplyRatio = supply.getDipVoltage();
+        power.setup(sr, &s);
+        TRANSFORMER_SET t;
+        std::memset(&t, 0, sizeof t);
+        kwxcTransformer<T, n>::loadTemplate(5, t);
+        xfmr.setup(T(sr), &t, false, supply.getEffectivness());
+    }
+    T step(T x, int ch)
+    {
+        const T p = oversampled ? pre.process_plate_follower_sag_new2_os(x, supply.getTap(1, ch), ch)
+                                : pre.process_triode(x, supply.getTap(1, ch), ch);
+        const T level = supply.getTap(0, ch);
+        const T out = oversampled ? power.process_pentode_os(p, -p, level, ch)
+                                  : power.process_push_pull_sag(p, -p, level, ch);
+        supply.drain(out * T(0.25f), ch);
+        supply.recharge(ch);
+        return xfmr.process(out, ch, level, feedback[ch]);
+    }
+};
+
+template <typename T, int n>
+void runChain(float sr, bool oversampled)
+{
+    const double f0 = 1000;
+    const int len = int(sr);
+    double lastFundamental = 0, lastHarmonics = 0, lastThd = 0;
+    for (double drive : {0.02, 0.1, 0.5, 2.0}) {
+        SCOPED_TRACE(drive);
+        Amp<T, n> amp(sr, oversampled), twin(sr, oversampled);
+        std::vector<double> y;
+        y.reserve(len);
+        bool finite = true;
+        kwxtest::AllocationCounter allocations;
+        for (int i = 0; i < 2 * len; ++i) {
+            const T x = T(drive * std::sin(2 * M_PI * f0 * i / sr));
+            const T out = amp.step(x, 0);
+            amp.step(T(3) * x * x - T(1), 1); // something else on channel 1
+            const T alone = twin.step(x, 0);
+            ASSERT_EQ(out, alone) << i;
+            finite = finite && std::isfinite(out);
+            if (i >= len)
+                y.push_back(double(out));
+        }
+        EXPECT_EQ(allocations.count(), 0u);
+        ASSERT_TRUE(finite);
+        const double fundamental = harmonic(y, f0, 1, sr);
+        double harmonics = 0;
+        for (int h = 2; h <= 9; ++h)
+            harmonics += harmonic(y, f0, h, sr) * harmonic(y, f0, h, sr);
+        harmonics = std::sqrt(harmonics);
+        const double thd = harmonics / fundamental;
+        EXPECT_GT(fundamental, lastFundamental);
+        EXPECT_GT(harmonics, lastHarmonics);
+        EXPECT_GT(thd, lastThd);
+        lastFundamental = fundamental;
+        lastHarmonics = harmonics;
+        lastThd = thd;
+        std::printf("sr %g drive %g: fundamental %g, harmonics %g, THD %.3g %%\n", double(sr), drive, fundamental,
+                    harmonics, 100 * thd);
+    }
+}
+
+TEST(TubeChain, RealTimeEngineAt44100)
+{
+    runChain<float, 0>(44100.0f, false);
+    runChain<float, 0>(44100.0f, true);
+}
+
+TEST(TubeChain, QualityEngineAt176400)
+{
+    runChain<double, 1>(176400.0f, true);
+}
+
+} // namespace
