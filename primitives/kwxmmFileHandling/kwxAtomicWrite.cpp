@@ -1,0 +1,140 @@
+#include "kwxAtomicWrite.h"
+
+#include "ulxLog.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<unsigned> g_tempCounter{0};
+
+wxString folderOf(const wxString& path)
+{
+    const int slash = path.Find('/', true);
+    if (slash == wxNOT_FOUND)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.Left(static_cast<size_t>(slash));
+}
+
+mode_t currentUmask()
+{
+    // Read from /proc: setting and restoring umask would race with other threads.
+    static const mode_t mask = [] {
+        mode_t m = 022;
+        if (FILE* f = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f) != nullptr) {
+                unsigned v = 0;
+                if (std::sscanf(line, "Umask: %o", &v) == 1) {
+                    m = static_cast<mode_t>(v & 0777);
+                    break;
+                }
+            }
+            std::fclose(f);
+        }
+        return m;
+    }();
+    return mask;
+}
+
+bool writeAll(int fd, const unsigned char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+int kwxCreateTempBeside(const wxString& target, wxString& tempPath)
+{
+    tempPath.clear();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned n = g_tempCounter.fetch_add(1, std::memory_order_relaxed);
+        wxString candidate = target + wxString::Format(".tmp-%ld-%u", static_cast<long>(::getpid()), n);
+        const int fd = ::open(candidate.utf8_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            tempPath = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    KWX_LOG(ULX_LOG_ERROR, "Could not create a temporary file beside %s (%s)",
+            static_cast<const char*>(target.utf8_str()), std::strerror(errno));
+    return -1;
+}
+
+bool kwxCommitTemp(int fd, const wxString& tempPath, const wxString& target, long long expectedSize)
+{
+    struct stat st;
+    bool ok = fd >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
+    if (ok && expectedSize >= 0 && static_cast<long long>(st.st_size) != expectedSize) {
+        KWX_LOG(ULX_LOG_ERROR, "Temporary file %s holds %lld bytes instead of %lld",
+                static_cast<const char*>(tempPath.utf8_str()), static_cast<long long>(st.st_size), expectedSize);
+        ok = false;
+    }
+    if (ok) {
+        struct stat old;
+        const mode_t mode = ::stat(target.utf8_str(), &old) == 0 && S_ISREG(old.st_mode)
+                                ? (old.st_mode & 07777)
+                                : (0666 & ~currentUmask());
+        ::fchmod(fd, mode);
+        ok = ::rename(tempPath.utf8_str(), target.utf8_str()) == 0;
+        if (!ok)
+            KWX_LOG(ULX_LOG_ERROR, "Could not rename %s to %s (%s)", static_cast<const char*>(tempPath.utf8_str()),
+                    static_cast<const char*>(target.utf8_str()), std::strerror(errno));
+    }
+    if (!ok) {
+        ::unlink(tempPath.utf8_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dir = ::open(folderOf(target).utf8_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void kwxDiscardTemp(const wxString& tempPath)
+{
+    if (!tempPath.empty())
+        ::unlink(tempPath.utf8_str());
+}
+
+bool kwxAtomicWrite(const wxString& path, const void* data, std::size_t size)
+{
+    if (data == nullptr && size > 0)
+        return false;
+    wxString temp;
+    const int fd = kwxCreateTempBeside(path, temp);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, static_cast<const unsigned char*>(data), size);
+    if (!ok) {
+        KWX_LOG(ULX_LOG_ERROR, "Could not write %s (%s)", static_cast<const char*>(path.utf8_str()),
+                std::strerror(errno));
+        kwxDiscardTemp(temp);
+    } else {
+        ok = kwxCommitTemp(fd, temp, path, static_cast<long long>(size));
+    }
+    ::close(fd);
+    return ok;
+}

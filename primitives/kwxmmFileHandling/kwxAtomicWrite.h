@@ -1,0 +1,26 @@
+#pragma once
+// Safe replacement of files: everything is written to a new temporary file in
+// the target's folder, flushed and checked, then renamed over the target in one
+// step. A failure at any point removes the temporary file and leaves the old
+// target exactly as it was, so a reader never sees a half-written file.
+#include <wx/string.h>
+
+#include <cstddef>
+
+// Creates a new, empty temporary file beside target (same folder, so the final
+// rename stays on one file system) and opens it for reading and writing.
+// Answers the descriptor and fills tempPath, or -1 with tempPath empty.
+int kwxCreateTempBeside(const wxString& target, wxString& tempPath);
+
+// Flushes the temporary file open on fd, checks that it holds expectedSize bytes
+// (skipped when expectedSize < 0), gives it the target's permission bits (or
+// 0666 less the umask for a new target) and renames it over target. The
+// descriptor stays open and now belongs to target. On failure the temporary
+// file is removed and false is answered; the caller still closes fd.
+bool kwxCommitTemp(int fd, const wxString& tempPath, const wxString& target, long long expectedSize);
+
+// Removes a temporary file that will not be committed.
+void kwxDiscardTemp(const wxString& tempPath);
+
+// Writes size bytes as the whole new content of path, safely (see above).
+bool kwxAtomicWrite(const wxString& path, const void* data, std::size_t size);
