@@ -1,0 +1,88 @@
+#include "KvnModuleStock.h"
+
+#include "MODULE_CORE_CATEGORIES.h"
+#include "MODULE_CORE_INFO.h"
+#include "ulxLog.h"
+
+// A module type switches itself on by including its header here and naming
+// its register function in its row.
+
+namespace {
+
+enum KvnCategory : int
+{
+    kPreamps = 0,
+    kEffects = 1,
+    kPoweramps = 2,
+    kSpeakers = 3,
+    kAmps = 4,
+    kStompBoxes = 5,
+    kTools = 6,
+};
+
+const KvnStockEntry kStock[] = {
+    {"fx_gr8", kEffects, nullptr},
+    {"reverb_2", kEffects, nullptr},
+    {"amp_tarvexGlowcrest", kAmps, nullptr},
+    {"amp_tarvexZephron", kAmps, nullptr},
+    {"pre_tarvexGlowcrest", kPreamps, nullptr},
+    {"power_tarvexGlowcrest", kPoweramps, nullptr},
+    {"power_01", kPoweramps, nullptr},
+    {"convolver", kSpeakers, nullptr},
+    {"ped_overdrive", kStompBoxes, nullptr},
+    {"compressor_simple", kStompBoxes, nullptr},
+    {"chorus", kStompBoxes, nullptr},
+    {"wah", kStompBoxes, nullptr},
+    {"fx_03", kStompBoxes, nullptr},
+    {"delay2", kStompBoxes, nullptr},
+    {"utl_tuner", kTools, nullptr},
+    {"utl_levels", kTools, nullptr},
+};
+
+struct KvnCategoryRow
+{
+    int number;
+    const char* label;
+    int buttonImage; // skin image of the chooser's button
+};
+
+const KvnCategoryRow kCategories[] = {
+    {kStompBoxes, "Stomp boxes", 11}, {kAmps, "Amps", 14},       {kPreamps, "Preamps", 8},
+    {kPoweramps, "Poweramps", 9},     {kSpeakers, "Speakers", 10}, {kEffects, "Effects", 12},
+    {kTools, "Tools", 13},
+};
+
+} // namespace
+
+const KvnStockEntry* kvnStockTable()
+{
+    return kStock;
+}
+
+int kvnStockTableLength()
+{
+    return static_cast<int>(sizeof kStock / sizeof kStock[0]);
+}
+
+void kvnLoadModuleStock(kwxModuleCoreInfoList& stock)
+{
+    for (const KvnStockEntry& row : kStock) {
+        const std::size_t before = stock.size();
+        if (row.registrar != nullptr)
+            row.registrar(stock);
+        if (stock.size() == before + 1)
+            continue;
+        if (row.registrar != nullptr)
+            KWX_LOG(ULX_LOG_BUG, "Register function of %s appended %d entries", row.identifier,
+                    static_cast<int>(stock.size() - before));
+        // Keep the indices: exactly one entry per row, unavailable when missing.
+        stock.resize(before);
+        kwxAppendModuleType(stock, row.identifier, row.category, nullptr, nullptr);
+    }
+}
+
+void kvnLoadCategories(kwxModuleCategoryList& categories)
+{
+    for (const KvnCategoryRow& row : kCategories)
+        categories.emplace_back(row.number, wxString::FromUTF8(row.label), row.buttonImage);
+}

@@ -1,0 +1,134 @@
+#include "KvnNative.h"
+
+#include "KvnParamKinds.h"
+#include "kwxEngineLockHold.h"
+#include "ulxLog.h"
+
+template <typename T, int Q>
+KvnNative<T, Q>::KvnNative(kwxFormatWrapper* wrapper) : kwxcGenericNative<T, Q>(wrapper)
+{
+    KWX_SCOPE("KvnNative");
+}
+
+template <typename T, int Q>
+KvnNative<T, Q>::~KvnNative()
+{
+    KWX_SCOPE("~KvnNative");
+}
+
+template <typename T, int Q>
+void KvnNative<T, Q>::resetParamTypeInfo()
+{
+    kvnDescribeParameters(this->paramInfo);
+    const int* ids = kvnAutomatableIds();
+    for (int i = 0; i < kvnAutomatableCount(); ++i)
+        this->resetParamTypeAutomatable(ids[i]);
+}
+
+template <typename T, int Q>
+wxSize KvnNative<T, Q>::getGUISize()
+{
+    kwxEngineLockHold hold(this->engineLock);
+    this->applyAllOptions();
+    // Within the rack's limits of 2 to 16 units.
+    int units = this->configuredUnitHeight;
+    if (units < 2)
+        units = 2;
+    if (units > 16)
+        units = 16;
+    this->unitHeight = units;
+    KWX_LOG(ULX_LOG_STATUS, "Using module height of %d modules", units);
+    return wxSize(kRackWidthPixels, kRackUnitPixels * units);
+}
+
+template <typename T, int Q>
+bool KvnNative<T, Q>::hasModuleTweakAbility()
+{
+    return true;
+}
+
+template <typename T, int Q>
+bool KvnNative<T, Q>::openModuleTweak(kwxModulePanel*)
+{
+    // The model editors are not part of this build: nothing opens.
+    return false;
+}
+
+template <typename T, int Q>
+wxString KvnNative<T, Q>::getAboutCopyrights()
+{
+    return wxString("Korvanti LXpr - guitar amplifier and effects modelling.\n"
+                    "Built with wxWidgets and FFTW.");
+}
+
+template <typename T, int Q>
+wxString KvnNative<T, Q>::getAboutCredits()
+{
+    return wxString("Tarvex Electronics");
+}
+
+template <typename T, int Q>
+wxString KvnNative<T, Q>::getHelpFile()
+{
+    return wxString("userguide.pdf");
+}
+
+template <typename T, int Q>
+void KvnNative<T, Q>::OnOpenAbout(wxWindow*)
+{
+}
+
+template <typename T, int Q>
+int KvnNative<T, Q>::OnGetMaximumChannels()
+{
+    return 2;
+}
+
+template <typename T, int Q>
+bool KvnNative<T, Q>::OnHasSubModules()
+{
+    return true;
+}
+
+template <typename T, int Q>
+kwxGenericGUI* KvnNative<T, Q>::OnCreateGUI(wxWindow*)
+{
+    // Headless build: the main GUI comes with the GUI shell.
+    return nullptr;
+}
+
+template <typename T, int Q>
+void KvnNative<T, Q>::OnDestroyGUI()
+{
+    kwxEngineLockHold hold(this->engineLock);
+    this->m_pGUI = nullptr;
+}
+
+template <typename T, int Q>
+void KvnNative<T, Q>::OnRefreshGUI()
+{
+}
+
+template <typename T, int Q>
+void KvnNative<T, Q>::OnLoadBank()
+{
+}
+
+template <typename T, int Q>
+void KvnNative<T, Q>::OnLoadProgram()
+{
+    this->verifyParamMap(this->automationMap, this->moduleChain);
+}
+
+template <typename T, int Q>
+void KvnNative<T, Q>::LoadModuleCoreCategories()
+{
+}
+
+template <typename T, int Q>
+void KvnNative<T, Q>::LoadModuleCoreList()
+{
+}
+
+template class KvnNative<float, 0>;
+template class KvnNative<double, 1>;
