@@ -4,6 +4,8 @@
 #include "MODULE_CORE_INFO.h"
 #include "ulxLog.h"
 
+#include "KvnRegister_zephron.h"
+
 // A module type switches itself on by including its header here and naming
 // its register function in its row.
 
@@ -24,10 +26,10 @@ const KvnStockEntry kStock[] = {
     {"fx_gr8", kEffects, nullptr},
     {"reverb_2", kEffects, nullptr},
     {"amp_tarvexGlowcrest", kAmps, nullptr},
-    {"amp_tarvexZephron", kAmps, nullptr},
+    {"amp_tarvexZephron", kAmps, kvnRegister_amp_tarvexZephron},
     {"pre_tarvexGlowcrest", kPreamps, nullptr},
     {"power_tarvexGlowcrest", kPoweramps, nullptr},
-    {"power_01", kPoweramps, nullptr},
+    {"power_01", kPoweramps, kvnRegister_power_01},
     {"convolver", kSpeakers, nullptr},
     {"ped_overdrive", kStompBoxes, nullptr},
     {"compressor_simple", kStompBoxes, nullptr},

@@ -1,0 +1,256 @@
+// Preparation and the per-sample chain of the Zephron amplifier.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "amp_tarvexZephron.h"
+#include "kwxFlushDenormal.h"
+#include "ulxLog.h"
+
+namespace {
+
+// The negative-feedback amount is a loop gain: beyond this the loop rings up
+// to overflow; below 0 it would turn into positive feedback.
+constexpr float kMaxFeedbackAmount = 10.0f;
+
+// Fixed voicing filters: setup, frequency, gain, slope or Q, output dB.
+enum class Kind { LP, HP, LS, HS };
+struct Voicing
+{
+    Kind kind;
+    float hz, db, slope;
+    bool hasOutput;
+    float outputDb;
+};
+
+// A stored model number the tone stack does not know would silence the
+// channel: the stack gets the factory model instead; the record keeps its value.
+template <typename T, int Q>
+const TONESTACK_SET& workingToneStackOf(const TONESTACK_SET& stored, int factoryType, TONESTACK_SET& scratch)
+{
+    const int type = stored.type;
+    for (int known : kwxcTonestack<T, Q>::kModelTypes)
+        if (known == type)
+            return stored;
+    std::memcpy(static_cast<void*>(&scratch), &stored, sizeof scratch);
+    scratch.type = factoryType;
+    return scratch;
+}
+
+} // namespace
+
+template <typename T, int Q>
+void amp_tarvexZephron<T, Q>::OnPrepare()
+{
+    KWX_SCOPE("OnPrepare");
+    PRESET_AMP_TARVEXZEPHRON& r = record;
+    const float rateF = this->getSampleRate();
+    const T rate = T(rateF);
+    TONESTACK_SET scratch;
+    auto workingToneStack = [&scratch](const TONESTACK_SET& stored, int factoryType) -> const TONESTACK_SET& {
+        return workingToneStackOf<T, Q>(stored, factoryType, scratch);
+    };
+
+    signalBank.sampleRate = rate;
+    signalBank.refresh(&r.signalIO);
+    gate.setup(rateF, &r.diodeGate);
+    powerSupply.setup(rate, &r.rectifier);
+    // The stored start-charged word fills the reservoir at once.
+    if (r.rectifier.reservedFlag)
+        powerSupply.taps[0][0] = powerSupply.taps[0][1] = T(1);
+
+    const float dip = powerSupply.getDipVoltage();
+    TUBE_SET* tubes[9] = {&r.tubeV1A,  &r.tubeV1B,         &r.tubeV2A,         &r.tubeV2B,        &r.tubeV3A,
+                          &r.tubeV3B,  &r.tubeLtpPositive, &r.tubeLtpNegative, &r.tubeOutputStage};
+    for (TUBE_SET* t : tubes)
+        t->sagSupplyRatio = dip;
+    stageV1A.setup(rateF, &r.tubeV1A);
+    stageV1B.setup(rateF, &r.tubeV1B);
+    stageV2A.setup(rateF, &r.tubeV2A);
+    stageV2B.setup(rateF, &r.tubeV2B);
+    stageV3A.setup(rateF, &r.tubeV3A);
+    stageV3B.setup(rateF, &r.tubeV3B);
+    stageLtpPositive.setup(rateF, &r.tubeLtpPositive);
+    stageLtpNegative.setup(rateF, &r.tubeLtpNegative);
+    stageLtpPositive.makeLTPpair(&stageLtpNegative, T(16000));
+    stageOutput.setup(rateF, &r.tubeOutputStage);
+
+    toneStackClean.setup(rate, &workingToneStack(r.tonestackClean, kToneStackClean));
+    toneStackCrunch.setup(rate, &workingToneStack(r.tonestackCrunch, kToneStackCrunchLead));
+    toneStackLead.setup(rate, &workingToneStack(r.tonestackLead, kToneStackCrunchLead));
+
+    outputTransformer.setup(rate, &r.transformer, false, powerSupply.getEffectivness());
+
+    const struct
+    {
+        Filter* f;
+        Voicing v;
+    } voicing[] = {
+        {&inputLowPass, {Kind::LP, 70000.0f, 0.0f, 0.5f, true, -0.4f}},
+        {&cleanFilter1, {Kind::HS, 8000.0f, -1.0f, 0.5f, true, -6.5f}},
+        {&cleanFilter2, {Kind::LS, 80.0f, -2.0f, 0.5f, false, 0.0f}},
+        {&postV1AFilter1, {Kind::LS, 350.0f, -4.0f, 0.5f, true, 0.5f}},
+        {&postV1AFilter2, {Kind::LS, 60.0f, 6.0f, 0.5f, false, 0.0f}},
+        {&mergeFilter1, {Kind::LS, 560.0f, 1.0f, 0.5f, false, 0.0f}},
+        {&mergeFilter2, {Kind::LS, 80.0f, -1.5f, 0.5f, false, 0.0f}},
+        {&postV3AFilter1, {Kind::LS, 2500.0f, -2.5f, 0.5f, false, 0.0f}},
+        {&postV3AFilter2, {Kind::LS, 530.0f, 1.5f, 0.5f, false, 0.0f}},
+        {&driveFilter1, {Kind::LP, 1700.0f, 0.0f, 0.5f, true, -7.0f}},
+        {&preV2BFilter1, {Kind::LS, 1150.0f, -2.2f, 0.5f, true, -2.8f}},
+        {&preV2BFilter2, {Kind::LS, 250.0f, 0.6f, 0.5f, false, 0.0f}},
+        {&preV2BFilter3, {Kind::HP, 18.0f, 0.0f, 0.5f, false, 0.0f}},
+        {&preV2BFilter4, {Kind::HS, 14000.0f, 4.0f, 0.5f, false, 0.0f}},
+        {&postGateFilter, {Kind::HS, 6000.0f, -4.0f, 0.5f, true, 0.8f}},
+        {&postV2AFilter1, {Kind::LS, 2500.0f, -4.4f, 0.5f, true, -4.3f}},
+        {&postV2AFilter2, {Kind::HS, 11000.0f, -7.0f, 0.5f, false, 0.0f}},
+        {&postV2AFilter3, {Kind::HS, 220.0f, -5.4f, 0.5f, false, 0.0f}},
+        {&postToneFilter, {Kind::HS, 2500.0f, 2.0f, 0.5f, true, -7.0f}},
+    };
+    for (const auto& e : voicing) {
+        const Voicing& v = e.v;
+        switch (v.kind) {
+        case Kind::LP:
+            e.f->setupLP(rate, T(v.hz), T(v.slope));
+            break;
+        case Kind::HP:
+            e.f->setupHP(rate, T(v.hz), T(v.slope));
+            break;
+        case Kind::LS:
+            e.f->setupLS(rate, T(v.hz), T(v.db), T(v.slope));
+            break;
+        case Kind::HS:
+            e.f->setupHS(rate, T(v.hz), T(v.db), T(v.slope));
+            break;
+        }
+        if (v.hasOutput)
+            e.f->setGainDB(T(v.outputDb));
+    }
+
+    // A stage set to unity gain, or a failed setup, leaves no product to undo.
+    const T gp = T(stageLtpPositive.getFinalStageGain());
+    const T gn = T(stageLtpNegative.getFinalStageGain());
+    const T go = T(stageOutput.getFinalStageGain());
+    T product = go * (gp + gn);
+    if (product == T(0) || !std::isfinite(product))
+        product = T(1);
+    const float amount = std::min(std::max(float(r.feedbackAmount), 0.0f), kMaxFeedbackAmount);
+    feedbackGain = (T(1) / product) * T(0.9) * T(4.5) * T(amount);
+    feedbackSample[0] = feedbackSample[1] = T(0);
+
+    cleanTrebleSplit.setup(rate, T(1470000), T(1.8e-10), T(1), T(-1), false, 0);
+
+    if (r.cleanChannel)
+        this->paramToCore(182, true);
+    if (r.crunchChannel)
+        this->paramToCore(181, true);
+    if (r.ultraChannel)
+        this->paramToCore(180, true);
+    this->paramToCore(248, float(r.outputAdjust));
+    this->paramToCore(23, float(r.master));
+    applyParams();
+}
+
+template <typename T, int Q>
+void amp_tarvexZephron<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount)
+{
+    if (channels == nullptr || frames <= 0)
+        return;
+    // Every primitive holds state for two channels only.
+    const int count = channelCount > 2 ? 2 : channelCount;
+    for (int c = 0; c < count; ++c)
+        processChannel(channels[c].data, frames, c);
+}
+
+template <typename T, int Q>
+void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
+{
+    for (int i = 0; i < frames; ++i) {
+        const T sag0 = powerSupply.taps[0][c];
+        T x = signalBank.process_input(buffer[i], c);
+        x = inputLowPass.inline_process_1st_denorm(x, c);
+
+        T y;
+        if constexpr (Q == 1)
+            y = stageV1B.process_triode(x, 1.0, c);
+        else
+            y = kwxFlushDenormal(static_cast<T>(stageV1B.process_triode(static_cast<double>(x), 1.0, c)));
+
+        if (cleanActive) {
+            y = cleanFilter1.inline_process_1st_denorm(y, c);
+            y = cleanFilter2.inline_process_1st_denorm(y, c);
+            y = toneStackClean.inline_process(y, c);
+            y = cleanTrebleSplit.inline_process_treblegain(y, c);
+        } else {
+            y = driveFilter1.inline_process_1st_denorm(y, c);
+            y = driveFilter2.inline_process_1st_denorm(y, c);
+            y = driveFilter3.inline_process_1st_denorm(y, c);
+            y = driveFilter4.inline_process_1st_denorm(y, c);
+            y = y * firstGainFactor;
+        }
+
+        y = stageV1A.process_triode(y, T(1), c);
+        y = postV1AFilter1.inline_process_1st_denorm(y, c);
+        y = postV1AFilter2.inline_process_1st_denorm(y, c);
+
+        if (!cleanActive) {
+            y = preV2BFilter1.inline_process_1st_denorm(y, c);
+            y = preV2BFilter2.inline_process_1st_denorm(y, c);
+            y = preV2BFilter3.inline_process_1st_denorm(y, c);
+            y = preV2BFilter4.inline_process_1st_denorm(y, c);
+            if constexpr (Q == 1)
+                y = stageV2B.process_plate_follower_sag_new2_os(y, T(1), c);
+            else
+                y = stageV2B.process_triode_os(y, T(1), c);
+            y = gate.process(y, y, c);
+            y = postGateFilter.inline_process_1st_denorm(y, c);
+            if constexpr (Q == 1)
+                y = stageV2A.process_plate_follower_sag_new2_os(y, T(1), c);
+            else
+                y = stageV2A.process_triode_os(y, T(1), c);
+            y = postV2AFilter1.inline_process_1st_denorm(y, c);
+            y = postV2AFilter2.inline_process_1st_denorm(y, c);
+            y = postV2AFilter3.inline_process_1st_denorm(y, c);
+            const T v3b = y * secondGainFactor * T(0.08);
+            if constexpr (Q == 1)
+                y = stageV3B.process_plate_follower_sag_new2_os(v3b, T(1), c);
+            else
+                y = stageV3B.process_triode_os(v3b, T(1), c);
+            y = crunchActive ? toneStackCrunch.inline_process(y, c) : toneStackLead.inline_process(y, c);
+            y = postToneFilter.inline_process_1st_denorm(y, c);
+        }
+
+        y = static_cast<T>(static_cast<double>(y) * 0.035075);
+        y = mergeFilter1.inline_process_1st_denorm(y, c);
+        y = mergeFilter2.inline_process_1st_denorm(y, c);
+        y = stageV3A.process_triode(y, T(1), c);
+        y = y * masterGain;
+        y = postV3AFilter1.inline_process_1st_denorm(y, c);
+        const T d = postV3AFilter2.inline_process_1st_denorm(y, c);
+
+        const T f = feedbackSample[c];
+        T p, n;
+        if constexpr (Q == 1) {
+            p = stageLtpPositive.process_plate_follower_sag_new2_os((d - T(2) * f) * T(0.157), T(1), c);
+            n = stageLtpNegative.process_plate_follower_sag_new2_os(f - d, T(1), c);
+        } else {
+            p = stageLtpPositive.process_triode_os((d - T(2) * f) * T(0.157), T(1), c);
+            n = stageLtpNegative.process_triode_os(f - d, T(1), c);
+        }
+        const T o = T(0.25) * stageOutput.process_pentode_os(T(6.35) * p, n, sag0, c);
+
+        powerSupply.drain(o, c);
+        powerSupply.recharge(c);
+
+        T t = outputTransformer.process(o, c, sag0, feedbackSample[c]);
+        feedbackSample[c] = feedbackSample[c] * feedbackGain;
+        t = kwxFlushDenormal(t);
+        buffer[i] = outputGain * signalBank.process_output(t, c);
+    }
+}
+
+template void amp_tarvexZephron<float, 0>::OnPrepare();
+template void amp_tarvexZephron<double, 1>::OnPrepare();
+template void amp_tarvexZephron<float, 0>::processSamples(kwxSafeStorage<float>*, int, int);
+template void amp_tarvexZephron<double, 1>::processSamples(kwxSafeStorage<double>*, int, int);
+template void amp_tarvexZephron<float, 0>::processChannel(float*, int, int);
+template void amp_tarvexZephron<double, 1>::processChannel(double*, int, int);
