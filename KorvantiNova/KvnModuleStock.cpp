@@ -4,6 +4,7 @@
 #include "MODULE_CORE_INFO.h"
 #include "ulxLog.h"
 
+#include "KvnRegister_timefx.h"
 #include "KvnRegister_zephron.h"
 
 // A module type switches itself on by including its header here and naming
@@ -24,7 +25,7 @@ enum KvnCategory : int
 
 const KvnStockEntry kStock[] = {
     {"fx_gr8", kEffects, nullptr},
-    {"reverb_2", kEffects, nullptr},
+    {"reverb_2", kEffects, kvnRegister_reverb_2},
     {"amp_tarvexGlowcrest", kAmps, nullptr},
     {"amp_tarvexZephron", kAmps, kvnRegister_amp_tarvexZephron},
     {"pre_tarvexGlowcrest", kPreamps, nullptr},
@@ -33,10 +34,10 @@ const KvnStockEntry kStock[] = {
     {"convolver", kSpeakers, nullptr},
     {"ped_overdrive", kStompBoxes, nullptr},
     {"compressor_simple", kStompBoxes, nullptr},
-    {"chorus", kStompBoxes, nullptr},
-    {"wah", kStompBoxes, nullptr},
-    {"fx_03", kStompBoxes, nullptr},
-    {"delay2", kStompBoxes, nullptr},
+    {"chorus", kStompBoxes, kvnRegister_chorus},
+    {"wah", kStompBoxes, kvnRegister_wah},
+    {"fx_03", kStompBoxes, kvnRegister_fx_03},
+    {"delay2", kStompBoxes, kvnRegister_delay2},
     {"utl_tuner", kTools, nullptr},
     {"utl_levels", kTools, nullptr},
 };

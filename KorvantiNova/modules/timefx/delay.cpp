@@ -1,0 +1,303 @@
+#include "delay.h"
+
+#include "kwxModulePanelBridge.h"
+#include "timefxRecord.h"
+#include "ulxLog.h"
+
+#include <chrono>
+#include <cmath>
+#include <new>
+
+namespace {
+constexpr float kMaxFeedback = 10.0f;   // gain 1: the loop never grows
+constexpr float kMaxDelayMs = 1000.0f;  // one segment is at most its one-second ring
+constexpr std::int64_t kTapWindowMs = 1000;
+constexpr float kMaxMix = 100.0f;
+} // namespace
+
+template <typename T, int Q>
+delay<T, Q>::delay(II_miscModuleEngine* engine) : kwxcModuleCore<T, Q>(engine)
+{
+    std::memset(static_cast<void*>(&preset), 0, sizeof preset);
+    writeDefaults(kMaxTaps);
+}
+
+template <typename T, int Q>
+delay<T, Q>::~delay() = default;
+
+template <typename T, int Q>
+const char* delay<T, Q>::getName()
+{
+    return "delay";
+}
+
+template <typename T, int Q>
+int delay<T, Q>::getCategory()
+{
+    return 5;
+}
+
+template <typename T, int Q>
+int delay<T, Q>::getTaps()
+{
+    return kMaxTaps;
+}
+
+template <typename T, int Q>
+int delay<T, Q>::OnDefaultProcessingChannels()
+{
+    return 1;
+}
+
+template <typename T, int Q>
+kwxModulePanel* delay<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+{
+    return nullptr;
+}
+
+template <typename T, int Q>
+float delay<T, Q>::vibratoRate(int n)
+{
+    return 1.2f + 0.071f * static_cast<float>(n);
+}
+
+template <typename T, int Q>
+std::int64_t delay<T, Q>::steadyMillis()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Each later tap is darker and thinner than the one before.
+template <typename T, int Q>
+void delay<T, Q>::writeDefaults(int lastTap)
+{
+    preset.delayMs = 300.0f;
+    preset.feedback = 3.0f;
+    preset.depth = 1.5f;
+    preset.mix = 25.0f;
+    float level = 1.0f;
+    float lowPass = 16000.0f;
+    float highPass = 40.0f;
+    for (int k = 0; k <= lastTap && k < 5; ++k) {
+        preset.level[k] = level;
+        GENFILTER_SET& a = preset.first[k];
+        a.frequency = lowPass;
+        a.bandGainDb = 0.0f;
+        a.q = 0.7f;
+        a.overallGainDb = 0.0f;
+        a.type = 4;
+        GENFILTER_SET& b = preset.second[k];
+        b.frequency = highPass;
+        b.bandGainDb = 0.0f;
+        b.q = 0.7f;
+        b.overallGainDb = 0.0f;
+        b.type = 5;
+        level *= 0.25f;
+        lowPass *= 0.5f;
+        highPass *= 1.5f;
+    }
+}
+
+template <typename T, int Q>
+void delay<T, Q>::OnPrepare()
+{
+    KWX_SCOPE("OnPrepare");
+    const float R = this->getSampleRate();
+    taps = getTaps();
+    if (taps > kMaxTaps)
+        taps = kMaxTaps;
+    feedbackMemory[0] = feedbackMemory[1] = T(0);
+    lastTapTime = 0;
+    tapMeasuring = false;
+    this->paramToCore(kParamFeedback, static_cast<float>(preset.feedback));
+    this->paramToCore(kParamMix, static_cast<float>(preset.mix));
+    for (int k = 0; k <= taps; ++k) {
+        live[k] = static_cast<T>(timefx::limited(preset.level[k], 0.0f, 1.0f));
+        firstFilter[k].sampleRate = static_cast<T>(R);
+        const GENFILTER_SET a = timefx::workingFilterSet(preset.first[k]);
+        firstFilter[k].set(&a);
+        firstFilter[k].clearState();
+        secondFilter[k].sampleRate = static_cast<T>(R);
+        const GENFILTER_SET b = timefx::workingFilterSet(preset.second[k]);
+        secondFilter[k].set(&b);
+        secondFilter[k].clearState();
+    }
+    const int oneSecond = static_cast<int>(R);
+    VIBRATO_SET set;
+    set.rate = vibratoRate(taps);
+    set.depth = 0.5f * static_cast<float>(preset.depth);
+    set.thirdValue = 0.0f;
+    set.tube = false;
+    for (int t = 0; t < taps; ++t) {
+        for (int ch = 0; ch < 2; ++ch)
+            line[ch][t].setLength(oneSecond);
+        modulator[t].setup(static_cast<T>(R), set);
+    }
+    applyDelayTime(preset.delayMs);
+}
+
+template <typename T, int Q>
+void delay<T, Q>::OnUnprepare()
+{
+}
+
+template <typename T, int Q>
+void delay<T, Q>::applyDelayTime(float ms)
+{
+    // Limited before the conversion so that no value can overflow the count.
+    const double v = timefx::limited(ms, 0.0f, kMaxDelayMs);
+    const int n = static_cast<int>(v * static_cast<double>(this->getSampleRate()) / 1000.0);
+    for (int t = 0; t < taps; ++t)
+        for (int ch = 0; ch < 2; ++ch)
+            line[ch][t].setDelay(n); // 1..length, the history stays
+}
+
+template <typename T, int Q>
+void delay<T, Q>::tapTempo()
+{
+    const std::int64_t now = tapClock();
+    const std::int64_t d = now - lastTapTime;
+    // An interval of 0 or less (a clock that went back) starts afresh.
+    if (tapMeasuring && d > 0 && d < kTapWindowMs) {
+        const float next = (static_cast<float>(preset.delayMs) + static_cast<float>(d)) * 0.5f;
+        this->paramToCore(kParamDelayTime, next);
+        const kwxModulePanelHooks& hooks = kwxGetModulePanelHooks();
+        if (this->panel != nullptr && hooks.reflectPreset != nullptr)
+            hooks.reflectPreset(this->panel, true);
+    }
+    lastTapTime = now;
+    tapMeasuring = true;
+}
+
+template <typename T, int Q>
+void delay<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount)
+{
+    if (channelCount > 2)
+        channelCount = 2;
+    const int n = taps;
+    const T spread = static_cast<T>(timefx::limited(static_cast<float>(preset.depth) * 0.5f, 0.0f, 1.0f));
+    for (int t = 0; t < n; ++t)
+        if (modulator[t].channelCount != channelCount)
+            modulator[t].restart(channelCount, spread);
+
+    T s[kMaxTaps + 1];
+    for (int ch = 0; ch < channelCount; ++ch) {
+        T* data = channels[ch].data;
+        for (int i = 0; i < frames; ++i) {
+            const T x = data[i];
+            s[0] = x + feedbackMemory[ch];
+            for (int t = 0; t < n; ++t)
+                s[t + 1] = line[ch][t].inline_process(s[t]);
+            for (int t = 0; t < n; ++t)
+                s[t + 1] = modulator[t].inline_process(s[t + 1], ch);
+            s[n] = s[n] * feedbackGain;
+            feedbackMemory[ch] = kwxFlushDenormal(s[n]);
+            T w = 0;
+            for (int k = 0; k <= n; ++k) {
+                const T a = firstFilter[k].inline_process_2nd_denorm(s[k] * live[k], ch);
+                w = w + secondFilter[k].inline_process_2nd_denorm(a, ch);
+            }
+            data[i] = x * dryGain + w * wetGain;
+        }
+    }
+}
+
+template <typename T, int Q>
+bool delay<T, Q>::OnSetPreset(char* data, int size)
+{
+    if (data == nullptr)
+        writeDefaults(getTaps());
+    else
+        timefx::copyIntoRecord(preset, data, size);
+    return true;
+}
+
+template <typename T, int Q>
+int delay<T, Q>::OnGetPresetSize()
+{
+    return static_cast<int>(sizeof preset);
+}
+
+template <typename T, int Q>
+char* delay<T, Q>::OnGetPreset()
+{
+    return timefx::copyOfRecord(preset);
+}
+
+template <typename T, int Q>
+bool delay<T, Q>::OnParamToCore(int id, float f, int, bool)
+{
+    const float v = timefx::sane(f);
+    switch (id) {
+    case kParamMix:
+        preset.mix = f;
+        // Limited like every working value: a huge stored mix times a loud tap
+        // would overflow.
+        wetGain = static_cast<T>(timefx::limited(f, 0.0f, kMaxMix) * 0.01f);
+        dryGain = T(1) - wetGain;
+        return true;
+    case kParamFeedback:
+        preset.feedback = f;
+        feedbackGain = static_cast<T>(timefx::limited(f, 0.0f, kMaxFeedback) * 0.1f);
+        return true;
+    case kParamDepth:
+        preset.depth = f;
+        for (int t = 0; t < taps; ++t)
+            modulator[t].setDepth(static_cast<T>(v * 0.5f));
+        return true;
+    case kParamDelayTime:
+        preset.delayMs = f;
+        applyDelayTime(f);
+        return true;
+    case kParamTap:
+        tapTempo();
+        return true;
+    default:
+        break;
+    }
+    const int k = id - kParamLevel0;
+    if (k >= 0 && k < 4 && getTaps() >= k + 1) {
+        preset.level[k] = f * 0.1f;
+        live[k] = static_cast<T>(timefx::limited(f * 0.1f, 0.0f, 1.0f));
+        return true;
+    }
+    return false;
+}
+
+template <typename T, int Q>
+bool delay<T, Q>::OnParamFromCore(int id, float& f, int&, bool& b)
+{
+    switch (id) {
+    case kParamMix: f = preset.mix; return true;
+    case kParamFeedback: f = preset.feedback; return true;
+    case kParamDepth: f = preset.depth; return true;
+    case kParamDelayTime: f = preset.delayMs; return true;
+    case kParamTap: b = true; return true;
+    default: break;
+    }
+    const int k = id - kParamLevel0;
+    if (k >= 0 && k < 4 && getTaps() >= k + 1) {
+        f = static_cast<float>(preset.level[k]) * 10.0f;
+        return true;
+    }
+    return false;
+}
+
+// Two filters per tap, one group per tap; the last tap's are not offered.
+template <typename T, int Q>
+void delay<T, Q>::describeTweaks(timefxTweakList& list)
+{
+    static const char* const labels[4][2] = {{"Direct tap filter (1st)", "Direct tap filter (2nd)"},
+                                             {"Tap 1 filter (1st)", "Tap 1 filter (2nd)"},
+                                             {"Tap 2 filter (1st)", "Tap 2 filter (2nd)"},
+                                             {"Tap 3 filter (1st)", "Tap 3 filter (2nd)"}};
+    for (int k = 0; k < 4 && k < taps; ++k) {
+        list.addFilter<T>(&preset.first[k], &firstFilter[k], 1, labels[k][0], 0);
+        list.addFilter<T>(&preset.second[k], &secondFilter[k], 1, labels[k][1], 0);
+        ++list.column;
+    }
+}
+
+template class delay<float, 0>;
+template class delay<double, 1>;

@@ -1,0 +1,45 @@
+#include "delay2.h"
+
+#include <new>
+
+template <typename T, int Q>
+delay2<T, Q>::delay2(II_miscModuleEngine* engine) : delay<T, Q>(engine)
+{
+    this->writeDefaults(getTaps());
+}
+
+template <typename T, int Q>
+delay2<T, Q>::~delay2() = default;
+
+template <typename T, int Q>
+kwxcModuleCore<T, Q>* delay2<T, Q>::allocator(II_miscModuleEngine* engine)
+{
+    return new (std::nothrow) delay2<T, Q>(engine);
+}
+
+template <typename T, int Q>
+const char* delay2<T, Q>::getName()
+{
+    return "delay2";
+}
+
+template <typename T, int Q>
+int delay2<T, Q>::getCategory()
+{
+    return 5;
+}
+
+template <typename T, int Q>
+kwxModulePanel* delay2<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+{
+    return nullptr;
+}
+
+template <typename T, int Q>
+int delay2<T, Q>::getTaps()
+{
+    return 2;
+}
+
+template class delay2<float, 0>;
+template class delay2<double, 1>;

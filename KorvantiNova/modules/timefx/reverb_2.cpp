@@ -1,0 +1,294 @@
+#include "reverb_2.h"
+
+#include "timefxRecord.h"
+#include "ulxLog.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr float kMaxLength = 3000.0f;
+constexpr float kMaxSetting = 10.0f;
+constexpr float kMaxWet = 100.0f;
+} // namespace
+
+template <typename T, int Q>
+reverb_2<T, Q>::reverb_2(II_miscModuleEngine* engine) : kwxcModuleCore<T, Q>(engine)
+{
+    std::memset(static_cast<void*>(&preset), 0, sizeof preset);
+    setDefaults();
+}
+
+template <typename T, int Q>
+reverb_2<T, Q>::~reverb_2()
+{
+    deleteLines();
+}
+
+template <typename T, int Q>
+kwxcModuleCore<T, Q>* reverb_2<T, Q>::allocator(II_miscModuleEngine* engine)
+{
+    return new (std::nothrow) reverb_2<T, Q>(engine);
+}
+
+template <typename T, int Q>
+const char* reverb_2<T, Q>::getName()
+{
+    return "reverb_2";
+}
+
+template <typename T, int Q>
+int reverb_2<T, Q>::getCategory()
+{
+    return 1;
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::setDefaults()
+{
+    preset.length = 600.0f;
+    preset.wet = 5.0f;
+    preset.predelay = 70.0f;
+    GENFILTER_SET* sets[3] = {&preset.character1, &preset.character2, &preset.character3};
+    const float freq[3] = {170.0f, 350.0f, 1500.0f};
+    const float gain[3] = {7.0f, 3.0f, 6.0f};
+    const float q[3] = {0.7f, 0.5f, 0.5f};
+    const int type[3] = {2, 1, 1};
+    for (int k = 0; k < 3; ++k) {
+        sets[k]->frequency = freq[k];
+        sets[k]->bandGainDb = gain[k];
+        sets[k]->q = q[k];
+        sets[k]->overallGainDb = 0.0f;
+        sets[k]->type = type[k];
+    }
+    preset.modulation = 2.0f;
+    preset.damping = 5.0f;
+}
+
+template <typename T, int Q>
+T reverb_2<T, Q>::lengthLaw(float length)
+{
+    const double L = timefx::limited(length, 0.0f, kMaxLength);
+    return static_cast<T>(3.33 * std::log(1.0 + L / 3.0) / std::log(1001.0));
+}
+
+template <typename T, int Q>
+int reverb_2<T, Q>::predelaySamples(float ms, float sampleRate)
+{
+    const double v = timefx::limited(ms, 0.0f, kMaxPredelayMs);
+    return static_cast<int>(static_cast<double>(sampleRate) * v * 0.001);
+}
+
+template <typename T, int Q>
+T reverb_2<T, Q>::dampingFrequency(float d)
+{
+    return static_cast<T>(10000.0f - 950.0f * timefx::limited(d, 0.0f, kMaxSetting));
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::deleteLines()
+{
+    for (auto*& line : predelayLine) {
+        delete line;
+        line = nullptr;
+    }
+}
+
+// The lines hold the longest predelay from prepare on; a change only sets the
+// ring length in use and clears it, so it never allocates.
+template <typename T, int Q>
+void reverb_2<T, Q>::applyPredelay(float ms)
+{
+    int n = predelaySamples(ms, this->getSampleRate());
+    if (n > predelayCapacity)
+        n = predelayCapacity;
+    for (auto* line : predelayLine) {
+        if (line == nullptr || line->buffer == nullptr)
+            continue;
+        std::fill(line->buffer, line->buffer + std::max(predelayCapacity, 4), T(0));
+        line->length = n;
+        line->readPosition = 0;
+        line->writePosition = 0;
+    }
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::OnPrepare()
+{
+    KWX_SCOPE("OnPrepare");
+    const float sr = this->getSampleRate();
+    kwxcGenfilter<T, Q>* chars[3] = {&character1, &character2, &character3};
+    const GENFILTER_SET* sets[3] = {&preset.character1, &preset.character2, &preset.character3};
+    for (int k = 0; k < 3; ++k) {
+        chars[k]->sampleRate = static_cast<T>(sr);
+        const GENFILTER_SET w = timefx::workingFilterSet(*sets[k]);
+        chars[k]->set(&w);
+        chars[k]->clearState();
+    }
+    damping.setupLP(static_cast<T>(sr), T(3000), T(0.5));
+    damping.clearState();
+
+    channelsReady = false;
+    predelayCapacity = predelaySamples(kMaxPredelayMs, sr);
+    const T lengthSeconds = static_cast<T>(timefx::limited(preset.length, 0.0f, kMaxLength) * 0.001f);
+    for (int k = 0; k < 2; ++k) {
+        channel[k].setup(static_cast<T>(sr), lengthSeconds, static_cast<T>(k));
+        if (predelayLine[k] == nullptr)
+            predelayLine[k] = new kwxcDelayline<T, Q>();
+        predelayLine[k]->setLength(predelayCapacity);
+    }
+    applyPredelay(preset.predelay);
+    channelsReady = true;
+
+    wetGain = static_cast<T>(timefx::limited(preset.wet, 0.0f, kMaxWet) * 0.01f);
+    dryGain = T(1) - wetGain;
+    // The stored bytes go back as they are: the handlers sanitise what they use.
+    this->paramToCore(kParamLength, preset.length.getRaw());
+    this->paramToCore(kParamModulation, preset.modulation.getRaw());
+    this->paramToCore(kParamDamping, preset.damping.getRaw());
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::OnUnprepare()
+{
+    channelsReady = false;
+    deleteLines();
+}
+
+template <typename T, int Q>
+kwxModulePanel* reverb_2<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+{
+    return nullptr;
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount)
+{
+    if (channelCount > 2)
+        channelCount = 2;
+    const T wet = wetGain;
+    const T dry = dryGain;
+    for (int c = 0; c < channelCount; ++c) {
+        T* s = channels[c].data;
+        kwxcDelayline<T, Q>* line = predelayLine[c];
+        kwxcReverbchannel<T, Q>& rc = channel[c];
+        for (int i = 0; i < frames; ++i) {
+            const T x = s[i];
+            T d = x;
+            if (line != nullptr && line->length >= 1) {
+                d = line->buffer[line->readPosition];
+                line->buffer[line->writePosition] = x;
+                if (++line->readPosition >= line->length)
+                    line->readPosition = 0;
+                if (++line->writePosition >= line->length)
+                    line->writePosition = 0;
+            }
+            T y = rc.inline_process_modulation(d);
+            y = character1.inline_process_2nd_denorm(y, c);
+            y = character2.inline_process_2nd_denorm(y, c);
+            y = character3.inline_process_2nd_denorm(y, c);
+            y = damping.inline_process_2nd_denorm(y, c);
+            // Wet 0 is an exact bypass while the reverb keeps running.
+            s[i] = wet == T(0) ? x : x * dry + y * wet;
+        }
+    }
+}
+
+template <typename T, int Q>
+bool reverb_2<T, Q>::OnSetPreset(char* data, int size)
+{
+    if (data == nullptr)
+        setDefaults();
+    else
+        timefx::copyIntoRecord(preset, data, size);
+    return true;
+}
+
+template <typename T, int Q>
+int reverb_2<T, Q>::OnGetPresetSize()
+{
+    return static_cast<int>(sizeof preset);
+}
+
+template <typename T, int Q>
+char* reverb_2<T, Q>::OnGetPreset()
+{
+    return timefx::copyOfRecord(preset);
+}
+
+template <typename T, int Q>
+bool reverb_2<T, Q>::OnParamToCore(int id, float f, int, bool)
+{
+    switch (id) {
+    case kParamLength:
+        preset.length = f;
+        if (channelsReady)
+            for (auto& rc : channel)
+                rc.setLength(lengthLaw(f));
+        return true;
+    case kParamPredelay:
+        preset.predelay = f;
+        if (channelsReady)
+            applyPredelay(f);
+        return true;
+    case kParamModulation:
+        preset.modulation = f;
+        if (channelsReady)
+            for (auto& rc : channel)
+                rc.setModulationLin10(static_cast<T>(timefx::limited(f, 0.0f, kMaxSetting)));
+        return true;
+    case kParamWet:
+        preset.wet = f;
+        wetGain = static_cast<T>(timefx::limited(f, 0.0f, kMaxWet) * 0.01f);
+        dryGain = T(1) - wetGain;
+        return true;
+    case kParamDamping:
+        preset.damping = f;
+        if (channelsReady)
+            damping.setFreq(dampingFrequency(f));
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T, int Q>
+bool reverb_2<T, Q>::OnParamFromCore(int id, float& f, int&, bool&)
+{
+    switch (id) {
+    case kParamLength: f = preset.length; return true;
+    case kParamPredelay: f = preset.predelay; return true;
+    case kParamModulation: f = preset.modulation; return true;
+    case kParamWet: f = preset.wet; return true;
+    case kParamDamping: f = preset.damping; return true;
+    default: return false;
+    }
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::describeTweaks(timefxTweakList& list)
+{
+    ++list.column;
+    list.addPicture("tweak_taps.png", "Allpass taps");
+    list.addPicture("tweak_taps.png", "Comb taps");
+    ++list.column;
+    list.addPicture("tweak_arrow_right.png", "");
+    ++list.column;
+    list.addFilter<T>(&preset.character1, &character1, 1, "Character 1 control", 0);
+    list.addFilter<T>(&preset.character2, &character2, 1, "Character 2 control", 0);
+    list.addFilter<T>(&preset.character3, &character3, 1, "Character 3 control", 0);
+}
+
+template <typename T, int Q>
+bool reverb_2<T, Q>::tweakableItem(int index, GENFILTER_SET*& record, kwxcGenfilter<T, Q>*& filter)
+{
+    switch (index) {
+    case 0: record = &preset.character1; filter = &character1; return true;
+    case 1: record = &preset.character2; filter = &character2; return true;
+    case 2: record = &preset.character3; filter = &character3; return true;
+    default: return false;
+    }
+}
+
+template class reverb_2<float, 0>;
+template class reverb_2<double, 1>;

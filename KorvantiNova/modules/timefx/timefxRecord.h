@@ -1,0 +1,65 @@
+#pragma once
+// Helpers the time-based effect modules share for their stored records: every
+// value from a record or a parameter is sanitised where it is used (the stored
+// bytes stay as they arrived) and limited to the range its control offers, so
+// a hostile preset cannot drive a feedback loop or an index out of bounds.
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "kwxCrackers.h"
+#include "kwxcGenfilter.h"
+
+namespace timefx {
+
+// NaN or infinite reads as 0.5, a denormal as 0 (the record rule).
+inline float sane(float v)
+{
+    return kwxSanitizeFloatSilent(v);
+}
+
+// The sanitised value limited to lo..hi.
+inline float limited(float v, float lo, float hi)
+{
+    v = sane(v);
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// A filter record as a filter may be built from it: frequency, gains and Q
+// kept to the ranges of the filter controls (the lowest float, which means
+// silence, stays). The stored record is not touched.
+inline GENFILTER_SET workingFilterSet(const GENFILTER_SET& stored)
+{
+    GENFILTER_SET w;
+    std::memcpy(static_cast<void*>(&w), &stored, sizeof w);
+    w.frequency = limited(stored.frequency, 10.0f, 22000.0f);
+    w.bandGainDb = limited(stored.bandGainDb, -24.0f, 24.0f);
+    w.q = limited(stored.q, 0.0f, 10.0f);
+    const float out = stored.overallGainDb.getRaw();
+    if (out != -3.4028235e38f)
+        w.overallGainDb = limited(out, -120.0f, 24.0f);
+    return w;
+}
+
+// Copies at most the record's size; the rest of the record keeps its bytes.
+template <typename R>
+inline void copyIntoRecord(R& record, const char* data, int size)
+{
+    std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
+    if (n > sizeof(R))
+        n = sizeof(R);
+    std::memcpy(static_cast<void*>(&record), data, n);
+}
+
+// A new[] copy of the record for the caller to delete[].
+template <typename R>
+inline char* copyOfRecord(const R& record)
+{
+    char* copy = new (std::nothrow) char[sizeof(R)];
+    if (copy != nullptr)
+        std::memcpy(copy, &record, sizeof(R));
+    return copy;
+}
+
+} // namespace timefx
