@@ -4,6 +4,7 @@
 #include "MODULE_CORE_INFO.h"
 #include "ulxLog.h"
 
+#include "KvnRegister_glowcrest.h"
 #include "KvnRegister_timefx.h"
 #include "KvnRegister_zephron.h"
 
@@ -26,10 +27,10 @@ enum KvnCategory : int
 const KvnStockEntry kStock[] = {
     {"fx_gr8", kEffects, nullptr},
     {"reverb_2", kEffects, kvnRegister_reverb_2},
-    {"amp_tarvexGlowcrest", kAmps, nullptr},
+    {"amp_tarvexGlowcrest", kAmps, kvnRegister_amp_tarvexGlowcrest},
     {"amp_tarvexZephron", kAmps, kvnRegister_amp_tarvexZephron},
-    {"pre_tarvexGlowcrest", kPreamps, nullptr},
-    {"power_tarvexGlowcrest", kPoweramps, nullptr},
+    {"pre_tarvexGlowcrest", kPreamps, kvnRegister_pre_tarvexGlowcrest},
+    {"power_tarvexGlowcrest", kPoweramps, kvnRegister_power_tarvexGlowcrest},
     {"power_01", kPoweramps, kvnRegister_power_01},
     {"convolver", kSpeakers, nullptr},
     {"ped_overdrive", kStompBoxes, nullptr},

@@ -1,0 +1,252 @@
+#include "amp_tarvexGlowcrest.h"
+
+#include <new>
+
+#include "kwxFlushDenormal.h"
+#include "ulxLog.h"
+
+template <typename T, int Q>
+amp_tarvexGlowcrest<T, Q>::amp_tarvexGlowcrest(II_miscModuleEngine* engine)
+    : glowcrestFamily<T, Q>(engine, glowcrestKind::amp)
+{
+    this->OnSetPreset(nullptr, 0);
+}
+
+template <typename T, int Q>
+amp_tarvexGlowcrest<T, Q>::~amp_tarvexGlowcrest() = default;
+
+template <typename T, int Q>
+kwxcModuleCore<T, Q>* amp_tarvexGlowcrest<T, Q>::allocator(II_miscModuleEngine* engine)
+{
+    try {
+        return new (std::nothrow) amp_tarvexGlowcrest<T, Q>(engine);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+template <typename T, int Q>
+const char* amp_tarvexGlowcrest<T, Q>::getName()
+{
+    return "amp_tarvexGlowcrest";
+}
+
+template <typename T, int Q>
+int amp_tarvexGlowcrest<T, Q>::getCategory()
+{
+    return kCategory;
+}
+
+template <typename T, int Q>
+wxString amp_tarvexGlowcrest<T, Q>::prefersDefaultCabinet()
+{
+    return "Tarvex Collection/Glowcrest 4x12/dx10 (b).ewav";
+}
+
+template <typename T, int Q>
+void amp_tarvexGlowcrest<T, Q>::writeDefaults()
+{
+    glowcrestWriteAmpDefaults(this->record);
+}
+
+template <typename T, int Q>
+void amp_tarvexGlowcrest<T, Q>::OnPrepare()
+{
+    KWX_SCOPE("OnPrepare");
+    PRESET_TARVEXGLOWCREST& r = this->record;
+    const float rate = this->getSampleRate();
+
+    this->prepareRecordAndGate();
+    this->refreshSignalBank();
+    this->powerSupply.setup(T(rate), &r.rectifier);
+    diodeGate.setup(rate, &r.diodeGate);
+    diodeGate.clearState();
+
+    TUBE_SET* const sets[] = {&r.tubeV1A, &r.tubeV1BNoCap, &r.tubeV1BCap, &r.tubeV2A,
+                              &r.tubeV2B, &r.tubeV3A,      &r.tubeV3B,    &r.tubeOutputStage};
+    this->writeDipVoltage(sets, 8);
+    stageV1A.setup(rate, &r.tubeV1A);
+    stageV1BNoCap.setup(rate, &r.tubeV1BNoCap);
+    stageV1BCap.setup(rate, &r.tubeV1BCap);
+    stageV2A.setup(rate, &r.tubeV2A);
+    stageV2B.setup(rate, &r.tubeV2B);
+    stageV3A.setup(rate, &r.tubeV3A);
+    stageV3B.setup(rate, &r.tubeV3B);
+    stageOutput.setup(rate, &r.tubeOutputStage);
+
+    transformer.setup(T(rate), &r.transformer, false, this->powerSupply.getEffectivness());
+    this->prepareReverb();
+    this->prepareToneSection();
+    this->prepareFeedback(stageV3A, stageV3B, stageOutput);
+    if (transformer.bypass)
+        this->feedbackGain = T(0); // a bypassed transformer hands back no feedback signal
+    this->preparePresence();
+
+    using S = typename glowcrestFamily<T, Q>::FilterSetting;
+    const S filters[] = {
+        {&cleanFilter1, 'H', 270, -0.8f, -0.2f},   {&cleanFilter5, 'H', 2800, -1.0f, 0},
+        {&leadFilter1, 'H', 400, -2.2f, -2.395f},  {&leadFilter3, 'H', 9000, 1.8f, 0},
+        {&leadFilter2, 'H', 750, -0.9f, 0},        {&cleanFilter2, 'L', 150, 0.4f, 0},
+        {&leadFilter8, 'H', 3600, -0.65f, 0},      {&leadFilter7, 'H', 10, -3.0f, 0},
+        {&leadFilter9, 'H', 950, 4.4f, -6.15f},    {&leadFilter6, 'h', 150, 0, 0},
+        {&leadFilter10, 'L', 120, 0.65f, 0},       {&leadFilter13, 'L', 65, 3.3f, 0},
+        {&gainBoostOutFilter, 'H', 130, 2.8f, -0.9f}, {&leadFilter12, 'H', 2700, -5.9f, -6.73f},
+        {&postFilter1, 'h', 35, 0, 0},             {&postFilter2, 'l', 7300, 0, 0},
+        {&leadFilter4, 'h', 480, 0, 0},            {&leadFilter5, 'l', 2000, 0, -3.25f},
+        {&powerFilter1, 'H', 15, 6.5f, 0},         {&powerFilter2, 'H', 4000, -0.4f, 0},
+        {&leadFilter11, 'H', 6000, -6.0f, 0},      {&cleanFilter3, 'L', 575, -1.0f, 0},
+        {&cleanFilter4, 'L', 180, 1.0f, 0},
+    };
+    this->setupFilters(filters, int(sizeof filters / sizeof filters[0]));
+    gainBoostInFilter.clearState();
+    this->boostFilterA.clearState();
+    this->boostFilterB.clearState();
+    this->boostFilterC.clearState();
+
+    this->reapply(kGlowcrestOutput, float(r.outputAdjust));
+    this->reapply(kGlowcrestReverb, float(r.reverb.wet) * 10.0f);
+    this->reapply(kGlowcrestPresence, float(r.presence));
+    this->reapply(kGlowcrestResonance, float(r.resonance));
+    this->applyParams();
+}
+
+template <typename T, int Q>
+void amp_tarvexGlowcrest<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount)
+{
+    if (channels == nullptr)
+        return;
+    if (channelCount > 2)
+        channelCount = 2; // state exists for two channels
+    for (int c = 0; c < channelCount; ++c) {
+        const int n = frames < channels[c].size ? frames : channels[c].size;
+        processChannel(channels[c].data, n, c, channelCount);
+    }
+}
+
+template <typename T, int Q>
+void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int channelCount)
+{
+    auto& supply = this->powerSupply;
+    T& feedback = this->feedbackSample[c];
+    const bool clean = this->cleanSelected;
+    const bool boost = this->gainBoostOn;
+    for (int i = 0; i < frames; ++i) {
+        T v = this->signalBank.process_input(x[i], c);
+        supply.getTap(1, c);
+        const T tap2 = supply.getTap(2, c);
+        const T tap3 = supply.getTap(3, c);
+        const T level = supply.taps[0][c];
+
+        v = kwxFlushDenormal(T(stageV1A.process_triode(double(T(0.95f) * v), 1.0, c)));
+
+        T f;
+        if (clean) {
+            v = cleanFilter1.inline_process_1st_denorm(v, c);
+            v = this->cleanTonestack.inline_process(T(0.465) * v, c);
+            v = cleanFilter2.inline_process_1st_denorm(v, c);
+            v = cleanFilter3.inline_process_1st_denorm(v, c);
+            v = cleanFilter4.inline_process_1st_denorm(v, c);
+            if (this->brightOn)
+                v = this->brightNetwork.inline_process_treblegain(v, c);
+            else
+                v = v * this->cleanGainFactor;
+            v = T(4) * v;
+            v = glowcrestTriodeOs(stageV1BNoCap, v, tap3, c);
+            f = T(double(cleanFilter5.inline_process_1st_denorm(v, c)) * 0.855015 * 0.69095179032);
+        } else {
+            v = leadFilter1.inline_process_1st_denorm(v, c);
+            v = leadFilter2.inline_process_1st_denorm(v, c);
+            v = leadFilter3.inline_process_1st_denorm(v, c);
+            v = leadFilter4.inline_process_1st_denorm(v, c);
+            v = leadFilter5.inline_process_1st_denorm(v, c) * this->leadGainFactor;
+            if (boost)
+                v = gainBoostOutFilter.inline_process_1st_denorm(
+                    glowcrestTriodeOs(stageV1BCap, gainBoostInFilter.inline_process_1st_denorm(v, c), tap3, c), c);
+            else
+                v = glowcrestTriodeOs(stageV1BNoCap, v, tap3, c);
+            v = leadFilter6.inline_process_1st_denorm(v, c);
+            v = leadFilter7.inline_process_1st_denorm(v, c);
+            v = leadFilter8.inline_process_1st_denorm(v, c);
+            v = leadFilter9.inline_process_1st_denorm(v, c);
+            v = leadFilter10.inline_process_1st_denorm(v, c);
+            v = glowcrestTriodeOs(stageV2A, v, tap3, c);
+            v = diodeGate.process(v, v, c);
+            v = leadFilter11.inline_process_1st_denorm(v, c);
+            v = glowcrestTriodeOs(stageV2B, v, tap3, c);
+            v = leadFilter12.inline_process_1st_denorm(v, c);
+            v = leadFilter13.inline_process_1st_denorm(v, c);
+            v = this->leadTonestack.inline_process(v, c);
+            v = this->boostFilterA.inline_process_1st_denorm(v, c);
+            v = this->boostFilterB.inline_process_1st_denorm(v, c);
+            v = this->boostFilterC.inline_process_1st_denorm(v, c);
+            f = v * this->leadVolumeRatio * T(0.66f);
+        }
+        f = kwxFlushDenormal(f);
+
+        T w = T(0);
+        if (this->reverbRunning)
+            w = this->reverbConvolver->processWet(T(double(f) * 0.32 * 0.66), c, channelCount);
+        T r = kwxFlushDenormal(T((w + f) * T(0.242875949283)));
+        r = postFilter1.inline_process_1st_denorm(r, c);
+        r = postFilter2.inline_process_1st_denorm(r, c);
+
+        feedback = this->presenceFilter.processPresenceResonance(feedback, c);
+        v = glowcrestTriodeOs(stageV3A, kwxFlushDenormal(feedback + r), tap3, c);
+        v = glowcrestTriodeOs(stageV3B, T(0.98282 * double(v)), tap2, c);
+        v = powerFilter1.inline_process_1st_denorm(v, c);
+        v = powerFilter2.inline_process_1st_denorm(v, c);
+
+        const T a = kwxFlushDenormal(T(0.25) * stageOutput.process_pentode_os(v, T(0), level, c));
+        supply.drain(a, c);
+        supply.recharge(c);
+        T y = transformer.process(a, c, level, feedback);
+        feedback = kwxFlushDenormal(feedback * this->feedbackGain);
+        y = this->signalBank.process_output(kwxFlushDenormal(y), c);
+        x[i] = this->quietGate(x[i], kwxFlushDenormal(y * this->outputGain), c);
+    }
+}
+
+template <typename T, int Q>
+void amp_tarvexGlowcrest<T, Q>::fillTweakList(glowcrestTweakList& d)
+{
+    PRESET_TARVEXGLOWCREST& r = this->record;
+    const std::string arrow = "tweak_arrow_right.png";
+    const std::string gain = "tweak_gain.png";
+    d.addTweak(&r.tubeV1A, "Triode (V1A)", &stageV1A, 0, 0);
+    ++d.column;
+    d.addTweak(&r.tonestackClean, "Clean tonestack", 0, -1, -1);
+    d.addTweak(arrow, "", -1, -1);
+    ++d.column;
+    d.addTweak(gain, "Clean Gain", -1, -1);
+    d.addTweak(gain, "Lead Gain", -1, -1);
+    ++d.column;
+    d.addTweak(&r.tubeV1BNoCap, "Triode (V1B No Cap)", &stageV1BNoCap, 0, 0);
+    d.addTweak(&r.tubeV1BCap, "Triode (V1B Cap)", &stageV1BCap, 0, 0);
+    ++d.column;
+    d.addTweak(arrow, "", -1, -1);
+    d.addTweak(&r.tubeV2A, "Triode (V2A)", &stageV2A, 0, 0);
+    ++d.column;
+    d.addTweak(arrow, "", -1, -1);
+    d.addTweak(&r.tubeV2B, "Triode (V2B)", &stageV2B, 0, 0);
+    ++d.column;
+    d.addTweak(arrow, "", -1, -1);
+    d.addTweak(&r.tonestackLead, "Tonestack Lead", 0, -1, -1);
+    ++d.column;
+    d.addTweak(arrow, "", -1, -1);
+    d.addTweak(gain, "Lead gain", -1, -1);
+    ++d.column;
+    d.addTweak(&r.tubeV3A, "Triode (V3A)", &stageV3A, 0, 0);
+    ++d.column;
+    d.addTweak(&r.tubeV3B, "Triode (V3B)", &stageV3B, 0, 0);
+    ++d.column;
+    d.addTweak(&r.tubeOutputStage, "Output stage", &stageOutput, 0, 0);
+    ++d.column;
+    d.addTweak(&r.rectifier, &this->powerSupply);
+    d.addTweak(&r.transformer);
+    d.addTweak(&r.feedbackAmount);
+    d.addTweak(&r.signalIO, &this->signalBank);
+    ++d.column;
+}
+
+template class amp_tarvexGlowcrest<float, 0>;
+template class amp_tarvexGlowcrest<double, 1>;

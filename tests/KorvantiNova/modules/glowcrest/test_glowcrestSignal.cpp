@@ -1,0 +1,208 @@
+// The three modules on a 1 kHz sine in both engines: finite output, harmonics
+// growing with drive, independent channels, silence decaying to exactly 0, no
+// allocation after prepare, and hostile record values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+#include "glowcrestTestSupport.h"
+#include "kwxAllocCounter.h"
+
+using namespace glowtest;
+
+namespace {
+
+template <template <typename, int> class M, typename TT, int QQ>
+struct Cfg
+{
+    template <typename A, int B>
+    using Mod = M<A, B>;
+    using T = TT;
+    static constexpr int Q = QQ;
+    using R = Rig<M, TT, QQ>;
+};
+
+template <typename C>
+class GlowcrestSignal : public ::testing::Test
+{
+protected:
+    void SetUp() override { useSharedDir(); }
+};
+
+using Configs = ::testing::Types<Cfg<amp_tarvexGlowcrest, float, 0>, Cfg<amp_tarvexGlowcrest, double, 1>,
+                                 Cfg<pre_tarvexGlowcrest, float, 0>, Cfg<pre_tarvexGlowcrest, double, 1>,
+                                 Cfg<power_tarvexGlowcrest, float, 0>, Cfg<power_tarvexGlowcrest, double, 1>>;
+TYPED_TEST_SUITE(GlowcrestSignal, Configs);
+
+// Drives a module harder: the gain knob on the lead channel for the amplifier
+// and the preamp; the input level for the power amp, which has no gain knob.
+template <typename M>
+void setDrive(M& m, bool high)
+{
+    if (m.accepts(106)) {
+        m.paramToCore(4, false);
+        m.paramToCore(106, high ? 10.0f : 0.0f);
+    } else {
+        m.record.signalIO.inputLevel = high ? 20.0f : 0.2f;
+        m.unprepare();
+        m.prepare();
+    }
+}
+
+} // namespace
+
+TYPED_TEST(GlowcrestSignal, SineIsFiniteAndHarmonicsGrowWithDrive)
+{
+    using T = typename TypeParam::T;
+    double ratio[2] = {0, 0};
+    for (int high = 0; high < 2; ++high) {
+        typename TypeParam::R rig;
+        auto& m = *rig.module;
+        m.paramToCore(162, 0.0f);
+        m.prepare();
+        setDrive(m, high != 0);
+        const int n = int(rig.rate() * 0.25f);
+        std::vector<std::vector<T>> ch{sine<T>(1000.0, rig.rate(), 0.01, n)};
+        rig.run(ch);
+        ASSERT_TRUE(allFinite(ch[0]));
+        EXPECT_GT(toneAmplitude(ch[0], n / 2, 1000.0, rig.rate()), 1e-6);
+        ratio[high] = harmonicRatio(ch[0], n / 2, 1000.0, rig.rate());
+    }
+    EXPECT_GT(ratio[1], ratio[0] * 5.0) << ratio[0] << " " << ratio[1];
+}
+
+TYPED_TEST(GlowcrestSignal, ChannelsAreIndependent)
+{
+    using T = typename TypeParam::T;
+    typename TypeParam::R stereo, left, right;
+    for (auto* r : {&stereo, &left, &right}) {
+        r->module->paramToCore(162, 0.0f); // the convolver streams differently for one or two channels
+        r->module->setCurrentProcessingChannels(2);
+        r->module->prepare();
+    }
+    const int n = int(stereo.rate() * 0.05f);
+    std::vector<std::vector<T>> both{sine<T>(1000.0, stereo.rate(), 0.5, n), sine<T>(1000.0, stereo.rate(), 0.05, n)};
+    std::vector<std::vector<T>> a{both[0]}, b{both[1]};
+    stereo.run(both);
+    left.run(a);
+    right.run(b);
+    ASSERT_TRUE(allFinite(both[0]) && allFinite(both[1]));
+    // Channel 1 of a stereo run is what channel 0 of a mono run gives.
+    EXPECT_EQ(std::memcmp(both[0].data(), a[0].data(), sizeof(T) * std::size_t(n)), 0);
+    EXPECT_EQ(std::memcmp(both[1].data(), b[0].data(), sizeof(T) * std::size_t(n)), 0);
+    EXPECT_NE(std::memcmp(both[0].data(), both[1].data(), sizeof(T) * std::size_t(n)), 0);
+}
+
+TYPED_TEST(GlowcrestSignal, SilenceDecaysToExactlyZero)
+{
+    using T = typename TypeParam::T;
+    writeImpulse(defaultImpulsePath()); // the amplifier's factory reverb runs
+    for (int lead = 0; lead < 2; ++lead) {
+        typename TypeParam::R rig;
+        auto& m = *rig.module;
+        m.prepare();
+        if (lead != 0)
+            m.paramToCore(4, false);
+        const int n = int(rig.rate() * 0.1f);
+        std::vector<std::vector<T>> ch{sine<T>(1000.0, rig.rate(), 0.8, n)};
+        rig.run(ch);
+        const int tail = int(rig.rate() * 6.0f); // the stages settle slowly after prepare
+        std::vector<std::vector<T>> quiet{std::vector<T>(std::size_t(tail), T(0))};
+        rig.run(quiet);
+        ASSERT_TRUE(allFinite(quiet[0]));
+        for (int i = tail - 512; i < tail; ++i)
+            ASSERT_EQ(quiet[0][std::size_t(i)], T(0)) << "lead " << lead << " sample " << i;
+    }
+}
+
+TYPED_TEST(GlowcrestSignal, NoAllocationAfterPrepare)
+{
+    using T = typename TypeParam::T;
+    writeImpulse(defaultImpulsePath());
+    typename TypeParam::R rig;
+    auto& m = *rig.module;
+    m.setCurrentProcessingChannels(2);
+    m.prepare();
+    m.paramToCore(162, 60.0f);
+    std::vector<std::vector<T>> ch{sine<T>(1000.0, rig.rate(), 0.5, 4096), sine<T>(300.0, rig.rate(), 0.5, 4096)};
+    kwxtest::AllocationCounter counter;
+    rig.run(ch);
+    m.paramToCore(4, false);
+    m.paramToCore(20, true);
+    m.paramToCore(106, 7.0f);
+    m.paramToCore(162, 0.1f);
+    m.paramToCore(248, 10.0f);
+    m.paramToCore(247, 3.0f);
+    rig.run(ch);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_TRUE(allFinite(ch[0]) && allFinite(ch[1]));
+}
+
+TYPED_TEST(GlowcrestSignal, OutputLevelIsTheLastFactor)
+{
+    using T = typename TypeParam::T;
+    typename TypeParam::R unity, quiet;
+    const float unityAdjust = unity.module->accepts(107) && !unity.module->accepts(247) ? 5.0f : 16.0f;
+    unity.module->prepare();
+    quiet.module->prepare();
+    unity.module->paramToCore(248, unityAdjust);
+    quiet.module->paramToCore(248, 0.0f);
+    const T g = T(std::exp(double(0.0f - unityAdjust) / 8.656));
+    const int n = 2048;
+    std::vector<std::vector<T>> a{sine<T>(1000.0, unity.rate(), 0.3, n)}, b{a[0]};
+    unity.run(a);
+    quiet.run(b);
+    for (int i = 0; i < n; ++i) {
+        const T expected = kwxFlushDenormal(T(a[0][std::size_t(i)] * T(g)));
+        ASSERT_NEAR(b[0][std::size_t(i)], expected, std::fabs(expected) * 1e-6 + 1e-30) << i;
+    }
+}
+
+TYPED_TEST(GlowcrestSignal, HostileRecordValuesGiveFiniteOutput)
+{
+    using T = typename TypeParam::T;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int variant = 0; variant < 3; ++variant) {
+        typename TypeParam::R rig;
+        auto& m = *rig.module;
+        PRESET_TARVEXGLOWCREST& r = m.record;
+        const float bad = variant == 0 ? nan : (variant == 1 ? inf : 1e30f);
+        r.cleanGain = bad;
+        r.leadGain = bad;
+        r.secondGain = bad;
+        r.tonestackClean.bass = bad;
+        r.tonestackLead.treble = bad;
+        r.tonestackClean.type = 999;
+        r.tonestackLead.type = -5;
+        r.presence = bad;
+        r.resonance = bad;
+        r.outputAdjust = variant == 2 ? 40.0f : bad;
+        r.feedbackAmount = bad;
+        r.feedbackTrim = bad;
+        r.signalIO.inputLevel = variant == 2 ? 1.0f : bad;
+        r.signalIO.inputFilter[0].type = 777;
+        r.signalIO.inputEnabled[0] = true;
+        r.signalIO.outputFilter[1].type = -3;
+        r.signalIO.outputEnabled[1] = true;
+        r.reverb.wet = bad;
+        r.rectifier.type = 99;
+        r.rectifier.influence = bad;
+        r.tubeV2A.tubeType = 1234;
+        r.tubeV3B.vpp = bad;
+        r.transformer.matching = -7;
+        std::memset(r.reverb.fileName, 'A', sizeof r.reverb.fileName); // no terminator
+        m.prepare();
+        EXPECT_EQ(r.reverb.fileName[255], '\0');
+        for (int lead = 0; lead < 2; ++lead) {
+            m.paramToCore(4, lead == 0);
+            m.paramToCore(106, bad);
+            m.paramToCore(244, bad);
+            std::vector<std::vector<T>> ch{sine<T>(1000.0, rig.rate(), 1.0, 4096)};
+            ch[0][100] = T(1e30);
+            rig.run(ch);
+            EXPECT_TRUE(allFinite(ch[0])) << "variant " << variant << " lead " << lead;
+        }
+    }
+}
