@@ -6,6 +6,7 @@
 
 #include "KvnRegister_glowcrest.h"
 #include "KvnRegister_timefx.h"
+#include "KvnRegister_tonefx.h"
 #include "KvnRegister_zephron.h"
 
 // A module type switches itself on by including its header here and naming
@@ -25,7 +26,7 @@ enum KvnCategory : int
 };
 
 const KvnStockEntry kStock[] = {
-    {"fx_gr8", kEffects, nullptr},
+    {"fx_gr8", kEffects, kvnRegister_fx_gr8},
     {"reverb_2", kEffects, kvnRegister_reverb_2},
     {"amp_tarvexGlowcrest", kAmps, kvnRegister_amp_tarvexGlowcrest},
     {"amp_tarvexZephron", kAmps, kvnRegister_amp_tarvexZephron},
@@ -33,8 +34,8 @@ const KvnStockEntry kStock[] = {
     {"power_tarvexGlowcrest", kPoweramps, kvnRegister_power_tarvexGlowcrest},
     {"power_01", kPoweramps, kvnRegister_power_01},
     {"convolver", kSpeakers, nullptr},
-    {"ped_overdrive", kStompBoxes, nullptr},
-    {"compressor_simple", kStompBoxes, nullptr},
+    {"ped_overdrive", kStompBoxes, kvnRegister_ped_overdrive},
+    {"compressor_simple", kStompBoxes, kvnRegister_compressor_simple},
     {"chorus", kStompBoxes, kvnRegister_chorus},
     {"wah", kStompBoxes, kvnRegister_wah},
     {"fx_03", kStompBoxes, kvnRegister_fx_03},
