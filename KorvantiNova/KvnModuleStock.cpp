@@ -4,6 +4,7 @@
 #include "MODULE_CORE_INFO.h"
 #include "ulxLog.h"
 
+#include "KvnRegister_cabinet.h"
 #include "KvnRegister_glowcrest.h"
 #include "KvnRegister_timefx.h"
 #include "KvnRegister_tonefx.h"
@@ -33,15 +34,15 @@ const KvnStockEntry kStock[] = {
     {"pre_tarvexGlowcrest", kPreamps, kvnRegister_pre_tarvexGlowcrest},
     {"power_tarvexGlowcrest", kPoweramps, kvnRegister_power_tarvexGlowcrest},
     {"power_01", kPoweramps, kvnRegister_power_01},
-    {"convolver", kSpeakers, nullptr},
+    {"convolver", kSpeakers, kvnRegister_convolver},
     {"ped_overdrive", kStompBoxes, kvnRegister_ped_overdrive},
     {"compressor_simple", kStompBoxes, kvnRegister_compressor_simple},
     {"chorus", kStompBoxes, kvnRegister_chorus},
     {"wah", kStompBoxes, kvnRegister_wah},
     {"fx_03", kStompBoxes, kvnRegister_fx_03},
     {"delay2", kStompBoxes, kvnRegister_delay2},
-    {"utl_tuner", kTools, nullptr},
-    {"utl_levels", kTools, nullptr},
+    {"utl_tuner", kTools, kvnRegister_utl_tuner},
+    {"utl_levels", kTools, kvnRegister_utl_levels},
 };
 
 struct KvnCategoryRow

@@ -1,0 +1,214 @@
+#include "kwxcConvolver.h"
+
+#include "kwxImpulseFile.h"
+#include "kwxResample.h"
+#include "ulxLog.h"
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+#include <wx/filefn.h>
+
+namespace {
+
+// dB to gain with the system's constant (not 20 / ln 10); the lowest float
+// stands for minus infinity.
+double thresholdGain(float db)
+{
+    if (db <= -FLT_MAX)
+        return 0.0;
+    return std::exp(static_cast<double>(db) / 8.656);
+}
+
+bool usableRate(float rate)
+{
+    return std::isfinite(rate) && rate >= 1.0f && rate <= 1000000.0f;
+}
+
+} // namespace
+
+template <typename T, int Q>
+kwxcConvolver<T, Q>::kwxcConvolver() : dot(kwxFirBestDot<T>()), dot4(kwxFirBestDot4<T>())
+{
+}
+
+template <typename T, int Q>
+kwxcConvolver<T, Q>::kwxcConvolver(const wxString& path, float processingRate, float thresholdDb)
+    : dot(kwxFirBestDot<T>()), dot4(kwxFirBestDot4<T>())
+{
+    load(path, processingRate, thresholdDb);
+}
+
+template <typename T, int Q>
+kwxcConvolver<T, Q>::~kwxcConvolver() = default;
+
+template <typename T, int Q>
+void kwxcConvolver<T, Q>::release()
+{
+    for (int c = 0; c < 2; ++c) {
+        impulse[c].reset(0);
+        history[c].reset(0);
+        position[c] = 0;
+    }
+    length = 0;
+}
+
+template <typename T, int Q>
+void kwxcConvolver<T, Q>::load(const wxString& path, float processingRate, float thresholdDb)
+{
+    const char* const couldNotOpen = "Could not open file";
+    kwxImpulseFileData file;
+    const kwxImpulseFileResult result = kwxReadImpulseFile(path, kMaxFileFrames, file);
+    if (result == kwxImpulseFileResult::notOpened) {
+        KWX_LOG(ULX_LOG_ERROR, "%s", couldNotOpen);
+        // The reader has told the user about a file it could not open at all,
+        // but only logged one that is not a RIFF file.
+        if (wxFileExists(path))
+            kwxReportImpulseLoadFailure(path);
+        return;
+    }
+    bool usable = result == kwxImpulseFileResult::loaded;
+    if (result == kwxImpulseFileResult::noSamples)
+        KWX_LOG(ULX_LOG_VERBOSE, "No impulse file loaded.");
+    if (usable) {
+        KWX_LOG(ULX_LOG_VERBOSE, "Loading impulse file with %d impulses.", file.frames);
+        const float fileRate = static_cast<float>(file.sampleRate);
+        if constexpr (sizeof(T) == sizeof(float)) {
+            usable = set(file.samples.get(), file.frames, file.channels, fileRate, processingRate, thresholdDb);
+        } else {
+            const std::size_t n = static_cast<std::size_t>(file.frames) * static_cast<std::size_t>(file.channels);
+            std::unique_ptr<T[]> wide(new T[n]);
+            for (std::size_t i = 0; i < n; ++i)
+                wide[i] = static_cast<T>(file.samples[i]);
+            file.samples.reset();
+            usable = set(wide.get(), file.frames, file.channels, fileRate, processingRate, thresholdDb);
+        }
+    }
+    if (!usable) {
+        KWX_LOG(ULX_LOG_ERROR, "%s", couldNotOpen);
+        KWX_LOG(ULX_LOG_ERROR, "Impulse file %s cannot be used (%d)", static_cast<const char*>(path.utf8_str()),
+                static_cast<int>(result));
+        kwxReportImpulseLoadFailure(path);
+    }
+}
+
+template <typename T, int Q>
+bool kwxcConvolver<T, Q>::set(const T* samples, int frames, int channels, float fileRate, float processingRate,
+                              float thresholdDb)
+{
+    release();
+    if (samples == nullptr || frames < 1 || frames > kMaxPreparedFrames || channels < 1 || channels > 2)
+        return false;
+    if (!usableRate(fileRate) || !usableRate(processingRate))
+        return false;
+
+    // De-interleave; a sample that is not finite (a damaged file) counts as silence.
+    std::vector<T> work[2];
+    for (int c = 0; c < 2; ++c)
+        work[c].resize(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < 2; ++c) {
+            const T v = samples[static_cast<long>(i) * channels + (channels == 2 ? c : 0)];
+            work[c][static_cast<std::size_t>(i)] = std::isfinite(v) ? v : T(0);
+        }
+    }
+
+    // One span for both channels, so they stay aligned in time.
+    const T t = static_cast<T>(thresholdGain(thresholdDb));
+    auto loud = [&](int i) {
+        return std::fabs(work[0][static_cast<std::size_t>(i)]) > t || std::fabs(work[1][static_cast<std::size_t>(i)]) > t;
+    };
+    int first = 0;
+    while (first < frames && !loud(first))
+        ++first;
+    int last = frames - 1;
+    while (last >= first && !loud(last))
+        --last;
+    if (first >= last)
+        return true;
+    int n = last - first + 1;
+    KWX_LOG(ULX_LOG_VERBOSE, "Triming impulse file to %d samples", n);
+
+    kwxResample<T, Q> resampler(fileRate, processingRate);
+    int converted = 0;
+    try {
+        converted = resampler.outputFrames(n);
+    } catch (const std::length_error&) {
+        converted = -1;
+    }
+    if (converted < 0 || converted > kMaxPreparedFrames) {
+        KWX_LOG(ULX_LOG_ERROR, "Impulse of %d frames at %.0f Hz is too long at %.0f Hz", n, double(fileRate),
+                double(processingRate));
+        return false;
+    }
+    std::unique_ptr<T[]> prepared[2];
+    for (int c = 0; c < 2; ++c) {
+        T* span = new T[static_cast<std::size_t>(n)];
+        for (int i = 0; i < n; ++i)
+            span[i] = work[c][static_cast<std::size_t>(first + i)];
+        // The resampler releases span.
+        prepared[c].reset(resampler.resampleBlock(span, n, 1, converted, true));
+    }
+    if (converted < 1)
+        return true;
+
+    impulse[0].reset(converted);
+    impulse[1].reset(converted);
+    history[0].reset(converted);
+    history[1].reset(converted);
+    for (int c = 0; c < 2; ++c) {
+        T* h = prepared[c].get();
+        double absSum = 0.0;
+        double sum = 0.0;
+        for (int k = 0; k < converted; ++k) {
+            absSum += std::fabs(static_cast<double>(h[k]));
+            sum += static_cast<double>(h[k]);
+        }
+        const double g = (absSum + std::fabs(sum)) * 0.5;
+        const T scale = g != 0.0 ? static_cast<T>(1.0 / g) : T(1);
+        T* r = impulse[c].data;
+        for (int k = 0; k < converted; ++k)
+            r[converted - 1 - k] = kwxFlushDenormal(h[k] * scale);
+    }
+    length = converted;
+    return true;
+}
+
+template <typename T, int Q>
+void kwxcConvolver<T, Q>::processBlock(T* x, int frames, int c)
+{
+    const int L = length;
+    T* h = history[c].data;
+    const T* r = impulse[c].data;
+    int i = 0;
+    while (i < frames) {
+        const int p = position[c];
+        if (frames - i < 4 || p + 3 >= L) {
+            x[i] = inline_process(x[i], c);
+            ++i;
+            continue;
+        }
+        // Output m belongs to slot q = p + m. Its first stretch runs over
+        // slots 0 .. q, its second over q+1 .. L-1 with the inputs that were
+        // there before this group; only slots p+1 .. p+3 differ between the four.
+        const T before[3] = {h[p + 1], h[p + 2], h[p + 3]};
+        for (int m = 0; m < 4; ++m)
+            h[p + m] = kwxFlushDenormal(x[i + m]);
+        T y[4] = {T(0), T(0), T(0), T(0)};
+        dot4(r + (L - 1 - p), h, p + 1, r + 3, h + p + 4, L - p - 4, y);
+        for (int m = 0; m < 4; ++m) {
+            const int q = p + m;
+            for (int s = p + 1; s <= p + 3; ++s)
+                y[m] += s <= q ? r[L - 1 - q + s] * h[s] : r[s - q - 1] * before[s - p - 1];
+        }
+        for (int m = 0; m < 4; ++m)
+            x[i + m] = kwxFlushDenormal(y[m]);
+        position[c] = p + 4 == L ? 0 : p + 4;
+        i += 4;
+    }
+}
+
+template class kwxcConvolver<float, 0>;
+template class kwxcConvolver<double, 1>;

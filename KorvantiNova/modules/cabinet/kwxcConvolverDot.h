@@ -1,0 +1,42 @@
+#pragma once
+// Dot products for the direct FIR convolver. Strict IEEE arithmetic does not
+// let the compiler reorder a plain sum, so the fast forms keep several vector
+// accumulators themselves; the scalar form is the reference the tests compare
+// them with. The AVX2 form is chosen at run time when the processor has it.
+
+// sum of a[i] * b[i], i = 0 .. n-1, in index order.
+template <typename T>
+T kwxFirDotScalar(const T* a, const T* b, int n);
+
+// The same sum with 32-byte vector accumulators: SSE2 code.
+template <typename T>
+T kwxFirDotPortable(const T* a, const T* b, int n);
+
+// The same sum compiled for AVX2; only call it when kwxFirHasAvx2() is true.
+template <typename T>
+T kwxFirDotAvx2(const T* a, const T* b, int n);
+
+// Four neighbouring outputs at once over two stretches: out[m] += sum of
+// a1[t - m] * b1[t] (t < n1) and of a2[t - m] * b2[t] (t < n2), m = 0 .. 3
+// (a1[-3] and a2[-3] must be readable). Each b value is loaded once for four
+// products, which is what makes a group of outputs cheaper than four single ones.
+template <typename T>
+void kwxFirDot4Scalar(const T* a1, const T* b1, int n1, const T* a2, const T* b2, int n2, T out[4]);
+template <typename T>
+void kwxFirDot4Portable(const T* a1, const T* b1, int n1, const T* a2, const T* b2, int n2, T out[4]);
+template <typename T>
+void kwxFirDot4Avx2(const T* a1, const T* b1, int n1, const T* a2, const T* b2, int n2, T out[4]);
+
+bool kwxFirHasAvx2();
+
+template <typename T>
+using kwxFirDotFn = T (*)(const T*, const T*, int);
+
+template <typename T>
+using kwxFirDot4Fn = void (*)(const T*, const T*, int, const T*, const T*, int, T*);
+
+// The fastest forms this processor runs.
+template <typename T>
+kwxFirDotFn<T> kwxFirBestDot();
+template <typename T>
+kwxFirDot4Fn<T> kwxFirBestDot4();

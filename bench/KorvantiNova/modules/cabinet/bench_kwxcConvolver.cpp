@@ -1,0 +1,72 @@
+// Direct FIR cost per frame: impulse lengths 256 to 16384 taps, mono and
+// stereo, the real-time engine at 44.1 and 48 kHz and the quality engine at
+// 176.4 kHz. Target: 1024 taps, mono, 48 kHz, float at most 45 ns per frame.
+// Blocks of 256 go through processBlock as in the cabinet module; "single"
+// runs inline_process per sample instead.
+#include "kwxcConvolver.h"
+
+#include <benchmark/benchmark.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kBlock = 256;
+
+template <typename T, int Q>
+void BM_Fir(benchmark::State& state, float rate)
+{
+    const int taps = static_cast<int>(state.range(0));
+    const int channels = static_cast<int>(state.range(1));
+    std::mt19937 gen(1);
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
+    std::vector<T> h(static_cast<std::size_t>(taps));
+    for (T& v : h)
+        v = static_cast<T>(d(gen));
+    kwxcConvolver<T, Q> fir;
+    fir.set(h.data(), taps, 1, rate, rate, -1e30f);
+    std::vector<T> x[2];
+    for (auto& b : x) {
+        b.resize(kBlock);
+        for (T& v : b)
+            v = static_cast<T>(d(gen));
+    }
+    const bool perSample = state.range(2) != 0;
+    for (auto _ : state) {
+        for (int c = 0; c < channels; ++c) {
+            T* p = x[c].data();
+            if (perSample) {
+                for (int i = 0; i < kBlock; ++i)
+                    p[i] = fir.inline_process(p[i], c);
+            } else {
+                fir.processBlock(p, kBlock, c);
+            }
+            // Keep the signal from dying away or growing.
+            for (int i = 0; i < kBlock; ++i)
+                p[i] = p[i] * T(0.5) + T(0.001);
+        }
+        benchmark::ClobberMemory();
+    }
+    // Frames per second, inverted: time per frame.
+    state.counters["frame_time"] = benchmark::Counter(double(kBlock),
+                                                        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(fir.getLength() == taps ? "" : "length mismatch");
+}
+
+void FirArgs(benchmark::internal::Benchmark* b)
+{
+    for (int channels : {1, 2})
+        for (int taps : {256, 1024, 4096, 16384})
+            b->Args({taps, channels, 0});
+    b->Args({1024, 1, 1}); // one sample at a time, for comparison
+    b->ArgNames({"taps", "channels", "single"});
+}
+
+} // namespace
+
+void BM_FirFloat44k1(benchmark::State& s) { BM_Fir<float, 0>(s, 44100.0f); }
+void BM_FirFloat48k(benchmark::State& s) { BM_Fir<float, 0>(s, 48000.0f); }
+void BM_FirDouble176k4(benchmark::State& s) { BM_Fir<double, 1>(s, 176400.0f); }
+BENCHMARK(BM_FirFloat44k1)->Apply(FirArgs);
+BENCHMARK(BM_FirFloat48k)->Apply(FirArgs);
+BENCHMARK(BM_FirDouble176k4)->Apply(FirArgs);

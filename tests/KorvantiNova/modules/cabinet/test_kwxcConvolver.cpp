@@ -1,0 +1,317 @@
+#include "cabinetTestKit.h"
+#include "kwxAllocCounter.h"
+#include "kwxFakeModuleEngine.h"
+#include "kwxcConvolver.h"
+#include "kwxcConvolverDot.h"
+
+#include <cfloat>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <wx/file.h>
+#include <limits>
+
+namespace {
+
+template <typename E>
+class FirTest : public ::testing::Test
+{
+};
+struct F32
+{
+    using T = float;
+    static constexpr int Q = 0;
+};
+struct F64
+{
+    using T = double;
+    static constexpr int Q = 1;
+};
+using Engines = ::testing::Types<F32, F64>;
+TYPED_TEST_SUITE(FirTest, Engines);
+
+constexpr float kNoTrim = -FLT_MAX;
+
+template <typename T>
+std::vector<T> cast(const std::vector<double>& v)
+{
+    return std::vector<T>(v.begin(), v.end());
+}
+
+// Naive convolution in double of x with h.
+std::vector<double> naive(const std::vector<double>& h, const std::vector<double>& x)
+{
+    std::vector<double> y(x.size(), 0.0);
+    for (std::size_t n = 0; n < x.size(); ++n)
+        for (std::size_t k = 0; k < h.size() && k <= n; ++k)
+            y[n] += h[k] * x[n - k];
+    return y;
+}
+
+} // namespace
+
+TYPED_TEST(FirTest, NormalisesEachChannel)
+{
+    using T = typename TypeParam::T;
+    struct Case
+    {
+        std::vector<double> in;
+        std::vector<double> out;
+    };
+    const Case cases[] = {
+        {{2, 0, 2}, {0.5, 0, 0.5}},
+        {{0.25, 0.25, 0.25, 0.25}, {0.25, 0.25, 0.25, 0.25}},
+        {{1, -1}, {1, -1}},
+        {{-3, 1}, {-1, 1.0 / 3}}, // g = (4 + 2) / 2
+    };
+    for (const Case& c : cases) {
+        kwxcConvolver<T, TypeParam::Q> fir;
+        const std::vector<T> s = cast<T>(c.in);
+        ASSERT_TRUE(fir.set(s.data(), static_cast<int>(s.size()), 1, 44100.0f, 44100.0f, kNoTrim));
+        ASSERT_EQ(fir.getLength(), static_cast<int>(c.out.size()));
+        double absSum = 0, sum = 0;
+        for (double v : c.in) {
+            absSum += std::fabs(v);
+            sum += v;
+        }
+        const double g = (absSum + std::fabs(sum)) / 2;
+        for (std::size_t k = 0; k < c.out.size(); ++k) {
+            EXPECT_DOUBLE_EQ(double(fir.impulseAt(0, int(k))), double(T(c.in[k] * (1.0 / g))));
+            EXPECT_EQ(fir.impulseAt(1, int(k)), fir.impulseAt(0, int(k))); // mono: same impulse twice
+        }
+    }
+}
+
+TYPED_TEST(FirTest, ExampleValuesAreExact)
+{
+    using T = typename TypeParam::T;
+    kwxcConvolver<T, TypeParam::Q> fir;
+    const T s[] = {2, 0, 2};
+    ASSERT_TRUE(fir.set(s, 3, 1, 48000.0f, 48000.0f, -32.0f));
+    EXPECT_EQ(fir.impulseAt(0, 0), T(0.5));
+    EXPECT_EQ(fir.impulseAt(0, 1), T(0));
+    EXPECT_EQ(fir.impulseAt(0, 2), T(0.5));
+}
+
+TYPED_TEST(FirTest, TrimsBothChannelsTogether)
+{
+    using T = typename TypeParam::T;
+    // -32 dB is about 0.0248.
+    struct Case
+    {
+        std::vector<double> stereo; // interleaved
+        int length;
+    };
+    const Case cases[] = {
+        {{0.01, 0.0, 0.5, 0.0, 0.2, 0.0, 0.3, 0.0, 0.001, 0.0}, 3},  // quiet ends cut
+        {{0.0, 0.0, 0.0, 0.9, 0.5, 0.0, 0.0, 0.0}, 2},               // channel 1 starts earlier
+        {{0.0, 0.0, 0.5, 0.0, 0.0, 0.0}, 0},                         // a single loud sample
+        {{0.01, 0.01, 0.02, 0.0}, 0},                                // nothing above the threshold
+    };
+    for (const Case& c : cases) {
+        kwxcConvolver<T, TypeParam::Q> fir;
+        const std::vector<T> s = cast<T>(c.stereo);
+        kwxLogAndMessageCapture log;
+        EXPECT_TRUE(fir.set(s.data(), static_cast<int>(s.size()) / 2, 2, 44100.0f, 44100.0f, -32.0f));
+        EXPECT_EQ(fir.getLength(), c.length);
+        EXPECT_EQ(log.count(ULX_LOG_VERBOSE, "Triming impulse file to " + std::to_string(c.length) + " samples"),
+                  c.length > 0 ? 1 : 0);
+    }
+    // Samples that are not finite (a damaged file) count as silence.
+    {
+        kwxcConvolver<T, TypeParam::Q> fir;
+        const T s[] = {std::numeric_limits<T>::quiet_NaN(), T(0.5), std::numeric_limits<T>::infinity(), T(0.25)};
+        ASSERT_TRUE(fir.set(s, 4, 1, 44100.0f, 44100.0f, -32.0f));
+        ASSERT_EQ(fir.getLength(), 3);
+        EXPECT_EQ(fir.impulseAt(0, 1), T(0));
+        EXPECT_TRUE(std::isfinite(double(fir.impulseAt(0, 0))));
+    }
+    // The lowest float as threshold cuts only exact zeros.
+    kwxcConvolver<T, TypeParam::Q> fir;
+    const T s[] = {0, 1e-30f, 0.5, 1e-30f, 0};
+    ASSERT_TRUE(fir.set(s, 5, 1, 44100.0f, 44100.0f, kNoTrim));
+    EXPECT_EQ(fir.getLength(), 3);
+}
+
+TYPED_TEST(FirTest, ResampledLengthsAndLimits)
+{
+    using T = typename TypeParam::T;
+    const std::vector<double> noise = kvnNoise(1000, 7);
+    const std::vector<T> s = cast<T>(noise);
+    struct Case
+    {
+        int frames;
+        float fileRate, rate;
+        bool accepted;
+        int length;
+    };
+    const Case cases[] = {
+        {1000, 48000.0f, 48000.0f, true, 1000}, {1000, 44100.0f, 48000.0f, true, 1088},
+        {2, 96000.0f, 44100.0f, true, 0},      {1000, 1.0f, 48000.0f, false, 0}, // 48 million frames
+        {1000, 0.0f, 48000.0f, false, 0},      {1000, 2e6f, 48000.0f, false, 0},
+        {1000, std::numeric_limits<float>::quiet_NaN(), 48000.0f, false, 0},
+    };
+    for (const Case& c : cases) {
+        kwxcConvolver<T, TypeParam::Q> fir;
+        EXPECT_EQ(fir.set(s.data(), c.frames, 1, c.fileRate, c.rate, kNoTrim), c.accepted) << c.fileRate;
+        EXPECT_EQ(fir.getLength(), c.length) << c.fileRate;
+    }
+}
+
+TYPED_TEST(FirTest, ConvolutionMatchesNaiveSum)
+{
+    using T = typename TypeParam::T;
+    constexpr int L = 77;
+    const std::vector<double> h0 = kvnNoise(L, 1), h1 = kvnNoise(L, 2);
+    std::vector<T> stereo(2 * L);
+    for (int i = 0; i < L; ++i) {
+        stereo[2 * i] = T(h0[i]);
+        stereo[2 * i + 1] = T(h1[i]);
+    }
+    kwxcConvolver<T, TypeParam::Q> fir;
+    ASSERT_TRUE(fir.set(stereo.data(), L, 2, 44100.0f, 44100.0f, kNoTrim));
+    ASSERT_EQ(fir.getLength(), L);
+    std::vector<double> n0(L), n1(L);
+    for (int k = 0; k < L; ++k) {
+        n0[k] = double(fir.impulseAt(0, k));
+        n1[k] = double(fir.impulseAt(1, k));
+    }
+    const std::vector<double> x0 = kvnNoise(400, 3), x1 = kvnNoise(400, 4);
+    const std::vector<double> y0 = naive(n0, x0), y1 = naive(n1, x1);
+    const double tol = sizeof(T) == 4 ? 2e-5 : 1e-12;
+    for (int i = 0; i < 400; ++i) {
+        EXPECT_NEAR(double(fir.inline_process(T(x0[i]), 0)), y0[i], tol) << i;
+        EXPECT_NEAR(double(fir.inline_process(T(x1[i]), 1)), y1[i], tol) << i;
+    }
+}
+
+TYPED_TEST(FirTest, UnitImpulseGivesTheImpulseAndDenormalsFlush)
+{
+    using T = typename TypeParam::T;
+    const T s[] = {0.5, -0.25, 0.125, 0.0625};
+    kwxcConvolver<T, TypeParam::Q> fir;
+    ASSERT_TRUE(fir.set(s, 4, 1, 44100.0f, 44100.0f, kNoTrim));
+    EXPECT_EQ(fir.inline_process(T(1), 0), fir.impulseAt(0, 0));
+    for (int k = 1; k < 4; ++k)
+        EXPECT_EQ(fir.inline_process(T(0), 0), fir.impulseAt(0, k));
+    // A denormal input is stored as 0, so the output is exactly 0.
+    const T tiny = std::numeric_limits<T>::denorm_min();
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(fir.inline_process(tiny, 1), T(0));
+    // An output below the normal range is returned as 0.
+    EXPECT_EQ(fir.inline_process(std::numeric_limits<T>::min(), 1), T(0));
+}
+
+TYPED_TEST(FirTest, ProcessingDoesNotAllocate)
+{
+    using T = typename TypeParam::T;
+    const std::vector<T> s = cast<T>(kvnNoise(1024, 9));
+    kwxcConvolver<T, TypeParam::Q> fir;
+    ASSERT_TRUE(fir.set(s.data(), 1024, 1, 48000.0f, 48000.0f, kNoTrim));
+    kwxtest::AllocationCounter counter;
+    T acc = 0;
+    for (int i = 0; i < 3000; ++i)
+        acc += fir.inline_process(T(i % 7) * T(0.1), i & 1);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_TRUE(std::isfinite(double(acc)));
+}
+
+TYPED_TEST(FirTest, VectorSumsMatchTheScalarTwin)
+{
+    using T = typename TypeParam::T;
+    const std::vector<T> a = cast<T>(kvnNoise(310, 11)), b = cast<T>(kvnNoise(310, 12));
+    for (int off = 0; off < 3; ++off) {
+        for (int n : {0, 1, 3, 7, 8, 15, 16, 31, 32, 33, 63, 64, 65, 100, 255, 297}) {
+            const double ref = double(kwxFirDotScalar<T>(a.data() + off, b.data() + off, n));
+            double bound = 0;
+            for (int i = 0; i < n; ++i)
+                bound += std::fabs(double(a[off + i]) * double(b[off + i]));
+            const double tol = bound * (sizeof(T) == 4 ? 1e-6 : 1e-15) + 1e-30;
+            EXPECT_NEAR(double(kwxFirDotPortable<T>(a.data() + off, b.data() + off, n)), ref, tol) << n;
+            if (kwxFirHasAvx2()) {
+                EXPECT_NEAR(double(kwxFirDotAvx2<T>(a.data() + off, b.data() + off, n)), ref, tol) << n;
+            }
+            // Four shifted sums at once, against four scalar ones.
+            T ref4[4] = {1, 2, 3, 4}, portable[4] = {1, 2, 3, 4}, avx[4] = {1, 2, 3, 4};
+            const T* a2 = a.data() + 7;
+            const T* b2 = b.data() + 5;
+            const int n2 = n / 3;
+            kwxFirDot4Scalar<T>(a.data() + off + 3, b.data() + off, n, a2, b2, n2, ref4);
+            kwxFirDot4Portable<T>(a.data() + off + 3, b.data() + off, n, a2, b2, n2, portable);
+            if (kwxFirHasAvx2())
+                kwxFirDot4Avx2<T>(a.data() + off + 3, b.data() + off, n, a2, b2, n2, avx);
+            for (int m = 0; m < 4; ++m) {
+                EXPECT_NEAR(double(ref4[m]),
+                            double(kwxFirDotScalar<T>(a.data() + off + 3 - m, b.data() + off, n)) +
+                                double(kwxFirDotScalar<T>(a2 - m, b2, n2)) + m + 1,
+                            tol + 1e-6);
+                EXPECT_NEAR(double(portable[m]), double(ref4[m]), tol + 1e-6) << n;
+                if (kwxFirHasAvx2()) {
+                    EXPECT_NEAR(double(avx[m]), double(ref4[m]), tol + 1e-6) << n;
+                }
+            }
+        }
+    }
+}
+
+TYPED_TEST(FirTest, BlocksMatchSingleSamples)
+{
+    using T = typename TypeParam::T;
+    const double tol = sizeof(T) == 4 ? 1e-5 : 1e-12;
+    for (int L : {2, 3, 4, 5, 8, 77, 300}) {
+        const std::vector<T> h = cast<T>(kvnNoise(L, 20 + L));
+        kwxcConvolver<T, TypeParam::Q> single, block;
+        ASSERT_TRUE(single.set(h.data(), L, 1, 44100.0f, 44100.0f, kNoTrim));
+        ASSERT_TRUE(block.set(h.data(), L, 1, 44100.0f, 44100.0f, kNoTrim));
+        ASSERT_EQ(block.getLength(), L);
+        block.dot = &kwxFirDotScalar<T>;
+        single.dot = &kwxFirDotScalar<T>;
+        const std::vector<double> x = kvnNoise(1000, 30 + L);
+        std::vector<T> y(x.begin(), x.end());
+        // Blocks of every size from 1 to 13 in turn, on channel 1.
+        for (int at = 0, n = 1; at < 1000; at += n, n = n % 13 + 1) {
+            const int len = std::min(n, 1000 - at);
+            block.processBlock(y.data() + at, len, 1);
+        }
+        for (int i = 0; i < 1000; ++i)
+            EXPECT_NEAR(double(y[i]), double(single.inline_process(T(x[i]), 1)), tol) << L << " " << i;
+    }
+}
+
+TYPED_TEST(FirTest, ReadsFilesAndRefusesBadOnes)
+{
+    using T = typename TypeParam::T;
+    const wxString dir = kvnTestSharedDir();
+    // Mono file at the processing rate, encoded: read whole.
+    std::vector<float> mono = {0.0f, 0.5f, 0.25f, -0.25f, 0.0f};
+    ASSERT_TRUE(kvnWriteWave(dir + "/fir/mono.ewav", mono, 1, 48000, 7));
+    {
+        kwxLogAndMessageCapture log;
+        kwxcConvolver<T, TypeParam::Q> fir(dir + "/fir/mono.ewav", 48000.0f, -32.0f);
+        EXPECT_EQ(fir.getLength(), 3);
+        EXPECT_EQ(log.count(ULX_LOG_VERBOSE, "Loading impulse file with 5 impulses."), 1);
+        EXPECT_EQ(log.count(ULX_LOG_VERBOSE, "Triming impulse file to 3 samples"), 1);
+        EXPECT_EQ(fir.impulseAt(0, 0), T(0.5) / T(0.75));
+        EXPECT_TRUE(log.messages.empty());
+    }
+    // A long file is read up to frame 100,000.
+    std::vector<float> longFile(150000, 0.25f);
+    ASSERT_TRUE(kvnWriteWave(dir + "/fir/long.wav", longFile, 1, 44100));
+    {
+        kwxLogAndMessageCapture log;
+        kwxcConvolver<T, TypeParam::Q> fir(dir + "/fir/long.wav", 44100.0f, -32.0f);
+        EXPECT_EQ(fir.getLength(), 100000);
+        EXPECT_EQ(log.count(ULX_LOG_VERBOSE, "Loading impulse file with 100000 impulses."), 1);
+    }
+    // Missing and non-RIFF files: empty object, an error line and a message.
+    for (const char* bad : {"/fir/missing.wav", "/fir/text.wav"}) {
+        if (wxString(bad) == "/fir/text.wav") {
+            wxFile f(dir + bad, wxFile::write);
+            f.Write("this is not a wave file at all");
+        }
+        kwxLogAndMessageCapture log;
+        kwxcConvolver<T, TypeParam::Q> fir(dir + bad, 48000.0f, -32.0f);
+        EXPECT_EQ(fir.getLength(), 0);
+        EXPECT_EQ(log.count(ULX_LOG_ERROR, "Could not open file"), 1) << bad;
+        EXPECT_EQ(log.messages.size(), 1u) << bad;
+    }
+}
