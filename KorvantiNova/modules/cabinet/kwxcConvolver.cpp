@@ -30,13 +30,13 @@ bool usableRate(float rate)
 } // namespace
 
 template <typename T, int Q>
-kwxcConvolver<T, Q>::kwxcConvolver() : dot(kwxFirBestDot<T>()), dot4(kwxFirBestDot4<T>())
+kwxcConvolver<T, Q>::kwxcConvolver() : dot(kwxFirBestDot<T>()), dot8(kwxFirBestDot8<T>())
 {
 }
 
 template <typename T, int Q>
 kwxcConvolver<T, Q>::kwxcConvolver(const wxString& path, float processingRate, float thresholdDb)
-    : dot(kwxFirBestDot<T>()), dot4(kwxFirBestDot4<T>())
+    : dot(kwxFirBestDot<T>()), dot8(kwxFirBestDot8<T>())
 {
     load(path, processingRate, thresholdDb);
 }
@@ -53,6 +53,7 @@ void kwxcConvolver<T, Q>::release()
         position[c] = 0;
     }
     length = 0;
+    ring = 0;
 }
 
 template <typename T, int Q>
@@ -154,10 +155,13 @@ bool kwxcConvolver<T, Q>::set(const T* samples, int frames, int channels, float 
     if (converted < 1)
         return true;
 
-    impulse[0].reset(converted);
-    impulse[1].reset(converted);
-    history[0].reset(converted);
-    history[1].reset(converted);
+    const int slots = (converted + kGroup - 1) / kGroup * kGroup;
+    for (int c = 0; c < 2; ++c) {
+        // The grouped sum runs over slots + kGroup taps and reads the history
+        // up to a few samples past the second copy of the ring.
+        impulse[c].reset(kTapLead + slots + kGroup);
+        history[c].reset(kHistoryOffset + 2 * slots + 2 * kGroup);
+    }
     for (int c = 0; c < 2; ++c) {
         T* h = prepared[c].get();
         double absSum = 0.0;
@@ -168,45 +172,44 @@ bool kwxcConvolver<T, Q>::set(const T* samples, int frames, int channels, float 
         }
         const double g = (absSum + std::fabs(sum)) * 0.5;
         const T scale = g != 0.0 ? static_cast<T>(1.0 / g) : T(1);
-        T* r = impulse[c].data;
+        T* r = impulse[c].data + kTapLead;
         for (int k = 0; k < converted; ++k)
-            r[converted - 1 - k] = kwxFlushDenormal(h[k] * scale);
+            r[slots - 1 - k] = kwxFlushDenormal(h[k] * scale);
     }
     length = converted;
+    ring = slots;
     return true;
 }
 
 template <typename T, int Q>
 void kwxcConvolver<T, Q>::processBlock(T* x, int frames, int c)
 {
-    const int L = length;
-    T* h = history[c].data;
-    const T* r = impulse[c].data;
+    const int R = ring;
+    T* h = history[c].data + kHistoryOffset;
+    const T* r = impulse[c].data + kTapLead;
     int i = 0;
     while (i < frames) {
         const int p = position[c];
-        if (frames - i < 4 || p + 3 >= L) {
+        // Groups start at slots that are multiples of kGroup, so they never wrap
+        // and read the history aligned; single samples lead up to that.
+        if (frames - i < kGroup || p % kGroup != 0) {
             x[i] = inline_process(x[i], c);
             ++i;
             continue;
         }
-        // Output m belongs to slot q = p + m. Its first stretch runs over
-        // slots 0 .. q, its second over q+1 .. L-1 with the inputs that were
-        // there before this group; only slots p+1 .. p+3 differ between the four.
-        const T before[3] = {h[p + 1], h[p + 2], h[p + 3]};
-        for (int m = 0; m < 4; ++m)
-            h[p + m] = kwxFlushDenormal(x[i + m]);
-        T y[4] = {T(0), T(0), T(0), T(0)};
-        dot4(r + (L - 1 - p), h, p + 1, r + 3, h + p + 4, L - p - 4, y);
-        for (int m = 0; m < 4; ++m) {
-            const int q = p + m;
-            for (int s = p + 1; s <= p + 3; ++s)
-                y[m] += s <= q ? r[L - 1 - q + s] * h[s] : r[s - q - 1] * before[s - p - 1];
-        }
-        for (int m = 0; m < 4; ++m)
+        // Output m belongs to slot p + m and sums r[u] * h[p + 1 + m + u]. The
+        // first copy of slots p+1 .. p+7 must still hold the inputs of the last
+        // round, so only the second copy takes the new inputs before the sum.
+        for (int m = 0; m < kGroup; ++m)
+            h[p + R + m] = kwxFlushDenormal(x[i + m]);
+        T y[kGroup];
+        dot8(r, h + p + 1, R + kGroup, y);
+        for (int m = 0; m < kGroup; ++m) {
+            h[p + m] = h[p + R + m];
             x[i + m] = kwxFlushDenormal(y[m]);
-        position[c] = p + 4 == L ? 0 : p + 4;
-        i += 4;
+        }
+        position[c] = p + kGroup == R ? 0 : p + kGroup;
+        i += kGroup;
     }
 }
 

@@ -3,9 +3,10 @@
 // one or two channels: no block latency, no FFT. The impulse is read from a
 // RIFF WAVE (or encoded .ewav) file, near-silence is cut off both ends, the
 // rest is converted to the processing rate and normalised so that its mean of
-// absolute sum and its DC gain are 1. The impulse is kept time-reversed beside
-// a circular history per channel, so each output is two contiguous dot
-// products.
+// absolute sum and its DC gain are 1. The impulse is kept time-reversed and
+// zero-padded beside a circular history per channel that is stored twice in a
+// row, so each output is one contiguous dot product and a group of eight
+// outputs is one pass over the aligned taps.
 #include "kwxFlushDenormal.h"
 #include "kwxSafeStorage.h"
 #include "kwxcConvolverDot.h"
@@ -41,39 +42,51 @@ public:
     // RT: one sample of channel c (0 or 1). Only when getLength() > 0.
     inline T inline_process(T x, int c)
     {
-        T* h = history[c].data;
+        T* h = history[c].data + kHistoryOffset;
         const int p = position[c];
-        h[p] = kwxFlushDenormal(x);
-        const T* r = impulse[c].data;
-        // Slots p .. 0 meet h[0] .. h[p], slots L-1 .. p+1 the rest.
-        T acc = dot(r + (length - 1 - p), h, p + 1);
-        acc += dot(r, h + p + 1, length - 1 - p);
-        position[c] = p + 1 == length ? 0 : p + 1;
+        const T v = kwxFlushDenormal(x);
+        h[p] = v;
+        h[p + ring] = v;
+        // The last `length` inputs, oldest first, end at h[p + ring].
+        const int skip = ring - length;
+        const T acc = dot(impulse[c].data + kTapLead + skip, h + p + 1 + skip, length);
+        position[c] = p + 1 == ring ? 0 : p + 1;
         return kwxFlushDenormal(acc);
     }
 
     // RT: frames samples of channel c in place: the same outputs as
-    // inline_process sample by sample (up to the order of additions), four
-    // neighbouring outputs sharing each pass over the history.
+    // inline_process sample by sample (up to the order of additions), eight
+    // neighbouring outputs sharing each pass over taps and history.
     void processBlock(T* x, int frames, int c);
 
     int getLength() const { return length; }
     // Impulse sample k (natural order) of channel c, for inspection.
-    T impulseAt(int c, int k) const { return impulse[c].data[length - 1 - k]; }
+    T impulseAt(int c, int k) const { return impulse[c].data[kTapLead + ring - 1 - k]; }
 
     // Sums used by inline_process and processBlock; tests swap in the scalar
     // references.
     kwxFirDotFn<T> dot;
-    kwxFirDot4Fn<T> dot4;
+    kwxFirDot8Fn<T> dot8;
 
 private:
+    // Outputs computed together by processBlock; the ring length is a multiple of it.
+    static constexpr int kGroup = 8;
+    // Zeros before the taps: the grouped sum reads up to three taps early, and
+    // eight keep the taps 32-byte aligned for both sample types.
+    static constexpr int kTapLead = 8;
+    // Slot p of the ring is stored at history[kHistoryOffset + p] and again
+    // ring slots later; with 7, a group starting at a slot that is a multiple
+    // of kGroup reads the history from an aligned address.
+    static constexpr int kHistoryOffset = kGroup - 1;
+
     void release();
     void load(const wxString& path, float processingRate, float thresholdDb);
 
-    kwxSafeStorage<T> impulse[2]; // time-reversed impulse per channel
-    kwxSafeStorage<T> history[2]; // RT: last `length` inputs per channel, circular
-    int position[2] = {0, 0};     // RT: slot of the next input per channel
+    kwxSafeStorage<T> impulse[2]; // kTapLead zeros, the impulse reversed in `ring` slots (zeros first), zeros
+    kwxSafeStorage<T> history[2]; // RT: the ring twice in a row per channel
+    int position[2] = {0, 0};     // RT: ring slot of the next input per channel
     int length = 0;               // impulse length; 0 = no impulse held
+    int ring = 0;                 // length rounded up to a multiple of kGroup
 };
 
 extern template class kwxcConvolver<float, 0>;

@@ -110,6 +110,55 @@ namespace {
     out[2] += r2;                                                            \
     out[3] += r3;
 
+
+// Each tap vector serves two products; left alone, the compiler loads it twice
+// as a memory operand, and the loads then set the pace instead of the
+// multipliers. An empty asm statement makes it keep the four in registers.
+#if defined(__x86_64__) || defined(__i386__)
+#define KWX_FIR_IN_REGISTERS(A, B, C, D) __asm__("" : "+x"(A), "+x"(B), "+x"(C), "+x"(D));
+#else
+#define KWX_FIR_IN_REGISTERS(A, B, C, D)
+#endif
+
+// Eight outputs: tap vectors at shifts 0 .. 3 times history vectors at shifts
+// 0 and 4; s<shift><half> accumulates out[shift + 4 * half]. Fourteen vector
+// registers stay live, which fits both the SSE and the AVX register file.
+#define KWX_FIR_DOT8_BODY(BYTES)                                             \
+    typedef T V __attribute__((vector_size(BYTES)));                         \
+    constexpr int W = static_cast<int>(BYTES / sizeof(T));                   \
+    V s00 = {}, s10 = {}, s20 = {}, s30 = {};                                \
+    V s01 = {}, s11 = {}, s21 = {}, s31 = {};                                \
+    int i = 0;                                                               \
+    for (; i + W <= n; i += W) {                                             \
+        V a0, a1, a2, a3, b0, b1;                                            \
+        std::memcpy(&b0, b + i, sizeof(V));                                  \
+        std::memcpy(&b1, b + i + 4, sizeof(V));                              \
+        std::memcpy(&a0, a + i, sizeof(V));                                  \
+        std::memcpy(&a1, a + i - 1, sizeof(V));                              \
+        std::memcpy(&a2, a + i - 2, sizeof(V));                              \
+        std::memcpy(&a3, a + i - 3, sizeof(V));                              \
+        KWX_FIR_IN_REGISTERS(a0, a1, a2, a3)                                 \
+        s00 += a0 * b0;                                                      \
+        s10 += a1 * b0;                                                      \
+        s20 += a2 * b0;                                                      \
+        s30 += a3 * b0;                                                      \
+        s01 += a0 * b1;                                                      \
+        s11 += a1 * b1;                                                      \
+        s21 += a2 * b1;                                                      \
+        s31 += a3 * b1;                                                      \
+    }                                                                        \
+    const V* const s[8] = {&s00, &s10, &s20, &s30, &s01, &s11, &s21, &s31}; \
+    for (int m = 0; m < 8; ++m) {                                            \
+        const int sh = m % 4;                                                \
+        const int off = m - sh;                                              \
+        T acc = T(0);                                                        \
+        for (int k = 0; k < W; ++k)                                          \
+            acc += (*s[m])[k];                                               \
+        for (int j = i; j < n; ++j)                                          \
+            acc += a[j - sh] * b[j + off];                                   \
+        out[m] = acc;                                                        \
+    }
+
 } // namespace
 
 template <typename T>
@@ -146,7 +195,40 @@ void kwxFirDot4Portable(const T* a1, const T* b1, int n1, const T* a2, const T* 
     KWX_FIR_DOT4_BODY(16)
 }
 
+template <typename T>
+void kwxFirDot8Scalar(const T* a, const T* b, int n, T out[8])
+{
+    for (int m = 0; m < 8; ++m) {
+        const int sh = m % 4;
+        const int off = m - sh;
+        T acc = T(0);
+        for (int i = 0; i < n; ++i)
+            acc += a[i - sh] * b[i + off];
+        out[m] = acc;
+    }
+}
+
+template <typename T>
+void kwxFirDot8Portable(const T* a, const T* b, int n, T out[8])
+{
+    KWX_FIR_DOT8_BODY(16)
+}
+
 #if defined(__x86_64__) || defined(__i386__)
+template <>
+__attribute__((target("avx2"))) void kwxFirDot8Avx2<float>(const float* a, const float* b, int n, float out[8])
+{
+    using T = float;
+    KWX_FIR_DOT8_BODY(32)
+}
+
+template <>
+__attribute__((target("avx2"))) void kwxFirDot8Avx2<double>(const double* a, const double* b, int n, double out[8])
+{
+    using T = double;
+    KWX_FIR_DOT8_BODY(32)
+}
+
 template <>
 __attribute__((target("avx2"))) void kwxFirDot4Avx2<float>(const float* a1, const float* b1, int n1, const float* a2, const float* b2, int n2,
                                                            float out[4])
@@ -163,6 +245,12 @@ __attribute__((target("avx2"))) void kwxFirDot4Avx2<double>(const double* a1, co
     KWX_FIR_DOT4_BODY(32)
 }
 #else
+template <typename T>
+void kwxFirDot8Avx2(const T* a, const T* b, int n, T out[8])
+{
+    kwxFirDot8Portable<T>(a, b, n, out);
+}
+
 template <typename T>
 void kwxFirDot4Avx2(const T* a1, const T* b1, int n1, const T* a2, const T* b2, int n2, T out[4])
 {
@@ -211,6 +299,12 @@ kwxFirDotFn<T> kwxFirBestDot()
 }
 
 template <typename T>
+kwxFirDot8Fn<T> kwxFirBestDot8()
+{
+    return kwxFirHasAvx2() ? &kwxFirDot8Avx2<T> : &kwxFirDot8Portable<T>;
+}
+
+template <typename T>
 kwxFirDot4Fn<T> kwxFirBestDot4()
 {
     return kwxFirHasAvx2() ? &kwxFirDot4Avx2<T> : &kwxFirDot4Portable<T>;
@@ -225,7 +319,15 @@ template float kwxFirDotAvx2<float>(const float*, const float*, int);
 template double kwxFirDotAvx2<double>(const double*, const double*, int);
 template void kwxFirDot4Avx2<float>(const float*, const float*, int, const float*, const float*, int, float*);
 template void kwxFirDot4Avx2<double>(const double*, const double*, int, const double*, const double*, int, double*);
+template void kwxFirDot8Avx2<float>(const float*, const float*, int, float*);
+template void kwxFirDot8Avx2<double>(const double*, const double*, int, double*);
 #endif
+template void kwxFirDot8Scalar<float>(const float*, const float*, int, float*);
+template void kwxFirDot8Scalar<double>(const double*, const double*, int, double*);
+template void kwxFirDot8Portable<float>(const float*, const float*, int, float*);
+template void kwxFirDot8Portable<double>(const double*, const double*, int, double*);
+template kwxFirDot8Fn<float> kwxFirBestDot8<float>();
+template kwxFirDot8Fn<double> kwxFirBestDot8<double>();
 template void kwxFirDot4Scalar<float>(const float*, const float*, int, const float*, const float*, int, float*);
 template void kwxFirDot4Scalar<double>(const double*, const double*, int, const double*, const double*, int, double*);
 template void kwxFirDot4Portable<float>(const float*, const float*, int, const float*, const float*, int, float*);

@@ -27,6 +27,19 @@ void kwxFirDot4Portable(const T* a1, const T* b1, int n1, const T* a2, const T* 
 template <typename T>
 void kwxFirDot4Avx2(const T* a1, const T* b1, int n1, const T* a2, const T* b2, int n2, T out[4]);
 
+// Eight neighbouring outputs at once over one stretch, as four tap shifts times
+// two history shifts: out[m] = sum of a[i - m % 4] * b[i + m - m % 4] for
+// i = 0 .. n-1, m = 0 .. 7; a[-3] .. a[n-1] and b[0] .. b[n+3] are read. When
+// a[-3] .. a[-1] and a[n-3] .. a[n-1] are zero, out[m] is the whole sum of
+// a[u] * b[u + m]. Six vector loads feed eight vector products, so the
+// multipliers, not the loads, set the pace.
+template <typename T>
+void kwxFirDot8Scalar(const T* a, const T* b, int n, T out[8]);
+template <typename T>
+void kwxFirDot8Portable(const T* a, const T* b, int n, T out[8]);
+template <typename T>
+void kwxFirDot8Avx2(const T* a, const T* b, int n, T out[8]);
+
 bool kwxFirHasAvx2();
 
 template <typename T>
@@ -35,8 +48,13 @@ using kwxFirDotFn = T (*)(const T*, const T*, int);
 template <typename T>
 using kwxFirDot4Fn = void (*)(const T*, const T*, int, const T*, const T*, int, T*);
 
+template <typename T>
+using kwxFirDot8Fn = void (*)(const T*, const T*, int, T*);
+
 // The fastest forms this processor runs.
 template <typename T>
 kwxFirDotFn<T> kwxFirBestDot();
 template <typename T>
 kwxFirDot4Fn<T> kwxFirBestDot4();
+template <typename T>
+kwxFirDot8Fn<T> kwxFirBestDot8();

@@ -2,7 +2,8 @@
 // stereo, the real-time engine at 44.1 and 48 kHz and the quality engine at
 // 176.4 kHz. Target: 1024 taps, mono, 48 kHz, float at most 45 ns per frame.
 // Blocks of 256 go through processBlock as in the cabinet module; "single"
-// runs inline_process per sample instead.
+// runs inline_process per sample instead; blocks of 100 show what the single
+// samples that realign the groups of eight cost.
 #include "kwxcConvolver.h"
 
 #include <benchmark/benchmark.h>
@@ -11,13 +12,14 @@
 
 namespace {
 
-constexpr int kBlock = 256;
+constexpr int kMaxBlock = 256;
 
 template <typename T, int Q>
 void BM_Fir(benchmark::State& state, float rate)
 {
     const int taps = static_cast<int>(state.range(0));
     const int channels = static_cast<int>(state.range(1));
+    const int block = static_cast<int>(state.range(3));
     std::mt19937 gen(1);
     std::uniform_real_distribution<double> d(-1.0, 1.0);
     std::vector<T> h(static_cast<std::size_t>(taps));
@@ -27,7 +29,7 @@ void BM_Fir(benchmark::State& state, float rate)
     fir.set(h.data(), taps, 1, rate, rate, -1e30f);
     std::vector<T> x[2];
     for (auto& b : x) {
-        b.resize(kBlock);
+        b.resize(kMaxBlock);
         for (T& v : b)
             v = static_cast<T>(d(gen));
     }
@@ -36,19 +38,19 @@ void BM_Fir(benchmark::State& state, float rate)
         for (int c = 0; c < channels; ++c) {
             T* p = x[c].data();
             if (perSample) {
-                for (int i = 0; i < kBlock; ++i)
+                for (int i = 0; i < block; ++i)
                     p[i] = fir.inline_process(p[i], c);
             } else {
-                fir.processBlock(p, kBlock, c);
+                fir.processBlock(p, block, c);
             }
             // Keep the signal from dying away or growing.
-            for (int i = 0; i < kBlock; ++i)
+            for (int i = 0; i < block; ++i)
                 p[i] = p[i] * T(0.5) + T(0.001);
         }
         benchmark::ClobberMemory();
     }
     // Frames per second, inverted: time per frame.
-    state.counters["frame_time"] = benchmark::Counter(double(kBlock),
+    state.counters["frame_time"] = benchmark::Counter(double(block),
                                                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(fir.getLength() == taps ? "" : "length mismatch");
 }
@@ -57,9 +59,10 @@ void FirArgs(benchmark::internal::Benchmark* b)
 {
     for (int channels : {1, 2})
         for (int taps : {256, 1024, 4096, 16384})
-            b->Args({taps, channels, 0});
-    b->Args({1024, 1, 1}); // one sample at a time, for comparison
-    b->ArgNames({"taps", "channels", "single"});
+            b->Args({taps, channels, 0, kMaxBlock});
+    b->Args({1024, 1, 1, kMaxBlock}); // one sample at a time, for comparison
+    b->Args({1024, 1, 0, 100});
+    b->ArgNames({"taps", "channels", "single", "block"});
 }
 
 } // namespace

@@ -315,3 +315,112 @@ TYPED_TEST(FirTest, ReadsFilesAndRefusesBadOnes)
         EXPECT_EQ(log.messages.size(), 1u) << bad;
     }
 }
+
+TYPED_TEST(FirTest, EightOutputSumsMatchTheScalarTwin)
+{
+    using T = typename TypeParam::T;
+    const double eps = std::numeric_limits<T>::epsilon();
+    const std::vector<T> a = cast<T>(kvnNoise(340, 13)), b = cast<T>(kvnNoise(340, 14));
+    for (int off = 3; off < 6; ++off) {
+        for (int n : {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 40, 100, 297}) {
+            const T* pa = a.data() + off;
+            const T* pb = b.data() + off;
+            T ref[8], portable[8], avx[8];
+            kwxFirDot8Scalar<T>(pa, pb, n, ref);
+            kwxFirDot8Portable<T>(pa, pb, n, portable);
+            if (kwxFirHasAvx2())
+                kwxFirDot8Avx2<T>(pa, pb, n, avx);
+            for (int m = 0; m < 8; ++m) {
+                // Tap shift m % 4, history shift the rest, summed in double.
+                const int sh = m % 4;
+                double exact = 0, bound = 0;
+                for (int i = 0; i < n; ++i) {
+                    const double p = double(pa[i - sh]) * double(pb[i + m - sh]);
+                    exact += p;
+                    bound += std::fabs(p);
+                }
+                // Any order of n additions of rounded products stays within
+                // (n + 1) eps of the sum of magnitudes.
+                const double tol = (n + 1) * eps * bound + 1e-300;
+                EXPECT_NEAR(double(ref[m]), exact, tol) << n << " " << m;
+                EXPECT_NEAR(double(portable[m]), double(ref[m]), 2 * tol) << n << " " << m;
+                if (kwxFirHasAvx2()) {
+                    EXPECT_NEAR(double(avx[m]), double(ref[m]), 2 * tol) << n << " " << m;
+                }
+            }
+        }
+    }
+}
+
+// Blocks of every size, single samples in between, both channels with their own
+// impulses, lengths around the grouping of eight, each form of the grouped sum:
+// the naive sum within the rounding bound of the summed magnitudes.
+TYPED_TEST(FirTest, BlocksMatchNaiveConvolution)
+{
+    using T = typename TypeParam::T;
+    const double eps = std::numeric_limits<T>::epsilon();
+    constexpr int N = 3000;
+    const kwxFirDot8Fn<T> forms[] = {&kwxFirDot8Scalar<T>, &kwxFirDot8Portable<T>, kwxFirBestDot8<T>()};
+    for (int L : {2, 7, 8, 9, 16, 63, 1027}) {
+        for (kwxFirDot8Fn<T> form : forms) {
+            const std::vector<double> h0 = kvnNoise(L, 40 + L), h1 = kvnNoise(L, 41 + L);
+            std::vector<T> stereo(2 * static_cast<std::size_t>(L));
+            for (int i = 0; i < L; ++i) {
+                stereo[2 * i] = T(h0[i]);
+                stereo[2 * i + 1] = T(h1[i]);
+            }
+            kwxcConvolver<T, TypeParam::Q> fir;
+            ASSERT_TRUE(fir.set(stereo.data(), L, 2, 48000.0f, 48000.0f, kNoTrim));
+            ASSERT_EQ(fir.getLength(), L);
+            fir.dot8 = form;
+            std::vector<double> h[2] = {std::vector<double>(L), std::vector<double>(L)};
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < L; ++k)
+                    h[c][k] = double(fir.impulseAt(c, k));
+            std::vector<double> x[2] = {kvnNoise(N, 50 + L), kvnNoise(N, 51 + L)};
+            std::vector<T> y[2];
+            for (int c = 0; c < 2; ++c) {
+                for (double& v : x[c])
+                    v = double(T(v));
+                y[c].assign(x[c].begin(), x[c].end());
+            }
+            // Channel 0 in blocks of 1 .. 37 with a single sample after each
+            // block; channel 1 in blocks of 256, as the cabinet module runs it.
+            for (int at = 0, n = 1; at < N; n = n % 37 + 1) {
+                const int len = std::min(n, N - at);
+                fir.processBlock(y[0].data() + at, len, 0);
+                at += len;
+                if (at < N) {
+                    y[0][at] = fir.inline_process(y[0][at], 0);
+                    ++at;
+                }
+            }
+            for (int at = 0; at < N; at += 256)
+                fir.processBlock(y[1].data() + at, std::min(256, N - at), 1);
+            for (int c = 0; c < 2; ++c) {
+                const std::vector<double> ref = naive(h[c], x[c]);
+                for (int i = 0; i < N; ++i) {
+                    double bound = 0;
+                    for (int k = 0; k < L && k <= i; ++k)
+                        bound += std::fabs(h[c][k] * x[c][i - k]);
+                    const double tol = (L + 16) * eps * bound + 2 * double(std::numeric_limits<T>::min());
+                    ASSERT_NEAR(double(y[c][i]), ref[i], tol) << L << " " << c << " " << i;
+                }
+            }
+        }
+    }
+}
+
+TYPED_TEST(FirTest, BlockProcessingDoesNotAllocate)
+{
+    using T = typename TypeParam::T;
+    const std::vector<T> s = cast<T>(kvnNoise(1024, 9));
+    kwxcConvolver<T, TypeParam::Q> fir;
+    ASSERT_TRUE(fir.set(s.data(), 1024, 1, 48000.0f, 48000.0f, kNoTrim));
+    std::vector<T> buffer(256, T(0.25));
+    kwxtest::AllocationCounter counter;
+    for (int k = 0; k < 20; ++k)
+        fir.processBlock(buffer.data(), 250 - k, k & 1);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_TRUE(std::isfinite(double(buffer[0])));
+}
