@@ -28,8 +28,9 @@ void KvnNative<T, Q>::resetParamTypeInfo()
 template <typename T, int Q>
 wxSize KvnNative<T, Q>::getGUISize()
 {
-    kwxEngineLockHold hold(this->engineLock);
+    // Options are read before the engine lock is taken, never under it.
     this->applyAllOptions();
+    kwxEngineLockHold hold(this->engineLock);
     // Within the rack's limits of 2 to 16 units.
     int units = this->configuredUnitHeight;
     if (units < 2)

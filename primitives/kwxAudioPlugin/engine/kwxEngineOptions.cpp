@@ -25,3 +25,5 @@ bool kwxReadQualityModeOption()
 {
     return g_reader.load()("qualitymode", false);
 }
+
+std::atomic<bool> g_bOldStyleVSThostMouseProcessing{false};

@@ -10,3 +10,9 @@ void kwxSetEngineOptionReader(kwxBoolOptionReader reader);
 
 // "qualitymode": true selects the double-precision engine at fourfold rate.
 bool kwxReadQualityModeOption();
+
+#include <atomic>
+
+// Option "vst_host_old_style", copied by every engine's applyAllOptions. Kept
+// for the option's sake; nothing acts on it.
+extern std::atomic<bool> g_bOldStyleVSThostMouseProcessing;

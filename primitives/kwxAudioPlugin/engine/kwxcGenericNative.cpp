@@ -7,7 +7,9 @@
 #include "kwxEngineDb.h"
 #include "kwxEngineLockHold.h"
 #include "kwxFormatWrapper.h"
+#include "kwxGuiThreadPost.h"
 #include "kwxModulePanelBridge.h"
+#include "kwxPresetManager.h"
 #include "kwxcModuleCore.h"
 #include "ulxLog.h"
 
@@ -41,6 +43,8 @@ kwxcGenericNative<T, Q>::kwxcGenericNative(kwxFormatWrapper* wrapper)
       // Any per-instance value seeds the noise; the address is one.
       denormalNoise(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(this) >> 4))
 {
+    kwxMarkGuiThreadIfUnset();
+    startLogging();
     applyAllOptions();
     // The -80 dB point, computed in single precision in both engines.
     silenceThreshold = static_cast<T>(std::exp(-80.0f / 8.656f));
@@ -50,6 +54,8 @@ kwxcGenericNative<T, Q>::kwxcGenericNative(kwxFormatWrapper* wrapper)
     clearParamMap(automationMap, moduleChain, -1);
     enumerateParamMap(automationMap, moduleChain, -1);
     verifyParamMap(automationMap, moduleChain);
+    // Shared by every engine of the process; released by the destructor.
+    presetManager = createPresetManager(0);
 }
 
 template <typename T, int Q>
@@ -57,20 +63,21 @@ kwxcGenericNative<T, Q>::~kwxcGenericNative()
 {
     KWX_SCOPE("~kwxcGenericNative");
     deleteCurrentModules(automationMap, moduleChain);
+    releasePresetManager(presetManager);
+    presetManager = nullptr;
 }
 
 template <typename T, int Q>
 void kwxcGenericNative<T, Q>::postCtor(int forcedBank, int forcedProgram)
 {
     KWX_SCOPE("postCtor");
-    (void)forcedBank;
-    (void)forcedProgram;
     // The stock and categories are loaded once per engine.
     if (!postCtorDone) {
         postCtorDone = true;
         LoadModuleCoreCategories();
         LoadModuleCoreList();
         LoadBenchmarkFile();
+        selectStartProgram(forcedBank, forcedProgram);
     }
     OnPostCtor();
 }
@@ -431,27 +438,6 @@ template <typename T, int Q>
 float kwxcGenericNative<T, Q>::OnGetAutoParameterValue(int)
 {
     return 0.0f;
-}
-
-template <typename T, int Q>
-void kwxcGenericNative<T, Q>::startPresetTimer()
-{
-    using namespace std::chrono;
-    presetTimerStart = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-template <typename T, int Q>
-bool kwxcGenericNative<T, Q>::testPresetTimerTooClose(int milliseconds)
-{
-    using namespace std::chrono;
-    const std::int64_t now = duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
-    const std::int64_t passed = now - presetTimerStart;
-    if (passed < milliseconds) {
-        KWX_LOG(ULX_LOG_WARNING, "testPresetTimerTooClose too close (%d ms.). Did we just reset the timer?",
-                static_cast<int>(passed));
-        return true;
-    }
-    return false;
 }
 
 template <typename T, int Q>

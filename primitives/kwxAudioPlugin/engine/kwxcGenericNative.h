@@ -2,7 +2,8 @@
 // The host engine: the module chain and the stock of module types, chain
 // editing, per-block processing (start fade, anti-denormal noise, levels with
 // optional normalising, meters, output limiter; fourfold resampling in the
-// quality engine), preparation, and the automation map's upkeep. The product
+// quality engine), preparation, the automation map's upkeep, the options
+// file, host automation with edit gestures, and MIDI maps. The product
 // layers above it supply the GUI, the stock and the edition's texts.
 //
 // T/Q: <float, 0> is the real-time engine at the host rate, <double, 1> the
@@ -17,9 +18,12 @@
 #include "kwxcDenormalNoise.h"
 #include "kwxcOutputLimiter.h"
 #include "kwxcQualityResampler.h"
+#include "kwxMidiLearnDialog.h"
+#include "kwxPresetTimer.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include <wx/string.h>
 #include <wx/thread.h>
@@ -202,9 +206,26 @@ public:
     virtual void LoadModuleCoreCategories() = 0;
     virtual void LoadModuleCoreList() = 0;
 
+    // --- options and logging ---
+    // Starts the session log when "log" or "log once" is set (consuming "log
+    // once"); once running it stays. The constructor calls it.
+    void startLogging();
+    // Checked forms of the option writes: false when the file could not be
+    // saved (the void interface forms call these and log a failure).
+    bool storePref(kwxTextFile* file, const wxString& key, const wxString& value);
+    bool storePrefBool(const wxString& key, bool value);
+    // Automation feature available and enabled by the options.
+    bool isAutomationOn() const;
+    int getConfiguredUnitHeight() const { return configuredUnitHeight.load(); }
+
+    // --- MIDI ---
+    // The learn dialog that MIDI goes to while it is shown; null when none.
+    kwxMidiLearnDialog* getMidiMapDialog();
+
     // --- engine operations (chain editing, levels, preparation) ---
     // A new module of a stock type, neither in the chain nor prepared; null
-    // for a bad index or an entry without a factory.
+    // for a bad index or an entry without a factory. askForCabinet: the caller
+    // read "auto select cabs" (before taking the engine lock) and it is on.
     Module* createNewModule(int stockIndex, bool askForCabinet);
     // The same by identifier, never asking for a cabinet; null when unknown.
     Module* createNewModule(const char* identifier);
@@ -267,7 +288,21 @@ protected:
     void refreshChainHeader();
     // Sizes every buffer the block path uses for the current maximum block.
     void sizeBlockBuffers();
+    // "auto select cabs" while a main GUI exists; read before the engine lock.
+    bool cabinetOptionBeforeLock();
     bool moduleHasParam(Module* module, int id);
+    // The module at a map entry's index, null for the chain header or an index
+    // outside the chain.
+    Module* mapOwner(const AUTO_PARAMETER_MAP& entry);
+    // Applies one matching MIDI entry; the caller holds the engine lock.
+    void applyMidiEntry(const AUTO_PARAMETER_MAP& entry, unsigned char data2);
+    // Gives a host value to the first module that takes it; the caller holds
+    // the engine lock. normalised: x in 0..1, else in parameter units.
+    bool hostValueToChain(int id, float value, bool normalised);
+    // Reads the first module's value; false when no module has the parameter.
+    bool hostValueFromChain(int id, float& value, bool normalised);
+    // Loads a program on the GUI thread (at once when called there).
+    virtual void postProgramLoad(int programId);
     bool headerHasParam(int id);
     void addOrResetMapEntry(kwxAutoParamList& map, int module, int id);
     Module* createSplitter(bool pathB);
@@ -276,14 +311,19 @@ protected:
     virtual void refreshModuleConfiguration(bool now);
     // Asks the main GUI to load a module's preferred cabinet later.
     virtual void postDefaultCabinetRequest(Module* module, const wxString& cabinet);
+    // The file selector of the bank and program export and import: the chosen
+    // path, empty when cancelled (always, while there is no GUI to ask on).
+    virtual wxString OnSelectFile(bool saving, const wxString& suffix, const wxString& heading);
+    // The start bank and program of the second start-up step (-1: none forced).
+    void selectStartProgram(int forcedBank, int forcedProgram);
 
     // --- signal paths ---
     INTERNAL_STREAM_INFO<T, Q> mainStream;   // RT: borrows channelBuffers during a block
     INTERNAL_STREAM_INFO<T, Q> splitStreamA; // RT: splitter path A, owns its buffers
     INTERNAL_STREAM_INFO<T, Q> splitStreamB; // RT: splitter path B, owns its buffers
-    std::int64_t presetTimerStart = 0;       // local time in ms of startPresetTimer
+    kwxPresetTimer presetTimer;              // time of the last state load (monotonic)
     kwxFormatWrapper* formatWrapper;         // not owned
-    bool automationEnabled = false;          // parameter changes go to the host
+    std::atomic<bool> automationEnabled{false}; // host automation on (option "enable automation")
     wxString sharedDirectory;                // shared root at construction
     kwxSafeStorage<T> channelBuffers[2];     // RT: the engine's copy of the block
     kwxcQualityResampler<T, Q> resampler;    // RT: fourfold up and down (quality engine)
@@ -309,7 +349,8 @@ protected:
         int iCurrentBank = -1;
         int iCurrentProgram = -1;
     } m_programBank;
-    void* midiMapDialog = nullptr;           // open MIDI learn dialog
+    kwxMidiLearnDialog* midiMapDialog = nullptr; // open MIDI learn dialog; under the engine lock
+    std::shared_ptr<int> lifeToken = std::make_shared<int>(0); // posted work checks the engine still exists
     std::atomic<bool> fastOutputRamp{false}; // ramp step 0.05 instead of 0.0001
     std::atomic<bool> rampFromZero{false};   // after a skip the ramp restarts at 0
     std::atomic<bool> restartRamps{false};   // a skip was raised since the last block
@@ -335,13 +376,13 @@ protected:
     std::atomic<T> shownOutputLevel{0};
     std::atomic<T> shownLimiting{0};
     T silenceThreshold;                      // -80 dB
-    int configuredUnitHeight = 0;
-    int unitHeight = 0;
+    std::atomic<int> configuredUnitHeight{0}; // rack height in units from the options, 2..16
+    std::atomic<int> unitHeight{0};           // rack height taken into use by the GUI size
     kwxAutoParamList automationMap;
     kwxModuleCategoryList moduleCategories;
     kwxModuleCoreInfoList moduleStock;
     bool tweakWindowOpen = false;
-    int m_iCurrentAutomatableParameter = -1;
+    int m_iCurrentAutomatableParameter = -1; // open host edit gesture; GUI thread only
     std::atomic<bool> midiAware{true};
     std::atomic<int> maximumHostBlock{kDefaultMaximumBlock}; // longest host block processed in one piece
     std::atomic<int> preparedHostBlock{0};   // maximum the buffers are sized for

@@ -13,6 +13,13 @@
 #include <cstring>
 
 template <typename T, int Q>
+bool kwxcGenericNative<T, Q>::cabinetOptionBeforeLock()
+{
+    // Without the main GUI nobody acts on the request, so nothing is read.
+    return m_pGUI != nullptr && getPrefBool(wxString("auto select cabs"), true);
+}
+
+template <typename T, int Q>
 typename kwxcGenericNative<T, Q>::Module* kwxcGenericNative<T, Q>::createNewModule(int stockIndex,
                                                                                   bool askForCabinet)
 {
@@ -42,8 +49,8 @@ typename kwxcGenericNative<T, Q>::Module* kwxcGenericNative<T, Q>::createNewModu
     module->postCtor();
     if (askForCabinet) {
         const wxString cabinet = module->prefersDefaultCabinet();
-        // Only the main GUI acts on the request, so without one nothing is read.
-        if (!cabinet.empty() && m_pGUI != nullptr && getPrefBool(wxString("auto select cabs"), true)) {
+        // Only the main GUI acts on the request.
+        if (!cabinet.empty() && m_pGUI != nullptr) {
             KWX_LOG(ULX_LOG_VERBOSE, "Module wishes to load cabinet %s", static_cast<const char*>(cabinet.utf8_str()));
             postDefaultCabinetRequest(module, cabinet);
         }
@@ -172,8 +179,9 @@ template <typename T, int Q>
 void kwxcGenericNative<T, Q>::insertModuleLast(int stockIndex)
 {
     KWX_SCOPE("insertModuleLast");
+    const bool askForCabinet = cabinetOptionBeforeLock();
     kwxEngineLockHold hold(engineLock);
-    Module* module = createNewModule(stockIndex, true);
+    Module* module = createNewModule(stockIndex, askForCabinet);
     injectModuleCoreInList(module, moduleChain, static_cast<int>(moduleChain.size()), automationMap);
 }
 
@@ -181,34 +189,37 @@ template <typename T, int Q>
 void kwxcGenericNative<T, Q>::insertModuleAfter(II_miscCoreAccess* core, int stockIndex)
 {
     KWX_SCOPE("insertModuleAfter");
+    const bool askForCabinet = cabinetOptionBeforeLock();
     kwxEngineLockHold hold(engineLock);
     const int i = indexOfModuleCore(core);
     if (i < 0)
         return;
-    injectModuleCoreInList(createNewModule(stockIndex, true), moduleChain, i + 1, automationMap);
+    injectModuleCoreInList(createNewModule(stockIndex, askForCabinet), moduleChain, i + 1, automationMap);
 }
 
 template <typename T, int Q>
 void kwxcGenericNative<T, Q>::insertModuleBefore(II_miscCoreAccess* core, int stockIndex)
 {
     KWX_SCOPE("insertModuleBefore");
+    const bool askForCabinet = cabinetOptionBeforeLock();
     kwxEngineLockHold hold(engineLock);
     const int i = indexOfModuleCore(core);
     if (i < 0)
         return;
-    injectModuleCoreInList(createNewModule(stockIndex, true), moduleChain, i, automationMap);
+    injectModuleCoreInList(createNewModule(stockIndex, askForCabinet), moduleChain, i, automationMap);
 }
 
 template <typename T, int Q>
 void kwxcGenericNative<T, Q>::replaceModule(II_miscCoreAccess* core, int stockIndex)
 {
     KWX_SCOPE("replaceModule");
+    const bool askForCabinet = cabinetOptionBeforeLock();
     kwxEngineLockHold hold(engineLock);
     int i = indexOfModuleCore(core);
     if (i < 0)
         return;
     // The old module goes only once the new one exists.
-    Module* module = createNewModule(stockIndex, true);
+    Module* module = createNewModule(stockIndex, askForCabinet);
     if (module == nullptr)
         return;
     rejectModuleCoreFromList(moduleChain, i, automationMap);

@@ -54,8 +54,7 @@ void kwxcGenericNative<T, Q>::addOrResetMapEntry(kwxAutoParamList& map, int modu
 {
     for (AUTO_PARAMETER_MAP& e : map) {
         if (e.iModule == module && e.iParamId == id) {
-            e.iMidiStatus = -1;
-            e.iMidiByteA = -1;
+            // The learned MIDI assignment is the user's: enumeration keeps it.
             KWX_LOG(ULX_LOG_VERBOSE, "Updating mappable parameter. Module %d, Param %d.", module, id);
             return;
         }

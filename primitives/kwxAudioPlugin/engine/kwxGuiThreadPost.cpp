@@ -1,0 +1,66 @@
+#include "kwxGuiThreadPost.h"
+
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+#include <wx/app.h>
+
+namespace {
+std::mutex g_guiMutex;                         // guards the two below
+std::thread::id g_guiThread;                   // default id: none marked
+std::vector<std::function<void()>> g_pending;  // headless queue
+} // namespace
+
+void kwxMarkGuiThread()
+{
+    std::lock_guard<std::mutex> lock(g_guiMutex);
+    g_guiThread = std::this_thread::get_id();
+}
+
+void kwxMarkGuiThreadIfUnset()
+{
+    std::lock_guard<std::mutex> lock(g_guiMutex);
+    if (g_guiThread == std::thread::id())
+        g_guiThread = std::this_thread::get_id();
+}
+
+bool kwxIsGuiThread()
+{
+    std::lock_guard<std::mutex> lock(g_guiMutex);
+    return g_guiThread == std::this_thread::get_id();
+}
+
+void kwxPostToGuiThread(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (wxTheApp != nullptr) {
+        wxTheApp->CallAfter(std::move(work));
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_guiMutex);
+    g_pending.push_back(std::move(work));
+}
+
+void kwxRunOnGuiThread(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (kwxIsGuiThread())
+        work();
+    else
+        kwxPostToGuiThread(std::move(work));
+}
+
+std::size_t kwxRunPostedGuiWork()
+{
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard<std::mutex> lock(g_guiMutex);
+        batch.swap(g_pending);
+    }
+    for (auto& work : batch)
+        work();
+    return batch.size();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Hands work to the GUI thread. Host parameters and MIDI may arrive on the
+// audio or a host thread, but panels and program loads belong to the GUI
+// thread: work posted from elsewhere goes through the toolkit's event queue
+// when an application runs, and otherwise waits in a queue that a headless
+// owner (a test, a tool) drains on its main thread.
+#include <cstddef>
+#include <functional>
+
+// Marks the calling thread as the GUI thread; the first engine created does it
+// when no thread was marked yet.
+void kwxMarkGuiThread();
+// Marks the calling thread unless one is marked already.
+void kwxMarkGuiThreadIfUnset();
+bool kwxIsGuiThread();
+
+// Runs work at once on the GUI thread, else posts it.
+void kwxRunOnGuiThread(std::function<void()> work);
+// Posts work even from the GUI thread (it runs after the current event).
+void kwxPostToGuiThread(std::function<void()> work);
+
+// Headless: runs the queued work on the calling thread; answers how much ran.
+std::size_t kwxRunPostedGuiWork();

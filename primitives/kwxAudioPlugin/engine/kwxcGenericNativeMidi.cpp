@@ -1,0 +1,176 @@
+// MIDI handling: short messages on any channel go to the learn dialog while it
+// is shown, otherwise to every module, then to the MIDI assignments held in the
+// automation map. Messages may arrive on the audio or a host thread: values
+// are applied in place under the engine lock, panel refreshes and program
+// loads are handed to the GUI thread.
+#include "kwxcGenericNative.h"
+
+#include "kwxEngineLockHold.h"
+#include "kwxGuiThreadPost.h"
+#include "kwxModulePanelBridge.h"
+#include "kwxcModuleCore.h"
+#include "ulxLog.h"
+
+#include <memory>
+
+namespace {
+constexpr unsigned char kTypeMask = 0xF0;
+constexpr unsigned char kNoteOn = 0x90;
+constexpr unsigned char kProgramChange = 0xC0;
+constexpr float kDataMax = 127.0f;
+// Made at load time: the MIDI thread may be the audio thread.
+const wxString kToggleCheck("enabling or disabling controls");
+} // namespace
+
+template <typename T, int Q>
+typename kwxcGenericNative<T, Q>::Module* kwxcGenericNative<T, Q>::mapOwner(const AUTO_PARAMETER_MAP& entry)
+{
+    if (entry.iModule < 0 || entry.iModule >= static_cast<int>(moduleChain.size()))
+        return nullptr;
+    return moduleChain[static_cast<std::size_t>(entry.iModule)];
+}
+
+template <typename T, int Q>
+bool kwxcGenericNative<T, Q>::processMidiMessage(unsigned char status, unsigned char data1, unsigned char data2)
+{
+    kwxEngineLockHold hold(engineLock);
+    KWX_LOG(ULX_LOG_STATUS, "Incoming Midi message: Status: %d, A: %d, B: %d", status, data1, data2);
+    if (midiMapDialog != nullptr)
+        return midiMapDialog->processMidiMessage(status, data1, data2) != 0;
+    return OnProcessMidiMessage(status, data1, data2);
+}
+
+template <typename T, int Q>
+bool kwxcGenericNative<T, Q>::OnProcessMidiMessage(unsigned char status, unsigned char data1, unsigned char data2)
+{
+    kwxEngineLockHold hold(engineLock);
+    for (Module* module : moduleChain)
+        module->OnProcessMidiMessage(status, data1, data2);
+
+    const unsigned char type = status & kTypeMask;
+    if (type == kNoteOn && data2 == 0)
+        return true;
+    if (type == kProgramChange) {
+        postProgramLoad(data1);
+        return true;
+    }
+    for (const AUTO_PARAMETER_MAP& entry : automationMap) {
+        if (entry.iMidiStatus != static_cast<int>(type))
+            continue;
+        if (entry.iMidiByteA != -1 && entry.iMidiByteA != static_cast<int>(data1))
+            continue;
+        applyMidiEntry(entry, data2);
+    }
+    return true;
+}
+
+template <typename T, int Q>
+void kwxcGenericNative<T, Q>::applyMidiEntry(const AUTO_PARAMETER_MAP& entry, unsigned char data2)
+{
+    // Entries come from program bytes too: only real owners and records are used.
+    const AUTO_PARAMETER_INFO* info = paramInfo.get(entry.iParamId);
+    const bool header = entry.iModule < 0;
+    Module* module = mapOwner(entry);
+    if (info == nullptr || (!header && module == nullptr))
+        return;
+    const int id = entry.iParamId;
+    switch (paramInfo.kind(id)) {
+    case KWX_PARAM_KIND_FLOAT: {
+        const float value = info->fMin + (info->fMax - info->fMin) * (static_cast<float>(data2) / kDataMax);
+        if (header)
+            paramToCoreDefault(id, value);
+        else
+            module->paramToCore(id, value);
+        break;
+    }
+    case KWX_PARAM_KIND_BOOL: {
+        // Every matching message toggles; the value byte plays no part.
+        bool on = false;
+        if (header) {
+            paramFromCoreDefault(id, on);
+            paramToCoreDefault(id, !on);
+        } else {
+            module->paramFromCore(id, on);
+            module->paramToCore(id, !on);
+            module->checkGuardBytes(kToggleCheck);
+        }
+        break;
+    }
+    default:
+        // Whole-number parameters do not follow MIDI; the panel is refreshed.
+        break;
+    }
+    if (header)
+        refreshChainHeader();
+    else
+        module->refreshGUI(); // posts to the GUI thread
+}
+
+template <typename T, int Q>
+void kwxcGenericNative<T, Q>::postProgramLoad(int programId)
+{
+    if (kwxIsGuiThread()) {
+        loadProgram(programId);
+        return;
+    }
+    // The engine is destroyed on the GUI thread, so the token cannot expire
+    // between the check and the load.
+    std::weak_ptr<int> alive = lifeToken;
+    kwxPostToGuiThread([this, alive, programId] {
+        if (alive.lock() != nullptr)
+            loadProgram(programId);
+    });
+}
+
+template <typename T, int Q>
+void kwxcGenericNative<T, Q>::createNewMidiMap(int module, int paramId, int status, int dataByte)
+{
+    if (paramId < 0 || paramId >= kwxParamKindTable::kRecords)
+        return;
+    if (status != -1)
+        status &= kTypeMask;
+    kwxEngineLockHold hold(engineLock);
+    for (AUTO_PARAMETER_MAP& entry : automationMap) {
+        if (entry.iModule == module && entry.iParamId == paramId) {
+            entry.iMidiStatus = status;
+            entry.iMidiByteA = dataByte;
+            KWX_LOG(ULX_LOG_VERBOSE, "Updating mappable parameter. Module %d, Param %d.", module, paramId);
+            return;
+        }
+    }
+    automationMap.push_back(AUTO_PARAMETER_MAP{module, paramId, status, dataByte});
+    KWX_LOG(ULX_LOG_VERBOSE, "Making parameter mappable. Module %d, Param %d.", module, paramId);
+}
+
+template <typename T, int Q>
+bool kwxcGenericNative<T, Q>::dialogMidiMap(wxWindow* parent, int module, int paramId)
+{
+    const kwxMidiLearnDialogFactory factory = kwxGetMidiLearnDialogFactory();
+    if (factory == nullptr) {
+        KWX_LOG(ULX_LOG_WARNING, "No MIDI map dialog available");
+        return false;
+    }
+    std::unique_ptr<kwxMidiLearnDialog> dialog(factory(parent, this, module, paramId));
+    if (dialog == nullptr)
+        return false;
+    {
+        kwxEngineLockHold hold(engineLock);
+        midiMapDialog = dialog.get();
+    }
+    dialog->showModal();
+    {
+        kwxEngineLockHold hold(engineLock);
+        midiMapDialog = nullptr;
+    }
+    return true;
+}
+
+template <typename T, int Q>
+kwxMidiLearnDialog* kwxcGenericNative<T, Q>::getMidiMapDialog()
+{
+    kwxEngineLockHold hold(engineLock);
+    return midiMapDialog;
+}
+
+template class kwxcGenericNative<float, 0>;
+template class kwxcGenericNative<double, 1>;

@@ -1,0 +1,339 @@
+// korvanti-render as a user runs it: bad input, determinism, and what the
+// lead program does to a guitar signal.
+#include "kvnPluckSynth.h"
+#include "kvnToolTestSupport.h"
+#include "kwxBankFile.h"
+#include "kwxPresetNames.h"
+#include "kwxProgramBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+using namespace kvntest;
+
+namespace {
+
+const std::string kRender = KVN_RENDER_EXE;
+const std::string kData = KVN_TEST_DATA_DIR;
+const std::string kDryGuitar = kData + "/samples/dry-guitar.wav";
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The child seeds the test's shared directory from the build's data.
+        setenv("KORVANTI_DATA_DIR", kData.c_str(), 1);
+        folder = scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    std::string folder;
+};
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void put32(std::string& s, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void put16(std::string& s, std::uint16_t v)
+{
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>(v >> 8));
+}
+
+// A well-formed 16-bit PCM WAVE file with three channels.
+std::string threeChannelWave()
+{
+    const int frames = 4800, channels = 3, rate = 48000;
+    std::string data;
+    for (int i = 0; i < frames * channels; ++i)
+        put16(data, static_cast<std::uint16_t>((i * 37) & 0x3FFF));
+    std::string s = "RIFF";
+    put32(s, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + data.size()));
+    s += "WAVEfmt ";
+    put32(s, 16);
+    put16(s, 1);
+    put16(s, channels);
+    put32(s, rate);
+    put32(s, rate * channels * 2);
+    put16(s, channels * 2);
+    put16(s, 16);
+    s += "data";
+    put32(s, static_cast<std::uint32_t>(data.size()));
+    return s + data;
+}
+
+// A bank holding the factory lead program without its cabinet, as program 2.
+bool writeLeadWithoutCabinet(const std::string& path)
+{
+    BANK_FILE_HEADER header;
+    kwxProgramList programs;
+    if (!kwxBankFile::load(wxString::FromUTF8((kData + "/banks/0.bank").c_str()), &header, &programs))
+        return false;
+    for (GENERIC_NATIVE_PROGRAM& p : programs) {
+        if (static_cast<int>(p.header.programId) != 2)
+            continue;
+        kwxProgramState state;
+        if (kwxProgramBlock::read(p.data.data(), static_cast<int>(p.data.size()), state) != kwxProgramBlock::kOk)
+            return false;
+        std::vector<kwxProgramModule> kept;
+        for (const kwxProgramModule& m : state.modules)
+            if (m.name != "convolver")
+                kept.push_back(m);
+        if (kept.size() + 1 != state.modules.size())
+            return false;
+        state.modules = kept;
+        state.automationMap.clear(); // its module indices no longer hold
+        int length = 0;
+        char* block = kwxProgramBlock::write(state, &length);
+        GENERIC_NATIVE_PROGRAM q;
+        q.header = p.header;
+        q.header.dataLength = length;
+        q.data.assign(block, block + length);
+        delete[] block;
+        kwxProgramList one{q};
+        return kwxBankFile::save(wxString::FromUTF8(path.c_str()), kwxBankFile::makeHeader(7, "No cabinet"), &one);
+    }
+    return false;
+}
+
+std::vector<float> guitar(double seconds, std::vector<KvnPluck> notes)
+{
+    return kvnRenderPlucks(notes, 48000, seconds, 0.5);
+}
+
+} // namespace
+
+TEST_F(RenderTool, BadInputFailsCleanlyAndWritesNothing)
+{
+    // A valid file cut in half inside its data chunk.
+    const std::string whole = folder + "/whole.wav";
+    ASSERT_TRUE(writeWave(whole, {guitar(1.0, {KvnPluck{0.0, 110.0, 0.5, 1.0}})}, 48000));
+    std::string bytes = readText(whole);
+    const std::string truncated = folder + "/truncated.wav";
+    writeBytes(truncated, bytes.substr(0, bytes.size() / 2));
+    const std::string text = folder + "/notes.wav";
+    writeBytes(text, "These are not samples.\nJust some text that happens to end in .wav\n");
+    const std::string three = folder + "/three.wav";
+    writeBytes(three, threeChannelWave());
+    const std::string empty = folder + "/empty.wav";
+    writeBytes(empty, "");
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> args; // the output file is appended
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {"missing file", {folder + "/nowhere.wav"}, "nowhere.wav"},
+        {"text file", {text}, "notes.wav"},
+        {"empty file", {empty}, "empty.wav"},
+        {"truncated WAVE", {truncated}, "truncated.wav"},
+        {"three channels", {three}, "three.wav"},
+        {"missing program", {"--program", "99", whole}, "program 99"},
+        {"missing bank", {"--bank", folder + "/none.bank", whole}, "none.bank"},
+        {"bank that is a WAVE file", {"--bank", whole, whole}, "whole.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A new output must not appear; an old one must survive untouched.
+        const std::string fresh = folder + "/fresh.wav";
+        std::vector<std::string> args = c.args;
+        args.push_back(fresh);
+        RunResult r = run(kRender, args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("korvanti-render: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.messagePart), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::filesystem::exists(fresh));
+
+        const std::string old = folder + "/old.wav";
+        writeBytes(old, "previous render");
+        args.back() = old;
+        r = run(kRender, args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(readText(old), "previous render");
+    }
+    // Nothing else was left behind (no temporary files either).
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "whole.wav" || name == "truncated.wav" || name == "notes.wav" || name == "three.wav" ||
+                    name == "empty.wav" || name == "old.wav")
+            << name;
+    }
+}
+
+TEST_F(RenderTool, CommandLineMistakesShowTheUsage)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"in.wav"},
+        {"--block", "0", "in.wav", "out.wav"},
+        {"--program", "x", "in.wav", "out.wav"},
+        {"--program", "128", "in.wav", "out.wav"},
+        {"--frobnicate", "in.wav", "out.wav"},
+        {"in.wav", "out.wav", "third.wav"},
+    };
+    for (const auto& args : cases) {
+        const RunResult r = run(kRender, args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("usage: korvanti-render"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(RenderTool, SameInputTwiceGivesIdenticalOutput)
+{
+    struct Case
+    {
+        std::vector<std::string> options;
+        std::string input;
+    };
+    const std::string shortInput = folder + "/short-stereo.wav";
+    const std::vector<float> left = guitar(1.5, {KvnPluck{0.0, 146.8, 0.5, 1.0}});
+    const std::vector<float> right = guitar(1.5, {KvnPluck{0.1, 196.0, 0.5, 1.0}});
+    ASSERT_TRUE(writeWave(shortInput, {left, right}, 44100));
+    const Case cases[] = {
+        {{}, kDryGuitar},
+        {{"--block", "64", "--program", "3"}, kDryGuitar},
+        {{"--block", "1000"}, shortInput},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input + (c.options.empty() ? std::string() : " " + c.options[0]));
+        std::vector<std::string> argsA = c.options, argsB = c.options;
+        argsA.insert(argsA.end(), {c.input, folder + "/a.wav"});
+        argsB.insert(argsB.end(), {c.input, folder + "/b.wav"});
+        const RunResult a = run(kRender, argsA);
+        const RunResult b = run(kRender, argsB);
+        ASSERT_EQ(a.exitCode, 0) << a.err;
+        ASSERT_EQ(b.exitCode, 0) << b.err;
+        const std::string bytesA = readText(folder + "/a.wav");
+        EXPECT_GT(bytesA.size(), 44u);
+        EXPECT_TRUE(bytesA == readText(folder + "/b.wav"));
+    }
+    // The quality engine: equal to the last bits only while its anti-denormal
+    // noise and tube stages seed from their own addresses (see the disabled
+    // quality test of Determinism).
+    {
+        const RunResult a = run(kRender, {"--quality", shortInput, folder + "/qa.wav"});
+        const RunResult b = run(kRender, {"--quality", shortInput, folder + "/qb.wav"});
+        ASSERT_EQ(a.exitCode, 0) << a.err;
+        ASSERT_EQ(b.exitCode, 0) << b.err;
+        const kwxWaveContent<float> qa = readWave(folder + "/qa.wav"), qb = readWave(folder + "/qb.wav");
+        ASSERT_EQ(qa.frames(), qb.frames());
+        ASSERT_EQ(qa.channelCount(), 2);
+        float worst = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i < qa.channels[c].size(); ++i)
+                worst = std::max(worst, std::fabs(qa.channels[c][i] - qb.channels[c][i]));
+        EXPECT_LT(worst, 1e-6f);
+    }
+    // The output keeps the input's rate and channels, as 32-bit float.
+    const kwxWaveContent<float> out = readWave(folder + "/qa.wav");
+    EXPECT_EQ(out.sampleRate, 44100);
+    EXPECT_EQ(out.channelCount(), 2);
+    EXPECT_EQ(out.frames(), static_cast<long long>(left.size()));
+    EXPECT_EQ(out.formatTag, 3);
+    EXPECT_EQ(out.bitsPerSample, 32);
+}
+
+TEST_F(RenderTool, LeadProgramOverTheDryGuitar)
+{
+    const std::string out = folder + "/lead.wav";
+    const RunResult r = run(kRender, {"--program", "2", kDryGuitar, out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("480000 frames, "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("x real time\n"), std::string::npos) << r.out;
+    const kwxWaveContent<float> w = readWave(out);
+    ASSERT_EQ(w.channelCount(), 1);
+    ASSERT_EQ(w.frames(), 480000);
+    EXPECT_EQ(w.sampleRate, 48000);
+    double energy = 0.0;
+    bool finite = true;
+    for (float v : w.channels[0]) {
+        finite = finite && std::isfinite(v);
+        energy += static_cast<double>(v) * v;
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_GT(std::sqrt(energy / 480000.0), 0.01); // not silent
+}
+
+TEST_F(RenderTool, LongFilesShowProgress)
+{
+    // 40 s of silence at a low rate renders quickly (the chain rests on silence).
+    const int rate = 8000;
+    const std::string in = folder + "/long.wav";
+    ASSERT_TRUE(writeWave(in, {std::vector<float>(40 * rate, 0.0f)}, rate));
+    const RunResult r = run(kRender, {"--program", "5", in, folder + "/long-out.wav"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("korvanti-render:  50% (160000 of 320000 frames)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("korvanti-render: 100% (320000 of 320000 frames)"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.rfind("320000 frames, ", 0), 0u) << r.out;
+
+    // A short file gets no progress line.
+    const RunResult s = run(kRender, {"--program", "5", kDryGuitar, folder + "/short-out.wav"});
+    ASSERT_EQ(s.exitCode, 0) << s.err;
+    EXPECT_EQ(s.err.find("%"), std::string::npos) << s.err;
+}
+
+// One sustained note through the lead program: the output holds the note's
+// harmonics (the amplifier's distortion), and the cabinet has taken the
+// amplifier's high-frequency content away.
+TEST_F(RenderTool, LeadSpectrumHasHarmonicsAndCabinetRollOff)
+{
+    const double f0 = 110.0; // A2
+    const std::string in = folder + "/a2.wav";
+    ASSERT_TRUE(writeWave(in, {guitar(2.0, {KvnPluck{0.0, f0, 0.5, 4.0}})}, 48000));
+    const std::string out = folder + "/a2-lead.wav";
+    const RunResult r = run(kRender, {"--program", "2", in, out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const kwxWaveContent<float> w = readWave(out);
+    ASSERT_EQ(w.channelCount(), 1);
+
+    const std::size_t n = 65536;
+    const double rate = 48000.0;
+    const std::vector<double> p = powerSpectrum(w.channels[0], 4800, n);
+    // Each harmonic band (+-2 %) stands well above the band halfway to the next.
+    double harmonics = 0.0, between = 0.0;
+    for (int k = 1; k <= 10; ++k) {
+        const double h = bandEnergy(p, rate, n, k * f0 * 0.98, k * f0 * 1.02);
+        const double b = bandEnergy(p, rate, n, (k + 0.5) * f0 * 0.98, (k + 0.5) * f0 * 1.02);
+        harmonics += h;
+        between += b;
+        if (k <= 6) {
+            EXPECT_GT(dB(h / b), 10.0) << "harmonic " << k;
+        }
+    }
+    EXPECT_GT(dB(harmonics / between), 20.0);
+    // Overtones the input scarcely had: the 3rd to 6th carry real energy.
+    const double fundamental = bandEnergy(p, rate, n, f0 * 0.98, f0 * 1.02);
+    for (int k = 3; k <= 6; ++k)
+        EXPECT_GT(dB(bandEnergy(p, rate, n, k * f0 * 0.98, k * f0 * 1.02) / fundamental), -40.0) << k;
+
+    const double body = bandEnergy(p, rate, n, 200.0, 4000.0);
+    const double top = bandEnergy(p, rate, n, 8000.0, 24000.0);
+    EXPECT_LT(dB(top / body), -25.0);
+
+    // The same program without its cabinet keeps far more above 8 kHz: the
+    // roll-off is the cabinet's.
+    const std::string bank = folder + "/no-cabinet.bank";
+    ASSERT_TRUE(writeLeadWithoutCabinet(bank));
+    const std::string bare = folder + "/a2-no-cabinet.wav";
+    const RunResult rb = run(kRender, {"--bank", bank, "--program", "2", in, bare});
+    ASSERT_EQ(rb.exitCode, 0) << rb.err;
+    const std::vector<double> pb = powerSpectrum(readWave(bare).channels.at(0), 4800, n);
+    const double bareRatio = dB(bandEnergy(pb, rate, n, 8000.0, 24000.0) / bandEnergy(pb, rate, n, 200.0, 4000.0));
+    EXPECT_GT(bareRatio - dB(top / body), 20.0) << bareRatio;
+}

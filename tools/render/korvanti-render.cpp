@@ -1,0 +1,35 @@
+// korvanti-render [--quality] [--bank FILE] [--program N] [--block FRAMES] IN.wav OUT.wav
+// Processes a WAVE file through a bank program of the product engine and
+// writes 32-bit float WAVE at the input's rate. Exit 0 on success, 1 when the
+// input, the bank or the program cannot be used (nothing is written then), 2
+// for a mistake on the command line.
+#include "kvnRender.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+int main(int argc, char** argv)
+{
+#ifdef KVN_BUILD_DATA_DIR
+    // Run from the build tree: seed the shared directory from the build's data.
+    struct stat st;
+    if (std::getenv("KORVANTI_DATA_DIR") == nullptr && stat(KVN_BUILD_DATA_DIR, &st) == 0 && S_ISDIR(st.st_mode))
+        setenv("KORVANTI_DATA_DIR", KVN_BUILD_DATA_DIR, 0);
+#endif
+    KvnRenderOptions options;
+    std::string message;
+    if (!kvnParseRenderArguments(argc, argv, options, message)) {
+        std::fprintf(stderr, "korvanti-render: %s\n%s", message.c_str(), kvnRenderUsage());
+        return 2;
+    }
+    KvnRenderReport report;
+    if (!kvnRenderFile(options, report, message)) {
+        std::fprintf(stderr, "korvanti-render: %s\n", message.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "korvanti-render: %s, %d Hz, %d channel%s: %s\n", options.outputPath.c_str(),
+                 report.sampleRate, report.channels, report.channels == 1 ? "" : "s", report.programSource.c_str());
+    std::printf("%s\n", kvnFormatRenderSummary(report).c_str());
+    return 0;
+}

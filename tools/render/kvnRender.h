@@ -1,0 +1,39 @@
+#pragma once
+// The work of korvanti-render: a WAVE file through a bank program of the
+// product engine into a 32-bit float WAVE file at the input's rate.
+#include <string>
+
+struct KvnRenderOptions
+{
+    bool quality = false;    // the double-precision engine at fourfold rate
+    std::string bankPath;    // empty: the start-up bank of the shared directory
+    int program = 2;         // the factory lead program
+    int blockFrames = 256;   // frames handed to the engine per call
+    std::string inputPath;
+    std::string outputPath;
+    bool progress = true;    // a progress line on long files
+};
+
+struct KvnRenderReport
+{
+    long long frames = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    double seconds = 0.0;    // wall-clock time of the processing
+    double realTimeFactor = 0.0;
+    std::string programSource; // where the program came from, for the user
+};
+
+constexpr int kvnMinBlockFrames = 1;
+constexpr int kvnMaxBlockFrames = 65536;
+
+// Parses the command line; false with a message (or the usage) on a mistake.
+bool kvnParseRenderArguments(int argc, const char* const* argv, KvnRenderOptions& options, std::string& message);
+
+const char* kvnRenderUsage();
+
+// Renders; false with a message, and nothing written, on any failure.
+bool kvnRenderFile(const KvnRenderOptions& options, KvnRenderReport& report, std::string& message);
+
+// "480000 frames, 131.5x real time"
+std::string kvnFormatRenderSummary(const KvnRenderReport& report);
