@@ -1,8 +1,7 @@
 #include "amp_tarvexGlowcrest.h"
 
-#include <new>
-
 #include "kwxFlushDenormal.h"
+#include "kwxModuleAllocator.h"
 #include "ulxLog.h"
 
 template <typename T, int Q>
@@ -18,11 +17,7 @@ amp_tarvexGlowcrest<T, Q>::~amp_tarvexGlowcrest() = default;
 template <typename T, int Q>
 kwxcModuleCore<T, Q>* amp_tarvexGlowcrest<T, Q>::allocator(II_miscModuleEngine* engine)
 {
-    try {
-        return new (std::nothrow) amp_tarvexGlowcrest<T, Q>(engine);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return kwxNewModule<amp_tarvexGlowcrest<T, Q>>(engine);
 }
 
 template <typename T, int Q>
@@ -207,45 +202,45 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
 }
 
 template <typename T, int Q>
-void amp_tarvexGlowcrest<T, Q>::fillTweakList(glowcrestTweakList& d)
+void amp_tarvexGlowcrest<T, Q>::fillTweakList(kwxTweakList& d)
 {
     PRESET_TARVEXGLOWCREST& r = this->record;
     const std::string arrow = "tweak_arrow_right.png";
     const std::string gain = "tweak_gain.png";
     d.addTweak(&r.tubeV1A, "Triode (V1A)", &stageV1A, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.tonestackClean, "Clean tonestack", 0, -1, -1);
     d.addTweak(arrow, "", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(gain, "Clean Gain", -1, -1);
     d.addTweak(gain, "Lead Gain", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.tubeV1BNoCap, "Triode (V1B No Cap)", &stageV1BNoCap, 0, 0);
     d.addTweak(&r.tubeV1BCap, "Triode (V1B Cap)", &stageV1BCap, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tubeV2A, "Triode (V2A)", &stageV2A, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tubeV2B, "Triode (V2B)", &stageV2B, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tonestackLead, "Tonestack Lead", 0, -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(gain, "Lead gain", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.tubeV3A, "Triode (V3A)", &stageV3A, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.tubeV3B, "Triode (V3B)", &stageV3B, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.tubeOutputStage, "Output stage", &stageOutput, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.rectifier, &this->powerSupply);
     d.addTweak(&r.transformer);
     d.addTweak(&r.feedbackAmount);
     d.addTweak(&r.signalIO, &this->signalBank);
-    ++d.column;
+    ++d.tweakColumn;
 }
 
 template class amp_tarvexGlowcrest<float, 0>;

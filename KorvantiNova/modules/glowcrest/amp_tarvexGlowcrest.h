@@ -25,7 +25,7 @@ public:
     wxString prefersDefaultCabinet() override;
     void OnPrepare() override;
     void processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount) override;
-    void fillTweakList(glowcrestTweakList& list) override;
+    void fillTweakList(kwxTweakList& list) override;
 
     kwxcTube3<double, 1> stageV1A; // double precision in both engines
     kwxcTube3<T, Q> stageV1BNoCap;

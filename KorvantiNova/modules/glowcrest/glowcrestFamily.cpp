@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include <wx/filefn.h>
 
 #include "kwxDirectories.h"
 #include "kwxFilterMath.h"
 #include "kwxImpulseFile.h"
+#include "kwxRecordCopy.h"
 #include "ulxLog.h"
 
 namespace {
@@ -126,10 +126,7 @@ bool glowcrestFamily<T, Q>::OnSetPreset(char* data, int size)
         return true;
     }
     // Whatever length arrives, only the record's bytes are taken.
-    if (size > kPresetSize)
-        size = kPresetSize;
-    if (size > 0)
-        std::memcpy(static_cast<void*>(&record), data, static_cast<std::size_t>(size));
+    kwxCopyIntoRecord(record, data, size);
     return true;
 }
 
@@ -142,9 +139,7 @@ int glowcrestFamily<T, Q>::OnGetPresetSize()
 template <typename T, int Q>
 char* glowcrestFamily<T, Q>::OnGetPreset()
 {
-    char* copy = new char[kPresetSize];
-    std::memcpy(copy, &record, kPresetSize);
-    return copy;
+    return kwxCopyOfRecord(record);
 }
 
 template <typename T, int Q>

@@ -7,7 +7,7 @@
 
 #include "II_fftconv.h"
 #include "PRESET_TARVEXGLOWCREST.h"
-#include "glowcrestTweakList.h"
+#include "kwxTweakList.h"
 #include "kwxcGenfilter.h"
 #include "kwxcModuleCore.h"
 #include "kwxcPowerSupply.h"
@@ -79,11 +79,11 @@ public:
     // Recomputes the selected channel's settings from the record.
     void applyParams();
     // Records the overview entries (setupTweakableList fills tweakList).
-    virtual void fillTweakList(glowcrestTweakList& list) = 0;
+    virtual void fillTweakList(kwxTweakList& list) = 0;
     bool accepts(int id) const;
 
     PRESET_TARVEXGLOWCREST record;
-    glowcrestTweakList tweakList; // the entries of the last setupTweakableList
+    kwxTweakList tweakList; // the entries of the last setupTweakableList
 
     kwxcSignalIO<T, Q> signalBank;
     bool cleanSelected = true; // RT

@@ -1,8 +1,7 @@
 #include "power_tarvexGlowcrest.h"
 
-#include <new>
-
 #include "kwxFlushDenormal.h"
+#include "kwxModuleAllocator.h"
 #include "ulxLog.h"
 
 template <typename T, int Q>
@@ -18,11 +17,7 @@ power_tarvexGlowcrest<T, Q>::~power_tarvexGlowcrest() = default;
 template <typename T, int Q>
 kwxcModuleCore<T, Q>* power_tarvexGlowcrest<T, Q>::allocator(II_miscModuleEngine* engine)
 {
-    try {
-        return new (std::nothrow) power_tarvexGlowcrest<T, Q>(engine);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return kwxNewModule<power_tarvexGlowcrest<T, Q>>(engine);
 }
 
 template <typename T, int Q>
@@ -120,17 +115,17 @@ void power_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c)
 }
 
 template <typename T, int Q>
-void power_tarvexGlowcrest<T, Q>::fillTweakList(glowcrestTweakList& d)
+void power_tarvexGlowcrest<T, Q>::fillTweakList(kwxTweakList& d)
 {
     PRESET_TARVEXGLOWCREST& r = this->record;
     d.addTweak(&r.tubeV3A, "Triode (V3A)", &stageV3A, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.tubeV3B, "Triode (V3B)", &stageV3B, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak("tweak_gain.png", "Master Volume", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.tubeOutputStage, "Output stage", &stageOutput, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.rectifier, &this->powerSupply);
     d.addTweak(&r.transformer);
     d.addTweak(&r.feedbackAmount);

@@ -1,8 +1,7 @@
 #include "pre_tarvexGlowcrest.h"
 
-#include <new>
-
 #include "kwxFlushDenormal.h"
+#include "kwxModuleAllocator.h"
 #include "ulxLog.h"
 
 template <typename T, int Q>
@@ -18,11 +17,7 @@ pre_tarvexGlowcrest<T, Q>::~pre_tarvexGlowcrest() = default;
 template <typename T, int Q>
 kwxcModuleCore<T, Q>* pre_tarvexGlowcrest<T, Q>::allocator(II_miscModuleEngine* engine)
 {
-    try {
-        return new (std::nothrow) pre_tarvexGlowcrest<T, Q>(engine);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return kwxNewModule<pre_tarvexGlowcrest<T, Q>>(engine);
 }
 
 template <typename T, int Q>
@@ -174,43 +169,43 @@ void pre_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
 }
 
 template <typename T, int Q>
-void pre_tarvexGlowcrest<T, Q>::fillTweakList(glowcrestTweakList& d)
+void pre_tarvexGlowcrest<T, Q>::fillTweakList(kwxTweakList& d)
 {
     PRESET_TARVEXGLOWCREST& r = this->record;
     const std::string arrow = "tweak_arrow_right.png";
     const std::string gain = "tweak_gain.png";
     d.addTweak(&r.tubeV1A, "Triode (V1A)", &stageV1A, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(gain, "Clean Gain", -1, -1);
     d.addTweak(arrow, "", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tubeV1BNoCap, "Triode (V1B No Cap)", &stageV1BNoCap, 0, 0);
     d.addTweak(&r.tubeV1BCap, "Triode (V1B Cap)", &stageV1BCap, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tubeV2A, "Triode (V2A)", &stageV2A, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(arrow, "", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tubeV2B, "Triode (V2B)", &stageV2B, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(gain, "Ultra & Crunch Volume", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tubeV3A, "Triode (V3A)", &stageV3A, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak("tweak_add_2.png", "Channel merge", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.tubeV3B, "Triode (V3B)", &stageV3B, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(gain, "Master Volume", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.tubeOutputStage, "Output stage", &stageOutput, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.rectifier, &this->powerSupply);
     d.addTweak(&r.transformer);
     d.addTweak(&r.feedbackAmount);

@@ -22,7 +22,7 @@ public:
     int getCategory() override;
     void OnPrepare() override;
     void processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount) override;
-    void fillTweakList(glowcrestTweakList& list) override;
+    void fillTweakList(kwxTweakList& list) override;
 
     kwxcTube3<T, Q> stageV1A;
     kwxcTube3<T, Q> stageV1BNoCap;

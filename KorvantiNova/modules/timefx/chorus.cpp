@@ -1,5 +1,7 @@
 #include "chorus.h"
 
+#include "kwxModuleAllocator.h"
+#include "kwxRecordCopy.h"
 #include "timefxRecord.h"
 #include "ulxLog.h"
 
@@ -25,7 +27,7 @@ chorus<T, Q>::~chorus() = default;
 template <typename T, int Q>
 kwxcModuleCore<T, Q>* chorus<T, Q>::allocator(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) chorus<T, Q>(engine);
+    return kwxNewModule<chorus<T, Q>>(engine);
 }
 
 template <typename T, int Q>
@@ -158,7 +160,7 @@ bool chorus<T, Q>::OnSetPreset(char* data, int size)
     if (data == nullptr)
         setDefaults();
     else
-        timefx::copyIntoRecord(preset, data, size);
+        kwxCopyIntoRecord(preset, data, size);
     return true;
 }
 
@@ -171,7 +173,7 @@ int chorus<T, Q>::OnGetPresetSize()
 template <typename T, int Q>
 char* chorus<T, Q>::OnGetPreset()
 {
-    return timefx::copyOfRecord(preset);
+    return kwxCopyOfRecord(preset);
 }
 
 template <typename T, int Q>
@@ -239,12 +241,12 @@ bool chorus<T, Q>::OnParamFromCore(int id, float& f, int&, bool&)
 
 // Voice 0's filters: an edit reaches voice 1 at the next prepare.
 template <typename T, int Q>
-void chorus<T, Q>::describeTweaks(timefxTweakList& list)
+void chorus<T, Q>::describeTweaks(kwxTweakList& list)
 {
     kwxcGenfilter<T, Q>* filters[3] = {&voice[0].filter1, &voice[0].filter2, &voice[0].filter3};
     const char* labels[3] = {"Filter coloring 1", "Filter coloring 2", "Filter coloring 3"};
     for (int k = 0; k < 3; ++k)
-        list.addFilter<T>(&preset.colour[k], filters[k], 1, labels[k], 0);
+        list.addTweak(&preset.colour[k], filters[k], 1, labels[k], 0);
 }
 
 template class chorus<float, 0>;

@@ -8,7 +8,7 @@
 #include "kwxcGenfilter.h"
 #include "kwxcModuleCore.h"
 #include "kwxcTonestack.h"
-#include "timefxTweakList.h"
+#include "kwxTweakList.h"
 
 struct PRESET_CHORUS
 {
@@ -57,7 +57,7 @@ public:
     int OnDefaultProcessingChannels() override;
 
     // The entries this module offers the tweak overview (filter editors).
-    void describeTweaks(timefxTweakList& list);
+    void describeTweaks(kwxTweakList& list);
 
     static kwxcModuleCore<T, Q>* allocator(II_miscModuleEngine* engine);
 

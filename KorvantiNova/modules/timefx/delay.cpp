@@ -1,12 +1,12 @@
 #include "delay.h"
 
 #include "kwxModulePanelBridge.h"
+#include "kwxRecordCopy.h"
 #include "timefxRecord.h"
 #include "ulxLog.h"
 
 #include <chrono>
 #include <cmath>
-#include <new>
 
 namespace {
 constexpr float kMaxFeedback = 10.0f;   // gain 1: the loop never grows
@@ -209,7 +209,7 @@ bool delay<T, Q>::OnSetPreset(char* data, int size)
     if (data == nullptr)
         writeDefaults(getTaps());
     else
-        timefx::copyIntoRecord(preset, data, size);
+        kwxCopyIntoRecord(preset, data, size);
     return true;
 }
 
@@ -222,7 +222,7 @@ int delay<T, Q>::OnGetPresetSize()
 template <typename T, int Q>
 char* delay<T, Q>::OnGetPreset()
 {
-    return timefx::copyOfRecord(preset);
+    return kwxCopyOfRecord(preset);
 }
 
 template <typename T, int Q>
@@ -286,16 +286,16 @@ bool delay<T, Q>::OnParamFromCore(int id, float& f, int&, bool& b)
 
 // Two filters per tap, one group per tap; the last tap's are not offered.
 template <typename T, int Q>
-void delay<T, Q>::describeTweaks(timefxTweakList& list)
+void delay<T, Q>::describeTweaks(kwxTweakList& list)
 {
     static const char* const labels[4][2] = {{"Direct tap filter (1st)", "Direct tap filter (2nd)"},
                                              {"Tap 1 filter (1st)", "Tap 1 filter (2nd)"},
                                              {"Tap 2 filter (1st)", "Tap 2 filter (2nd)"},
                                              {"Tap 3 filter (1st)", "Tap 3 filter (2nd)"}};
     for (int k = 0; k < 4 && k < taps; ++k) {
-        list.addFilter<T>(&preset.first[k], &firstFilter[k], 1, labels[k][0], 0);
-        list.addFilter<T>(&preset.second[k], &secondFilter[k], 1, labels[k][1], 0);
-        ++list.column;
+        list.addTweak(&preset.first[k], &firstFilter[k], 1, labels[k][0], 0);
+        list.addTweak(&preset.second[k], &secondFilter[k], 1, labels[k][1], 0);
+        ++list.tweakColumn;
     }
 }
 

@@ -11,7 +11,7 @@
 #include "kwxcGenfilter.h"
 #include "kwxcModuleCore.h"
 #include "kwxcVibrato.h"
-#include "timefxTweakList.h"
+#include "kwxTweakList.h"
 
 struct PRESET_DELAY
 {
@@ -59,7 +59,7 @@ public:
     virtual int getTaps();
 
     // The entries this module offers the tweak overview (filter editors).
-    void describeTweaks(timefxTweakList& list);
+    void describeTweaks(kwxTweakList& list);
 
     // The modulators' rate for a chain of n taps, Hz.
     static float vibratoRate(int taps);

@@ -1,6 +1,6 @@
 #include "delay2.h"
 
-#include <new>
+#include "kwxModuleAllocator.h"
 
 template <typename T, int Q>
 delay2<T, Q>::delay2(II_miscModuleEngine* engine) : delay<T, Q>(engine)
@@ -14,7 +14,7 @@ delay2<T, Q>::~delay2() = default;
 template <typename T, int Q>
 kwxcModuleCore<T, Q>* delay2<T, Q>::allocator(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) delay2<T, Q>(engine);
+    return kwxNewModule<delay2<T, Q>>(engine);
 }
 
 template <typename T, int Q>

@@ -1,5 +1,7 @@
 #include "fx_03.h"
 
+#include "kwxModuleAllocator.h"
+#include "kwxRecordCopy.h"
 #include "timefxRecord.h"
 #include "ulxLog.h"
 
@@ -21,7 +23,7 @@ fx_03<T, Q>::~fx_03() = default;
 template <typename T, int Q>
 kwxcModuleCore<T, Q>* fx_03<T, Q>::allocator(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) fx_03<T, Q>(engine);
+    return kwxNewModule<fx_03<T, Q>>(engine);
 }
 
 template <typename T, int Q>
@@ -107,7 +109,7 @@ bool fx_03<T, Q>::OnSetPreset(char* data, int size)
     if (data == nullptr)
         setDefaults();
     else
-        timefx::copyIntoRecord(preset, data, size);
+        kwxCopyIntoRecord(preset, data, size);
     return true;
 }
 
@@ -120,7 +122,7 @@ int fx_03<T, Q>::OnGetPresetSize()
 template <typename T, int Q>
 char* fx_03<T, Q>::OnGetPreset()
 {
-    return timefx::copyOfRecord(preset);
+    return kwxCopyOfRecord(preset);
 }
 
 template <typename T, int Q>
@@ -195,9 +197,9 @@ bool fx_03<T, Q>::OnParamFromCore(int id, float& f, int&, bool& b)
 
 // Band and output gain stay with the panel's colouring control.
 template <typename T, int Q>
-void fx_03<T, Q>::describeTweaks(timefxTweakList& list)
+void fx_03<T, Q>::describeTweaks(kwxTweakList& list)
 {
-    list.addFilter<T>(&preset.phaser.toneFilter, &phaser.toneFilter, 1, "Color", 0x2000a);
+    list.addTweak(&preset.phaser.toneFilter, &phaser.toneFilter, 1, "Color", 0x2000a);
 }
 
 template class fx_03<float, 0>;

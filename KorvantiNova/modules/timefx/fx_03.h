@@ -7,7 +7,7 @@
 #include "kwxCrackers.h"
 #include "kwxcModuleCore.h"
 #include "kwxcPhaser.h"
-#include "timefxTweakList.h"
+#include "kwxTweakList.h"
 
 struct PRESET_FX_03
 {
@@ -45,7 +45,7 @@ public:
     bool OnParamFromCore(int id, float& f, int& i, bool& b) override;
 
     // The entries this module offers the tweak overview (filter editors).
-    void describeTweaks(timefxTweakList& list);
+    void describeTweaks(kwxTweakList& list);
 
     static kwxcModuleCore<T, Q>* allocator(II_miscModuleEngine* engine);
 

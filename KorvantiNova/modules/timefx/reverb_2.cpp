@@ -1,5 +1,7 @@
 #include "reverb_2.h"
 
+#include "kwxModuleAllocator.h"
+#include "kwxRecordCopy.h"
 #include "timefxRecord.h"
 #include "ulxLog.h"
 
@@ -28,7 +30,7 @@ reverb_2<T, Q>::~reverb_2()
 template <typename T, int Q>
 kwxcModuleCore<T, Q>* reverb_2<T, Q>::allocator(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) reverb_2<T, Q>(engine);
+    return kwxNewModule<reverb_2<T, Q>>(engine);
 }
 
 template <typename T, int Q>
@@ -200,7 +202,7 @@ bool reverb_2<T, Q>::OnSetPreset(char* data, int size)
     if (data == nullptr)
         setDefaults();
     else
-        timefx::copyIntoRecord(preset, data, size);
+        kwxCopyIntoRecord(preset, data, size);
     return true;
 }
 
@@ -213,7 +215,7 @@ int reverb_2<T, Q>::OnGetPresetSize()
 template <typename T, int Q>
 char* reverb_2<T, Q>::OnGetPreset()
 {
-    return timefx::copyOfRecord(preset);
+    return kwxCopyOfRecord(preset);
 }
 
 template <typename T, int Q>
@@ -266,17 +268,17 @@ bool reverb_2<T, Q>::OnParamFromCore(int id, float& f, int&, bool&)
 }
 
 template <typename T, int Q>
-void reverb_2<T, Q>::describeTweaks(timefxTweakList& list)
+void reverb_2<T, Q>::describeTweaks(kwxTweakList& list)
 {
-    ++list.column;
-    list.addPicture("tweak_taps.png", "Allpass taps");
-    list.addPicture("tweak_taps.png", "Comb taps");
-    ++list.column;
-    list.addPicture("tweak_arrow_right.png", "");
-    ++list.column;
-    list.addFilter<T>(&preset.character1, &character1, 1, "Character 1 control", 0);
-    list.addFilter<T>(&preset.character2, &character2, 1, "Character 2 control", 0);
-    list.addFilter<T>(&preset.character3, &character3, 1, "Character 3 control", 0);
+    ++list.tweakColumn;
+    list.addTweak(std::string("tweak_taps.png"), "Allpass taps", -1, -1);
+    list.addTweak(std::string("tweak_taps.png"), "Comb taps", -1, -1);
+    ++list.tweakColumn;
+    list.addTweak(std::string("tweak_arrow_right.png"), "", -1, -1);
+    ++list.tweakColumn;
+    list.addTweak(&preset.character1, &character1, 1, "Character 1 control", 0);
+    list.addTweak(&preset.character2, &character2, 1, "Character 2 control", 0);
+    list.addTweak(&preset.character3, &character3, 1, "Character 3 control", 0);
 }
 
 template <typename T, int Q>

@@ -8,7 +8,7 @@
 #include "kwxcGenfilter.h"
 #include "kwxcModuleCore.h"
 #include "kwxcReverbchannel.h"
-#include "timefxTweakList.h"
+#include "kwxTweakList.h"
 
 struct PRESET_REVERB_2
 {
@@ -51,7 +51,7 @@ public:
     bool OnParamFromCore(int id, float& f, int& i, bool& b) override;
 
     // The entries this module offers the tweak overview (filter editors).
-    void describeTweaks(timefxTweakList& list);
+    void describeTweaks(kwxTweakList& list);
     // What the filter-band editor of character button index binds to; false
     // for an index other than 0, 1 or 2.
     bool tweakableItem(int index, GENFILTER_SET*& record, kwxcGenfilter<T, Q>*& filter);

@@ -4,9 +4,7 @@
 // bytes stay as they arrived) and limited to the range its control offers, so
 // a hostile preset cannot drive a feedback loop or an index out of bounds.
 #include <cmath>
-#include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "kwxCrackers.h"
 #include "kwxcGenfilter.h"
@@ -40,26 +38,6 @@ inline GENFILTER_SET workingFilterSet(const GENFILTER_SET& stored)
     if (out != -3.4028235e38f)
         w.overallGainDb = limited(out, -120.0f, 24.0f);
     return w;
-}
-
-// Copies at most the record's size; the rest of the record keeps its bytes.
-template <typename R>
-inline void copyIntoRecord(R& record, const char* data, int size)
-{
-    std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
-    if (n > sizeof(R))
-        n = sizeof(R);
-    std::memcpy(static_cast<void*>(&record), data, n);
-}
-
-// A new[] copy of the record for the caller to delete[].
-template <typename R>
-inline char* copyOfRecord(const R& record)
-{
-    char* copy = new (std::nothrow) char[sizeof(R)];
-    if (copy != nullptr)
-        std::memcpy(copy, &record, sizeof(R));
-    return copy;
 }
 
 } // namespace timefx

@@ -1,5 +1,7 @@
 #include "wah.h"
 
+#include "kwxModuleAllocator.h"
+#include "kwxRecordCopy.h"
 #include "timefxRecord.h"
 #include "ulxLog.h"
 
@@ -32,7 +34,7 @@ wah<T, Q>::~wah() = default;
 template <typename T, int Q>
 kwxcModuleCore<T, Q>* wah<T, Q>::allocator(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) wah<T, Q>(engine);
+    return kwxNewModule<wah<T, Q>>(engine);
 }
 
 template <typename T, int Q>
@@ -283,7 +285,7 @@ bool wah<T, Q>::OnSetPreset(char* data, int size)
     if (data == nullptr)
         setDefaults();
     else
-        timefx::copyIntoRecord(preset, data, size);
+        kwxCopyIntoRecord(preset, data, size);
     return true;
 }
 
@@ -296,7 +298,7 @@ int wah<T, Q>::OnGetPresetSize()
 template <typename T, int Q>
 char* wah<T, Q>::OnGetPreset()
 {
-    return timefx::copyOfRecord(preset);
+    return kwxCopyOfRecord(preset);
 }
 
 template <typename T, int Q>

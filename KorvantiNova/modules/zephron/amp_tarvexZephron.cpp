@@ -1,10 +1,10 @@
 #include "amp_tarvexZephron.h"
 
 #include <algorithm>
-#include <cstring>
-#include <new>
 
 #include "kwxFilterMath.h"
+#include "kwxModuleAllocator.h"
+#include "kwxRecordCopy.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ amp_tarvexZephron<T, Q>::~amp_tarvexZephron() = default;
 template <typename T, int Q>
 kwxcModuleCore<T, Q>* amp_tarvexZephron<T, Q>::allocator(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) amp_tarvexZephron<T, Q>(engine);
+    return kwxNewModule<amp_tarvexZephron<T, Q>>(engine);
 }
 
 template <typename T, int Q>
@@ -192,8 +192,7 @@ bool amp_tarvexZephron<T, Q>::OnSetPreset(char* data, int size)
         writeDefaults();
         return true;
     }
-    const int n = std::min(std::max(size, 0), kPresetSize);
-    std::memcpy(static_cast<void*>(&record), data, static_cast<std::size_t>(n));
+    kwxCopyIntoRecord(record, data, size);
     return true;
 }
 
@@ -206,10 +205,7 @@ int amp_tarvexZephron<T, Q>::OnGetPresetSize()
 template <typename T, int Q>
 char* amp_tarvexZephron<T, Q>::OnGetPreset()
 {
-    char* copy = new (std::nothrow) char[kPresetSize];
-    if (copy != nullptr)
-        std::memcpy(copy, static_cast<const void*>(&record), kPresetSize);
-    return copy;
+    return kwxCopyOfRecord(record);
 }
 
 template <typename T, int Q>
@@ -384,54 +380,54 @@ int amp_tarvexZephron<T, Q>::setupTweakableList(tweakModuleDialog*)
 }
 
 template <typename T, int Q>
-void amp_tarvexZephron<T, Q>::fillTweakList(kvnTweakList& d)
+void amp_tarvexZephron<T, Q>::fillTweakList(kwxTweakList& d)
 {
     PRESET_AMP_TARVEXZEPHRON& r = record;
     const std::string arrow = "tweak_arrow_right.png";
     const std::string gain = "tweak_gain.png";
     d.addTweak(&r.tubeV1B, "Triode (V1B)", &stageV1B, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.tonestackClean, "Tonestack Clean", 0, -1, -1);
     d.addTweak(arrow, "", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(gain, "Clean Gain", -1, -1);
     d.addTweak(gain, "Crunch & Lead Gain", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.tubeV1A, "Triode (V1A)", &stageV1A, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tubeV2B, "Triode (V2B)", &stageV2B, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(arrow, "", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tubeV2A, "Triode (V2A)", &stageV2A, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tonestackLead, "Tonestack Lead", 0, -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tonestackCrunch, "Tonestack Crunch", 0, -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(gain, "Lead & Crunch Volume", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tubeV3B, "Triode (V3B)", &stageV3B, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(std::string("tweak_add_2.png"), "Channel merge", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tubeV3A, "Triode (V3A)", &stageV3A, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(gain, "Master Volume", -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.tubeLtpPositive, "LTP (Positive input)", &stageLtpPositive, 0, 0);
     d.addTweak(&r.tubeLtpNegative, "LTP (Negative input)", &stageLtpNegative, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.tubeOutputStage, "Output stage", &stageOutput, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.rectifier, &powerSupply);
     d.addTweak(&r.transformer);
     d.addTweak(&r.feedbackAmount);

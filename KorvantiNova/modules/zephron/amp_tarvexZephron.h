@@ -5,7 +5,7 @@
 // transformer and negative feedback. The channel that is not selected is not
 // run at all: its memories stay where they were.
 #include "PRESET_AMP_TARVEXZEPHRON.h"
-#include "kvnTweakList.h"
+#include "kwxTweakList.h"
 #include "kwxcDiodeGate.h"
 #include "kwxcGenfilter.h"
 #include "kwxcModuleCore.h"
@@ -49,10 +49,10 @@ public:
     // Recomputes the selected channel's gains, drive filters and tone stack.
     void applyParams();
     // Records the overview entries into list (setupTweakableList fills tweakList).
-    void fillTweakList(kvnTweakList& list);
+    void fillTweakList(kwxTweakList& list);
 
     PRESET_AMP_TARVEXZEPHRON record;
-    kvnTweakList tweakList; // the entries of the last setupTweakableList
+    kwxTweakList tweakList; // the entries of the last setupTweakableList
 
     kwxcSignalIO<T, Q> signalBank;
     kwxcDiodeGate<T, Q> gate;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <new>
 
 #include "kwxFilterMath.h"
 #include "kwxFlushDenormal.h"
+#include "kwxModuleAllocator.h"
+#include "kwxRecordCopy.h"
 #include "ulxLog.h"
 
 namespace {
@@ -38,7 +38,7 @@ power_01<T, Q>::~power_01() = default;
 template <typename T, int Q>
 kwxcModuleCore<T, Q>* power_01<T, Q>::allocator(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) power_01<T, Q>(engine);
+    return kwxNewModule<power_01<T, Q>>(engine);
 }
 
 template <typename T, int Q>
@@ -113,8 +113,7 @@ bool power_01<T, Q>::OnSetPreset(char* data, int size)
         writeDefaults();
         return true;
     }
-    const int n = std::min(std::max(size, 0), kPresetSize);
-    std::memcpy(static_cast<void*>(&record), data, static_cast<std::size_t>(n));
+    kwxCopyIntoRecord(record, data, size);
     return true;
 }
 
@@ -127,10 +126,7 @@ int power_01<T, Q>::OnGetPresetSize()
 template <typename T, int Q>
 char* power_01<T, Q>::OnGetPreset()
 {
-    char* copy = new (std::nothrow) char[kPresetSize];
-    if (copy != nullptr)
-        std::memcpy(copy, static_cast<const void*>(&record), kPresetSize);
-    return copy;
+    return kwxCopyOfRecord(record);
 }
 
 template <typename T, int Q>
@@ -199,21 +195,21 @@ int power_01<T, Q>::setupTweakableList(tweakModuleDialog*)
 }
 
 template <typename T, int Q>
-void power_01<T, Q>::fillTweakList(kvnTweakList& d)
+void power_01<T, Q>::fillTweakList(kwxTweakList& d)
 {
     PRESET_POWER_01& r = record;
     d.addTweak(&r.inputStageSet, "Input stage", &inputStage, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(std::string("tweak_gain.png"), nullptr, -1, -1);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.triodeStageSet, "Triode", &triodeStage, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.outputStageSet, "Output stage", &outputStage, 0, 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.characterBeforeSet, &characterBeforeTransformer, 1, "Character", 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.characterAfterSet, &characterAfterTransformer, 1, "Character", 0);
-    ++d.column;
+    ++d.tweakColumn;
     d.addTweak(&r.rectifierSet, &supply);
     d.addTweak(&r.transformerSet);
 }

@@ -4,7 +4,7 @@
 // output stage, a rectifier supply whose sag shapes the stages and the output
 // transformer, and two "Character" filters around the transformer.
 #include "PRESET_POWER_01.h"
-#include "kvnTweakList.h"
+#include "kwxTweakList.h"
 #include "kwxcGenfilter.h"
 #include "kwxcModuleCore.h"
 #include "kwxcPowerSupply.h"
@@ -38,14 +38,14 @@ public:
     bool OnParamFromCore(int id, float& f, int& i, bool& b) override;
     int OnDefaultProcessingChannels() override;
 
-    void fillTweakList(kvnTweakList& list);
+    void fillTweakList(kwxTweakList& list);
 
     // The laws of the two parameters (drive already limited to 0..10).
     static float interstageGainFor(float drive);
     static float outputGainFor(float outputAdjust, float drive);
 
     PRESET_POWER_01 record;
-    kvnTweakList tweakList; // the entries of the last setupTweakableList
+    kwxTweakList tweakList; // the entries of the last setupTweakableList
 
     kwxcTube3<T, Q> inputStage;
     kwxcTube3<T, Q> triodeStage;

@@ -40,8 +40,9 @@ bool kwxcGenericNative<T, Q>::isAutomationFeatureAvailable()
 template <typename T, int Q>
 kwxcGenericNative<T, Q>::kwxcGenericNative(kwxFormatWrapper* wrapper)
     : formatWrapper(wrapper), sharedDirectory(g_sharedDirectory),
-      // Any per-instance value seeds the noise; the address is one.
-      denormalNoise(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(this) >> 4))
+      // A fixed seed: the noise only keeps denormals away, and the same
+      // input must always render to the same output.
+      denormalNoise(0x2545F491u)
 {
     kwxMarkGuiThreadIfUnset();
     startLogging();

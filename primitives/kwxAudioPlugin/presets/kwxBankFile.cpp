@@ -6,6 +6,7 @@
 #include "kwxPresetLog.h"
 
 #include <algorithm>
+#include <wx/filename.h>
 #include <cstring>
 
 namespace {
@@ -148,6 +149,10 @@ std::vector<char> kwxBankFile::serialize(const BANK_FILE_HEADER& header, const k
 bool kwxBankFile::save(const wxString& path, const BANK_FILE_HEADER& header, const kwxProgramList* programs)
 {
     const std::vector<char> bytes = serialize(header, programs);
+    // A fresh shared directory has no bank folder yet.
+    const wxFileName name(path);
+    if (!name.DirExists() && !wxFileName::Mkdir(name.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+        KWX_PRESET_LOG(ULX_LOG_ERROR, "Could not create the folder of %s", static_cast<const char*>(path.utf8_str()));
     if (!kwxAtomicWrite(path, bytes.data(), bytes.size())) {
         KWX_PRESET_LOG(ULX_LOG_ERROR, "Could not write bank %s", static_cast<const char*>(path.utf8_str()));
         return false;

@@ -133,13 +133,9 @@ void kwxcTonestack<T, Q>::recalculate()
     levelDb_ = 0.0f;
     const int type = record.type;
     switch (type) {
-    case 9: {
-        GENFILTER_RC_PAIR_SET& s = appendSection();
-        s.r1 = 1e6f;
-        s.c1 = 22e-9f;
-        s.gain = 1.0f;
+    case 9:
+        buildNoToneStack();
         break;
-    }
     case 0:
     case 1:
     case 3:
@@ -211,7 +207,11 @@ void kwxcTonestack<T, Q>::recalculate()
         buildBandSplit(type, b, m, t);
         break;
     default:
-        break; // no model: silence
+        // A type no model handles (a damaged or newer preset) must not silence
+        // the signal: it gets the neutral "No tonestack" response. The record
+        // keeps its stored type.
+        buildNoToneStack();
+        break;
     }
 
     if (sectionCount <= 0)
@@ -222,6 +222,16 @@ void kwxcTonestack<T, Q>::recalculate()
         sectionRecords[i].gain = static_cast<float>(T(g) * level);
         sections[i].set(sampleRate, &sectionRecords[i]);
     }
+}
+
+// Flat, unity gain: one 7.2 Hz blocking high-pass (1 MOhm, 22 nF).
+template <typename T, int Q>
+void kwxcTonestack<T, Q>::buildNoToneStack()
+{
+    GENFILTER_RC_PAIR_SET& s = appendSection();
+    s.r1 = 1e6f;
+    s.c1 = 22e-9f;
+    s.gain = 1.0f;
 }
 
 template <typename T, int Q>

@@ -90,5 +90,6 @@ private:
     void buildNetworkF(T b, T m, T t);
     void buildTabulated(T b, T m, T t);
     void buildBandSplit(int type, T b, T m, T t);
+    void buildNoToneStack();
     float levelDb_ = 0.0f;
 };

@@ -116,8 +116,12 @@ public:
     // history (same design as F22), so the two grid signals never mix.
     Filter upsamplingFilterB;
 
-    bool idleOutputCaptured = false; // RT: idleOutput has been taken
-    T idleOutput = 0;                // RT: first curve output after setup, the zero reference
+    // RT: per audio channel, the plate-follower curve output at rest (curve 0 at
+    // the bias), computed by setup. It is the zero reference of the plate
+    // follower; it is never taken from a processed sample, so one channel's
+    // signal cannot shift the other's. The push-pull paths need no reference:
+    // at rest their two halves cancel exactly.
+    T idleOutput[2] = {};
     T cathodeFeedback[2] = {};       // RT: per audio channel, acts at the next sample
 
     int configuration = 0;
@@ -156,7 +160,14 @@ private:
     void buildChannel(int c, T G, T softClipDecay);
     void configureFilters(TUBE_SET* set, T G, T Gb, T Gu);
     void makeSafe();
-    void evaluateCurves(T s, T supply, int channel, T& Y, T& D) const;
+    template <bool FullSupply>
+    void evaluateCurves(T s, T f, T supply, int channel, T& Y, T& D) const;
+    template <bool FullSupply>
+    T plateFollower(T x, T supply, int channel);
+    template <bool FullSupply>
+    T plateFollowerOs(T x, T supply, int channel);
+    T pushPullCurves(T a, T b, T supply, int channel) const;
+    T gridChain(T x, int channel);
 
     std::minstd_rand random; // the stage's own generator for randomLowPass
 };

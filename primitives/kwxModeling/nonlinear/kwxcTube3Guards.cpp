@@ -114,10 +114,12 @@ void kwxcTube3<T, n>::makeSafe()
     fix(distortionGain, T(1));
     fix(stageGain, T(1));
     if (repaired) {
-        idleOutput = lut.lookupUpValue(curveBias[0][0], 0);
+        for (int ch = 0; ch < 2; ++ch)
+            idleOutput[ch] = lut.lookupUpValue(curveBias[0][ch], 0);
         KWX_LOG(ULX_LOG_ERROR, "kwxcTube3::setup: the record gave non-finite values; they were replaced");
     }
-    fix(idleOutput, T(0));
+    fix(idleOutput[0], T(0));
+    fix(idleOutput[1], T(0));
 }
 
 template void kwxcTube3<float, 0>::repairRecord(const TUBE_SET&);

@@ -2,45 +2,116 @@
 // library, no lock; every filter output is flushed when denormal.
 #include "kwxcTube3.h"
 
-template <typename T, int n>
-inline void kwxcTube3<T, n>::evaluateCurves(T s, T supply, int channel, T& Y, T& D) const
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Grid-current excess s - threshold when s is above the threshold, else 0.
+// Taken on the difference (s > t and s - t > 0 agree for all values; NaN gives
+// 0) so that it is one max instruction instead of a branch on the signal, which
+// a driven stage crosses twice per period. MAXSS/MAXSD a, 0 is exactly
+// a > 0 ? a : 0, signed zeros and NaN included.
+inline float gridExcess(float s, float threshold)
 {
-    const T f = cathodeFeedback[channel];
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(s - threshold), _mm_setzero_ps()));
+#else
+    const float d = s - threshold;
+    return d > 0.0f ? d : 0.0f;
+#endif
+}
+
+inline double gridExcess(double s, double threshold)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(s - threshold), _mm_setzero_pd()));
+#else
+    const double d = s - threshold;
+    return d > 0.0 ? d : 0.0;
+#endif
+}
+
+} // namespace
+
+// Plate-follower curve evaluation at grid sample s with cathode feedback f.
+// A supply of exactly 1 weights curve 1 by 0: the paths then take the
+// FullSupply form, which skips curve 1 (the sum is the same). Every preamp
+// stage passes 1; the paths decide once per call, not per sub-sample.
+template <typename T, int n>
+template <bool FullSupply>
+inline void kwxcTube3<T, n>::evaluateCurves(T s, T f, T supply, int channel, T& Y, T& D) const
+{
     const T lo = lut.getMin();
     const T inv = lut.getInvStep();
-    const T v0 = (curveBias[0][channel] - f) + s;
-    const T v1 = (curveBias[1][channel] - f) + s;
-    const T y0 = lut.lookupUpValue(v0, 0);
-    const T y1 = lut.lookupUpValue(v1, 1);
-    const T w0 = (v0 - lo) * inv;
-    const T w1 = (v1 - lo) * inv;
-    const T e0 = s > gridCurrentThreshold[0] ? s - gridCurrentThreshold[0] : T(0);
-    const T e1 = s > gridCurrentThreshold[1] ? s - gridCurrentThreshold[1] : T(0);
-    const T rest = T(1) - supply;
-    Y = (y0 - gridCurrentGain * e0) * supply + (y1 - gridCurrentGain * e1) * rest;
-    const T tangent = (linearSlope[0] * w0 + linearOffset[0]) * supply + (linearSlope[1] * w1 + linearOffset[1]) * rest;
-    D = (Y - tangent) * distortionGain;
+    if constexpr (FullSupply) {
+        (void)supply;
+        const T v0 = (curveBias[0][channel] - f) + s;
+        const T y0 = lut.lookupUpValue(v0, 0);
+        const T w0 = (v0 - lo) * inv;
+        const T a0 = y0 - gridCurrentGain * gridExcess(s, gridCurrentThreshold[0]);
+        const T t0 = linearSlope[0] * w0 + linearOffset[0];
+        Y = a0;
+        D = (a0 - t0) * distortionGain;
+    } else {
+        const T v0 = (curveBias[0][channel] - f) + s;
+        const T v1 = (curveBias[1][channel] - f) + s;
+        const T y0 = lut.lookupUpValue(v0, 0);
+        const T y1 = lut.lookupUpValue(v1, 1);
+        const T w0 = (v0 - lo) * inv;
+        const T w1 = (v1 - lo) * inv;
+        const T e0 = gridExcess(s, gridCurrentThreshold[0]);
+        const T e1 = gridExcess(s, gridCurrentThreshold[1]);
+        const T rest = T(1) - supply;
+        Y = (y0 - gridCurrentGain * e0) * supply + (y1 - gridCurrentGain * e1) * rest;
+        const T tangent =
+            (linearSlope[0] * w0 + linearOffset[0]) * supply + (linearSlope[1] * w1 + linearOffset[1]) * rest;
+        D = (Y - tangent) * distortionGain;
+    }
+}
+
+// Push-pull curve difference of the grid samples a and b (biases per curve).
+template <typename T, int n>
+inline T kwxcTube3<T, n>::pushPullCurves(T a, T b, T supply, int channel) const
+{
+    const T bias0 = curveBias[0][channel];
+    const T d0 = lut.lookupUpValue(bias0 + a, 0) - lut.lookupUpValue(bias0 + b, 0);
+    if (supply == T(1))
+        return d0;
+    const T bias1 = curveBias[1][channel];
+    const T d1 = lut.lookupUpValue(bias1 + a, 1) - lut.lookupUpValue(bias1 + b, 1);
+    return d0 * supply + d1 * (T(1) - supply);
+}
+
+template <typename T, int n>
+inline T kwxcTube3<T, n>::gridChain(T x, int channel)
+{
+    return millerFilter.inline_process_1st_denorm(
+        cathodeBypassFilter.inline_process_1st_denorm(inputToneFilter.inline_process_2nd_denorm(x, channel), channel),
+        channel);
+}
+
+template <typename T, int n>
+template <bool FullSupply>
+inline T kwxcTube3<T, n>::plateFollower(T x, T supply, int channel)
+{
+    x = kwxFlushDenormal(x);
+    const T g = gridChain(x, channel);
+    T Y, D;
+    evaluateCurves<FullSupply>(g, cathodeFeedback[channel], supply, channel, Y, D);
+    const T E = distortionFilter.inline_process_1st_denorm(D, channel);
+    const T H = cathodeFilter.inline_process_1st_denorm(Y, channel);
+    const T M = cathodeHighPass.inline_process_1st_denorm(H, channel);
+    cathodeFeedback[channel] = M - E;
+    const T P = outputCouplingFilter.inline_process_1st_denorm(Y - idleOutput[channel], channel);
+    return -outputToneFilter.inline_process_2nd_denorm(P, channel);
 }
 
 template <typename T, int n>
 T kwxcTube3<T, n>::process_triode(T x, T supply, int channel)
 {
-    x = kwxFlushDenormal(x);
-    const T g = millerFilter.inline_process_1st_denorm(
-        cathodeBypassFilter.inline_process_1st_denorm(inputToneFilter.inline_process_2nd_denorm(x, channel), channel),
-        channel);
-    T Y, D;
-    evaluateCurves(g, supply, channel, Y, D);
-    const T E = distortionFilter.inline_process_1st_denorm(D, channel);
-    const T H = cathodeFilter.inline_process_1st_denorm(Y, channel);
-    const T M = cathodeHighPass.inline_process_1st_denorm(H, channel);
-    cathodeFeedback[channel] = M - E;
-    if (!idleOutputCaptured) {
-        idleOutput = Y;
-        idleOutputCaptured = true;
-    }
-    const T P = outputCouplingFilter.inline_process_1st_denorm(Y - idleOutput, channel);
-    return -outputToneFilter.inline_process_2nd_denorm(P, channel);
+    return supply == T(1) ? plateFollower<true>(x, supply, channel) : plateFollower<false>(x, supply, channel);
 }
 
 template <typename T, int n>
@@ -50,51 +121,55 @@ T kwxcTube3<T, n>::process_triode_os(T x, T supply, int channel)
 }
 
 template <typename T, int n>
-T kwxcTube3<T, n>::process_plate_follower_sag_new2_os(T x, T supply, int channel)
+template <bool FullSupply>
+inline T kwxcTube3<T, n>::plateFollowerOs(T x, T supply, int channel)
 {
-    const T g = millerFilter.inline_process_1st_denorm(
-        cathodeBypassFilter.inline_process_1st_denorm(inputToneFilter.inline_process_2nd_denorm(x, channel), channel),
-        channel);
+    const T g = gridChain(x, channel);
     const T mid = (previousInput[channel] + g) * T(0.5f);
     previousInput[channel] = g;
-    T sub[2];
-    sub[0] = upsamplingFilter.inline_process_2nd_denorm(mid, channel);
-    sub[1] = upsamplingFilter.inline_process_2nd_denorm(g, channel);
-    T o[2];
-    for (int k = 0; k < 2; ++k) {
-        T Y, D;
-        evaluateCurves(sub[k], supply, channel, Y, D);
-        const T E = distortionFilterOs.inline_process_1st_denorm(D, channel);
-        if (!idleOutputCaptured) {
-            idleOutput = Y;
-            idleOutputCaptured = true;
-        }
-        const T H = cathodeFilterOs.inline_process_1st_denorm(Y - idleOutput, channel);
-        const T M = cathodeHighPassOs.inline_process_1st_denorm(H, channel);
-        cathodeFeedback[channel] = M - E;
-        o[k] = -(Y - idleOutput);
-    }
-    const T r1 = downsamplingFilter.inline_process_2nd_denorm(o[0], channel);
-    const T r2 = downsamplingFilter.inline_process_2nd_denorm(o[1], channel);
+    const T s1 = upsamplingFilter.inline_process_2nd_denorm(mid, channel);
+    const T s2 = upsamplingFilter.inline_process_2nd_denorm(g, channel);
+    const T idle = idleOutput[channel];
+    // The feedback of the first sub-sample acts on the second: kept in a register.
+    T f = cathodeFeedback[channel];
+    T Y, D;
+    evaluateCurves<FullSupply>(s1, f, supply, channel, Y, D);
+    T E = distortionFilterOs.inline_process_1st_denorm(D, channel);
+    const T o1 = Y - idle;
+    T H = cathodeFilterOs.inline_process_1st_denorm(o1, channel);
+    f = cathodeHighPassOs.inline_process_1st_denorm(H, channel) - E;
+    evaluateCurves<FullSupply>(s2, f, supply, channel, Y, D);
+    E = distortionFilterOs.inline_process_1st_denorm(D, channel);
+    const T o2 = Y - idle;
+    H = cathodeFilterOs.inline_process_1st_denorm(o2, channel);
+    cathodeFeedback[channel] = cathodeHighPassOs.inline_process_1st_denorm(H, channel) - E;
+    // The sub-samples leave the curve inverted.
+    const T r1 = downsamplingFilter.inline_process_2nd_denorm(-o1, channel);
+    const T r2 = downsamplingFilter.inline_process_2nd_denorm(-o2, channel);
     const T v = (r1 + r2) * T(0.5f);
     const T P = outputCouplingFilter.inline_process_1st_denorm(v, channel);
     return outputToneFilter.inline_process_2nd_denorm(P, channel);
 }
 
 template <typename T, int n>
+T kwxcTube3<T, n>::process_plate_follower_sag_new2_os(T x, T supply, int channel)
+{
+    return supply == T(1) ? plateFollowerOs<true>(x, supply, channel) : plateFollowerOs<false>(x, supply, channel);
+}
+
+template <typename T, int n>
 T kwxcTube3<T, n>::process_pentode_os(T x, T xOpposite, T supply, int channel)
 {
-    const T rest = T(1) - supply;
     if (configuration != kPushPull) {
         // Single-ended, base rate: no grid current, no distortion part, no zero reference.
-        const T g = millerFilter.inline_process_1st_denorm(
-            cathodeBypassFilter.inline_process_1st_denorm(inputToneFilter.inline_process_2nd_denorm(x, channel),
-                                                          channel),
-            channel);
+        const T g = gridChain(x, channel);
         const T f = cathodeFeedback[channel];
         const T y0 = lut.lookupUpValue((curveBias[0][channel] - f) + g, 0);
-        const T y1 = lut.lookupUpValue((curveBias[1][channel] - f) + g, 1);
-        const T Y = y0 * supply + y1 * rest;
+        T Y = y0;
+        if (supply != T(1)) {
+            const T y1 = lut.lookupUpValue((curveBias[1][channel] - f) + g, 1);
+            Y = y0 * supply + y1 * (T(1) - supply);
+        }
         const T H = cathodeFilter.inline_process_1st_denorm(Y, channel);
         cathodeFeedback[channel] = cathodeHighPass.inline_process_1st_denorm(H, channel);
         const T P = outputCouplingFilter.inline_process_1st_denorm(Y, channel);
@@ -105,27 +180,16 @@ T kwxcTube3<T, n>::process_pentode_os(T x, T xOpposite, T supply, int channel)
     const T b = inputToneFilterB.inline_process_2nd_denorm(xOpposite, channel);
     const T midA = (previousInputA[channel] + a) * T(0.5f);
     previousInputA[channel] = a;
-    T sa[2], sb[2];
-    sa[0] = upsamplingFilter.inline_process_2nd_denorm(midA, channel);
-    sa[1] = upsamplingFilter.inline_process_2nd_denorm(a, channel);
+    const T sa1 = upsamplingFilter.inline_process_2nd_denorm(midA, channel);
+    const T sa2 = upsamplingFilter.inline_process_2nd_denorm(a, channel);
     const T midB = (previousInputB[channel] + b) * T(0.5f);
     previousInputB[channel] = b;
-    sb[0] = upsamplingFilterB.inline_process_2nd_denorm(midB, channel);
-    sb[1] = upsamplingFilterB.inline_process_2nd_denorm(b, channel);
-    const T bias0 = curveBias[0][channel];
-    const T bias1 = curveBias[1][channel];
-    T r[2];
-    for (int k = 0; k < 2; ++k) {
-        const T p = (lut.lookupUpValue(bias0 + sa[k], 0) - lut.lookupUpValue(bias0 + sb[k], 0)) * supply +
-                    (lut.lookupUpValue(bias1 + sa[k], 1) - lut.lookupUpValue(bias1 + sb[k], 1)) * rest;
-        r[k] = downsamplingFilter.inline_process_2nd_denorm(p, channel);
-    }
-    const T v = (r[0] + r[1]) * T(0.5f);
-    if (!idleOutputCaptured) {
-        idleOutput = v;
-        idleOutputCaptured = true;
-    }
-    const T U = outputCouplingFilter.inline_process_1st_denorm(v - idleOutput, channel);
+    const T sb1 = upsamplingFilterB.inline_process_2nd_denorm(midB, channel);
+    const T sb2 = upsamplingFilterB.inline_process_2nd_denorm(b, channel);
+    const T r1 = downsamplingFilter.inline_process_2nd_denorm(pushPullCurves(sa1, sb1, supply, channel), channel);
+    const T r2 = downsamplingFilter.inline_process_2nd_denorm(pushPullCurves(sa2, sb2, supply, channel), channel);
+    const T v = (r1 + r2) * T(0.5f);
+    const T U = outputCouplingFilter.inline_process_1st_denorm(v, channel);
     return -outputToneFilter.inline_process_2nd_denorm(U, channel);
 }
 
@@ -134,15 +198,7 @@ T kwxcTube3<T, n>::process_push_pull_sag(T x, T xOpposite, T supply, int channel
 {
     const T a = inputToneFilter.inline_process_2nd_denorm(x, channel);
     const T b = inputToneFilterB.inline_process_2nd_denorm(xOpposite, channel);
-    const T bias0 = curveBias[0][channel];
-    const T bias1 = curveBias[1][channel];
-    const T P = (lut.lookupUpValue(bias0 + a, 0) - lut.lookupUpValue(bias0 + b, 0)) * supply +
-                (lut.lookupUpValue(bias1 + a, 1) - lut.lookupUpValue(bias1 + b, 1)) * (T(1) - supply);
-    if (!idleOutputCaptured) {
-        idleOutput = P;
-        idleOutputCaptured = true;
-    }
-    const T U = outputCouplingFilter.inline_process_1st_denorm(P - idleOutput, channel);
+    const T U = outputCouplingFilter.inline_process_1st_denorm(pushPullCurves(a, b, supply, channel), channel);
     return -outputToneFilter.inline_process_2nd_denorm(U, channel);
 }
 

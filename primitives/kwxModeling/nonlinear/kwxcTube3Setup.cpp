@@ -275,8 +275,8 @@ void kwxcTube3<T, n>::configureFilters(TUBE_SET* set, T G, T Gb, T Gu)
     upsamplingFilterB.setupLP(sr, T(0.5f) * sr, T(0.7f));
     downsamplingFilter.setupLP(sr, T(0.375f) * sr, T(0.7f));
 
-    idleOutput = lut.lookupUpValue(curveBias[0][0], 0);
-    idleOutputCaptured = false;
+    for (int ch = 0; ch < 2; ++ch)
+        idleOutput[ch] = lut.lookupUpValue(curveBias[0][ch], 0);
 
     applyToneFilters(sr, tubeSet.toneCharacter);
 

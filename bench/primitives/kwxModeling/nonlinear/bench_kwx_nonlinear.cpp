@@ -49,6 +49,8 @@ template <typename T, int n>
 void BM_TubePath(benchmark::State& state)
 {
     const Path path = Path(state.range(0));
+    // Supply in percent: 95 blends both curves (sag), 100 is what preamp stages pass.
+    const T supply = T(double(state.range(1)) / 100.0);
     kwxcTube3<T, n> tube;
     const int type[] = {1, 1, 15, 15, 14};
     const int config[] = {-1, -1, -1, -1, 3};
@@ -60,11 +62,11 @@ void BM_TubePath(benchmark::State& state)
             for (int i = 0; i < kBlock; ++i) {
                 const T x = in[i];
                 switch (path) {
-                case kTriode: acc += tube.process_triode(x, T(0.95), ch); break;
-                case kTriodeOs: acc += tube.process_triode_os(x, T(0.95), ch); break;
-                case kPushPullOs: acc += tube.process_pentode_os(x, -x, T(0.95), ch); break;
-                case kPushPull: acc += tube.process_push_pull_sag(x, -x, T(0.95), ch); break;
-                case kSingleEnded: acc += tube.process_pentode_os(x, T(0), T(0.95), ch); break;
+                case kTriode: acc += tube.process_triode(x, supply, ch); break;
+                case kTriodeOs: acc += tube.process_triode_os(x, supply, ch); break;
+                case kPushPullOs: acc += tube.process_pentode_os(x, -x, supply, ch); break;
+                case kPushPull: acc += tube.process_push_pull_sag(x, -x, supply, ch); break;
+                case kSingleEnded: acc += tube.process_pentode_os(x, T(0), supply, ch); break;
                 }
             }
         }
@@ -165,7 +167,14 @@ void BM_DiodeSetup(benchmark::State& state)
 
 } // namespace
 
-#define KWX_PATH_ARGS ->ArgName("path")->Arg(kTriode)->Arg(kTriodeOs)->Arg(kPushPullOs)->Arg(kPushPull)->Arg(kSingleEnded)
+void pathArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"path", "supply"});
+    for (int supply : {95, 100})
+        for (int path : {kTriode, kTriodeOs, kPushPullOs, kPushPull, kSingleEnded})
+            b->Args({path, supply});
+}
+#define KWX_PATH_ARGS ->Apply(pathArgs)
 BENCHMARK(BM_TubePath<float, 0>) KWX_PATH_ARGS;
 BENCHMARK(BM_TubePath<double, 1>) KWX_PATH_ARGS;
 BENCHMARK(BM_TubeSetup<float, 0>)->ArgName("template")->Arg(1)->Arg(15)->Unit(benchmark::kMicrosecond);

@@ -362,9 +362,9 @@ TEST(GlowcrestRecord, TweakLists)
     const auto& a = amp.module->tweakList.entries;
     ASSERT_EQ(a.size(), 22u);
     EXPECT_EQ(a[0].label, "Triode (V1A)");
-    EXPECT_EQ(a[0].type, glowcrestTweakList::kTube);
+    EXPECT_EQ(a[0].type, kwxTweakList::kTube);
     EXPECT_EQ(a[0].picture, "tweak_tube_v2.png");
-    EXPECT_EQ(a[1].type, glowcrestTweakList::kTonestack);
+    EXPECT_EQ(a[1].type, kwxTweakList::kTonestack);
     EXPECT_EQ(a[1].column, 1);
     EXPECT_EQ(a[3].label, "Clean Gain");
     EXPECT_EQ(a[3].column, 2);
@@ -382,7 +382,7 @@ TEST(GlowcrestRecord, TweakLists)
     EXPECT_EQ(pw.module->setupTweakableList(nullptr), 1);
     const auto& p = pw.module->tweakList.entries;
     ASSERT_EQ(p.size(), 8u);
-    EXPECT_EQ(pw.module->tweakList.column, 4);
+    EXPECT_EQ(pw.module->tweakList.tweakColumn, 4);
     const char* labels[] = {"Triode (V3A)", "Triode (V3B)", "Master Volume", "Output stage", "Power supply",
                             "Output transformer", "Feedback loop (NFB)", "Signal input / output"};
     const int columns[] = {0, 1, 2, 3, -1, -1, -1, -1};
@@ -394,7 +394,7 @@ TEST(GlowcrestRecord, TweakLists)
     Rig<pre_tarvexGlowcrest, float, 0> pre;
     pre.module->setupTweakableList(nullptr);
     EXPECT_EQ(pre.module->tweakList.entries.size(), 24u);
-    EXPECT_EQ(pre.module->tweakList.column, 12);
+    EXPECT_EQ(pre.module->tweakList.tweakColumn, 12);
 }
 
 TEST(GlowcrestRecord, RegisterFunctions)

@@ -331,15 +331,15 @@ TYPED_TEST(Zephron, TweakList)
         EXPECT_EQ(e[k].column, columns[k]);
         EXPECT_EQ(e[k].type, types[k]);
     }
-    EXPECT_EQ(m.tweakList.column, 16);
+    EXPECT_EQ(m.tweakList.tweakColumn, 16);
     EXPECT_EQ(e[0].picture, "tweak_tube_v2.png");
     EXPECT_EQ(e[26].picture, "tweak_pentode.png");
     EXPECT_EQ(e[20].picture, "tweak_add_2.png");
     EXPECT_EQ(e[2].picture, "tweak_arrow_right.png");
     EXPECT_EQ(e[0].record, &m.record.tubeV1B);
-    EXPECT_EQ(e[0].instance, static_cast<II_kwxcTube*>(&m.stageV1B));
+    EXPECT_EQ(e[0].processor, static_cast<II_kwxcTube*>(&m.stageV1B));
     EXPECT_EQ(e[29].record, &m.record.feedbackAmount);
-    EXPECT_EQ(e[30].instance, static_cast<II_kwxcSignalIO*>(&m.signalBank));
+    EXPECT_EQ(e[30].processor, static_cast<II_kwxcSignalIO*>(&m.signalBank));
     // A second call rebuilds the list rather than growing it.
     m.setupTweakableList(nullptr);
     EXPECT_EQ(m.tweakList.entries.size(), 31u);

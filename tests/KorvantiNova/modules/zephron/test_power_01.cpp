@@ -158,7 +158,9 @@ TYPED_TEST(Power01, TweakList)
     ASSERT_EQ(e.size(), 8u);
     const char* labels[8] = {"Input stage", "", "Triode", "Output stage", "Character", "Character",
                              "Power supply", "Output transformer"};
-    const int types[8] = {15, 11, 15, 15, 12, 12, 14, 18};
+    // Filter sections carry the engine's precision: 1 single, 22 double.
+    const int filter = sizeof(typename TestFixture::T) == sizeof(float) ? 1 : 22;
+    const int types[8] = {15, 11, 15, 15, filter, filter, 14, 18};
     const int columns[8] = {0, 1, 2, 3, 4, 5, -1, -1};
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
@@ -166,10 +168,10 @@ TYPED_TEST(Power01, TweakList)
         EXPECT_EQ(e[k].type, types[k]);
         EXPECT_EQ(e[k].column, columns[k]);
     }
-    EXPECT_EQ(m.tweakList.column, 6);
+    EXPECT_EQ(m.tweakList.tweakColumn, 6);
     EXPECT_EQ(e[1].picture, "tweak_gain.png");
     EXPECT_EQ(e[4].record, &m.record.characterBeforeSet);
-    EXPECT_EQ(e[4].count, 1);
+    EXPECT_EQ(e[4].instances, 1);
     EXPECT_EQ(e[5].record, &m.record.characterAfterSet);
     EXPECT_EQ(e[3].picture, "tweak_pentode.png");
 }

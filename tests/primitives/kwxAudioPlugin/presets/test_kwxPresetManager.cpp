@@ -159,6 +159,14 @@ TEST_F(PresetManagerTest, NewBankAndEveryIdTaken)
     EXPECT_EQ(m->newBank(), -1);
 }
 
+TEST_F(PresetManagerTest, NewBankCreatesTheBankFolder)
+{
+    std::filesystem::remove_all(root + "/banks");
+    kwxPresetManager* m = createPresetManager(0);
+    ASSERT_EQ(m->newBank(), 0);
+    EXPECT_EQ(readFile(bankPath(0)), rawBank(2, 0, "Empty bank", {}));
+}
+
 TEST_F(PresetManagerTest, DeletingBanks)
 {
     putBank(0, rawBank(2, 0, "A", {}));

@@ -117,12 +117,38 @@ TYPED_TEST(TonestackTest, NoToneStackAndUnknownTypes)
         const auto g = measureGain([&](double x) { return double(ts.inline_process(T(x), 1)); }, 1000, 44100);
         EXPECT_NEAR(std::abs(g), 1.0, 1e-3);
     }
+}
+
+// A type no model handles must not silence the signal: it answers exactly like
+// "No tonestack" (flat, unity gain above the 7.2 Hz blocking filter), and the
+// record keeps its stored type.
+TYPED_TEST(TonestackTest, UnknownTypesAreNeutralNotSilent)
+{
+    using T = typename TypeParam::T;
+    kwxcTonestack<T, TypeParam::Q> neutral;
+    const TONESTACK_SET nine = knobs(9, 5, 5, 5);
+    neutral.setup(T(44100), &nine);
     for (int type : {21, 99, -1, 23}) {
+        SCOPED_TRACE(type);
+        kwxcTonestack<T, TypeParam::Q> ts;
         const TONESTACK_SET r = knobs(type, 5, 5, 5);
         ts.setup(T(44100), &r);
-        EXPECT_EQ(ts.sectionCount, 0);
-        for (int i = 0; i < 100; ++i)
-            EXPECT_EQ(ts.inline_process(T(std::sin(i * 0.1)), 0), T(0));
+        EXPECT_EQ(int(ts.record.type), type);
+        ASSERT_EQ(ts.sectionCount, 1);
+        EXPECT_NEAR(ts.sections[0].first.freq, rcCorner(1e6, 22e-9), 0.01);
+        EXPECT_EQ(float(ts.sectionRecords[0].gain), 1.0f);
+        for (double f : {100.0, 1000.0, 10000.0}) {
+            ts.clearState();
+            const auto g = measureGain([&](double x) { return double(ts.inline_process(T(x), 0)); }, f, 44100);
+            const double fc = rcCorner(1e6, 22e-9);
+            EXPECT_NEAR(std::abs(g), f / std::hypot(f, fc), 1e-3) << f; // the analog high-pass
+        }
+        ts.clearState();
+        neutral.clearState();
+        for (int i = 0; i < 100; ++i) {
+            const T x = T(std::sin(i * 0.1));
+            ASSERT_EQ(ts.inline_process(x, 0), neutral.inline_process(x, 0)) << i;
+        }
     }
 }
 

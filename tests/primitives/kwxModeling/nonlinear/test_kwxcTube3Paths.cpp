@@ -45,7 +45,7 @@ public:
 };
 TYPED_TEST_SUITE(TubePaths, BothEngines);
 
-TYPED_TEST(TubePaths, FirstCurveOutputIsTheZeroReference)
+TYPED_TEST(TubePaths, RestOutputIsTheZeroReference)
 {
     using T = typename TestFixture::T;
     typename TestFixture::Tube tri, pp, ppos, se;
@@ -53,17 +53,59 @@ TYPED_TEST(TubePaths, FirstCurveOutputIsTheZeroReference)
     TestFixture::setupStage(pp, 15);
     TestFixture::setupStage(ppos, 15);
     TestFixture::setupStage(se, 15, 3);
-    tri.process_triode(T(0.3), T(1), 1);
+    // The plate follower's reference is curve 0 at the bias, per channel, from setup.
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ(tri.idleOutput[ch], tri.lut.lookupUpValue(tri.curveBias[0][ch], 0));
+    // Silence at full supply: what enters the coupling filter is exactly 0.
+    tri.process_triode(T(0), T(1), 1);
     EXPECT_EQ(tri.outputCouplingFilter.x1[1], T(0));
-    EXPECT_TRUE(tri.idleOutputCaptured);
-    pp.process_push_pull_sag(T(2), T(-2), T(0.7), 0);
+    pp.process_push_pull_sag(T(0), T(0), T(0.7), 0);
     EXPECT_EQ(pp.outputCouplingFilter.x1[0], T(0));
-    ppos.process_pentode_os(T(2), T(-2), T(1), 0);
+    ppos.process_pentode_os(T(0), T(0), T(0.7), 0);
     EXPECT_EQ(ppos.outputCouplingFilter.x1[0], T(0));
+    // A signal on the first sample is not taken as the reference.
+    typename TestFixture::Tube loud;
+    TestFixture::setupStage(loud, 16);
+    const T reference = loud.idleOutput[0];
+    loud.process_triode(T(0.3), T(1), 0);
+    EXPECT_NE(loud.outputCouplingFilter.x1[0], T(0));
+    EXPECT_EQ(loud.idleOutput[0], reference);
+    EXPECT_EQ(loud.idleOutput[1], reference);
     // The single-ended stage has no zero reference: the bias current enters whole.
     se.process_pentode_os(T(0), T(0), T(1), 0);
     EXPECT_EQ(se.outputCouplingFilter.x1[0], se.lut.lookupUpValue(se.curveBias[0][0], 0));
     EXPECT_GT(se.outputCouplingFilter.x1[0], T(0));
+}
+
+TYPED_TEST(TubePaths, LoudChannelOneFromTheFirstSampleLeavesChannelZeroBitIdentical)
+{
+    using T = typename TestFixture::T;
+    const auto paths = TestFixture::paths();
+    for (size_t p = 0; p < paths.size(); ++p) {
+        for (bool channelOneFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "path " << p << (channelOneFirst ? ", channel 1 first" : ""));
+            typename TestFixture::Tube quiet, loud;
+            TestFixture::setupStage(quiet, TestFixture::kPathTemplate[p], TestFixture::kPathConfig[p]);
+            TestFixture::setupStage(loud, TestFixture::kPathTemplate[p], TestFixture::kPathConfig[p]);
+            for (int i = 0; i < 2000; ++i) {
+                const T x = T(0.2 * std::sin(2 * M_PI * 440 * i / 44100.0));
+                const T other = T(30 * std::sin(2 * M_PI * 97 * i / 44100.0) + 25);
+                T yQuiet, yLoud;
+                if (channelOneFirst) {
+                    paths[p](quiet, T(0), 1);
+                    paths[p](loud, other, 1);
+                    yQuiet = paths[p](quiet, x, 0);
+                    yLoud = paths[p](loud, x, 0);
+                } else {
+                    yQuiet = paths[p](quiet, x, 0);
+                    yLoud = paths[p](loud, x, 0);
+                    paths[p](quiet, T(0), 1);
+                    paths[p](loud, other, 1);
+                }
+                ASSERT_EQ(std::memcmp(&yQuiet, &yLoud, sizeof(T)), 0) << i << ": " << yQuiet << " vs " << yLoud;
+            }
+        }
+    }
 }
 
 TYPED_TEST(TubePaths, FirstUpsamplingStartsFromZero)
@@ -270,6 +312,30 @@ void runChain(float sr, bool oversampled)
         std::printf("sr %g drive %g: fundamental %g, harmonics %g, THD %.3g %%\n", double(sr), drive, fundamental,
                     harmonics, 100 * thd);
     }
+}
+
+// The whole chain, with the loud channel 1 processed first from the very
+// first sample: channel 0's output (and so its supply sag) stays bit-identical.
+template <typename T, int n>
+void loudOtherChannelFirst(float sr, bool oversampled)
+{
+    Amp<T, n> loud(sr, oversampled), quiet(sr, oversampled);
+    for (int i = 0; i < 4000; ++i) {
+        const T x = T(0.1 * std::sin(2 * M_PI * 440 * i / double(sr)));
+        loud.step(T(4 * std::sin(2 * M_PI * 110 * i / double(sr)) + 3), 1);
+        quiet.step(T(0), 1);
+        const T a = loud.step(x, 0);
+        const T b = quiet.step(x, 0);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof(T)), 0) << i;
+        ASSERT_EQ(loud.supply.getTap(0, 0), quiet.supply.getTap(0, 0)) << i;
+    }
+}
+
+TEST(TubeChain, LoudChannelOneFirstLeavesChannelZeroAndItsSagAlone)
+{
+    loudOtherChannelFirst<float, 0>(44100.0f, false);
+    loudOtherChannelFirst<float, 0>(44100.0f, true);
+    loudOtherChannelFirst<double, 1>(176400.0f, true);
 }
 
 TEST(TubeChain, RealTimeEngineAt44100)

@@ -402,7 +402,7 @@ TYPED_TEST(TubeSetup, BadRecordsGiveFiniteTables)
         ASSERT_TRUE(allFinite(tube.lut.getTable(1), 4096));
         EXPECT_TRUE(std::isfinite(tube.curveBias[0][0]) && std::isfinite(tube.curveBias[1][0]));
         EXPECT_TRUE(std::isfinite(tube.stageGain) && std::isfinite(tube.distortionGain));
-        EXPECT_TRUE(std::isfinite(tube.idleOutput));
+        EXPECT_TRUE(std::isfinite(tube.idleOutput[0]) && std::isfinite(tube.idleOutput[1]));
         EXPECT_TRUE(std::isfinite(tube.getFinalStageGain()));
         EXPECT_GT(float(tube.tubeSet.mu), 0.0f);
         // And finite output on every path.
