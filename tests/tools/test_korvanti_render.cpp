@@ -223,22 +223,15 @@ TEST_F(RenderTool, SameInputTwiceGivesIdenticalOutput)
         EXPECT_GT(bytesA.size(), 44u);
         EXPECT_TRUE(bytesA == readText(folder + "/b.wav"));
     }
-    // The quality engine: equal to the last bits only while its anti-denormal
-    // noise and tube stages seed from their own addresses (see the disabled
-    // quality test of Determinism).
+    // The quality engine repeats itself to the bit as well.
     {
         const RunResult a = run(kRender, {"--quality", shortInput, folder + "/qa.wav"});
         const RunResult b = run(kRender, {"--quality", shortInput, folder + "/qb.wav"});
         ASSERT_EQ(a.exitCode, 0) << a.err;
         ASSERT_EQ(b.exitCode, 0) << b.err;
-        const kwxWaveContent<float> qa = readWave(folder + "/qa.wav"), qb = readWave(folder + "/qb.wav");
-        ASSERT_EQ(qa.frames(), qb.frames());
-        ASSERT_EQ(qa.channelCount(), 2);
-        float worst = 0.0f;
-        for (int c = 0; c < 2; ++c)
-            for (std::size_t i = 0; i < qa.channels[c].size(); ++i)
-                worst = std::max(worst, std::fabs(qa.channels[c][i] - qb.channels[c][i]));
-        EXPECT_LT(worst, 1e-6f);
+        const std::string bytesA = readText(folder + "/qa.wav");
+        EXPECT_GT(bytesA.size(), 44u);
+        EXPECT_TRUE(bytesA == readText(folder + "/qb.wav"));
     }
     // The output keeps the input's rate and channels, as 32-bit float.
     const kwxWaveContent<float> out = readWave(folder + "/qa.wav");

@@ -65,10 +65,7 @@ TEST(Determinism, EveryModuleTypeInTheRealTimeEngine)
     expectEveryTypeRepeats(false);
 }
 
-// Fails while the engine's anti-denormal noise and the tube stage seed their
-// generators from their own addresses: the quality engine's output then
-// differs in the last bits from run to run. Enable once they use fixed seeds.
-TEST(Determinism, DISABLED_EveryModuleTypeInTheQualityEngine)
+TEST(Determinism, EveryModuleTypeInTheQualityEngine)
 {
     expectEveryTypeRepeats(true);
 }

@@ -37,17 +37,14 @@ constexpr TubeConstants kTubes[18] = {
     {90.0f, 1.325f, 1613.1f, 774.41f, 322.5f, 62.5f, 2.3e-12f, 2.4e-12f},    // 17 12AX7 (Custom)
 };
 
-// Seeds differ per stage so that two stages never share their random corner.
-std::atomic<unsigned> g_tubeSeed{0x2F6E2B1u};
-
 } // namespace
 
 template <typename T, int n>
 kwxcTube3<T, n>::kwxcTube3()
 {
-    unsigned seed = g_tubeSeed.fetch_add(0x9E3779B9u, std::memory_order_relaxed);
-    seed ^= static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this) >> 4);
-    random.seed(seed % 2147483646u + 1u);
+    // A fixed seed: the corner still moves with every setup, but the same
+    // program always renders the same output, whatever the stage's address.
+    random.seed(0x2F6E2B1u);
     spareFilter.setupNONE(false);
 }
 
