@@ -1,5 +1,7 @@
 #include "convolver.h"
 
+#include "kwxModuleAllocator.h"
+#include "kwxRecordCopy.h"
 #include "kvnImpulseName.h"
 #include "kwxDirectories.h"
 #include "kwxFlushDenormal.h"
@@ -23,6 +25,14 @@ constexpr float kDefaultSpare2Hz = 80.0f;
 constexpr float kLowestCornerHz = 10.0f;
 constexpr float kThresholdDb = -32.0f;
 constexpr float kThresholdHiResDb = -48.0f;
+// Bass and treble work inside their controls' range whatever the record holds.
+constexpr float kMaxShelfDb = 16.0f;
+
+float workingShelfDb(float dB)
+{
+    dB = kwxSanitizeFloatSilent(dB);
+    return dB > kMaxShelfDb ? kMaxShelfDb : (dB < -kMaxShelfDb ? -kMaxShelfDb : dB);
+}
 // The shelves' Q does not shape their first-order section.
 constexpr float kShelfQ = 0.25f;
 
@@ -42,7 +52,7 @@ convolver<T, Q>::~convolver() = default;
 template <typename T, int Q>
 kwxcModuleCore<T, Q>* convolver<T, Q>::allocator(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) convolver<T, Q>(engine);
+    return kwxNewModule<convolver<T, Q>>(engine);
 }
 
 template <typename T, int Q>
@@ -119,10 +129,7 @@ bool convolver<T, Q>::OnSetPreset(char* data, int size)
         setDefaults();
         return true;
     }
-    std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
-    if (n > sizeof preset)
-        n = sizeof preset;
-    std::memcpy(static_cast<void*>(&preset), data, n);
+    kwxCopyIntoRecord(preset, data, size);
     return true;
 }
 
@@ -135,9 +142,7 @@ int convolver<T, Q>::OnGetPresetSize()
 template <typename T, int Q>
 char* convolver<T, Q>::OnGetPreset()
 {
-    char* copy = new char[sizeof preset];
-    std::memcpy(copy, &preset, sizeof preset);
-    return copy;
+    return kwxCopyOfRecord(preset);
 }
 
 // ---- parameters --------------------------------------------------------------------
@@ -160,11 +165,11 @@ bool convolver<T, Q>::OnParamToCore(int id, float f, int, bool b)
         return true;
     case KVN_CAB_BASS:
         preset.bassDb = f;
-        bassShelf.setDB(static_cast<T>(kwxSanitizeFloatSilent(f)));
+        bassShelf.setDB(static_cast<T>(workingShelfDb(f)));
         return true;
     case KVN_CAB_TREBLE:
         preset.trebleDb = f;
-        trebleShelf.setDB(static_cast<T>(kwxSanitizeFloatSilent(f)));
+        trebleShelf.setDB(static_cast<T>(workingShelfDb(f)));
         return true;
     case KVN_CAB_STRESS_A:
         preset.speaker.amountA = f;
@@ -271,12 +276,12 @@ void convolver<T, Q>::setBassTrebleFilters()
     bassShelf.setFreq(static_cast<T>(static_cast<float>(preset.bassHz)));
     bassShelf.setType(kwxcGenfilter<T, Q>::kLowShelf);
     bassShelf.setQ(static_cast<T>(kShelfQ));
-    bassShelf.setDB(static_cast<T>(static_cast<float>(preset.bassDb)));
+    bassShelf.setDB(static_cast<T>(workingShelfDb(preset.bassDb)));
     trebleShelf.setSamplerate(rate);
     trebleShelf.setFreq(static_cast<T>(static_cast<float>(preset.trebleHz)));
     trebleShelf.setType(kwxcGenfilter<T, Q>::kHighShelf);
     trebleShelf.setQ(static_cast<T>(kShelfQ));
-    trebleShelf.setDB(static_cast<T>(static_cast<float>(preset.trebleDb)));
+    trebleShelf.setDB(static_cast<T>(workingShelfDb(preset.trebleDb)));
 }
 
 template <typename T, int Q>

@@ -41,76 +41,6 @@ namespace {
         acc += a[i] * b[i];                                                  \
     return acc;
 
-// Two stretches (a1, b1, n1) and (a2, b2, n2) run into the same accumulators,
-// so the reduction and the call are paid once per group of four outputs. A
-// half-width step shortens the scalar remainder of each stretch.
-#define KWX_FIR_DOT4_STRETCH(A, B, N)                                        \
-    {                                                                        \
-        const T* a = (A);                                                    \
-        const T* b = (B);                                                    \
-        const int n = (N);                                                   \
-        int i = 0;                                                           \
-        for (; i + W <= n; i += W) {                                         \
-            V bv, a0, a1, a2, a3;                                            \
-            std::memcpy(&bv, b + i, sizeof(V));                              \
-            std::memcpy(&a0, a + i, sizeof(V));                              \
-            std::memcpy(&a1, a + i - 1, sizeof(V));                          \
-            std::memcpy(&a2, a + i - 2, sizeof(V));                          \
-            std::memcpy(&a3, a + i - 3, sizeof(V));                          \
-            s0 += a0 * bv;                                                   \
-            s1 += a1 * bv;                                                   \
-            s2 += a2 * bv;                                                   \
-            s3 += a3 * bv;                                                   \
-        }                                                                    \
-        if (i + W / 2 <= n) {                                                \
-            H bv, a0, a1, a2, a3;                                            \
-            std::memcpy(&bv, b + i, sizeof(H));                              \
-            std::memcpy(&a0, a + i, sizeof(H));                              \
-            std::memcpy(&a1, a + i - 1, sizeof(H));                          \
-            std::memcpy(&a2, a + i - 2, sizeof(H));                          \
-            std::memcpy(&a3, a + i - 3, sizeof(H));                          \
-            h0 += a0 * bv;                                                   \
-            h1 += a1 * bv;                                                   \
-            h2 += a2 * bv;                                                   \
-            h3 += a3 * bv;                                                   \
-            i += W / 2;                                                      \
-        }                                                                    \
-        for (; i < n; ++i) {                                                 \
-            r0 += a[i] * b[i];                                               \
-            r1 += a[i - 1] * b[i];                                           \
-            r2 += a[i - 2] * b[i];                                           \
-            r3 += a[i - 3] * b[i];                                           \
-        }                                                                    \
-    }
-
-// BYTES: 32 (AVX) or 16 (SSE2); the half step uses vectors of BYTES / 2.
-#define KWX_FIR_DOT4_BODY(BYTES)                                             \
-    typedef T V __attribute__((vector_size(BYTES)));                         \
-    typedef T H __attribute__((vector_size(BYTES / 2)));                     \
-    constexpr int W = static_cast<int>(BYTES / sizeof(T));                   \
-    V s0 = {}, s1 = {}, s2 = {}, s3 = {};                                    \
-    H h0 = {}, h1 = {}, h2 = {}, h3 = {};                                    \
-    T r0 = T(0), r1 = T(0), r2 = T(0), r3 = T(0);                            \
-    KWX_FIR_DOT4_STRETCH(a1, b1, n1)                                         \
-    KWX_FIR_DOT4_STRETCH(a2, b2, n2)                                         \
-    for (int k = 0; k < W / 2; ++k) {                                        \
-        h0[k] += s0[k] + s0[k + W / 2];                                      \
-        h1[k] += s1[k] + s1[k + W / 2];                                      \
-        h2[k] += s2[k] + s2[k + W / 2];                                      \
-        h3[k] += s3[k] + s3[k + W / 2];                                      \
-    }                                                                        \
-    for (int k = 0; k < W / 2; ++k) {                                        \
-        r0 += h0[k];                                                         \
-        r1 += h1[k];                                                         \
-        r2 += h2[k];                                                         \
-        r3 += h3[k];                                                         \
-    }                                                                        \
-    out[0] += r0;                                                            \
-    out[1] += r1;                                                            \
-    out[2] += r2;                                                            \
-    out[3] += r3;
-
-
 // Each tap vector serves two products; left alone, the compiler loads it twice
 // as a memory operand, and the loads then set the pace instead of the
 // multipliers. An empty asm statement makes it keep the four in registers.
@@ -177,25 +107,6 @@ T kwxFirDotPortable(const T* a, const T* b, int n)
 }
 
 template <typename T>
-void kwxFirDot4Scalar(const T* a1, const T* b1, int n1, const T* a2, const T* b2, int n2, T out[4])
-{
-    for (int m = 0; m < 4; ++m) {
-        T acc = T(0);
-        for (int i = 0; i < n1; ++i)
-            acc += a1[i - m] * b1[i];
-        for (int i = 0; i < n2; ++i)
-            acc += a2[i - m] * b2[i];
-        out[m] += acc;
-    }
-}
-
-template <typename T>
-void kwxFirDot4Portable(const T* a1, const T* b1, int n1, const T* a2, const T* b2, int n2, T out[4])
-{
-    KWX_FIR_DOT4_BODY(16)
-}
-
-template <typename T>
 void kwxFirDot8Scalar(const T* a, const T* b, int n, T out[8])
 {
     for (int m = 0; m < 8; ++m) {
@@ -228,33 +139,11 @@ __attribute__((target("avx2"))) void kwxFirDot8Avx2<double>(const double* a, con
     using T = double;
     KWX_FIR_DOT8_BODY(32)
 }
-
-template <>
-__attribute__((target("avx2"))) void kwxFirDot4Avx2<float>(const float* a1, const float* b1, int n1, const float* a2, const float* b2, int n2,
-                                                           float out[4])
-{
-    using T = float;
-    KWX_FIR_DOT4_BODY(32)
-}
-
-template <>
-__attribute__((target("avx2"))) void kwxFirDot4Avx2<double>(const double* a1, const double* b1, int n1, const double* a2,
-                                                            const double* b2, int n2, double out[4])
-{
-    using T = double;
-    KWX_FIR_DOT4_BODY(32)
-}
 #else
 template <typename T>
 void kwxFirDot8Avx2(const T* a, const T* b, int n, T out[8])
 {
     kwxFirDot8Portable<T>(a, b, n, out);
-}
-
-template <typename T>
-void kwxFirDot4Avx2(const T* a1, const T* b1, int n1, const T* a2, const T* b2, int n2, T out[4])
-{
-    kwxFirDot4Portable<T>(a1, b1, n1, a2, b2, n2, out);
 }
 #endif
 
@@ -304,12 +193,6 @@ kwxFirDot8Fn<T> kwxFirBestDot8()
     return kwxFirHasAvx2() ? &kwxFirDot8Avx2<T> : &kwxFirDot8Portable<T>;
 }
 
-template <typename T>
-kwxFirDot4Fn<T> kwxFirBestDot4()
-{
-    return kwxFirHasAvx2() ? &kwxFirDot4Avx2<T> : &kwxFirDot4Portable<T>;
-}
-
 template float kwxFirDotScalar<float>(const float*, const float*, int);
 template double kwxFirDotScalar<double>(const double*, const double*, int);
 template float kwxFirDotPortable<float>(const float*, const float*, int);
@@ -317,8 +200,6 @@ template double kwxFirDotPortable<double>(const double*, const double*, int);
 #if !(defined(__x86_64__) || defined(__i386__))
 template float kwxFirDotAvx2<float>(const float*, const float*, int);
 template double kwxFirDotAvx2<double>(const double*, const double*, int);
-template void kwxFirDot4Avx2<float>(const float*, const float*, int, const float*, const float*, int, float*);
-template void kwxFirDot4Avx2<double>(const double*, const double*, int, const double*, const double*, int, double*);
 template void kwxFirDot8Avx2<float>(const float*, const float*, int, float*);
 template void kwxFirDot8Avx2<double>(const double*, const double*, int, double*);
 #endif
@@ -328,11 +209,5 @@ template void kwxFirDot8Portable<float>(const float*, const float*, int, float*)
 template void kwxFirDot8Portable<double>(const double*, const double*, int, double*);
 template kwxFirDot8Fn<float> kwxFirBestDot8<float>();
 template kwxFirDot8Fn<double> kwxFirBestDot8<double>();
-template void kwxFirDot4Scalar<float>(const float*, const float*, int, const float*, const float*, int, float*);
-template void kwxFirDot4Scalar<double>(const double*, const double*, int, const double*, const double*, int, double*);
-template void kwxFirDot4Portable<float>(const float*, const float*, int, const float*, const float*, int, float*);
-template void kwxFirDot4Portable<double>(const double*, const double*, int, const double*, const double*, int, double*);
-template kwxFirDot4Fn<float> kwxFirBestDot4<float>();
-template kwxFirDot4Fn<double> kwxFirBestDot4<double>();
 template kwxFirDotFn<float> kwxFirBestDot<float>();
 template kwxFirDotFn<double> kwxFirBestDot<double>();

@@ -16,17 +16,6 @@ T kwxFirDotPortable(const T* a, const T* b, int n);
 template <typename T>
 T kwxFirDotAvx2(const T* a, const T* b, int n);
 
-// Four neighbouring outputs at once over two stretches: out[m] += sum of
-// a1[t - m] * b1[t] (t < n1) and of a2[t - m] * b2[t] (t < n2), m = 0 .. 3
-// (a1[-3] and a2[-3] must be readable). Each b value is loaded once for four
-// products, which is what makes a group of outputs cheaper than four single ones.
-template <typename T>
-void kwxFirDot4Scalar(const T* a1, const T* b1, int n1, const T* a2, const T* b2, int n2, T out[4]);
-template <typename T>
-void kwxFirDot4Portable(const T* a1, const T* b1, int n1, const T* a2, const T* b2, int n2, T out[4]);
-template <typename T>
-void kwxFirDot4Avx2(const T* a1, const T* b1, int n1, const T* a2, const T* b2, int n2, T out[4]);
-
 // Eight neighbouring outputs at once over one stretch, as four tap shifts times
 // two history shifts: out[m] = sum of a[i - m % 4] * b[i + m - m % 4] for
 // i = 0 .. n-1, m = 0 .. 7; a[-3] .. a[n-1] and b[0] .. b[n+3] are read. When
@@ -46,15 +35,10 @@ template <typename T>
 using kwxFirDotFn = T (*)(const T*, const T*, int);
 
 template <typename T>
-using kwxFirDot4Fn = void (*)(const T*, const T*, int, const T*, const T*, int, T*);
-
-template <typename T>
 using kwxFirDot8Fn = void (*)(const T*, const T*, int, T*);
 
 // The fastest forms this processor runs.
 template <typename T>
 kwxFirDotFn<T> kwxFirBestDot();
-template <typename T>
-kwxFirDot4Fn<T> kwxFirBestDot4();
 template <typename T>
 kwxFirDot8Fn<T> kwxFirBestDot8();

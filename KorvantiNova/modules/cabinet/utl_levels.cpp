@@ -1,5 +1,7 @@
 #include "utl_levels.h"
 
+#include "kwxModuleAllocator.h"
+#include "kwxRecordCopy.h"
 #include "ulxLog.h"
 
 #include <cfloat>
@@ -15,10 +17,17 @@ constexpr double kDbPerNeper = 8.656;
 constexpr double kMeterKeep = 0.9;
 constexpr double kMeterTake = 0.1;
 
+// The level control's top: a stored level above it (kept as it came) works
+// as +32 dB, so no value can raise the output without bound. Lower levels
+// only quieten it; the lowest float silences.
+constexpr float kMaxLevelDb = 32.0f;
+
 float gainOf(float db)
 {
     if (db == -FLT_MAX)
         return 0.0f;
+    if (db > kMaxLevelDb)
+        db = kMaxLevelDb;
     return std::exp(db / static_cast<float>(kDbPerNeper));
 }
 
@@ -37,7 +46,7 @@ utl_levels<T, Q>::~utl_levels() = default;
 template <typename T, int Q>
 kwxcModuleCore<T, Q>* utl_levels<T, Q>::allocator(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) utl_levels<T, Q>(engine);
+    return kwxNewModule<utl_levels<T, Q>>(engine);
 }
 
 template <typename T, int Q>
@@ -117,10 +126,7 @@ bool utl_levels<T, Q>::OnSetPreset(char* data, int size)
         preset.levelDb = 0.0f;
         return true;
     }
-    std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
-    if (n > sizeof preset)
-        n = sizeof preset;
-    std::memcpy(static_cast<void*>(&preset), data, n);
+    kwxCopyIntoRecord(preset, data, size);
     return true;
 }
 
@@ -133,9 +139,7 @@ int utl_levels<T, Q>::OnGetPresetSize()
 template <typename T, int Q>
 char* utl_levels<T, Q>::OnGetPreset()
 {
-    char* copy = new char[sizeof preset];
-    std::memcpy(copy, &preset, sizeof preset);
-    return copy;
+    return kwxCopyOfRecord(preset);
 }
 
 template <typename T, int Q>

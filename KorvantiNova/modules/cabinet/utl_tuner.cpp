@@ -1,5 +1,7 @@
 #include "utl_tuner.h"
 
+#include "kwxModuleAllocator.h"
+#include "kwxRecordCopy.h"
 #include "ulxLog.h"
 
 #include <cmath>
@@ -51,11 +53,7 @@ utl_tuner<T, Q>::~utl_tuner() = default;
 template <typename T, int Q>
 kwxcModuleCore<T, Q>* utl_tuner<T, Q>::allocator(II_miscModuleEngine* engine)
 {
-    try {
-        return new utl_tuner<T, Q>(engine);
-    } catch (...) {
-        return nullptr; // the FFT and its buffers could not be had
-    }
+    return kwxNewModule<utl_tuner<T, Q>>(engine);
 }
 
 template <typename T, int Q>
@@ -109,10 +107,7 @@ bool utl_tuner<T, Q>::OnSetPreset(char* data, int size)
         preset.mute = false;
         return true;
     }
-    std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
-    if (n > sizeof preset)
-        n = sizeof preset;
-    std::memcpy(static_cast<void*>(&preset), data, n);
+    kwxCopyIntoRecord(preset, data, size);
     return true;
 }
 
@@ -131,9 +126,7 @@ bool utl_tuner<T, Q>::OnAcceptsPresetWithSize(int dataSize)
 template <typename T, int Q>
 char* utl_tuner<T, Q>::OnGetPreset()
 {
-    char* copy = new char[sizeof preset];
-    std::memcpy(copy, &preset, sizeof preset);
-    return copy;
+    return kwxCopyOfRecord(preset);
 }
 
 // ---- parameters ----------------------------------------------------------------------

@@ -12,6 +12,7 @@ constexpr float kSpeedScale = 0.0045f; // one unit of speed is about 0.775 Hz of
 constexpr float kDepthScale = 5.0f;    // samples per unit of depth at 44.1 kHz
 constexpr float kFeedbackScale = 0.95f * 0.1f;
 constexpr float kMaxSetting = 10.0f;
+constexpr float kMaxMix = 100.0f;
 } // namespace
 
 template <typename T, int Q>
@@ -111,12 +112,12 @@ void chorus<T, Q>::OnPrepare()
         p.record = &working;
         p.length = static_cast<int>(lineMs * sr / 1000.0f);
         p.baseDelay = baseDelayFor(preset.delayMs);
-        p.mix = static_cast<float>(preset.mix) * 0.5f * 0.01f;
+        p.mix = timefx::limited(preset.mix, 0.0f, kMaxMix) * 0.5f * 0.01f;
         p.feedback = timefx::limited(preset.feedback, 0.0f, kMaxSetting) * kFeedbackScale;
-        p.increment = incrementFor(preset.speed, sr);
-        p.depthSamples = depthSamplesFor(preset.depth, sr);
-        p.stereoOffset = static_cast<float>(preset.width) * 0.1f;
-        p.blend = static_cast<float>(preset.colouring) * 0.1f;
+        p.increment = incrementFor(timefx::limited(preset.speed, 0.0f, kMaxSetting), sr);
+        p.depthSamples = depthSamplesFor(timefx::limited(preset.depth, 0.0f, kMaxSetting), sr);
+        p.stereoOffset = timefx::limited(preset.width, 0.0f, kMaxSetting) * 0.1f;
+        p.blend = timefx::limited(preset.colouring, 0.0f, kMaxSetting) * 0.1f;
         voice[k].prepare(p);
         voice[k].filter1.clearState();
         voice[k].filter2.clearState();
@@ -179,7 +180,9 @@ char* chorus<T, Q>::OnGetPreset()
 template <typename T, int Q>
 bool chorus<T, Q>::OnParamToCore(int id, float f, int, bool)
 {
-    const float v = timefx::sane(f);
+    // Stored as it came; worked with inside the control's range, so neither
+    // the mix nor the colouring blend can raise the level without bound.
+    const float v = timefx::limited(f, 0.0f, id == kParamMix ? kMaxMix : kMaxSetting);
     switch (id) {
     case kParamDelay:
         preset.delayMs = f;

@@ -8,6 +8,7 @@
 namespace {
 constexpr float kMaxFeedback = 10.0f; // the control's top; the phaser caps at 9.5
 constexpr float kColourRangeDb = 16.0f;
+constexpr float kMaxSetting = 10.0f; // top of rate, depth and stereo controls
 } // namespace
 
 template <typename T, int Q>
@@ -69,6 +70,9 @@ void fx_03<T, Q>::OnPrepare()
     std::memcpy(static_cast<void*>(&working), &preset.phaser, sizeof working);
     working.feedback = timefx::limited(preset.phaser.feedback, 0.0f, kMaxFeedback);
     working.toneFilter = timefx::workingFilterSet(preset.phaser.toneFilter);
+    working.rateHz = timefx::limited(preset.phaser.rateHz, 0.0f, kMaxSetting);
+    working.depth = timefx::limited(preset.phaser.depth, 0.0f, kMaxSetting);
+    working.stereo = timefx::limited(preset.phaser.stereo, 0.0f, kMaxSetting);
     working.toneFilter.bandGainDb =
         timefx::limited(preset.phaser.toneFilter.bandGainDb, -kColourRangeDb, kColourRangeDb);
     phaser.setup(static_cast<T>(this->getSampleRate()), working);
@@ -143,7 +147,7 @@ bool fx_03<T, Q>::OnParamToCore(int id, float f, int, bool b)
         return true;
     case kParamRate:
         s.rateHz = f;
-        phaser.settings.rateHz = static_cast<float>(v);
+        phaser.settings.rateHz = timefx::limited(f, 0.0f, kMaxSetting);
         if (phaserReady)
             phaser.applyRate();
         return true;
@@ -154,12 +158,12 @@ bool fx_03<T, Q>::OnParamToCore(int id, float f, int, bool b)
         return true;
     case kParamDepth:
         s.depth = f;
-        phaser.settings.depth = static_cast<float>(v);
+        phaser.settings.depth = timefx::limited(f, 0.0f, kMaxSetting); // depth scales the wet level
         phaser.applyFeedbackAndDepth();
         return true;
     case kParamStereo:
         s.stereo = f;
-        phaser.setStereoLin10(v);
+        phaser.setStereoLin10(static_cast<T>(timefx::limited(f, 0.0f, kMaxSetting)));
         return true;
     case kParamColourAmount: {
         s.toneFilter.bandGainDb = f;

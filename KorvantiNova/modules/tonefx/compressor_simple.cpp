@@ -1,5 +1,7 @@
 #include "compressor_simple.h"
 
+#include "kwxModuleAllocator.h"
+#include "kwxRecordCopy.h"
 #include "kwxFilterMath.h"
 #include "kwxFlushDenormal.h"
 #include "ulxLog.h"
@@ -20,9 +22,13 @@ constexpr float kMinCompression = 1.0f;
 constexpr double kReferenceLevel = 0.125;
 // Ceiling of the detector input; the table covers levels 0 ... 20.
 constexpr double kDetectorCeiling = 20.0;
-// A stored output level far above any control (presets are outside input) is
-// held here so the make-up gain stays finite.
-constexpr float kMaxOutputDb = 96.0f;
+// Stored values stay as they came; the working ones keep to the controls'
+// ranges where they raise the level: output level and compression no higher
+// than the controls' tops. (Below the range the level only falls: the lowest
+// float still silences.)
+constexpr float kMaxOutputDb = 16.0f;
+constexpr float kMaxCompression = kCompressionScale * 10.0f;
+
 } // namespace
 
 template <typename T, int Q>
@@ -38,13 +44,13 @@ compressor_simple<T, Q>::~compressor_simple() = default;
 template <typename T, int Q>
 kwxcModuleCore<float, 0>* compressor_simple<T, Q>::allocator_f0(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) compressor_simple<float, 0>(engine);
+    return kwxNewModule<compressor_simple<float, 0>>(engine);
 }
 
 template <typename T, int Q>
 kwxcModuleCore<double, 1>* compressor_simple<T, Q>::allocator_d1(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) compressor_simple<double, 1>(engine);
+    return kwxNewModule<compressor_simple<double, 1>>(engine);
 }
 
 template <typename T, int Q>
@@ -83,6 +89,8 @@ SIMPLECOMPRESSOR_SET compressor_simple<T, Q>::workingSet() const
     const float k = preset.set.curveFactor; // sanitised read
     if (!(k >= kMinCompression))
         s.curveFactor = kMinCompression;
+    else if (k > kMaxCompression)
+        s.curveFactor = kMaxCompression;
     return s;
 }
 
@@ -181,10 +189,7 @@ bool compressor_simple<T, Q>::OnSetPreset(char* data, int size)
         setDefaults();
         return true;
     }
-    std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
-    if (n > sizeof preset)
-        n = sizeof preset; // a longer block never writes past the record
-    std::memcpy(static_cast<void*>(&preset), data, n);
+    kwxCopyIntoRecord(preset, data, size);
     return true;
 }
 
@@ -197,9 +202,7 @@ int compressor_simple<T, Q>::OnGetPresetSize()
 template <typename T, int Q>
 char* compressor_simple<T, Q>::OnGetPreset()
 {
-    char* copy = new char[sizeof preset];
-    std::memcpy(copy, &preset, sizeof preset);
-    return copy;
+    return kwxCopyOfRecord(preset);
 }
 
 template <typename T, int Q>

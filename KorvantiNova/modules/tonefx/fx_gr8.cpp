@@ -1,5 +1,7 @@
 #include "fx_gr8.h"
 
+#include "kwxModuleAllocator.h"
+#include "kwxRecordCopy.h"
 #include "kwxFlushDenormal.h"
 #include "ulxLog.h"
 
@@ -31,6 +33,7 @@ fx_gr8<T, Q>::fx_gr8(II_miscModuleEngine* engine) : kwxcModuleCore<T, Q>(engine)
 {
     std::memset(static_cast<void*>(&preset), 0, sizeof preset);
     setDefaults();
+    fillTweakList(); // the panel's band editors may open before any overview
 }
 
 template <typename T, int Q>
@@ -39,13 +42,13 @@ fx_gr8<T, Q>::~fx_gr8() = default;
 template <typename T, int Q>
 kwxcModuleCore<float, 0>* fx_gr8<T, Q>::allocator_f0(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) fx_gr8<float, 0>(engine);
+    return kwxNewModule<fx_gr8<float, 0>>(engine);
 }
 
 template <typename T, int Q>
 kwxcModuleCore<double, 1>* fx_gr8<T, Q>::allocator_d1(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) fx_gr8<double, 1>(engine);
+    return kwxNewModule<fx_gr8<double, 1>>(engine);
 }
 
 template <typename T, int Q>
@@ -102,27 +105,41 @@ int fx_gr8<T, Q>::bandOfFrequencyId(int id)
     return -1;
 }
 
+// One filter entry per band, band 1 first.
 template <typename T, int Q>
-bool fx_gr8<T, Q>::tweakBinding(int index, FX_GR8_TWEAK_BINDING<T, Q>& binding)
+void fx_gr8<T, Q>::fillTweakList()
 {
-    if (index < 0 || index >= kBands)
-        return false;
-    binding.set = &preset.band[index];
-    binding.filters = &filter[index];
-    binding.count = 1;
-    binding.flags = KVN_GR8_TWEAK_FLAGS;
-    return true;
+    tweakList.clear();
+    for (int b = 0; b < kBands; ++b)
+        tweakList.addTweak(&preset.band[b], &filter[b], 1, nullptr, KVN_GR8_TWEAK_FLAGS);
+}
+
+// The bands are edited from the panel's tweak buttons only: the overview
+// offers no component of its own (answer 0), the list just stays current.
+template <typename T, int Q>
+int fx_gr8<T, Q>::setupTweakableList(tweakModuleDialog*)
+{
+    fillTweakList();
+    return 0;
+}
+
+template <typename T, int Q>
+const TWEAK_PARAM* fx_gr8<T, Q>::bandTweak(int index) const
+{
+    if (index < 0 || index >= kBands || static_cast<std::size_t>(index) >= tweakList.entries.size())
+        return nullptr;
+    return &tweakList.entries[static_cast<std::size_t>(index)];
 }
 
 template <typename T, int Q>
 void fx_gr8<T, Q>::setupTweakableItem(TweakModuleGenfilter* editor, int index)
 {
-    FX_GR8_TWEAK_BINDING<T, Q> binding{};
-    if (editor == nullptr || !tweakBinding(index, binding))
+    const TWEAK_PARAM* entry = bandTweak(index);
+    if (editor == nullptr || entry == nullptr)
         return;
     // The filter-band editor is not part of this build; once it is, it takes
-    // the binding through setStruct(binding.set, binding.filters, binding.count,
-    // binding.flags).
+    // the entry through setStruct(entry->record, entry->processor,
+    // entry->instances, entry->argument).
 }
 
 template <typename T, int Q>
@@ -190,10 +207,7 @@ bool fx_gr8<T, Q>::OnSetPreset(char* data, int size)
         setDefaults();
         return true;
     }
-    std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
-    if (n > sizeof preset)
-        n = sizeof preset; // a longer block never writes past the record
-    std::memcpy(static_cast<void*>(&preset), data, n);
+    kwxCopyIntoRecord(preset, data, size);
     return true;
 }
 
@@ -206,9 +220,7 @@ int fx_gr8<T, Q>::OnGetPresetSize()
 template <typename T, int Q>
 char* fx_gr8<T, Q>::OnGetPreset()
 {
-    char* copy = new char[sizeof preset];
-    std::memcpy(copy, &preset, sizeof preset);
-    return copy;
+    return kwxCopyOfRecord(preset);
 }
 
 template <typename T, int Q>

@@ -6,6 +6,7 @@
 // Q, type and output gain of a band come from its stored filter record.
 #include "kwxCrackers.h"
 #include "kwxcGenfilter.h"
+#include "kwxTweakList.h"
 #include "kwxcModuleCore.h"
 
 struct PRESET_FX_GR8
@@ -16,16 +17,6 @@ struct PRESET_FX_GR8
     int32le reserved[16];  // carried, never read
 };
 static_assert(sizeof(PRESET_FX_GR8) == 416);
-
-// What the filter-band editor of one band is bound to.
-template <typename T, int Q>
-struct FX_GR8_TWEAK_BINDING
-{
-    GENFILTER_SET* set;           // the band's record, edited in place
-    kwxcGenfilter<T, Q>* filters; // the band's running filter
-    int count;                    // filters sharing the record
-    int flags;                    // controls disabled and marked
-};
 
 // Band gain is the panel slider's: the editor shows it disabled (0x2) and
 // marked "* Through controller" (0x20000).
@@ -45,6 +36,7 @@ public:
 
     const char* getName() override;
     int getCategory() override;
+    int setupTweakableList(tweakModuleDialog* dialog) override;
     void setupTweakableItem(TweakModuleGenfilter* editor, int index) override;
     void OnPrepare() override;
     void OnUnprepare() override;
@@ -59,13 +51,16 @@ public:
     static kwxcModuleCore<float, 0>* allocator_f0(II_miscModuleEngine* engine);
     static kwxcModuleCore<double, 1>* allocator_d1(II_miscModuleEngine* engine);
 
-    // Band index + 1 as the filter-band editor binds it; false outside 0 ... 7.
-    bool tweakBinding(int index, FX_GR8_TWEAK_BINDING<T, Q>& binding);
+    // The entry the filter-band editor of band index + 1 is bound to (record,
+    // filter, count 1, flags); null outside 0 ... 7.
+    const TWEAK_PARAM* bandTweak(int index) const;
 
     PRESET_FX_GR8 preset;              // owned record; OnGetPreset copies it
     kwxcGenfilter<T, Q> filter[kBands]; // RT: band b + 1 is filter[b]
+    kwxTweakList tweakList;            // entry b: band b's record and filter
 
 private:
+    void fillTweakList();
     void setDefaults();
     static int bandOfGainId(int id);
     static int bandOfFrequencyId(int id);

@@ -1,5 +1,7 @@
 #include "ped_overdrive.h"
 
+#include "kwxModuleAllocator.h"
+#include "kwxRecordCopy.h"
 #include "kwxFilterMath.h"
 #include "kwxFlushDenormal.h"
 #include "ulxLog.h"
@@ -37,11 +39,14 @@ constexpr float kKnobDbOffset = 8.0f;
 // The dry share enters ten times louder than the wet one.
 constexpr double kDryBoost = 10.0;
 
-// Records are outside input: working values far beyond any control are held
-// here so that every gain stays finite. Stored values are not changed.
-constexpr float kMaxWorkingDrive = 1000.0f;
-constexpr float kMaxWorkingOutputDb = 96.0f;
-constexpr float kMaxWorkingMix = 10000.0f;
+// Stored values stay as they came; the working values keep to the controls'
+// ranges (drive, tone 0 ... 10, output up to +32 dB, mix 0 ... 100 %, bass and
+// mid -24 ... +24 dB), so no value can raise the level without bound. Below
+// the output range the gain only falls: the lowest float still silences.
+constexpr float kMaxSetting = 10.0f;
+constexpr float kMaxWorkingOutputDb = 32.0f;
+constexpr float kMaxWorkingMix = 100.0f;
+constexpr float kMaxWorkingShelfDb = 24.0f;
 
 // Tone shelf corner and gain against the taper position, position descending.
 constexpr iARRAY kToneFreq[11] = {
@@ -53,9 +58,11 @@ constexpr iARRAY kToneDb[11] = {
     {0.35f, -0.25f}, {0.2f, -1.4f}, {0.1f, -3.0f}, {0.05f, -5.0f}, {0.0f, -14.0f},
 };
 
-float limitMagnitude(float v, float limit)
+// The sanitised value limited to lo ... hi.
+float limitTo(float v, float lo, float hi)
 {
-    return v > limit ? limit : (v < -limit ? -limit : v);
+    v = kwxSanitizeFloatSilent(v);
+    return v > hi ? hi : (v < lo ? lo : v);
 }
 
 } // namespace
@@ -82,13 +89,13 @@ ped_overdrive<T, Q>::~ped_overdrive() = default;
 template <typename T, int Q>
 kwxcModuleCore<float, 0>* ped_overdrive<T, Q>::allocator_f0(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) ped_overdrive<float, 0>(engine);
+    return kwxNewModule<ped_overdrive<float, 0>>(engine);
 }
 
 template <typename T, int Q>
 kwxcModuleCore<double, 1>* ped_overdrive<T, Q>::allocator_d1(II_miscModuleEngine* engine)
 {
-    return new (std::nothrow) ped_overdrive<double, 1>(engine);
+    return kwxNewModule<ped_overdrive<double, 1>>(engine);
 }
 
 template <typename T, int Q>
@@ -219,10 +226,7 @@ bool ped_overdrive<T, Q>::OnSetPreset(char* data, int size)
         setDefaults();
         return true;
     }
-    std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
-    if (n > sizeof preset)
-        n = sizeof preset; // never beyond the record
-    std::memcpy(static_cast<void*>(&preset), data, n);
+    kwxCopyIntoRecord(preset, data, size);
     return true;
 }
 
@@ -235,9 +239,7 @@ int ped_overdrive<T, Q>::OnGetPresetSize()
 template <typename T, int Q>
 char* ped_overdrive<T, Q>::OnGetPreset()
 {
-    char* copy = new char[sizeof preset];
-    std::memcpy(copy, &preset, sizeof preset);
-    return copy;
+    return kwxCopyOfRecord(preset);
 }
 
 template <typename T, int Q>
@@ -247,7 +249,7 @@ bool ped_overdrive<T, Q>::OnParamToCore(int id, float f, int, bool b)
     case KVN_PED_DRIVE:
     case KVN_PED_DRIVE_OWN: {
         preset.drive = f;
-        const float d = limitMagnitude(preset.drive, kMaxWorkingDrive);
+        const float d = limitTo(preset.drive, 0.0f, kMaxSetting);
         driveGain = static_cast<T>(10.0f * (d + 1.0f));
         this->paramToCore(KVN_PED_VOLUME_OWN, static_cast<float>(preset.volume));
         return true;
@@ -255,17 +257,18 @@ bool ped_overdrive<T, Q>::OnParamToCore(int id, float f, int, bool b)
     case KVN_PED_VOLUME:
     case KVN_PED_VOLUME_OWN: {
         preset.volume = f;
-        const float d = limitMagnitude(preset.drive, kMaxWorkingDrive);
-        float dB = static_cast<float>(preset.volume) - kVolumeOffsetDb - d * kDriveDbPerUnit;
-        if (dB > kMaxWorkingOutputDb)
-            dB = kMaxWorkingOutputDb;
+        const float d = limitTo(preset.drive, 0.0f, kMaxSetting);
+        float volume = preset.volume; // sanitised read
+        if (volume > kMaxWorkingOutputDb)
+            volume = kMaxWorkingOutputDb;
+        const float dB = volume - kVolumeOffsetDb - d * kDriveDbPerUnit;
         outputGain = static_cast<T>(kwxDbToGain(dB)); // the silence value gives 0
         return true;
     }
     case KVN_PED_TONE:
     case KVN_PED_TONE_OWN: {
         preset.tone = f;
-        const float h = toneTaper(preset.tone);
+        const float h = toneTaper(limitTo(preset.tone, 0.0f, kMaxSetting));
         toneShelf.setFreq(static_cast<T>(toneFreq(h)));
         toneShelf.setDB(static_cast<T>(toneDb(h)));
         return true;
@@ -277,26 +280,26 @@ bool ped_overdrive<T, Q>::OnParamToCore(int id, float f, int, bool b)
     case KVN_PED_MIX:
     case KVN_PED_MIX_OWN: {
         preset.mix = f;
-        const float w = 0.01f * limitMagnitude(preset.mix, kMaxWorkingMix);
+        const float w = 0.01f * limitTo(preset.mix, 0.0f, kMaxWorkingMix);
         wetGain = static_cast<T>(w);
         dryGain = T(1) - static_cast<T>(w);
         return true;
     }
     case KVN_PED_BASS_DB:
         preset.bass = f;
-        bassShelf.setDB(static_cast<T>(static_cast<float>(preset.bass)));
+        bassShelf.setDB(static_cast<T>(limitTo(preset.bass, -kMaxWorkingShelfDb, kMaxWorkingShelfDb)));
         return true;
     case KVN_PED_BASS_KNOB:
         preset.bass = kKnobDbPerUnit * f - kKnobDbOffset;
-        bassShelf.setDB(static_cast<T>(static_cast<float>(preset.bass)));
+        bassShelf.setDB(static_cast<T>(limitTo(preset.bass, -kMaxWorkingShelfDb, kMaxWorkingShelfDb)));
         return true;
     case KVN_PED_MID_DB:
         preset.mid = f;
-        midPeak.setDB(static_cast<T>(static_cast<float>(preset.mid)));
+        midPeak.setDB(static_cast<T>(limitTo(preset.mid, -kMaxWorkingShelfDb, kMaxWorkingShelfDb)));
         return true;
     case KVN_PED_MID_KNOB:
         preset.mid = kKnobDbPerUnit * f - kKnobDbOffset;
-        midPeak.setDB(static_cast<T>(static_cast<float>(preset.mid)));
+        midPeak.setDB(static_cast<T>(limitTo(preset.mid, -kMaxWorkingShelfDb, kMaxWorkingShelfDb)));
         return true;
     default:
         return false;

@@ -230,25 +230,6 @@ TYPED_TEST(FirTest, VectorSumsMatchTheScalarTwin)
             if (kwxFirHasAvx2()) {
                 EXPECT_NEAR(double(kwxFirDotAvx2<T>(a.data() + off, b.data() + off, n)), ref, tol) << n;
             }
-            // Four shifted sums at once, against four scalar ones.
-            T ref4[4] = {1, 2, 3, 4}, portable[4] = {1, 2, 3, 4}, avx[4] = {1, 2, 3, 4};
-            const T* a2 = a.data() + 7;
-            const T* b2 = b.data() + 5;
-            const int n2 = n / 3;
-            kwxFirDot4Scalar<T>(a.data() + off + 3, b.data() + off, n, a2, b2, n2, ref4);
-            kwxFirDot4Portable<T>(a.data() + off + 3, b.data() + off, n, a2, b2, n2, portable);
-            if (kwxFirHasAvx2())
-                kwxFirDot4Avx2<T>(a.data() + off + 3, b.data() + off, n, a2, b2, n2, avx);
-            for (int m = 0; m < 4; ++m) {
-                EXPECT_NEAR(double(ref4[m]),
-                            double(kwxFirDotScalar<T>(a.data() + off + 3 - m, b.data() + off, n)) +
-                                double(kwxFirDotScalar<T>(a2 - m, b2, n2)) + m + 1,
-                            tol + 1e-6);
-                EXPECT_NEAR(double(portable[m]), double(ref4[m]), tol + 1e-6) << n;
-                if (kwxFirHasAvx2()) {
-                    EXPECT_NEAR(double(avx[m]), double(ref4[m]), tol + 1e-6) << n;
-                }
-            }
         }
     }
 }

@@ -89,6 +89,20 @@ TYPED_TEST(LevelsTest, RecordAndGains)
     m->unprepare();
 }
 
+// A level beyond the control works as its top, +32 dB; stored as it came.
+TYPED_TEST(LevelsTest, LevelWorksAtMostAtTheControlTop)
+{
+    using T = typename TypeParam::T;
+    kwxFakeModuleEngine engine;
+    auto m = makeLevels<T, TypeParam::Q>(engine);
+    m->prepare();
+    for (float db : {32.0f, 33.0f, 1e30f, FLT_MAX}) {
+        EXPECT_TRUE(m->paramToCore(KVN_LEVELS_LEVEL, db));
+        EXPECT_EQ(m->preset.levelDb.getRaw(), db);
+        EXPECT_NEAR(double(m->gain), std::exp(32.0 / 8.656), 1e-3) << db;
+    }
+}
+
 TYPED_TEST(LevelsTest, MetersRiseAtOnceAndFallPerBlock)
 {
     using T = typename TypeParam::T;

@@ -110,6 +110,26 @@ TYPED_TEST(Chorus, MixZeroIsTheDrySignalAndMixFullIsHalfWet)
     EXPECT_FLOAT_EQ(m->voice[0].mix, 0.5f);
 }
 
+// Mix and colouring beyond their controls work at the controls' ends, both
+// when set and when a stored record is prepared.
+TYPED_TEST(Chorus, MixAndColouringWorkInsideTheirRanges)
+{
+    auto m = make<typename TestFixture::M>(this->engine);
+    m->prepare();
+    m->paramToCore(141, 1e30f);
+    m->paramToCore(146, -1e30f);
+    EXPECT_FLOAT_EQ(m->voice[0].mix, 0.5f);
+    EXPECT_FLOAT_EQ(m->voice[1].blend, 0.0f);
+    EXPECT_EQ(m->preset.mix.getRaw(), 1e30f);
+    m->unprepare();
+    m->preset.mix = 5000.0f;
+    m->preset.colouring = 5000.0f;
+    m->prepare();
+    EXPECT_FLOAT_EQ(m->voice[0].mix, 0.5f);
+    EXPECT_FLOAT_EQ(m->voice[0].blend, 1.0f);
+    EXPECT_EQ(m->preset.mix.getRaw(), 5000.0f);
+}
+
 TYPED_TEST(Chorus, StereoWidthShiftsVoiceOne)
 {
     auto m = make<typename TestFixture::M>(this->engine);

@@ -100,6 +100,18 @@ TYPED_TEST(Phaser, DepthSetsTheMix)
     m->paramToCore(144, 7.0f);
     EXPECT_NEAR(static_cast<double>(m->phaser.dry), 0.3, 1e-6);
     EXPECT_NEAR(static_cast<double>(m->phaser.wet), 0.7, 1e-6);
+    // Beyond the control the depth works at its ends; it is stored as it came.
+    for (float depth : {1e30f, 5000.0f, 11.0f}) {
+        m->paramToCore(144, depth);
+        EXPECT_NEAR(static_cast<double>(m->phaser.dry), 0.0, 1e-6) << depth;
+        EXPECT_NEAR(static_cast<double>(m->phaser.wet), 1.0, 1e-6) << depth;
+    }
+    EXPECT_EQ(m->preset.phaser.depth.getRaw(), 11.0f);
+    m->paramToCore(144, -1e30f);
+    EXPECT_NEAR(static_cast<double>(m->phaser.wet), 0.0, 1e-6);
+    m->unprepare();
+    m->prepare();
+    EXPECT_NEAR(static_cast<double>(m->phaser.wet), 0.0, 1e-6) << "prepared from the stored -1e30";
 }
 
 TYPED_TEST(Phaser, FeedbackIsLimited)

@@ -259,6 +259,21 @@ TYPED_TEST(Compressor, HostileRecordGivesFiniteOutput)
     EXPECT_EQ(this->settle(0.5), 0.0);
 }
 
+// An output level beyond the control works as its top, +16 dB; the stored
+// value stays as it came.
+TYPED_TEST(Compressor, OutputLevelWorksAtMostAtTheControlTop)
+{
+    auto& m = this->m;
+    m.prepare();
+    m.paramToCore(111, 26.0f); // no compression: the make-up is the level
+    EXPECT_TRUE(m.paramToCore(113, 1e30f));
+    EXPECT_EQ(m.preset.outputLevelDb.getRaw(), 1e30f);
+    EXPECT_NEAR(static_cast<double>(m.makeupGain), std::exp(16.0 / 8.656), 1e-5);
+    EXPECT_TRUE(m.paramToCore(110, 1e30f));
+    EXPECT_TRUE(std::isfinite(static_cast<double>(m.makeupGain)));
+    EXPECT_LT(this->settle(1.0), 100.0);
+}
+
 TYPED_TEST(Compressor, PresetHandling)
 {
     auto& m = this->m;

@@ -300,19 +300,22 @@ TYPED_TEST(Gr8, ChannelsKeepSeparateHistories)
 TYPED_TEST(Gr8, TweakBinding)
 {
     auto& m = this->m;
+    const int filterType = TypeParam::quality ? kwxTweakList::kFilterDouble : kwxTweakList::kFilterFloat;
+    ASSERT_EQ(m.tweakList.entries.size(), 8u);
     for (int i = 0; i < 8; ++i) {
-        FX_GR8_TWEAK_BINDING<typename TypeParam::Sample, TypeParam::quality ? 1 : 0> b{};
-        ASSERT_TRUE(m.tweakBinding(i, b));
-        EXPECT_EQ(b.set, &m.preset.band[i]);
-        EXPECT_EQ(b.filters, &m.filter[i]);
-        EXPECT_EQ(b.count, 1);
-        EXPECT_EQ(b.flags, 0x20002);
+        const TWEAK_PARAM& b = m.tweakList.entries[static_cast<std::size_t>(i)];
+        ASSERT_EQ(m.bandTweak(i), &b);
+        EXPECT_EQ(b.type, filterType);
+        EXPECT_EQ(b.record, &m.preset.band[i]);
+        EXPECT_EQ(b.processor, &m.filter[i]);
+        EXPECT_EQ(b.instances, 1);
+        EXPECT_EQ(b.argument, 0x20002);
     }
-    FX_GR8_TWEAK_BINDING<typename TypeParam::Sample, TypeParam::quality ? 1 : 0> b{};
-    EXPECT_FALSE(m.tweakBinding(-1, b));
-    EXPECT_FALSE(m.tweakBinding(8, b));
+    EXPECT_EQ(m.bandTweak(-1), nullptr);
+    EXPECT_EQ(m.bandTweak(8), nullptr);
     m.setupTweakableItem(static_cast<TweakModuleGenfilter*>(nullptr), 3);
     EXPECT_EQ(m.setupTweakableList(nullptr), 0) << "no entries in the overview";
+    EXPECT_EQ(m.tweakList.entries.size(), 8u) << "the list is made anew, not added to";
 }
 
 TYPED_TEST(Gr8, HostileRecordGivesFiniteOutput)

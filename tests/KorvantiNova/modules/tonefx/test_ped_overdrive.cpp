@@ -372,6 +372,33 @@ TYPED_TEST(Overdrive, HostileRecordGivesFiniteOutput)
         }
 }
 
+// Values beyond the controls are stored as they came but worked with at the
+// controls' ends: drive 10, output +32 dB, mix 100 %, bass and mid +-24 dB.
+TYPED_TEST(Overdrive, OutOfRangeValuesWorkAtTheControlEnds)
+{
+    auto& m = this->m;
+    m.prepare();
+    m.paramToCore(236, 0.0f);
+    EXPECT_TRUE(m.paramToCore(51, -1e30f));
+    EXPECT_EQ(m.preset.drive.getRaw(), -1e30f);
+    EXPECT_EQ(static_cast<double>(m.driveGain), 10.0) << "drive 0";
+    EXPECT_TRUE(m.paramToCore(234, 1e30f));
+    EXPECT_EQ(static_cast<double>(m.driveGain), 110.0) << "drive 10";
+    EXPECT_TRUE(m.paramToCore(109, 1e30f));
+    EXPECT_EQ(m.preset.volume.getRaw(), 1e30f);
+    EXPECT_NEAR(static_cast<double>(m.outputGain), std::exp((32.0 - 16.0 - 2.5) / 8.656), 1e-4);
+    EXPECT_TRUE(m.paramToCore(141, -1e30f));
+    EXPECT_EQ(static_cast<double>(m.wetGain), 0.0);
+    EXPECT_EQ(static_cast<double>(m.dryGain), 1.0);
+    EXPECT_TRUE(m.paramToCore(241, 5000.0f));
+    EXPECT_EQ(static_cast<double>(m.wetGain), 1.0);
+    EXPECT_EQ(static_cast<double>(m.dryGain), 0.0);
+    EXPECT_TRUE(m.paramToCore(12, 1e30f));
+    EXPECT_EQ(static_cast<double>(m.bassShelf.dbGain), 24.0);
+    EXPECT_TRUE(m.paramToCore(16, -1e30f));
+    EXPECT_EQ(static_cast<double>(m.midPeak.dbGain), -24.0);
+}
+
 TYPED_TEST(Overdrive, ProcessingDoesNotAllocate)
 {
     auto& m = this->m;
