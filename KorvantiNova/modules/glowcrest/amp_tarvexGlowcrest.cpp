@@ -125,16 +125,14 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
     T& feedback = this->feedbackSample[c];
     const bool clean = this->cleanSelected;
     const bool boost = this->gainBoostOn;
-    for (int i = 0; i < frames; ++i) {
-        T v = this->signalBank.process_input(x[i], c);
-        supply.getTap(1, c);
-        const T tap2 = supply.getTap(2, c);
-        const T tap3 = supply.getTap(3, c);
-        const T level = supply.taps[0][c];
 
+    // Up to the second triode nothing depends on the supply: that front end
+    // runs one sample ahead of the rest inside the same loop, so its feedback
+    // chains overlap those of the supply-coupled stages. Each part does the
+    // steps of the plain per-sample order, so the output is bit for bit the same.
+    auto frontEnd = [&](T in) {
+        T v = this->signalBank.process_input(in, c);
         v = kwxFlushDenormal(T(stageV1A.process_triode(double(T(0.95f) * v), 1.0, c)));
-
-        T f;
         if (clean) {
             v = cleanFilter1.inline_process_1st_denorm(v, c);
             v = this->cleanTonestack.inline_process(T(0.465) * v, c);
@@ -145,18 +143,29 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
                 v = this->brightNetwork.inline_process_treblegain(v, c);
             else
                 v = v * this->cleanGainFactor;
-            v = T(4) * v;
+            return T(4) * v;
+        }
+        v = leadFilter1.inline_process_1st_denorm(v, c);
+        v = leadFilter2.inline_process_1st_denorm(v, c);
+        v = leadFilter3.inline_process_1st_denorm(v, c);
+        v = leadFilter4.inline_process_1st_denorm(v, c);
+        v = leadFilter5.inline_process_1st_denorm(v, c) * this->leadGainFactor;
+        return boost ? gainBoostInFilter.inline_process_1st_denorm(v, c) : v;
+    };
+
+    auto rest = [&](T input, T v) {
+        supply.getTap(1, c);
+        const T tap2 = supply.getTap(2, c);
+        const T tap3 = supply.getTap(3, c);
+        const T level = supply.taps[0][c];
+
+        T f;
+        if (clean) {
             v = glowcrestTriodeOs(stageV1BNoCap, v, tap3, c);
             f = T(double(cleanFilter5.inline_process_1st_denorm(v, c)) * 0.855015 * 0.69095179032);
         } else {
-            v = leadFilter1.inline_process_1st_denorm(v, c);
-            v = leadFilter2.inline_process_1st_denorm(v, c);
-            v = leadFilter3.inline_process_1st_denorm(v, c);
-            v = leadFilter4.inline_process_1st_denorm(v, c);
-            v = leadFilter5.inline_process_1st_denorm(v, c) * this->leadGainFactor;
             if (boost)
-                v = gainBoostOutFilter.inline_process_1st_denorm(
-                    glowcrestTriodeOs(stageV1BCap, gainBoostInFilter.inline_process_1st_denorm(v, c), tap3, c), c);
+                v = gainBoostOutFilter.inline_process_1st_denorm(glowcrestTriodeOs(stageV1BCap, v, tap3, c), c);
             else
                 v = glowcrestTriodeOs(stageV1BNoCap, v, tap3, c);
             v = leadFilter6.inline_process_1st_denorm(v, c);
@@ -197,8 +206,18 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
         T y = transformer.process(a, c, level, feedback);
         feedback = kwxFlushDenormal(feedback * this->feedbackGain);
         y = this->signalBank.process_output(kwxFlushDenormal(y), c);
-        x[i] = this->quietGate(x[i], kwxFlushDenormal(y * this->outputGain), c);
+        return this->quietGate(input, kwxFlushDenormal(y * this->outputGain), c);
+    };
+
+    if (frames <= 0)
+        return;
+    T ahead = frontEnd(x[0]);
+    for (int i = 0; i + 1 < frames; ++i) {
+        const T next = frontEnd(x[i + 1]);
+        x[i] = rest(x[i], ahead);
+        ahead = next;
     }
+    x[frames - 1] = rest(x[frames - 1], ahead);
 }
 
 template <typename T, int Q>

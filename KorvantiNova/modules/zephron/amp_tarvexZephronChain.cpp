@@ -164,17 +164,24 @@ void amp_tarvexZephron<T, Q>::processSamples(kwxSafeStorage<T>* channels, int fr
 template <typename T, int Q>
 void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
 {
-    for (int i = 0; i < frames; ++i) {
-        const T sag0 = powerSupply.taps[0][c];
-        T x = signalBank.process_input(buffer[i], c);
-        x = inputLowPass.inline_process_1st_denorm(x, c);
+    // The preamp runs on a fixed supply, so nothing in it waits for the power
+    // section: it runs a chunk ahead, in four sections skewed by one sample each
+    // inside one loop. Each tube stage is bound by the latency of its own
+    // feedback loop; skewed, the sections' loops are independent and overlap.
+    // Every section does exactly the steps of the plain per-sample order, so
+    // the output is bit for bit the same.
+    constexpr int kChunk = 64;
+    constexpr int kSkew = 3;
+    T s1[kChunk], s2[kChunk], s3[kChunk], pre[kChunk];
 
+    auto frontEnd = [this, c](T in) {
+        T x = signalBank.process_input(in, c);
+        x = inputLowPass.inline_process_1st_denorm(x, c);
         T y;
         if constexpr (Q == 1)
             y = stageV1B.process_triode(x, 1.0, c);
         else
             y = kwxFlushDenormal(static_cast<T>(stageV1B.process_triode(static_cast<double>(x), 1.0, c)));
-
         if (cleanActive) {
             y = cleanFilter1.inline_process_1st_denorm(y, c);
             y = cleanFilter2.inline_process_1st_denorm(y, c);
@@ -187,64 +194,92 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
             y = driveFilter4.inline_process_1st_denorm(y, c);
             y = y * firstGainFactor;
         }
-
         y = stageV1A.process_triode(y, T(1), c);
         y = postV1AFilter1.inline_process_1st_denorm(y, c);
-        y = postV1AFilter2.inline_process_1st_denorm(y, c);
-
-        if (!cleanActive) {
-            y = preV2BFilter1.inline_process_1st_denorm(y, c);
-            y = preV2BFilter2.inline_process_1st_denorm(y, c);
-            y = preV2BFilter3.inline_process_1st_denorm(y, c);
-            y = preV2BFilter4.inline_process_1st_denorm(y, c);
-            if constexpr (Q == 1)
-                y = stageV2B.process_plate_follower_sag_new2_os(y, T(1), c);
-            else
-                y = stageV2B.process_triode_os(y, T(1), c);
-            y = gate.process(y, y, c);
-            y = postGateFilter.inline_process_1st_denorm(y, c);
-            if constexpr (Q == 1)
-                y = stageV2A.process_plate_follower_sag_new2_os(y, T(1), c);
-            else
-                y = stageV2A.process_triode_os(y, T(1), c);
-            y = postV2AFilter1.inline_process_1st_denorm(y, c);
-            y = postV2AFilter2.inline_process_1st_denorm(y, c);
-            y = postV2AFilter3.inline_process_1st_denorm(y, c);
-            const T v3b = y * secondGainFactor * T(0.08);
-            if constexpr (Q == 1)
-                y = stageV3B.process_plate_follower_sag_new2_os(v3b, T(1), c);
-            else
-                y = stageV3B.process_triode_os(v3b, T(1), c);
-            y = crunchActive ? toneStackCrunch.inline_process(y, c) : toneStackLead.inline_process(y, c);
-            y = postToneFilter.inline_process_1st_denorm(y, c);
-        }
-
+        return postV1AFilter2.inline_process_1st_denorm(y, c);
+    };
+    auto driveA = [this, c](T y) {
+        y = preV2BFilter1.inline_process_1st_denorm(y, c);
+        y = preV2BFilter2.inline_process_1st_denorm(y, c);
+        y = preV2BFilter3.inline_process_1st_denorm(y, c);
+        y = preV2BFilter4.inline_process_1st_denorm(y, c);
+        if constexpr (Q == 1)
+            y = stageV2B.process_plate_follower_sag_new2_os(y, T(1), c);
+        else
+            y = stageV2B.process_triode_os(y, T(1), c);
+        y = gate.process(y, y, c);
+        return postGateFilter.inline_process_1st_denorm(y, c);
+    };
+    auto driveB = [this, c](T y) {
+        if constexpr (Q == 1)
+            y = stageV2A.process_plate_follower_sag_new2_os(y, T(1), c);
+        else
+            y = stageV2A.process_triode_os(y, T(1), c);
+        y = postV2AFilter1.inline_process_1st_denorm(y, c);
+        y = postV2AFilter2.inline_process_1st_denorm(y, c);
+        return postV2AFilter3.inline_process_1st_denorm(y, c);
+    };
+    auto driveC = [this, c](T y) {
+        const T v3b = y * secondGainFactor * T(0.08);
+        if constexpr (Q == 1)
+            y = stageV3B.process_plate_follower_sag_new2_os(v3b, T(1), c);
+        else
+            y = stageV3B.process_triode_os(v3b, T(1), c);
+        y = crunchActive ? toneStackCrunch.inline_process(y, c) : toneStackLead.inline_process(y, c);
+        return postToneFilter.inline_process_1st_denorm(y, c);
+    };
+    auto merge = [this, c](T y) {
         y = static_cast<T>(static_cast<double>(y) * 0.035075);
         y = mergeFilter1.inline_process_1st_denorm(y, c);
         y = mergeFilter2.inline_process_1st_denorm(y, c);
         y = stageV3A.process_triode(y, T(1), c);
         y = y * masterGain;
         y = postV3AFilter1.inline_process_1st_denorm(y, c);
-        const T d = postV3AFilter2.inline_process_1st_denorm(y, c);
+        return postV3AFilter2.inline_process_1st_denorm(y, c);
+    };
 
-        const T f = feedbackSample[c];
-        T p, n;
-        if constexpr (Q == 1) {
-            p = stageLtpPositive.process_plate_follower_sag_new2_os((d - T(2) * f) * T(0.157), T(1), c);
-            n = stageLtpNegative.process_plate_follower_sag_new2_os(f - d, T(1), c);
+    for (int start = 0; start < frames; start += kChunk) {
+        const int n = frames - start < kChunk ? frames - start : kChunk;
+        T* const out = buffer + start;
+
+        if (cleanActive) {
+            for (int i = 0; i < n; ++i)
+                pre[i] = merge(frontEnd(out[i]));
         } else {
-            p = stageLtpPositive.process_triode_os((d - T(2) * f) * T(0.157), T(1), c);
-            n = stageLtpNegative.process_triode_os(f - d, T(1), c);
+            for (int j = 0; j < n + kSkew; ++j) {
+                if (j < n)
+                    s1[j] = frontEnd(out[j]);
+                if (j >= 1 && j - 1 < n)
+                    s2[j - 1] = driveA(s1[j - 1]);
+                if (j >= 2 && j - 2 < n)
+                    s3[j - 2] = driveB(s2[j - 2]);
+                if (j >= kSkew)
+                    pre[j - kSkew] = merge(driveC(s3[j - kSkew]));
+            }
         }
-        const T o = T(0.25) * stageOutput.process_pentode_os(T(6.35) * p, n, sag0, c);
 
-        powerSupply.drain(o, c);
-        powerSupply.recharge(c);
+        for (int i = 0; i < n; ++i) {
+            const T sag0 = powerSupply.taps[0][c];
+            const T d = pre[i];
+            const T f = feedbackSample[c];
+            T p, m;
+            if constexpr (Q == 1) {
+                p = stageLtpPositive.process_plate_follower_sag_new2_os((d - T(2) * f) * T(0.157), T(1), c);
+                m = stageLtpNegative.process_plate_follower_sag_new2_os(f - d, T(1), c);
+            } else {
+                p = stageLtpPositive.process_triode_os((d - T(2) * f) * T(0.157), T(1), c);
+                m = stageLtpNegative.process_triode_os(f - d, T(1), c);
+            }
+            const T o = T(0.25) * stageOutput.process_pentode_os(T(6.35) * p, m, sag0, c);
 
-        T t = outputTransformer.process(o, c, sag0, feedbackSample[c]);
-        feedbackSample[c] = feedbackSample[c] * feedbackGain;
-        t = kwxFlushDenormal(t);
-        buffer[i] = outputGain * signalBank.process_output(t, c);
+            powerSupply.drain(o, c);
+            powerSupply.recharge(c);
+
+            T t = outputTransformer.process(o, c, sag0, feedbackSample[c]);
+            feedbackSample[c] = feedbackSample[c] * feedbackGain;
+            t = kwxFlushDenormal(t);
+            out[i] = outputGain * signalBank.process_output(t, c);
+        }
     }
 }
 

@@ -119,6 +119,24 @@ public:
         return y;
     }
 
+    // The second-order step grouped so that the input waits on three
+    // operations instead of five: (b0 x + (b1 x1 + b2 x2)) + (-a1 y1 - a2 y2).
+    // The zeros' part still cancels exactly on a constant input when the
+    // zeros are at DC (high-pass), so silence still decays to exact zeros;
+    // results differ from inline_process_2nd_denorm by rounding.
+    inline T inline_process_2nd_late(T x, int channel)
+    {
+        const T zeros = b1 * x1[channel] + b2 * x2[channel];
+        const T poles = -(a1 * y1[channel]) - a2 * y2[channel];
+        T y = (b0 * x + zeros) + poles;
+        y = kwxFlushDenormal(y);
+        x2[channel] = x1[channel];
+        x1[channel] = x;
+        y2[channel] = y1[channel];
+        y1[channel] = y;
+        return y;
+    }
+
     // Tapers used by the tone stack: mild (getLogA(0.5) ~ 0.30) and steep
     // (getLogB(0.5) ~ 0.10) logarithmic pots.
     static T getLogA(T x);

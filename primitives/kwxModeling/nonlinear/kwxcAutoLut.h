@@ -28,19 +28,25 @@ public:
     void setupLut(T min, T max, kwxcLutTransferFunction<T, n>* curve, bool normalise, int ch);
 
     // RT
-    T lookupUpValue(T x, int ch) const
+    T lookupUpValue(T x, int ch) const { return lookupPosition((x - min) * invStep, ch); }
+
+    // The same lookup at table position u = (x - getMin()) * getInvStep(), for
+    // callers that keep their input in table units.
+    T lookupPosition(T u, int ch) const
     {
         const T* t = table[ch];
         if (t == nullptr)
             return T(0);
-        const T u = (x - min) * invStep;
         if (!(u >= T(0)))
             return t[0] + u * firstSlope;
         if (u >= T(N - 1))
             return t[N - 1] + (u - T(N - 1)) * lastSlope;
+        // (i + 1) - u is 1 - f exactly (a fraction of u is exact, and so is its
+        // complement), but it does not wait for f: one step less on the path.
         const int i = static_cast<int>(u);
         const T f = u - T(i);
-        return (T(1) - f) * t[i] + f * t[i + 1];
+        const T g = T(i + 1) - u;
+        return g * t[i] + f * t[i + 1];
     }
 
     // The input at which channel ch first reaches y; 0 (found false) when the

@@ -1,5 +1,6 @@
 // Per-sample signal paths of the tube stage. No allocation, no call into a
-// library, no lock; every filter output is flushed when denormal.
+// library, no lock; every filter output is flushed when denormal. The
+// second-order filters run their late-input grouping (shorter input path).
 #include "kwxcTube3.h"
 
 #if defined(__SSE2__)
@@ -39,41 +40,45 @@ inline double gridExcess(double s, double threshold)
 // A supply of exactly 1 weights curve 1 by 0: the paths then take the
 // FullSupply form, which skips curve 1 (the sum is the same). Every preamp
 // stage passes 1; the paths decide once per call, not per sub-sample.
+// The grid voltage is formed in table units, ((bias - min) / step + s / step)
+// - f / step: the feedback, which closes the stage's loop, then waits on one
+// multiply and one subtraction. At rest (s and f zero) the position is
+// exactly the one the rest output was taken at.
 template <typename T, int n>
 template <bool FullSupply>
 inline void kwxcTube3<T, n>::evaluateCurves(T s, T f, T supply, int channel, T& Y, T& D) const
 {
     const T lo = lut.getMin();
     const T inv = lut.getInvStep();
+    const T grid = s * inv;
+    const T back = f * inv;
     if constexpr (FullSupply) {
         (void)supply;
-        const T v0 = (curveBias[0][channel] - f) + s;
-        const T y0 = lut.lookupUpValue(v0, 0);
-        const T w0 = (v0 - lo) * inv;
+        const T u0 = ((curveBias[0][channel] - lo) * inv + grid) - back;
+        const T y0 = lut.lookupPosition(u0, 0);
         const T a0 = y0 - gridCurrentGain * gridExcess(s, gridCurrentThreshold[0]);
-        const T t0 = linearSlope[0] * w0 + linearOffset[0];
+        const T t0 = linearSlope[0] * u0 + linearOffset[0];
         Y = a0;
         D = (a0 - t0) * distortionGain;
     } else {
-        const T v0 = (curveBias[0][channel] - f) + s;
-        const T v1 = (curveBias[1][channel] - f) + s;
-        const T y0 = lut.lookupUpValue(v0, 0);
-        const T y1 = lut.lookupUpValue(v1, 1);
-        const T w0 = (v0 - lo) * inv;
-        const T w1 = (v1 - lo) * inv;
+        const T u0 = ((curveBias[0][channel] - lo) * inv + grid) - back;
+        const T u1 = ((curveBias[1][channel] - lo) * inv + grid) - back;
+        const T y0 = lut.lookupPosition(u0, 0);
+        const T y1 = lut.lookupPosition(u1, 1);
         const T e0 = gridExcess(s, gridCurrentThreshold[0]);
         const T e1 = gridExcess(s, gridCurrentThreshold[1]);
         const T rest = T(1) - supply;
         Y = (y0 - gridCurrentGain * e0) * supply + (y1 - gridCurrentGain * e1) * rest;
         const T tangent =
-            (linearSlope[0] * w0 + linearOffset[0]) * supply + (linearSlope[1] * w1 + linearOffset[1]) * rest;
+            (linearSlope[0] * u0 + linearOffset[0]) * supply + (linearSlope[1] * u1 + linearOffset[1]) * rest;
         D = (Y - tangent) * distortionGain;
     }
 }
 
 // Push-pull curve difference of the grid samples a and b (biases per curve).
+// Forced inline: left to itself the compiler made it a call per sub-sample.
 template <typename T, int n>
-inline T kwxcTube3<T, n>::pushPullCurves(T a, T b, T supply, int channel) const
+[[gnu::always_inline]] inline T kwxcTube3<T, n>::pushPullCurves(T a, T b, T supply, int channel) const
 {
     const T bias0 = curveBias[0][channel];
     const T d0 = lut.lookupUpValue(bias0 + a, 0) - lut.lookupUpValue(bias0 + b, 0);
@@ -88,7 +93,7 @@ template <typename T, int n>
 inline T kwxcTube3<T, n>::gridChain(T x, int channel)
 {
     return millerFilter.inline_process_1st_denorm(
-        cathodeBypassFilter.inline_process_1st_denorm(inputToneFilter.inline_process_2nd_denorm(x, channel), channel),
+        cathodeBypassFilter.inline_process_1st_denorm(inputToneFilter.inline_process_2nd_late(x, channel), channel),
         channel);
 }
 
@@ -105,7 +110,7 @@ inline T kwxcTube3<T, n>::plateFollower(T x, T supply, int channel)
     const T M = cathodeHighPass.inline_process_1st_denorm(H, channel);
     cathodeFeedback[channel] = M - E;
     const T P = outputCouplingFilter.inline_process_1st_denorm(Y - idleOutput[channel], channel);
-    return -outputToneFilter.inline_process_2nd_denorm(P, channel);
+    return -outputToneFilter.inline_process_2nd_late(P, channel);
 }
 
 template <typename T, int n>
@@ -127,8 +132,8 @@ inline T kwxcTube3<T, n>::plateFollowerOs(T x, T supply, int channel)
     const T g = gridChain(x, channel);
     const T mid = (previousInput[channel] + g) * T(0.5f);
     previousInput[channel] = g;
-    const T s1 = upsamplingFilter.inline_process_2nd_denorm(mid, channel);
-    const T s2 = upsamplingFilter.inline_process_2nd_denorm(g, channel);
+    const T s1 = upsamplingFilter.inline_process_2nd_late(mid, channel);
+    const T s2 = upsamplingFilter.inline_process_2nd_late(g, channel);
     const T idle = idleOutput[channel];
     // The feedback of the first sub-sample acts on the second: kept in a register.
     T f = cathodeFeedback[channel];
@@ -144,11 +149,11 @@ inline T kwxcTube3<T, n>::plateFollowerOs(T x, T supply, int channel)
     H = cathodeFilterOs.inline_process_1st_denorm(o2, channel);
     cathodeFeedback[channel] = cathodeHighPassOs.inline_process_1st_denorm(H, channel) - E;
     // The sub-samples leave the curve inverted.
-    const T r1 = downsamplingFilter.inline_process_2nd_denorm(-o1, channel);
-    const T r2 = downsamplingFilter.inline_process_2nd_denorm(-o2, channel);
+    const T r1 = downsamplingFilter.inline_process_2nd_late(-o1, channel);
+    const T r2 = downsamplingFilter.inline_process_2nd_late(-o2, channel);
     const T v = (r1 + r2) * T(0.5f);
     const T P = outputCouplingFilter.inline_process_1st_denorm(v, channel);
-    return outputToneFilter.inline_process_2nd_denorm(P, channel);
+    return outputToneFilter.inline_process_2nd_late(P, channel);
 }
 
 template <typename T, int n>
@@ -173,33 +178,33 @@ T kwxcTube3<T, n>::process_pentode_os(T x, T xOpposite, T supply, int channel)
         const T H = cathodeFilter.inline_process_1st_denorm(Y, channel);
         cathodeFeedback[channel] = cathodeHighPass.inline_process_1st_denorm(H, channel);
         const T P = outputCouplingFilter.inline_process_1st_denorm(Y, channel);
-        return -outputToneFilter.inline_process_2nd_denorm(P, channel);
+        return -outputToneFilter.inline_process_2nd_late(P, channel);
     }
 
-    const T a = inputToneFilter.inline_process_2nd_denorm(x, channel);
-    const T b = inputToneFilterB.inline_process_2nd_denorm(xOpposite, channel);
+    const T a = inputToneFilter.inline_process_2nd_late(x, channel);
+    const T b = inputToneFilterB.inline_process_2nd_late(xOpposite, channel);
     const T midA = (previousInputA[channel] + a) * T(0.5f);
     previousInputA[channel] = a;
-    const T sa1 = upsamplingFilter.inline_process_2nd_denorm(midA, channel);
-    const T sa2 = upsamplingFilter.inline_process_2nd_denorm(a, channel);
+    const T sa1 = upsamplingFilter.inline_process_2nd_late(midA, channel);
+    const T sa2 = upsamplingFilter.inline_process_2nd_late(a, channel);
     const T midB = (previousInputB[channel] + b) * T(0.5f);
     previousInputB[channel] = b;
-    const T sb1 = upsamplingFilterB.inline_process_2nd_denorm(midB, channel);
-    const T sb2 = upsamplingFilterB.inline_process_2nd_denorm(b, channel);
-    const T r1 = downsamplingFilter.inline_process_2nd_denorm(pushPullCurves(sa1, sb1, supply, channel), channel);
-    const T r2 = downsamplingFilter.inline_process_2nd_denorm(pushPullCurves(sa2, sb2, supply, channel), channel);
+    const T sb1 = upsamplingFilterB.inline_process_2nd_late(midB, channel);
+    const T sb2 = upsamplingFilterB.inline_process_2nd_late(b, channel);
+    const T r1 = downsamplingFilter.inline_process_2nd_late(pushPullCurves(sa1, sb1, supply, channel), channel);
+    const T r2 = downsamplingFilter.inline_process_2nd_late(pushPullCurves(sa2, sb2, supply, channel), channel);
     const T v = (r1 + r2) * T(0.5f);
     const T U = outputCouplingFilter.inline_process_1st_denorm(v, channel);
-    return -outputToneFilter.inline_process_2nd_denorm(U, channel);
+    return -outputToneFilter.inline_process_2nd_late(U, channel);
 }
 
 template <typename T, int n>
 T kwxcTube3<T, n>::process_push_pull_sag(T x, T xOpposite, T supply, int channel)
 {
-    const T a = inputToneFilter.inline_process_2nd_denorm(x, channel);
-    const T b = inputToneFilterB.inline_process_2nd_denorm(xOpposite, channel);
+    const T a = inputToneFilter.inline_process_2nd_late(x, channel);
+    const T b = inputToneFilterB.inline_process_2nd_late(xOpposite, channel);
     const T U = outputCouplingFilter.inline_process_1st_denorm(pushPullCurves(a, b, supply, channel), channel);
-    return -outputToneFilter.inline_process_2nd_denorm(U, channel);
+    return -outputToneFilter.inline_process_2nd_late(U, channel);
 }
 
 template <typename T, int n>
@@ -218,7 +223,7 @@ void kwxcTube3<T, n>::processSamples(float* buffer, int count)
             y = process_push_pull_sag(x, -x, T(1), 0);
             break;
         case kSingleEnded:
-            y = dcBlocker.inline_process_2nd_denorm(process_pentode_os(x, T(0), T(1), 0), 0);
+            y = dcBlocker.inline_process_2nd_late(process_pentode_os(x, T(0), T(1), 0), 0);
             break;
         default:
             y = x;

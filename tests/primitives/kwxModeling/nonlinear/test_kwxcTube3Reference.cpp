@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "kwxFlushDenormal.h"
 #include "kwxTubeTestSupport.h"
@@ -20,7 +21,7 @@ struct Reference
     T look(T v, int c) const { return t.lut.lookupUpValue(v, c); }
     T grid(T x, int ch)
     {
-        const T a = t.inputToneFilter.inline_process_2nd_denorm(x, ch);
+        const T a = t.inputToneFilter.inline_process_2nd_late(x, ch);
         const T b = t.cathodeBypassFilter.inline_process_1st_denorm(a, ch);
         return t.millerFilter.inline_process_1st_denorm(b, ch);
     }
@@ -28,9 +29,11 @@ struct Reference
     {
         T y[2], w[2], e[2];
         for (int c = 0; c < 2; ++c) {
-            const T v = (t.curveBias[c][ch] - t.cathodeFeedback[ch]) + s;
-            y[c] = look(v, c);
-            w[c] = (v - t.lut.getMin()) * t.lut.getInvStep();
+            // The grid voltage in table units: bias and signal, then the feedback.
+            const T inv = t.lut.getInvStep();
+            const T u = ((t.curveBias[c][ch] - t.lut.getMin()) * inv + s * inv) - t.cathodeFeedback[ch] * inv;
+            y[c] = t.lut.lookupPosition(u, c);
+            w[c] = u;
             e[c] = s > t.gridCurrentThreshold[c] ? s - t.gridCurrentThreshold[c] : T(0);
         }
         Y = (y[0] - t.gridCurrentGain * e[0]) * p + (y[1] - t.gridCurrentGain * e[1]) * (T(1) - p);
@@ -48,15 +51,15 @@ struct Reference
         const T M = t.cathodeHighPass.inline_process_1st_denorm(H, ch);
         t.cathodeFeedback[ch] = M - E;
         const T P = t.outputCouplingFilter.inline_process_1st_denorm(Y - t.idleOutput[ch], ch);
-        return -t.outputToneFilter.inline_process_2nd_denorm(P, ch);
+        return -t.outputToneFilter.inline_process_2nd_late(P, ch);
     }
     T triodeOs(T x, T p, int ch)
     {
         const T g = grid(kwxFlushDenormal(x), ch);
         const T m = (t.previousInput[ch] + g) * T(0.5f);
         t.previousInput[ch] = g;
-        const T s[2] = {t.upsamplingFilter.inline_process_2nd_denorm(m, ch),
-                        t.upsamplingFilter.inline_process_2nd_denorm(g, ch)};
+        const T s[2] = {t.upsamplingFilter.inline_process_2nd_late(m, ch),
+                        t.upsamplingFilter.inline_process_2nd_late(g, ch)};
         T o[2];
         for (int k = 0; k < 2; ++k) {
             T Y, D;
@@ -67,10 +70,10 @@ struct Reference
             t.cathodeFeedback[ch] = M - E;
             o[k] = -(Y - t.idleOutput[ch]);
         }
-        const T r1 = t.downsamplingFilter.inline_process_2nd_denorm(o[0], ch);
-        const T r2 = t.downsamplingFilter.inline_process_2nd_denorm(o[1], ch);
+        const T r1 = t.downsamplingFilter.inline_process_2nd_late(o[0], ch);
+        const T r2 = t.downsamplingFilter.inline_process_2nd_late(o[1], ch);
         const T P = t.outputCouplingFilter.inline_process_1st_denorm((r1 + r2) * T(0.5f), ch);
-        return t.outputToneFilter.inline_process_2nd_denorm(P, ch);
+        return t.outputToneFilter.inline_process_2nd_late(P, ch);
     }
     T difference(T a, T b, T p, int ch) const
     {
@@ -79,27 +82,27 @@ struct Reference
     }
     T pushPull(T x, T xo, T p, int ch)
     {
-        const T a = t.inputToneFilter.inline_process_2nd_denorm(x, ch);
-        const T b = t.inputToneFilterB.inline_process_2nd_denorm(xo, ch);
+        const T a = t.inputToneFilter.inline_process_2nd_late(x, ch);
+        const T b = t.inputToneFilterB.inline_process_2nd_late(xo, ch);
         const T U = t.outputCouplingFilter.inline_process_1st_denorm(difference(a, b, p, ch), ch);
-        return -t.outputToneFilter.inline_process_2nd_denorm(U, ch);
+        return -t.outputToneFilter.inline_process_2nd_late(U, ch);
     }
     T pushPullOs(T x, T xo, T p, int ch)
     {
-        const T a = t.inputToneFilter.inline_process_2nd_denorm(x, ch);
-        const T b = t.inputToneFilterB.inline_process_2nd_denorm(xo, ch);
+        const T a = t.inputToneFilter.inline_process_2nd_late(x, ch);
+        const T b = t.inputToneFilterB.inline_process_2nd_late(xo, ch);
         const T ma = (t.previousInputA[ch] + a) * T(0.5f);
         t.previousInputA[ch] = a;
-        const T sa[2] = {t.upsamplingFilter.inline_process_2nd_denorm(ma, ch),
-                         t.upsamplingFilter.inline_process_2nd_denorm(a, ch)};
+        const T sa[2] = {t.upsamplingFilter.inline_process_2nd_late(ma, ch),
+                         t.upsamplingFilter.inline_process_2nd_late(a, ch)};
         const T mb = (t.previousInputB[ch] + b) * T(0.5f);
         t.previousInputB[ch] = b;
-        const T sb[2] = {t.upsamplingFilterB.inline_process_2nd_denorm(mb, ch),
-                         t.upsamplingFilterB.inline_process_2nd_denorm(b, ch)};
-        const T r1 = t.downsamplingFilter.inline_process_2nd_denorm(difference(sa[0], sb[0], p, ch), ch);
-        const T r2 = t.downsamplingFilter.inline_process_2nd_denorm(difference(sa[1], sb[1], p, ch), ch);
+        const T sb[2] = {t.upsamplingFilterB.inline_process_2nd_late(mb, ch),
+                         t.upsamplingFilterB.inline_process_2nd_late(b, ch)};
+        const T r1 = t.downsamplingFilter.inline_process_2nd_late(difference(sa[0], sb[0], p, ch), ch);
+        const T r2 = t.downsamplingFilter.inline_process_2nd_late(difference(sa[1], sb[1], p, ch), ch);
         const T U = t.outputCouplingFilter.inline_process_1st_denorm((r1 + r2) * T(0.5f), ch);
-        return -t.outputToneFilter.inline_process_2nd_denorm(U, ch);
+        return -t.outputToneFilter.inline_process_2nd_late(U, ch);
     }
 };
 
@@ -153,6 +156,58 @@ TYPED_TEST(TubeReference, PathsMatchTheirStepsExactly)
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The stage's second-order steps group the sum so the input comes last. Against
+// the direct form they differ by rounding only; a high-pass still settles to
+// exact zeros on a constant input (its zeros' part cancels exactly).
+TYPED_TEST(TubeReference, LateSecondOrderStepMatchesTheDirectForm)
+{
+    using T = typename TypeParam::T;
+    using F = kwxcGenfilter<T, TypeParam::n>;
+    const double eps = double(std::numeric_limits<T>::epsilon());
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        F late, direct;
+        for (F* f : {&late, &direct}) {
+            if (kind == 0)
+                f->setupLP(T(88200), T(22050), T(0.7f));
+            else if (kind == 1)
+                f->setupHP(T(44100), T(300), T(0.5f));
+            else
+                f->setupEQ(T(44100), T(800), T(6), T(0.7f));
+            f->clearState();
+        }
+        // Bound on the two roundings' difference: a few epsilons of the feed
+        // sum (input peak 1.5 times the zeros' weights) per step, carried by
+        // the poles, whose gain is the sum of |g| with g = 1 / A(z).
+        double g1 = 1, g2 = 0, poleGain = 0;
+        for (int k = 0; k < 200000; ++k) {
+            poleGain += std::fabs(g1);
+            const double g = -double(late.a1) * g1 - double(late.a2) * g2;
+            g2 = g1;
+            g1 = g;
+        }
+        const double feed = 1.5 * (std::fabs(double(late.b0)) + std::fabs(double(late.b1)) + std::fabs(double(late.b2)));
+        const double tolerance = 8.0 * eps * feed * poleGain;
+        for (int i = 0; i < 4000; ++i) {
+            const T x = T(std::sin(0.05 * i) + 0.5 * std::sin(1.3 * i));
+            const T a = late.inline_process_2nd_late(x, 1);
+            const T b = direct.inline_process_2nd_denorm(x, 1);
+            ASSERT_NEAR(double(a), double(b), tolerance) << i;
+        }
+    }
+    F hp;
+    hp.setupHP(T(44100), T(30), T(0.5f));
+    hp.clearState();
+    T y = 1;
+    for (int i = 0; i < 44100 * 5; ++i)
+        y = hp.inline_process_2nd_late(T(0.37), 0);
+    EXPECT_EQ(y, T(0));
 }
 
 } // namespace
