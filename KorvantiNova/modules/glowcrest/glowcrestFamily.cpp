@@ -1,5 +1,6 @@
 #include "glowcrestFamily.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr float kOutputOffsetAmp = 16.0f; // amplifier and power amp: adjust 16 is unity
 constexpr float kOutputOffsetPre = 5.0f;
+// The output control's top: a stored value above it works as the top.
+constexpr float kOutputTopDb = 32.0f;
 constexpr float kReverbOnThreshold = 0.02f; // stored wet at or below this: reverb off
 constexpr float kReverbTaperEnd = 0.3f;
 constexpr float kFeedbackNormDb = 6.5f;
@@ -220,7 +223,7 @@ bool glowcrestFamily<T, Q>::OnParamToCore(int id, float f, int, bool b)
     case kGlowcrestOutputAlias: {
         record.outputAdjust = f;
         const float offset = kind == glowcrestKind::pre ? kOutputOffsetPre : kOutputOffsetAmp;
-        outputGain = T(kwxDbToGain(sanitize(f) - offset));
+        outputGain = T(kwxDbToGain(std::min(sanitize(f), kOutputTopDb) - offset));
         return true;
     }
     case kGlowcrestPresence:

@@ -87,8 +87,12 @@ constexpr int kParamFirstGain = 106, kParamSecondGain = 107;
 constexpr int kParamMaster = 23, kParamOutput = 248, kParamOutputAlias = 28;
 constexpr int kParamUltra = 180, kParamCrunch = 181, kParamClean = 182;
 
-// Output adjust above +64 dB (stored value 96) would overflow the gain.
-constexpr float kMaxOutputAdjust = 96.0f;
+// The output control's top (+32): the stored value may be anything a preset
+// holds, the working gain never goes above unity.
+constexpr float kMaxOutputAdjust = 32.0f;
+// The master law m / 10 is used up to 12 (gain 1.2); beyond that a stored
+// value would only drive the output stage into absurd levels.
+constexpr float kMaxMaster = 12.0f;
 
 float32le* knobField(TONESTACK_SET& s, int id)
 {
@@ -264,7 +268,7 @@ bool amp_tarvexZephron<T, Q>::OnParamToCore(int id, float f, int, bool b)
         return true;
     case kParamMaster:
         r.master = f;
-        masterGain = T(float(r.master)) / T(10);
+        masterGain = T(std::clamp(float(r.master), 0.0f, kMaxMaster)) / T(10);
         return true;
     case kParamOutput:
     case kParamOutputAlias: {

@@ -12,8 +12,9 @@
 namespace {
 
 constexpr int kParamDrive = 23, kParamOutput = 248, kParamOutputAlias = 28;
-// Output adjust above +64 dB over the drive would overflow the gain.
-constexpr float kMaxOutputAdjust = 96.0f;
+// The output control's top (+32): beyond it a stored value would only make
+// the working gain absurd.
+constexpr float kMaxOutputAdjust = 32.0f;
 
 void setFilter(GENFILTER_SET& s, int type, float hz, float db, float q, float outDb)
 {

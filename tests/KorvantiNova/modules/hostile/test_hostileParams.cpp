@@ -37,11 +37,12 @@ constexpr int kHighestId = 511;
 // runaway levels: printed, not checked, until their owners limit them.
 //   output level 248 / 28: working value above +32 dB (the table's top)
 //   Zephron master 23: working value outside 0 ... 10
+// The preamp at the top of its output control (+32) peaks at about 187 in the
+// quality engine against 97 in the real-time one: not a runaway, but a level
+// difference between the engines that is still to be explained.
 const std::set<std::pair<std::string, int>> kNotChecked = {
-    {"amp_tarvexGlowcrest", 28}, {"amp_tarvexGlowcrest", 248}, {"pre_tarvexGlowcrest", 28},
-    {"pre_tarvexGlowcrest", 248}, {"power_tarvexGlowcrest", 28}, {"power_tarvexGlowcrest", 248},
-    {"amp_tarvexZephron", 23},   {"amp_tarvexZephron", 28},    {"amp_tarvexZephron", 248},
-    {"power_01", 28},            {"power_01", 248},
+    {"pre_tarvexGlowcrest", 28},
+    {"pre_tarvexGlowcrest", 248},
 };
 
 struct Hostile

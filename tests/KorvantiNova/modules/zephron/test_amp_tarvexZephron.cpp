@@ -150,9 +150,13 @@ TYPED_TEST(Zephron, OutputAndMasterLaws)
     EXPECT_NEAR(double(m.masterGain), 0.5, 1e-7);
     EXPECT_TRUE(m.paramToCore(248, 32.0f));
     EXPECT_EQ(m.outputGain, T(1));
+    // Above the control's top the stored value stays, the gain stays at the top.
     EXPECT_TRUE(m.paramToCore(28, 40.0f));
-    EXPECT_NEAR(double(m.outputGain), std::exp(8.0 / 8.656), 1e-5);
+    EXPECT_EQ(m.outputGain, T(1));
     EXPECT_EQ(this->readF(248), 40.0f);
+    // The master law holds up to 12; a stored 1e30 works as 12.
+    EXPECT_TRUE(m.paramToCore(23, 1e30f));
+    EXPECT_NEAR(double(m.masterGain), 1.2, 1e-6);
     EXPECT_TRUE(m.paramToCore(23, 12.0f));
     EXPECT_NEAR(double(m.masterGain), 1.2, 1e-6);
     // A NaN arrives stored as it came and is used as 0.5.
