@@ -299,6 +299,7 @@ protected:
     // Gives a host value to the first module that takes it; the caller holds
     // the engine lock. normalised: x in 0..1, else in parameter units.
     bool hostValueToChain(int id, float value, bool normalised);
+    bool hostAutomationToChain(int index, float value, bool normalised);
     // Reads the first module's value; false when no module has the parameter.
     bool hostValueFromChain(int id, float& value, bool normalised);
     // Loads a program on the GUI thread (at once when called there).

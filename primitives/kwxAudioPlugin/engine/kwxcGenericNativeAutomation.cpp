@@ -116,35 +116,18 @@ bool kwxcGenericNative<T, Q>::hostValueFromChain(int id, float& value, bool norm
 template <typename T, int Q>
 bool kwxcGenericNative<T, Q>::setPluginAutomationFloat_0_1(int index, float value)
 {
-    if (!isAutomationOn())
-        return true;
-    if (IsUlxLoggingEnabled())
-        KWX_LOG(ULX_LOG_TEXTDUMP, "Incoming automation. Parameter %d, name %s, value %f", index,
-                static_cast<const char*>(getAutoParameterName(index).utf8_str()), static_cast<double>(value));
-    if (!std::isfinite(value)) {
-        KWX_LOG(ULX_LOG_ERROR, "Tried to feed invalid number through automation. iAutoParameterIndex %d", index);
-        return false;
-    }
-    if (std::fpclassify(value) == FP_SUBNORMAL)
-        value = 0.0f;
-
-    kwxEngineLockHold hold(engineLock);
-    AUTO_PARAMETER_INFO* info = paramInfo.automatableInfo(index);
-    if (info == nullptr) {
-        KWX_LOG(ULX_LOG_ERROR, "iAutoParameterIndex out of range");
-        return false;
-    }
-    const int id = paramInfo.automatableId(index);
-    info->fCachedValue = value;
-    if (hostValueToChain(id, value, true))
-        return true;
-    KWX_LOG(ULX_LOG_WARNING, "Parameter currently not automatable. Caching instead... (%d, %f)", id,
-            static_cast<double>(value));
-    return false;
+    return hostAutomationToChain(index, value, true);
 }
 
 template <typename T, int Q>
 bool kwxcGenericNative<T, Q>::setPluginAutomationFloat(int index, float value)
+{
+    return hostAutomationToChain(index, value, false);
+}
+
+// One host automation value, normalised (0..1) or in the parameter's units.
+template <typename T, int Q>
+bool kwxcGenericNative<T, Q>::hostAutomationToChain(int index, float value, bool normalised)
 {
     if (!isAutomationOn())
         return true;
@@ -166,11 +149,12 @@ bool kwxcGenericNative<T, Q>::setPluginAutomationFloat(int index, float value)
     }
     const int id = paramInfo.automatableId(index);
     info->fCachedValue = value;
-    KWX_LOG(ULX_LOG_VERBOSE, "%s", kindName(paramInfo.kind(id)));
-    if (hostValueToChain(id, value, false))
+    if (!normalised)
+        KWX_LOG(ULX_LOG_VERBOSE, "%s", kindName(paramInfo.kind(id)));
+    if (hostValueToChain(id, value, normalised))
         return true;
-    KWX_LOG(ULX_LOG_WARNING, "Parameter currently not automatable. Caching instead... (%d, %f)", index,
-            static_cast<double>(value));
+    KWX_LOG(ULX_LOG_WARNING, "Parameter currently not automatable. Caching instead... (%d, %f)",
+            normalised ? id : index, static_cast<double>(value));
     return false;
 }
 
