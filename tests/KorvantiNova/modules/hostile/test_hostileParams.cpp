@@ -37,13 +37,7 @@ constexpr int kHighestId = 511;
 // runaway levels: printed, not checked, until their owners limit them.
 //   output level 248 / 28: working value above +32 dB (the table's top)
 //   Zephron master 23: working value outside 0 ... 10
-// The preamp at the top of its output control (+32) peaks at about 187 in the
-// quality engine against 97 in the real-time one: not a runaway, but a level
-// difference between the engines that is still to be explained.
-const std::set<std::pair<std::string, int>> kNotChecked = {
-    {"pre_tarvexGlowcrest", 28},
-    {"pre_tarvexGlowcrest", 248},
-};
+const std::set<std::pair<std::string, int>> kNotChecked = {};
 
 struct Hostile
 {
@@ -103,10 +97,13 @@ template <typename T, int Q>
 double sinePeak(kwxcModuleCore<T, Q>& m)
 {
     std::vector<T> l(kBlock), r(kBlock);
+    // The quality engine runs at four times the host rate: the tones must be
+    // the same pitch at the module's own rate.
+    const double rate = m.getSampleRate() > 0.0f ? m.getSampleRate() : kRate;
     double peak = 0.0;
     for (int done = 0; done < kFrames; done += kBlock) {
         for (int i = 0; i < kBlock; ++i) {
-            const double t = static_cast<double>(done + i) / kRate;
+            const double t = static_cast<double>(done + i) / rate;
             l[static_cast<std::size_t>(i)] = static_cast<T>(std::sin(2.0 * M_PI * 440.0 * t));
             r[static_cast<std::size_t>(i)] = static_cast<T>(std::sin(2.0 * M_PI * 330.0 * t));
         }
