@@ -133,8 +133,14 @@ void kwxcGenericNative<T, Q>::processBlock(float* const* inputs, float* const* o
             }
         }
     }
-    if (count == 0)
+    if (count == 0) {
+        // No input at all: whatever output channels exist carry silence.
+        if (outputs != nullptr)
+            for (int c = 0; c < 2; ++c)
+                if (outputs[c] != nullptr)
+                    std::memset(outputs[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
         return;
+    }
     channelCount.store(count, std::memory_order_relaxed);
 
     const int n = resampler.upsample(channelBuffers, count, frames);

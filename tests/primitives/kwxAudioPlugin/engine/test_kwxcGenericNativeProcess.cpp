@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -242,6 +244,13 @@ TYPED_TEST(EngineBoth, NullChannelsAndInterleavedBlocks)
     EXPECT_NEAR(out1[200], 0.5, 1e-5);
     float* outsSkip[2] = {nullptr, out1.data()};
     engine->processReplacing32bit(ins, outsSkip, 256);
+    // No input channel at all: the outputs are silence, not what they held.
+    std::fill(out0.begin(), out0.end(), 9.0f);
+    std::fill(out1.begin(), out1.end(), 9.0f);
+    float* noInput[2] = {nullptr, nullptr};
+    engine->processReplacing32bit(noInput, outs, 256);
+    EXPECT_EQ(out0[0], 0.0f);
+    EXPECT_EQ(out1[255], 0.0f);
     // Interleaved stereo in place.
     std::vector<float> inter(2 * 256);
     for (int i = 0; i < 256; ++i) {
