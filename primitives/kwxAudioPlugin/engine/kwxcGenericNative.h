@@ -300,6 +300,7 @@ protected:
     // the engine lock. normalised: x in 0..1, else in parameter units.
     bool hostValueToChain(int id, float value, bool normalised);
     bool hostAutomationToChain(int index, float value, bool normalised);
+    const AUTO_PARAMETER_INFO* automatableForHost(int id);
     // Reads the first module's value; false when no module has the parameter.
     bool hostValueFromChain(int id, float& value, bool normalised);
     // Loads a program on the GUI thread (at once when called there).

@@ -221,19 +221,28 @@ float kwxcGenericNative<T, Q>::getHostAutomationFloat_Now(int index)
     return value;
 }
 
+// The record of a parameter the host can automate, when there is a host to
+// tell; null otherwise (a parameter that is not automatable is logged).
+template <typename T, int Q>
+const AUTO_PARAMETER_INFO* kwxcGenericNative<T, Q>::automatableForHost(int id)
+{
+    const AUTO_PARAMETER_INFO* info = paramInfo.get(id);
+    if (info == nullptr || info->iAutoParameterIndex < 0) {
+        KWX_LOG(ULX_LOG_ERROR, "iStockParameterIndex %d not automatable. Please find cause of misunderstanding.", id);
+        return nullptr;
+    }
+    return formatWrapper != nullptr ? info : nullptr;
+}
+
 template <typename T, int Q>
 bool kwxcGenericNative<T, Q>::automationToHost(int id, float value)
 {
     if (!isAutomationOn())
         return true;
-    const AUTO_PARAMETER_INFO* info = paramInfo.get(id);
-    const int index = info != nullptr ? info->iAutoParameterIndex : -1;
-    if (index < 0) {
-        KWX_LOG(ULX_LOG_ERROR, "iStockParameterIndex %d not automatable. Please find cause of misunderstanding.", id);
+    const AUTO_PARAMETER_INFO* info = automatableForHost(id);
+    if (info == nullptr)
         return false;
-    }
-    if (formatWrapper == nullptr)
-        return false;
+    const int index = info->iAutoParameterIndex;
     // The press opened no gesture yet: the first change of a drag opens it.
     if (m_iCurrentAutomatableParameter == -1) {
         m_iCurrentAutomatableParameter = index;
@@ -252,14 +261,10 @@ bool kwxcGenericNative<T, Q>::automationToHost(int id, bool value)
 {
     if (!isAutomationOn())
         return true;
-    const AUTO_PARAMETER_INFO* info = paramInfo.get(id);
-    const int index = info != nullptr ? info->iAutoParameterIndex : -1;
-    if (index < 0) {
-        KWX_LOG(ULX_LOG_ERROR, "iStockParameterIndex %d not automatable. Please find cause of misunderstanding.", id);
+    const AUTO_PARAMETER_INFO* info = automatableForHost(id);
+    if (info == nullptr)
         return false;
-    }
-    if (formatWrapper == nullptr)
-        return false;
+    const int index = info->iAutoParameterIndex;
     if (IsUlxLoggingEnabled())
         KWX_LOG(ULX_LOG_TEXTDUMP, "Sending automation. Parameter %d, name %s, value %f. (Min = %f, Max = %f)", index,
                 static_cast<const char*>(getAutoParameterName(index).utf8_str()), value ? 1.0 : 0.0, 0.0, 1.0);
@@ -272,14 +277,10 @@ bool kwxcGenericNative<T, Q>::automationToHost(int id, int value)
 {
     if (!isAutomationOn())
         return true;
-    const AUTO_PARAMETER_INFO* info = paramInfo.get(id);
-    const int index = info != nullptr ? info->iAutoParameterIndex : -1;
-    if (index < 0) {
-        KWX_LOG(ULX_LOG_ERROR, "iStockParameterIndex %d not automatable. Please find cause of misunderstanding.", id);
+    const AUTO_PARAMETER_INFO* info = automatableForHost(id);
+    if (info == nullptr)
         return false;
-    }
-    if (formatWrapper == nullptr)
-        return false;
+    const int index = info->iAutoParameterIndex;
     if (IsUlxLoggingEnabled())
         KWX_LOG(ULX_LOG_TEXTDUMP, "Sending automation. Parameter %d, name %s, value %f. (Min = %f, Max = %f)", index,
                 static_cast<const char*>(getAutoParameterName(index).utf8_str()), static_cast<double>(value), 0.0,
