@@ -25,11 +25,6 @@ constexpr float kFeedbackScale = 8.0f;
 constexpr float kShelfSlope = 0.5f;
 constexpr float kFilterQ = 0.5f;
 
-float sanitize(float x)
-{
-    return kwxSanitizeFloatSilent(x);
-}
-
 bool isKnownToneStack(int type)
 {
     for (int k = 0; k < kwxcTonestack<float, 0>::kModelCount; ++k)
@@ -78,7 +73,7 @@ bool glowcrestReverbNameIsSafe(const std::string& name, bool relative)
 
 float glowcrestReverbWetGain(float value)
 {
-    const float stored = sanitize(value / 10.0f);
+    const float stored = kwxSanitizeFloatSilent(value / 10.0f);
     const float c = std::min(1.0f, std::max(0.0f, stored / 10.0f));
     return linToLogTaper(c, kReverbTaperEnd);
 }
@@ -223,17 +218,17 @@ bool glowcrestFamily<T, Q>::OnParamToCore(int id, float f, int, bool b)
     case kGlowcrestOutputAlias: {
         record.outputAdjust = f;
         const float offset = kind == glowcrestKind::pre ? kOutputOffsetPre : kOutputOffsetAmp;
-        outputGain = T(kwxDbToGain(std::min(sanitize(f), kOutputTopDb) - offset));
+        outputGain = T(kwxDbToGain(std::min(kwxSanitizeFloatSilent(f), kOutputTopDb) - offset));
         return true;
     }
     case kGlowcrestPresence:
         record.presence = f;
-        presenceFilter.presence = T(sanitize(f));
+        presenceFilter.presence = T(kwxSanitizeFloatSilent(f));
         presenceFilter.applyParams();
         return true;
     case kGlowcrestResonance:
         record.resonance = f;
-        presenceFilter.resonance = T(sanitize(f));
+        presenceFilter.resonance = T(kwxSanitizeFloatSilent(f));
         presenceFilter.applyParams();
         return true;
     default:

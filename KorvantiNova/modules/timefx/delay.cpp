@@ -228,7 +228,7 @@ char* delay<T, Q>::OnGetPreset()
 template <typename T, int Q>
 bool delay<T, Q>::OnParamToCore(int id, float f, int, bool)
 {
-    const float v = timefx::sane(f);
+    const float v = kwxSanitizeFloatSilent(f);
     switch (id) {
     case kParamMix:
         preset.mix = f;

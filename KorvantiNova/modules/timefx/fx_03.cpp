@@ -133,7 +133,7 @@ template <typename T, int Q>
 bool fx_03<T, Q>::OnParamToCore(int id, float f, int, bool b)
 {
     PHASER_SET& s = preset.phaser;
-    const T v = static_cast<T>(timefx::sane(f));
+    const T v = static_cast<T>(kwxSanitizeFloatSilent(f));
     switch (id) {
     case kParamFrom:
         s.fromHz = f;

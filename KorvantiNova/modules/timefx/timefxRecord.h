@@ -11,16 +11,10 @@
 
 namespace timefx {
 
-// NaN or infinite reads as 0.5, a denormal as 0 (the record rule).
-inline float sane(float v)
-{
-    return kwxSanitizeFloatSilent(v);
-}
-
 // The sanitised value limited to lo..hi.
 inline float limited(float v, float lo, float hi)
 {
-    v = sane(v);
+    v = kwxSanitizeFloatSilent(v);
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
