@@ -1,7 +1,7 @@
 // The factory lead program (amplifier with its spring reverb, cabinet, chorus,
 // delay, studio reverb) through the whole product engine at 48 kHz, in both
-// engines and two block sizes. ns_per_frame is wall time per host frame;
-// real_time is seconds of audio processed per second.
+// engines and two block sizes. per_frame is the time per host frame;
+// audio_seconds is seconds of audio processed per second (the real-time factor).
 #include "II_miscNativeAccess.h"
 #include "kvnPluckSynth.h"
 #include "kvnRig.h"
@@ -98,8 +98,10 @@ void runChain(benchmark::State& state, bool quality, int block, int typeIndex)
         at += static_cast<std::size_t>(block);
     }
     const double frames = static_cast<double>(state.iterations()) * block;
-    state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["real_time"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+    // Shown as a time per frame, and as seconds of audio per second of
+    // processing (the real-time factor).
+    state.counters["per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["audio_seconds"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
     state.SetLabel(std::string(typeIndex < 0 ? "lead program" : kTypes[typeIndex]) +
                    (quality ? ", quality engine" : ", real-time engine"));
     wrapper.unprepareProcessing();
