@@ -167,9 +167,11 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
     // The preamp runs on a fixed supply, so nothing in it waits for the power
     // section: it runs a chunk ahead, in four sections skewed by one sample each
     // inside one loop. Each tube stage is bound by the latency of its own
-    // feedback loop; skewed, the sections' loops are independent and overlap.
-    // Every section does exactly the steps of the plain per-sample order, so
-    // the output is bit for bit the same.
+    // feedback loop; skewed, the sections' loops are independent and overlap,
+    // and the three oversampled drive stages step together. The two halves of
+    // the power section's long-tailed pair step together too. Every part does
+    // exactly the steps of the plain per-sample order, so the output is bit for
+    // bit the same whatever the block size.
     constexpr int kChunk = 64;
     constexpr int kSkew = 3;
     T s1[kChunk], s2[kChunk], s3[kChunk], pre[kChunk];
@@ -198,35 +200,36 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
         y = postV1AFilter1.inline_process_1st_denorm(y, c);
         return postV1AFilter2.inline_process_1st_denorm(y, c);
     };
-    auto driveA = [this, c](T y) {
+    // The three oversampled stages of the drive sections, each between its own
+    // filters. The real-time engine flushes their inputs, as process_triode_os does.
+    auto stageInput = [](T y) {
+        if constexpr (Q == 1)
+            return y;
+        else
+            return kwxFlushDenormal(y);
+    };
+    auto beforeV2B = [this, c](T y) {
         y = preV2BFilter1.inline_process_1st_denorm(y, c);
         y = preV2BFilter2.inline_process_1st_denorm(y, c);
         y = preV2BFilter3.inline_process_1st_denorm(y, c);
-        y = preV2BFilter4.inline_process_1st_denorm(y, c);
-        if constexpr (Q == 1)
-            y = stageV2B.process_plate_follower_sag_new2_os(y, T(1), c);
-        else
-            y = stageV2B.process_triode_os(y, T(1), c);
+        return preV2BFilter4.inline_process_1st_denorm(y, c);
+    };
+    auto afterV2B = [this, c](T y) {
         y = gate.process(y, y, c);
         return postGateFilter.inline_process_1st_denorm(y, c);
     };
-    auto driveB = [this, c](T y) {
-        if constexpr (Q == 1)
-            y = stageV2A.process_plate_follower_sag_new2_os(y, T(1), c);
-        else
-            y = stageV2A.process_triode_os(y, T(1), c);
+    auto afterV2A = [this, c](T y) {
         y = postV2AFilter1.inline_process_1st_denorm(y, c);
         y = postV2AFilter2.inline_process_1st_denorm(y, c);
         return postV2AFilter3.inline_process_1st_denorm(y, c);
     };
-    auto driveC = [this, c](T y) {
-        const T v3b = y * secondGainFactor * T(0.08);
-        if constexpr (Q == 1)
-            y = stageV3B.process_plate_follower_sag_new2_os(v3b, T(1), c);
-        else
-            y = stageV3B.process_triode_os(v3b, T(1), c);
+    auto beforeV3B = [this](T y) { return y * secondGainFactor * T(0.08); };
+    auto afterV3B = [this, c](T y) {
         y = crunchActive ? toneStackCrunch.inline_process(y, c) : toneStackLead.inline_process(y, c);
         return postToneFilter.inline_process_1st_denorm(y, c);
+    };
+    auto one = [&](kwxcTube3<T, Q>& stage, T y) {
+        return stage.process_plate_follower_sag_new2_os(stageInput(y), T(1), c);
     };
     auto merge = [this, c](T y) {
         y = static_cast<T>(static_cast<double>(y) * 0.035075);
@@ -237,6 +240,8 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
         y = postV3AFilter1.inline_process_1st_denorm(y, c);
         return postV3AFilter2.inline_process_1st_denorm(y, c);
     };
+    kwxcTube3<T, Q>* const drivers[3] = {&stageV2B, &stageV2A, &stageV3B};
+    kwxcTube3<T, Q>* const pair[2] = {&stageLtpPositive, &stageLtpNegative};
 
     for (int start = 0; start < frames; start += kChunk) {
         const int n = frames - start < kChunk ? frames - start : kChunk;
@@ -249,12 +254,24 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
             for (int j = 0; j < n + kSkew; ++j) {
                 if (j < n)
                     s1[j] = frontEnd(out[j]);
+                if (j >= kSkew && j < n) {
+                    // All three sections hold a sample: their stages step together.
+                    const T in[3] = {stageInput(beforeV2B(s1[j - 1])), stageInput(s2[j - 2]),
+                                     stageInput(beforeV3B(s3[j - 3]))};
+                    T y[3];
+                    kwxcTube3<T, Q>::process_plate_followers_os(drivers, in, y, T(1), c);
+                    s2[j - 1] = afterV2B(y[0]);
+                    s3[j - 2] = afterV2A(y[1]);
+                    pre[j - 3] = merge(afterV3B(y[2]));
+                    continue;
+                }
+                // Filling and draining the skew: only the sections that hold a sample.
                 if (j >= 1 && j - 1 < n)
-                    s2[j - 1] = driveA(s1[j - 1]);
+                    s2[j - 1] = afterV2B(one(stageV2B, beforeV2B(s1[j - 1])));
                 if (j >= 2 && j - 2 < n)
-                    s3[j - 2] = driveB(s2[j - 2]);
+                    s3[j - 2] = afterV2A(one(stageV2A, s2[j - 2]));
                 if (j >= kSkew)
-                    pre[j - kSkew] = merge(driveC(s3[j - kSkew]));
+                    pre[j - kSkew] = merge(afterV3B(one(stageV3B, beforeV3B(s3[j - kSkew]))));
             }
         }
 
@@ -262,15 +279,10 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
             const T sag0 = powerSupply.taps[0][c];
             const T d = pre[i];
             const T f = feedbackSample[c];
-            T p, m;
-            if constexpr (Q == 1) {
-                p = stageLtpPositive.process_plate_follower_sag_new2_os((d - T(2) * f) * T(0.157), T(1), c);
-                m = stageLtpNegative.process_plate_follower_sag_new2_os(f - d, T(1), c);
-            } else {
-                p = stageLtpPositive.process_triode_os((d - T(2) * f) * T(0.157), T(1), c);
-                m = stageLtpNegative.process_triode_os(f - d, T(1), c);
-            }
-            const T o = T(0.25) * stageOutput.process_pentode_os(T(6.35) * p, m, sag0, c);
+            const T in[2] = {stageInput((d - T(2) * f) * T(0.157)), stageInput(f - d)};
+            T pm[2];
+            kwxcTube3<T, Q>::process_plate_followers_os(pair, in, pm, T(1), c);
+            const T o = T(0.25) * stageOutput.process_pentode_os(T(6.35) * pm[0], pm[1], sag0, c);
 
             powerSupply.drain(o, c);
             powerSupply.recharge(c);

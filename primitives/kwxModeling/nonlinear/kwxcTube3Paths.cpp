@@ -162,6 +162,68 @@ T kwxcTube3<T, n>::process_plate_follower_sag_new2_os(T x, T supply, int channel
     return supply == T(1) ? plateFollowerOs<true>(x, supply, channel) : plateFollowerOs<false>(x, supply, channel);
 }
 
+// The steps of plateFollowerOs, each taken for every stage before the next.
+// The stages share no state, so the order between them changes nothing.
+template <typename T, int n>
+template <bool FullSupply, int K>
+inline void kwxcTube3<T, n>::plateFollowersOs(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
+                                              int channel)
+{
+    T s1[K], s2[K], o1[K], o2[K], f[K], Y[K], D[K], E[K];
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k) {
+        kwxcTube3& t = *stages[k];
+        const T g = t.gridChain(x[k], channel);
+        const T mid = (t.previousInput[channel] + g) * T(0.5f);
+        t.previousInput[channel] = g;
+        s1[k] = t.upsamplingFilter.inline_process_2nd_late(mid, channel);
+        s2[k] = t.upsamplingFilter.inline_process_2nd_late(g, channel);
+        f[k] = t.cathodeFeedback[channel];
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k)
+        stages[k]->template evaluateCurves<FullSupply>(s1[k], f[k], supply, channel, Y[k], D[k]);
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k) {
+        kwxcTube3& t = *stages[k];
+        E[k] = t.distortionFilterOs.inline_process_1st_denorm(D[k], channel);
+        o1[k] = Y[k] - t.idleOutput[channel];
+        const T H = t.cathodeFilterOs.inline_process_1st_denorm(o1[k], channel);
+        f[k] = t.cathodeHighPassOs.inline_process_1st_denorm(H, channel) - E[k];
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k)
+        stages[k]->template evaluateCurves<FullSupply>(s2[k], f[k], supply, channel, Y[k], D[k]);
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k) {
+        kwxcTube3& t = *stages[k];
+        E[k] = t.distortionFilterOs.inline_process_1st_denorm(D[k], channel);
+        o2[k] = Y[k] - t.idleOutput[channel];
+        const T H = t.cathodeFilterOs.inline_process_1st_denorm(o2[k], channel);
+        t.cathodeFeedback[channel] = t.cathodeHighPassOs.inline_process_1st_denorm(H, channel) - E[k];
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k) {
+        kwxcTube3& t = *stages[k];
+        const T r1 = t.downsamplingFilter.inline_process_2nd_late(-o1[k], channel);
+        const T r2 = t.downsamplingFilter.inline_process_2nd_late(-o2[k], channel);
+        const T v = (r1 + r2) * T(0.5f);
+        const T P = t.outputCouplingFilter.inline_process_1st_denorm(v, channel);
+        y[k] = t.outputToneFilter.inline_process_2nd_late(P, channel);
+    }
+}
+
+template <typename T, int n>
+template <int K>
+void kwxcTube3<T, n>::process_plate_followers_os(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
+                                                 int channel)
+{
+    if (supply == T(1))
+        plateFollowersOs<true, K>(stages, x, y, supply, channel);
+    else
+        plateFollowersOs<false, K>(stages, x, y, supply, channel);
+}
+
 template <typename T, int n>
 T kwxcTube3<T, n>::process_pentode_os(T x, T xOpposite, T supply, int channel)
 {
@@ -240,7 +302,11 @@ void kwxcTube3<T, n>::processSamples(float* buffer, int count)
     template T kwxcTube3<T, N>::process_plate_follower_sag_new2_os(T, T, int);                    \
     template T kwxcTube3<T, N>::process_pentode_os(T, T, T, int);                                 \
     template T kwxcTube3<T, N>::process_push_pull_sag(T, T, T, int);                              \
-    template void kwxcTube3<T, N>::processSamples(float*, int);
+    template void kwxcTube3<T, N>::processSamples(float*, int);                                   \
+    template void kwxcTube3<T, N>::process_plate_followers_os<2>(kwxcTube3<T, N>* const (&)[2],    \
+                                                                 const T (&)[2], T (&)[2], T, int); \
+    template void kwxcTube3<T, N>::process_plate_followers_os<3>(kwxcTube3<T, N>* const (&)[3],    \
+                                                                 const T (&)[3], T (&)[3], T, int);
 KWX_TUBE_PATHS(float, 0)
 KWX_TUBE_PATHS(double, 1)
 #undef KWX_TUBE_PATHS

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "amp_tarvexZephron.h"
 #include "kvnZephronTestKit.h"
@@ -159,6 +161,55 @@ TYPED_TEST(ZephronChain, EveryChannelGivesFiniteOutput)
         for (int i = 0; i < n; ++i)
             energy += double(this->buf[0].data[i]) * double(this->buf[0].data[i]);
         EXPECT_GT(energy, 0.0) << channel;
+    }
+}
+
+// The output does not depend on how the host cuts the stream: one frame per
+// call runs every stage strictly one sample after the other, a long block runs
+// them interleaved, and both give the same bits in every channel mode.
+TYPED_TEST(ZephronChain, OutputDoesNotDependOnTheBlockSize)
+{
+    using T = typename TestFixture::T;
+    using Module = typename TestFixture::Module;
+    using E = TypeParam;
+    const int n = 700;
+    for (int channel : {182, 181, 180}) {
+        SCOPED_TRACE(channel);
+        ModuleOnEngine<Module, E> a, b;
+        for (Module* m : {&a.module, &b.module}) {
+            m->prepare();
+            m->paramToCore(channel, true);
+        }
+        kwxSafeStorage<T> whole[2], one[2];
+        for (int c = 0; c < 2; ++c) {
+            whole[c].reset(n);
+            one[c].reset(1);
+            fillSine(whole[c], n, c == 0 ? 196.0 : 247.0, this->rate(), c == 0 ? 1.0 : 0.3);
+        }
+        std::vector<T> expected[2];
+        for (int c = 0; c < 2; ++c)
+            expected[c].assign(whole[c].data, whole[c].data + n);
+        for (int i = 0; i < n; ++i) {
+            for (int c = 0; c < 2; ++c)
+                one[c].data[0] = expected[c][i];
+            b.module.processSamples(one, 1, 2);
+            for (int c = 0; c < 2; ++c)
+                expected[c][i] = one[c].data[0];
+        }
+        // Blocks of 512 and 188 frames: the second ends on a part-filled chunk.
+        a.module.processSamples(whole, 512, 2);
+        kwxSafeStorage<T> rest[2];
+        for (int c = 0; c < 2; ++c) {
+            rest[c].reset(n - 512);
+            std::memcpy(rest[c].data, whole[c].data + 512, sizeof(T) * (n - 512));
+        }
+        a.module.processSamples(rest, n - 512, 2);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i) {
+                const T got = i < 512 ? whole[c].data[i] : rest[c].data[i - 512];
+                ASSERT_EQ(std::memcmp(&got, &expected[c][i], sizeof(T)), 0)
+                    << "channel " << c << ", frame " << i << ": " << got << " vs " << expected[c][i];
+            }
     }
 }
 
