@@ -94,6 +94,40 @@ TYPED_TEST(GlowcrestSignal, ChannelsAreIndependent)
     EXPECT_NE(std::memcmp(both[0].data(), both[1].data(), sizeof(T) * std::size_t(n)), 0);
 }
 
+// The host's block size changes nothing: one frame per call runs every step
+// strictly in order, long blocks run the front end one sample ahead; both give
+// the same bits, on both preamp channels.
+TYPED_TEST(GlowcrestSignal, OutputDoesNotDependOnTheBlockSize)
+{
+    using T = typename TypeParam::T;
+    for (int lead = 0; lead < 2; ++lead) {
+        SCOPED_TRACE(lead != 0 ? "lead" : "clean");
+        typename TypeParam::R blocks, frames;
+        for (auto* r : {&blocks, &frames}) {
+            r->module->paramToCore(162, 0.0f); // reverb off: its convolver streams in blocks of its own
+            r->module->prepare();
+            setDrive(*r->module, true);
+            if (r->module->accepts(4))
+                r->module->paramToCore(4, lead == 0);
+        }
+        const int n = 1500;
+        std::vector<std::vector<T>> whole{sine<T>(440.0, blocks.rate(), 0.3, n)};
+        std::vector<T> single = whole[0];
+        blocks.run(whole);
+        for (int i = 0; i < n; ++i) {
+            T* ptr[1] = {&single[std::size_t(i)]};
+            if constexpr (TypeParam::Q == 0)
+                frames.module->processSamples32bit(ptr, 1, 1);
+            else
+                frames.module->processSamples64bit(ptr, 1, 1);
+        }
+        ASSERT_TRUE(allFinite(whole[0]));
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(std::memcmp(&whole[0][std::size_t(i)], &single[std::size_t(i)], sizeof(T)), 0)
+                << "frame " << i << ": " << whole[0][std::size_t(i)] << " vs " << single[std::size_t(i)];
+    }
+}
+
 TYPED_TEST(GlowcrestSignal, SilenceDecaysToExactlyZero)
 {
     using T = typename TypeParam::T;
