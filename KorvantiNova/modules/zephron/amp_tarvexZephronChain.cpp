@@ -165,133 +165,165 @@ template <typename T, int Q>
 void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
 {
     // The preamp runs on a fixed supply, so nothing in it waits for the power
-    // section: it runs a chunk ahead, in four sections skewed by one sample each
-    // inside one loop. Each tube stage is bound by the latency of its own
-    // feedback loop; skewed, the sections' loops are independent and overlap,
-    // and the three oversampled drive stages step together. The two halves of
-    // the power section's long-tailed pair step together too. Every part does
-    // exactly the steps of the plain per-sample order, so the output is bit for
-    // bit the same whatever the block size.
-    constexpr int kChunk = 64;
-    constexpr int kSkew = 3;
-    T s1[kChunk], s2[kChunk], s3[kChunk], pre[kChunk];
+    // section: it runs over the whole block first, in place, and the power
+    // section follows. Each tube stage is bound by the latency of its own
+    // feedback loop, so the preamp is pipelined: pass j gives its base-rate
+    // stages V1B, V1A and V3A samples j, j - 1 and j - 5 and its oversampled
+    // ones V2B, V2A and V3B samples j - 2, j - 3 and j - 4; V1A and V3A step
+    // together, and so do the three oversampled stages (V1B computes in double
+    // precision in both engines). Every part does exactly the
+    // steps of the plain per-sample order, so the output is bit for bit the
+    // same whatever the block size.
+    using Tube = kwxcTube3<T, Q>;
 
-    auto frontEnd = [this, c](T in) {
-        T x = signalBank.process_input(in, c);
-        x = inputLowPass.inline_process_1st_denorm(x, c);
-        T y;
-        if constexpr (Q == 1)
-            y = stageV1B.process_triode(x, 1.0, c);
-        else
-            y = kwxFlushDenormal(static_cast<T>(stageV1B.process_triode(static_cast<double>(x), 1.0, c)));
-        if (cleanActive) {
-            y = cleanFilter1.inline_process_1st_denorm(y, c);
-            y = cleanFilter2.inline_process_1st_denorm(y, c);
-            y = toneStackClean.inline_process(y, c);
-            y = cleanTrebleSplit.inline_process_treblegain(y, c);
-        } else {
-            y = driveFilter1.inline_process_1st_denorm(y, c);
-            y = driveFilter2.inline_process_1st_denorm(y, c);
-            y = driveFilter3.inline_process_1st_denorm(y, c);
-            y = driveFilter4.inline_process_1st_denorm(y, c);
-            y = y * firstGainFactor;
-        }
-        y = stageV1A.process_triode(y, T(1), c);
-        y = postV1AFilter1.inline_process_1st_denorm(y, c);
-        return postV1AFilter2.inline_process_1st_denorm(y, c);
-    };
-    // The three oversampled stages of the drive sections, each between its own
-    // filters. The real-time engine flushes their inputs, as process_triode_os does.
-    auto stageInput = [](T y) {
+    // The real-time engine flushes the oversampled stages' inputs, as
+    // process_triode_os does.
+    auto osInput = [](T y) {
         if constexpr (Q == 1)
             return y;
         else
             return kwxFlushDenormal(y);
     };
-    auto beforeV2B = [this, c](T y) {
-        y = preV2BFilter1.inline_process_1st_denorm(y, c);
+    // The sections between the stages; each owns its filters.
+    auto beforeV1B = [this, c](T in) {
+        const T x = signalBank.process_input(in, c);
+        return inputLowPass.inline_process_1st_denorm(x, c);
+    };
+    auto runV1B = [this, c](T x) {
+        if constexpr (Q == 1)
+            return stageV1B.process_triode(x, 1.0, c);
+        else
+            return kwxFlushDenormal(static_cast<T>(stageV1B.process_triode(static_cast<double>(x), 1.0, c)));
+    };
+    auto beforeV1A = [this, c](T y) {
+        if (cleanActive) {
+            y = cleanFilter1.inline_process_1st_denorm(y, c);
+            y = cleanFilter2.inline_process_1st_denorm(y, c);
+            y = toneStackClean.inline_process(y, c);
+            return cleanTrebleSplit.inline_process_treblegain(y, c);
+        }
+        y = driveFilter1.inline_process_1st_denorm(y, c);
+        y = driveFilter2.inline_process_1st_denorm(y, c);
+        y = driveFilter3.inline_process_1st_denorm(y, c);
+        y = driveFilter4.inline_process_1st_denorm(y, c);
+        return y * firstGainFactor;
+    };
+    auto afterV1A = [this, c](T y) {
+        y = postV1AFilter1.inline_process_1st_denorm(y, c);
+        return postV1AFilter2.inline_process_1st_denorm(y, c);
+    };
+    auto beforeV2B = [&, c](T y) {
+        y = preV2BFilter1.inline_process_1st_denorm(afterV1A(y), c);
         y = preV2BFilter2.inline_process_1st_denorm(y, c);
         y = preV2BFilter3.inline_process_1st_denorm(y, c);
-        return preV2BFilter4.inline_process_1st_denorm(y, c);
+        return osInput(preV2BFilter4.inline_process_1st_denorm(y, c));
     };
-    auto afterV2B = [this, c](T y) {
+    auto beforeV2A = [&, c](T y) {
         y = gate.process(y, y, c);
-        return postGateFilter.inline_process_1st_denorm(y, c);
+        return osInput(postGateFilter.inline_process_1st_denorm(y, c));
     };
-    auto afterV2A = [this, c](T y) {
+    auto beforeV3B = [&, c](T y) {
         y = postV2AFilter1.inline_process_1st_denorm(y, c);
         y = postV2AFilter2.inline_process_1st_denorm(y, c);
-        return postV2AFilter3.inline_process_1st_denorm(y, c);
+        y = postV2AFilter3.inline_process_1st_denorm(y, c);
+        return osInput(y * secondGainFactor * T(0.08));
     };
-    auto beforeV3B = [this](T y) { return y * secondGainFactor * T(0.08); };
-    auto afterV3B = [this, c](T y) {
-        y = crunchActive ? toneStackCrunch.inline_process(y, c) : toneStackLead.inline_process(y, c);
-        return postToneFilter.inline_process_1st_denorm(y, c);
-    };
-    auto one = [&](kwxcTube3<T, Q>& stage, T y) {
-        return stage.process_plate_follower_sag_new2_os(stageInput(y), T(1), c);
-    };
-    auto merge = [this, c](T y) {
+    auto beforeV3A = [&, c](T y, bool fromV3B) {
+        if (fromV3B) {
+            y = crunchActive ? toneStackCrunch.inline_process(y, c) : toneStackLead.inline_process(y, c);
+            y = postToneFilter.inline_process_1st_denorm(y, c);
+        } else {
+            y = afterV1A(y);
+        }
         y = static_cast<T>(static_cast<double>(y) * 0.035075);
         y = mergeFilter1.inline_process_1st_denorm(y, c);
-        y = mergeFilter2.inline_process_1st_denorm(y, c);
-        y = stageV3A.process_triode(y, T(1), c);
+        return mergeFilter2.inline_process_1st_denorm(y, c);
+    };
+    auto afterV3A = [this, c](T y) {
         y = y * masterGain;
         y = postV3AFilter1.inline_process_1st_denorm(y, c);
         return postV3AFilter2.inline_process_1st_denorm(y, c);
     };
-    kwxcTube3<T, Q>* const drivers[3] = {&stageV2B, &stageV2A, &stageV3B};
-    kwxcTube3<T, Q>* const pair[2] = {&stageLtpPositive, &stageLtpNegative};
 
-    for (int start = 0; start < frames; start += kChunk) {
-        const int n = frames - start < kChunk ? frames - start : kChunk;
-        T* const out = buffer + start;
-
-        if (cleanActive) {
-            for (int i = 0; i < n; ++i)
-                pre[i] = merge(frontEnd(out[i]));
-        } else {
-            for (int j = 0; j < n + kSkew; ++j) {
-                if (j < n)
-                    s1[j] = frontEnd(out[j]);
-                if (j >= kSkew && j < n) {
-                    // All three sections hold a sample: their stages step together.
-                    const T in[3] = {stageInput(beforeV2B(s1[j - 1])), stageInput(s2[j - 2]),
-                                     stageInput(beforeV3B(s3[j - 3]))};
-                    T y[3];
-                    kwxcTube3<T, Q>::process_plate_followers_os(drivers, in, y, T(1), c);
-                    s2[j - 1] = afterV2B(y[0]);
-                    s3[j - 2] = afterV2A(y[1]);
-                    pre[j - 3] = merge(afterV3B(y[2]));
-                    continue;
-                }
-                // Filling and draining the skew: only the sections that hold a sample.
-                if (j >= 1 && j - 1 < n)
-                    s2[j - 1] = afterV2B(one(stageV2B, beforeV2B(s1[j - 1])));
-                if (j >= 2 && j - 2 < n)
-                    s3[j - 2] = afterV2A(one(stageV2A, s2[j - 2]));
-                if (j >= kSkew)
-                    pre[j - kSkew] = merge(afterV3B(one(stageV3B, beforeV3B(s3[j - kSkew]))));
+    if (cleanActive) {
+        // V1B, V1A and V3A on samples j, j - 1 and j - 2.
+        Tube* const stages[2] = {&stageV1A, &stageV3A};
+        T v1b = T(0), v1a = T(0);
+        for (int j = 0; j < frames + 2; ++j) {
+            if (j >= 2 && j < frames) {
+                const T in[2] = {beforeV1A(v1b), beforeV3A(v1a, false)};
+                T y[2];
+                Tube::process_triodes(stages, in, y, T(1), c);
+                v1b = runV1B(beforeV1B(buffer[j]));
+                v1a = y[0];
+                buffer[j - 2] = afterV3A(y[1]);
+                continue;
             }
+            // Filling and draining the pipeline: only the stages that hold a sample,
+            // the later ones first, since each takes what the one before left.
+            if (j >= 2)
+                buffer[j - 2] = afterV3A(stageV3A.process_triode(beforeV3A(v1a, false), T(1), c));
+            if (j >= 1 && j - 1 < frames)
+                v1a = stageV1A.process_triode(beforeV1A(v1b), T(1), c);
+            if (j < frames)
+                v1b = runV1B(beforeV1B(buffer[j]));
         }
-
-        for (int i = 0; i < n; ++i) {
-            const T sag0 = powerSupply.taps[0][c];
-            const T d = pre[i];
-            const T f = feedbackSample[c];
-            const T in[2] = {stageInput((d - T(2) * f) * T(0.157)), stageInput(f - d)};
-            T pm[2];
-            kwxcTube3<T, Q>::process_plate_followers_os(pair, in, pm, T(1), c);
-            const T o = T(0.25) * stageOutput.process_pentode_os(T(6.35) * pm[0], pm[1], sag0, c);
-
-            powerSupply.drain(o, c);
-            powerSupply.recharge(c);
-
-            T t = outputTransformer.process(o, c, sag0, feedbackSample[c]);
-            feedbackSample[c] = feedbackSample[c] * feedbackGain;
-            t = kwxFlushDenormal(t);
-            out[i] = outputGain * signalBank.process_output(t, c);
+    } else {
+        Tube* const base[2] = {&stageV1A, &stageV3A};
+        Tube* const drivers[3] = {&stageV2B, &stageV2A, &stageV3B};
+        // The raw outputs of the last pass, V1B's to V3B's.
+        T v1b = T(0), v1a = T(0), v2b = T(0), v2a = T(0), v3b = T(0);
+        for (int j = 0; j < frames + 5; ++j) {
+            if (j >= 5 && j < frames) {
+                const T in[2] = {beforeV1A(v1b), beforeV3A(v3b, true)};
+                const T os[3] = {beforeV2B(v1a), beforeV2A(v2b), beforeV3B(v2a)};
+                T y[2], z[3];
+                Tube::process_triodes(base, in, y, T(1), c);
+                Tube::process_plate_followers_os(drivers, os, z, T(1), c);
+                v1b = runV1B(beforeV1B(buffer[j]));
+                v1a = y[0];
+                buffer[j - 5] = afterV3A(y[1]);
+                v2b = z[0];
+                v2a = z[1];
+                v3b = z[2];
+                continue;
+            }
+            // Filling and draining the pipeline, the later stages first.
+            if (j >= 5)
+                buffer[j - 5] = afterV3A(stageV3A.process_triode(beforeV3A(v3b, true), T(1), c));
+            if (j >= 4 && j - 4 < frames)
+                v3b = stageV3B.process_plate_follower_sag_new2_os(beforeV3B(v2a), T(1), c);
+            if (j >= 3 && j - 3 < frames)
+                v2a = stageV2A.process_plate_follower_sag_new2_os(beforeV2A(v2b), T(1), c);
+            if (j >= 2 && j - 2 < frames)
+                v2b = stageV2B.process_plate_follower_sag_new2_os(beforeV2B(v1a), T(1), c);
+            if (j >= 1 && j - 1 < frames)
+                v1a = stageV1A.process_triode(beforeV1A(v1b), T(1), c);
+            if (j < frames)
+                v1b = runV1B(beforeV1B(buffer[j]));
         }
+    }
+
+    // The power section: a long-tailed pair (stepped together) driving the
+    // push-pull output stage, which drains the supply; the transformer gives
+    // the output and the next sample's negative feedback.
+    Tube* const pair[2] = {&stageLtpPositive, &stageLtpNegative};
+    for (int i = 0; i < frames; ++i) {
+        const T sag0 = powerSupply.taps[0][c];
+        const T d = buffer[i];
+        const T f = feedbackSample[c];
+        const T in[2] = {osInput((d - T(2) * f) * T(0.157)), osInput(f - d)};
+        T pm[2];
+        Tube::process_plate_followers_os(pair, in, pm, T(1), c);
+        const T o = T(0.25) * stageOutput.process_pentode_os(T(6.35) * pm[0], pm[1], sag0, c);
+
+        powerSupply.drain(o, c);
+        powerSupply.recharge(c);
+
+        T t = outputTransformer.process(o, c, sag0, feedbackSample[c]);
+        feedbackSample[c] = feedbackSample[c] * feedbackGain;
+        t = kwxFlushDenormal(t);
+        buffer[i] = outputGain * signalBank.process_output(t, c);
     }
 }
 

@@ -73,10 +73,12 @@ public:
     T process_plate_follower_sag_new2_os(T x, T supply, int channel);
     T process_pentode_os(T x, T xOpposite, T supply, int channel);
     T process_push_pull_sag(T x, T xOpposite, T supply, int channel);
-    // K distinct stages, each doing exactly the steps of
+    // K distinct stages, each doing exactly the steps of process_triode or of
     // process_plate_follower_sag_new2_os on its own input, interleaved step by
     // step so that their feedback chains overlap in the processor. Made for
     // K = 2 and 3.
+    template <int K>
+    static void process_triodes(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel);
     template <int K>
     static void process_plate_followers_os(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
                                            int channel);
@@ -173,6 +175,8 @@ private:
     T plateFollower(T x, T supply, int channel);
     template <bool FullSupply>
     T plateFollowerOs(T x, T supply, int channel);
+    template <bool FullSupply, int K>
+    static void plateFollowers(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel);
     template <bool FullSupply, int K>
     static void plateFollowersOs(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel);
     T pushPullCurves(T a, T b, T supply, int channel) const;

@@ -162,6 +162,45 @@ T kwxcTube3<T, n>::process_plate_follower_sag_new2_os(T x, T supply, int channel
     return supply == T(1) ? plateFollowerOs<true>(x, supply, channel) : plateFollowerOs<false>(x, supply, channel);
 }
 
+// The steps of plateFollower, each taken for every stage before the next.
+// The stages share no state, so the order between them changes nothing.
+template <typename T, int n>
+template <bool FullSupply, int K>
+inline void kwxcTube3<T, n>::plateFollowers(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
+                                            int channel)
+{
+    T g[K], Y[K], D[K];
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k)
+        g[k] = stages[k]->gridChain(kwxFlushDenormal(x[k]), channel);
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k) {
+        kwxcTube3& t = *stages[k];
+        t.template evaluateCurves<FullSupply>(g[k], t.cathodeFeedback[channel], supply, channel, Y[k], D[k]);
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k) {
+        kwxcTube3& t = *stages[k];
+        const T E = t.distortionFilter.inline_process_1st_denorm(D[k], channel);
+        const T H = t.cathodeFilter.inline_process_1st_denorm(Y[k], channel);
+        const T M = t.cathodeHighPass.inline_process_1st_denorm(H, channel);
+        t.cathodeFeedback[channel] = M - E;
+        const T P = t.outputCouplingFilter.inline_process_1st_denorm(Y[k] - t.idleOutput[channel], channel);
+        y[k] = -t.outputToneFilter.inline_process_2nd_late(P, channel);
+    }
+}
+
+template <typename T, int n>
+template <int K>
+void kwxcTube3<T, n>::process_triodes(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
+                                      int channel)
+{
+    if (supply == T(1))
+        plateFollowers<true, K>(stages, x, y, supply, channel);
+    else
+        plateFollowers<false, K>(stages, x, y, supply, channel);
+}
+
 // The steps of plateFollowerOs, each taken for every stage before the next.
 // The stages share no state, so the order between them changes nothing.
 template <typename T, int n>
@@ -303,6 +342,10 @@ void kwxcTube3<T, n>::processSamples(float* buffer, int count)
     template T kwxcTube3<T, N>::process_pentode_os(T, T, T, int);                                 \
     template T kwxcTube3<T, N>::process_push_pull_sag(T, T, T, int);                              \
     template void kwxcTube3<T, N>::processSamples(float*, int);                                   \
+    template void kwxcTube3<T, N>::process_triodes<2>(kwxcTube3<T, N>* const (&)[2], const T (&)[2], T (&)[2], \
+                                                      T, int);                                            \
+    template void kwxcTube3<T, N>::process_triodes<3>(kwxcTube3<T, N>* const (&)[3], const T (&)[3], T (&)[3], \
+                                                      T, int);                                            \
     template void kwxcTube3<T, N>::process_plate_followers_os<2>(kwxcTube3<T, N>* const (&)[2],    \
                                                                  const T (&)[2], T (&)[2], T, int); \
     template void kwxcTube3<T, N>::process_plate_followers_os<3>(kwxcTube3<T, N>* const (&)[3],    \

@@ -108,47 +108,66 @@ TYPED_TEST(TubePaths, LoudChannelOneFromTheFirstSampleLeavesChannelZeroBitIdenti
     }
 }
 
-// Stages stepped together give what each gives alone, bit for bit, for two and
-// three stages of different tubes, at full and at sagged supply, with inputs
-// that drive them into grid current and past both ends of the tables.
+// Stages stepped together give what each gives alone, bit for bit, at the
+// base rate and oversampled, for two and three stages of different tubes, at
+// full and at sagged supply, with inputs that drive them into grid current and
+// past both ends of the tables.
 TYPED_TEST(TubePaths, StagesSteppedTogetherMatchStagesAlone)
 {
     using T = typename TestFixture::T;
     using Tube = typename TestFixture::Tube;
     const int types[3] = {1, 16, 4};
-    for (T supply : {T(1), T(0.83)}) {
-        SCOPED_TRACE(testing::Message() << "supply " << supply);
-        Tube alone[3], together[3];
-        for (int k = 0; k < 3; ++k) {
-            TestFixture::setupStage(alone[k], types[k]);
-            TestFixture::setupStage(together[k], types[k]);
-        }
-        Tube* const three[3] = {&together[0], &together[1], &together[2]};
-        for (int i = 0; i < 3000; ++i) {
-            const double t = i / 44100.0;
-            const T x[3] = {T(0.3 * std::sin(2 * M_PI * 220 * t)), T(40 * std::sin(2 * M_PI * 97 * t)),
-                            T(i % 500 < 250 ? 400.0 : -400.0)};
-            T y[3];
-            Tube::process_plate_followers_os(three, x, y, supply, 1);
+    for (bool oversampled : {false, true}) {
+        for (T supply : {T(1), T(0.83)}) {
+            SCOPED_TRACE(testing::Message() << (oversampled ? "2x" : "1x") << ", supply " << supply);
+            auto single = [&](Tube& t, T x) {
+                return oversampled ? t.process_plate_follower_sag_new2_os(x, supply, 1)
+                                   : t.process_triode(x, supply, 1);
+            };
+            auto step3 = [&](Tube* const (&s)[3], const T (&x)[3], T (&y)[3]) {
+                if (oversampled)
+                    Tube::process_plate_followers_os(s, x, y, supply, 1);
+                else
+                    Tube::process_triodes(s, x, y, supply, 1);
+            };
+            auto step2 = [&](Tube* const (&s)[2], const T (&x)[2], T (&y)[2]) {
+                if (oversampled)
+                    Tube::process_plate_followers_os(s, x, y, supply, 1);
+                else
+                    Tube::process_triodes(s, x, y, supply, 1);
+            };
+            Tube alone[3], together[3];
             for (int k = 0; k < 3; ++k) {
-                const T expected = alone[k].process_plate_follower_sag_new2_os(x[k], supply, 1);
-                ASSERT_EQ(std::memcmp(&expected, &y[k], sizeof(T)), 0)
-                    << "stage " << k << ", sample " << i << ": " << y[k] << " vs " << expected;
+                TestFixture::setupStage(alone[k], types[k]);
+                TestFixture::setupStage(together[k], types[k]);
             }
+            Tube* const three[3] = {&together[0], &together[1], &together[2]};
+            for (int i = 0; i < 3000; ++i) {
+                const double t = i / 44100.0;
+                const T x[3] = {T(0.3 * std::sin(2 * M_PI * 220 * t)), T(40 * std::sin(2 * M_PI * 97 * t)),
+                                T(i % 500 < 250 ? 400.0 : -400.0)};
+                T y[3];
+                step3(three, x, y);
+                for (int k = 0; k < 3; ++k) {
+                    const T expected = single(alone[k], x[k]);
+                    ASSERT_EQ(std::memcmp(&expected, &y[k], sizeof(T)), 0)
+                        << "stage " << k << ", sample " << i << ": " << y[k] << " vs " << expected;
+                }
+            }
+            Tube* const two[2] = {&together[2], &together[0]};
+            for (int i = 0; i < 500; ++i) {
+                const T x[2] = {T(2 * std::sin(0.01 * i)), T(-0.5)};
+                T y[2];
+                step2(two, x, y);
+                const T e0 = single(alone[2], x[0]);
+                const T e1 = single(alone[0], x[1]);
+                ASSERT_EQ(std::memcmp(&e0, &y[0], sizeof(T)), 0) << i;
+                ASSERT_EQ(std::memcmp(&e1, &y[1], sizeof(T)), 0) << i;
+            }
+            // Channel 0 was never touched.
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(together[k].cathodeFeedback[0], T(0));
         }
-        // Two stages; the untouched channel 0 stays at rest in both.
-        Tube* const two[2] = {&together[2], &together[0]};
-        for (int i = 0; i < 500; ++i) {
-            const T x[2] = {T(2 * std::sin(0.01 * i)), T(-0.5)};
-            T y[2];
-            Tube::process_plate_followers_os(two, x, y, supply, 1);
-            const T e0 = alone[2].process_plate_follower_sag_new2_os(x[0], supply, 1);
-            const T e1 = alone[0].process_plate_follower_sag_new2_os(x[1], supply, 1);
-            ASSERT_EQ(std::memcmp(&e0, &y[0], sizeof(T)), 0) << i;
-            ASSERT_EQ(std::memcmp(&e1, &y[1], sizeof(T)), 0) << i;
-        }
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(together[k].cathodeFeedback[0], T(0));
     }
 }
 
