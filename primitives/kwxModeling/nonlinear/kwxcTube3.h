@@ -171,14 +171,14 @@ private:
     void makeSafe();
     template <bool FullSupply>
     void evaluateCurves(T s, T f, T supply, int channel, T& Y, T& D) const;
-    template <bool FullSupply>
-    T plateFollower(T x, T supply, int channel);
-    template <bool FullSupply>
-    T plateFollowerOs(T x, T supply, int channel);
     template <bool FullSupply, int K>
     static void plateFollowers(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel);
     template <bool FullSupply, int K>
     static void plateFollowersOs(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel);
+    template <int K>
+    static void triodes(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel);
+    template <int K>
+    static void triodesOs(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel);
     T pushPullCurves(T a, T b, T supply, int channel) const;
     T gridChain(T x, int channel);
 

@@ -43,10 +43,11 @@ inline double gridExcess(double s, double threshold)
 // The grid voltage is formed in table units, ((bias - min) / step + s / step)
 // - f / step: the feedback, which closes the stage's loop, then waits on one
 // multiply and one subtraction. At rest (s and f zero) the position is
-// exactly the one the rest output was taken at.
+// exactly the one the rest output was taken at. Forced inline: it is the heart
+// of every plate follower, and the stepped paths use it several times.
 template <typename T, int n>
 template <bool FullSupply>
-inline void kwxcTube3<T, n>::evaluateCurves(T s, T f, T supply, int channel, T& Y, T& D) const
+[[gnu::always_inline]] inline void kwxcTube3<T, n>::evaluateCurves(T s, T f, T supply, int channel, T& Y, T& D) const
 {
     const T lo = lut.getMin();
     const T inv = lut.getInvStep();
@@ -97,76 +98,14 @@ inline T kwxcTube3<T, n>::gridChain(T x, int channel)
         channel);
 }
 
-template <typename T, int n>
-template <bool FullSupply>
-inline T kwxcTube3<T, n>::plateFollower(T x, T supply, int channel)
-{
-    x = kwxFlushDenormal(x);
-    const T g = gridChain(x, channel);
-    T Y, D;
-    evaluateCurves<FullSupply>(g, cathodeFeedback[channel], supply, channel, Y, D);
-    const T E = distortionFilter.inline_process_1st_denorm(D, channel);
-    const T H = cathodeFilter.inline_process_1st_denorm(Y, channel);
-    const T M = cathodeHighPass.inline_process_1st_denorm(H, channel);
-    cathodeFeedback[channel] = M - E;
-    const T P = outputCouplingFilter.inline_process_1st_denorm(Y - idleOutput[channel], channel);
-    return -outputToneFilter.inline_process_2nd_late(P, channel);
-}
-
-template <typename T, int n>
-T kwxcTube3<T, n>::process_triode(T x, T supply, int channel)
-{
-    return supply == T(1) ? plateFollower<true>(x, supply, channel) : plateFollower<false>(x, supply, channel);
-}
-
-template <typename T, int n>
-T kwxcTube3<T, n>::process_triode_os(T x, T supply, int channel)
-{
-    return process_plate_follower_sag_new2_os(kwxFlushDenormal(x), supply, channel);
-}
-
-template <typename T, int n>
-template <bool FullSupply>
-inline T kwxcTube3<T, n>::plateFollowerOs(T x, T supply, int channel)
-{
-    const T g = gridChain(x, channel);
-    const T mid = (previousInput[channel] + g) * T(0.5f);
-    previousInput[channel] = g;
-    const T s1 = upsamplingFilter.inline_process_2nd_late(mid, channel);
-    const T s2 = upsamplingFilter.inline_process_2nd_late(g, channel);
-    const T idle = idleOutput[channel];
-    // The feedback of the first sub-sample acts on the second: kept in a register.
-    T f = cathodeFeedback[channel];
-    T Y, D;
-    evaluateCurves<FullSupply>(s1, f, supply, channel, Y, D);
-    T E = distortionFilterOs.inline_process_1st_denorm(D, channel);
-    const T o1 = Y - idle;
-    T H = cathodeFilterOs.inline_process_1st_denorm(o1, channel);
-    f = cathodeHighPassOs.inline_process_1st_denorm(H, channel) - E;
-    evaluateCurves<FullSupply>(s2, f, supply, channel, Y, D);
-    E = distortionFilterOs.inline_process_1st_denorm(D, channel);
-    const T o2 = Y - idle;
-    H = cathodeFilterOs.inline_process_1st_denorm(o2, channel);
-    cathodeFeedback[channel] = cathodeHighPassOs.inline_process_1st_denorm(H, channel) - E;
-    // The sub-samples leave the curve inverted.
-    const T r1 = downsamplingFilter.inline_process_2nd_late(-o1, channel);
-    const T r2 = downsamplingFilter.inline_process_2nd_late(-o2, channel);
-    const T v = (r1 + r2) * T(0.5f);
-    const T P = outputCouplingFilter.inline_process_1st_denorm(v, channel);
-    return outputToneFilter.inline_process_2nd_late(P, channel);
-}
-
-template <typename T, int n>
-T kwxcTube3<T, n>::process_plate_follower_sag_new2_os(T x, T supply, int channel)
-{
-    return supply == T(1) ? plateFollowerOs<true>(x, supply, channel) : plateFollowerOs<false>(x, supply, channel);
-}
-
-// The steps of plateFollower, each taken for every stage before the next.
-// The stages share no state, so the order between them changes nothing.
+// A plate follower at the base rate, for K distinct stages: each step is taken
+// for every stage before the next step. The stages share no state, so the
+// order between them changes nothing; K = 1 is the single stage. These forms
+// are forced inline: left to itself the compiler called them per sample with
+// the samples passed through memory.
 template <typename T, int n>
 template <bool FullSupply, int K>
-inline void kwxcTube3<T, n>::plateFollowers(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
+[[gnu::always_inline]] inline void kwxcTube3<T, n>::plateFollowers(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
                                             int channel)
 {
     T g[K], Y[K], D[K];
@@ -190,10 +129,10 @@ inline void kwxcTube3<T, n>::plateFollowers(kwxcTube3* const (&stages)[K], const
     }
 }
 
+// A supply of exactly 1 takes the FullSupply form (decided once per call).
 template <typename T, int n>
 template <int K>
-void kwxcTube3<T, n>::process_triodes(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
-                                      int channel)
+[[gnu::always_inline]] inline void kwxcTube3<T, n>::triodes(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel)
 {
     if (supply == T(1))
         plateFollowers<true, K>(stages, x, y, supply, channel);
@@ -201,11 +140,20 @@ void kwxcTube3<T, n>::process_triodes(kwxcTube3* const (&stages)[K], const T (&x
         plateFollowers<false, K>(stages, x, y, supply, channel);
 }
 
-// The steps of plateFollowerOs, each taken for every stage before the next.
-// The stages share no state, so the order between them changes nothing.
+template <typename T, int n>
+template <int K>
+void kwxcTube3<T, n>::process_triodes(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
+                                      int channel)
+{
+    triodes<K>(stages, x, y, supply, channel);
+}
+
+// A plate follower at twice the rate, for K distinct stages, stepped like
+// plateFollowers. The feedback of the first sub-sample acts on the second; the
+// sub-samples leave the curve inverted.
 template <typename T, int n>
 template <bool FullSupply, int K>
-inline void kwxcTube3<T, n>::plateFollowersOs(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
+[[gnu::always_inline]] inline void kwxcTube3<T, n>::plateFollowersOs(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
                                               int channel)
 {
     T s1[K], s2[K], o1[K], o2[K], f[K], Y[K], D[K], E[K];
@@ -254,13 +202,47 @@ inline void kwxcTube3<T, n>::plateFollowersOs(kwxcTube3* const (&stages)[K], con
 
 template <typename T, int n>
 template <int K>
-void kwxcTube3<T, n>::process_plate_followers_os(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
-                                                 int channel)
+[[gnu::always_inline]] inline void kwxcTube3<T, n>::triodesOs(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
+                                       int channel)
 {
     if (supply == T(1))
         plateFollowersOs<true, K>(stages, x, y, supply, channel);
     else
         plateFollowersOs<false, K>(stages, x, y, supply, channel);
+}
+
+template <typename T, int n>
+template <int K>
+void kwxcTube3<T, n>::process_plate_followers_os(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
+                                                 int channel)
+{
+    triodesOs<K>(stages, x, y, supply, channel);
+}
+
+template <typename T, int n>
+T kwxcTube3<T, n>::process_triode(T x, T supply, int channel)
+{
+    kwxcTube3* const self[1] = {this};
+    const T in[1] = {x};
+    T out[1];
+    triodes<1>(self, in, out, supply, channel);
+    return out[0];
+}
+
+template <typename T, int n>
+T kwxcTube3<T, n>::process_triode_os(T x, T supply, int channel)
+{
+    return process_plate_follower_sag_new2_os(kwxFlushDenormal(x), supply, channel);
+}
+
+template <typename T, int n>
+T kwxcTube3<T, n>::process_plate_follower_sag_new2_os(T x, T supply, int channel)
+{
+    kwxcTube3* const self[1] = {this};
+    const T in[1] = {x};
+    T out[1];
+    triodesOs<1>(self, in, out, supply, channel);
+    return out[0];
 }
 
 template <typename T, int n>
