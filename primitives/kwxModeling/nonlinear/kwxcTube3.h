@@ -175,10 +175,10 @@ private:
     static void plateFollowers(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel);
     template <bool FullSupply, int K>
     static void plateFollowersOs(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel);
-    template <int K>
-    static void triodes(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel);
-    template <int K>
-    static void triodesOs(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel);
+    template <bool Oversampled, int K>
+    static void plateFollowerStep(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel);
+    template <bool Oversampled>
+    T onePlateFollower(T x, T supply, int channel);
     T pushPullCurves(T a, T b, T supply, int channel) const;
     T gridChain(T x, int channel);
 

@@ -105,8 +105,8 @@ inline T kwxcTube3<T, n>::gridChain(T x, int channel)
 // the samples passed through memory.
 template <typename T, int n>
 template <bool FullSupply, int K>
-[[gnu::always_inline]] inline void kwxcTube3<T, n>::plateFollowers(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
-                                            int channel)
+[[gnu::always_inline]] inline void kwxcTube3<T, n>::plateFollowers(kwxcTube3* const (&stages)[K], const T (&x)[K],
+                                                                   T (&y)[K], T supply, int channel)
 {
     T g[K], Y[K], D[K];
 #pragma GCC unroll 4
@@ -129,32 +129,13 @@ template <bool FullSupply, int K>
     }
 }
 
-// A supply of exactly 1 takes the FullSupply form (decided once per call).
-template <typename T, int n>
-template <int K>
-[[gnu::always_inline]] inline void kwxcTube3<T, n>::triodes(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel)
-{
-    if (supply == T(1))
-        plateFollowers<true, K>(stages, x, y, supply, channel);
-    else
-        plateFollowers<false, K>(stages, x, y, supply, channel);
-}
-
-template <typename T, int n>
-template <int K>
-void kwxcTube3<T, n>::process_triodes(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
-                                      int channel)
-{
-    triodes<K>(stages, x, y, supply, channel);
-}
-
 // A plate follower at twice the rate, for K distinct stages, stepped like
 // plateFollowers. The feedback of the first sub-sample acts on the second; the
 // sub-samples leave the curve inverted.
 template <typename T, int n>
 template <bool FullSupply, int K>
-[[gnu::always_inline]] inline void kwxcTube3<T, n>::plateFollowersOs(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
-                                              int channel)
+[[gnu::always_inline]] inline void kwxcTube3<T, n>::plateFollowersOs(kwxcTube3* const (&stages)[K], const T (&x)[K],
+                                                                     T (&y)[K], T supply, int channel)
 {
     T s1[K], s2[K], o1[K], o2[K], f[K], Y[K], D[K], E[K];
 #pragma GCC unroll 4
@@ -200,15 +181,31 @@ template <bool FullSupply, int K>
     }
 }
 
+// A supply of exactly 1 takes the FullSupply form (decided once per call).
+template <typename T, int n>
+template <bool Oversampled, int K>
+[[gnu::always_inline]] inline void kwxcTube3<T, n>::plateFollowerStep(kwxcTube3* const (&stages)[K], const T (&x)[K],
+                                                                      T (&y)[K], T supply, int channel)
+{
+    if constexpr (Oversampled) {
+        if (supply == T(1))
+            plateFollowersOs<true, K>(stages, x, y, supply, channel);
+        else
+            plateFollowersOs<false, K>(stages, x, y, supply, channel);
+    } else {
+        if (supply == T(1))
+            plateFollowers<true, K>(stages, x, y, supply, channel);
+        else
+            plateFollowers<false, K>(stages, x, y, supply, channel);
+    }
+}
+
 template <typename T, int n>
 template <int K>
-[[gnu::always_inline]] inline void kwxcTube3<T, n>::triodesOs(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
-                                       int channel)
+void kwxcTube3<T, n>::process_triodes(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
+                                      int channel)
 {
-    if (supply == T(1))
-        plateFollowersOs<true, K>(stages, x, y, supply, channel);
-    else
-        plateFollowersOs<false, K>(stages, x, y, supply, channel);
+    plateFollowerStep<false, K>(stages, x, y, supply, channel);
 }
 
 template <typename T, int n>
@@ -216,17 +213,24 @@ template <int K>
 void kwxcTube3<T, n>::process_plate_followers_os(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply,
                                                  int channel)
 {
-    triodesOs<K>(stages, x, y, supply, channel);
+    plateFollowerStep<true, K>(stages, x, y, supply, channel);
+}
+
+template <typename T, int n>
+template <bool Oversampled>
+[[gnu::always_inline]] inline T kwxcTube3<T, n>::onePlateFollower(T x, T supply, int channel)
+{
+    kwxcTube3* const self[1] = {this};
+    const T in[1] = {x};
+    T out[1];
+    plateFollowerStep<Oversampled, 1>(self, in, out, supply, channel);
+    return out[0];
 }
 
 template <typename T, int n>
 T kwxcTube3<T, n>::process_triode(T x, T supply, int channel)
 {
-    kwxcTube3* const self[1] = {this};
-    const T in[1] = {x};
-    T out[1];
-    triodes<1>(self, in, out, supply, channel);
-    return out[0];
+    return onePlateFollower<false>(x, supply, channel);
 }
 
 template <typename T, int n>
@@ -238,11 +242,7 @@ T kwxcTube3<T, n>::process_triode_os(T x, T supply, int channel)
 template <typename T, int n>
 T kwxcTube3<T, n>::process_plate_follower_sag_new2_os(T x, T supply, int channel)
 {
-    kwxcTube3* const self[1] = {this};
-    const T in[1] = {x};
-    T out[1];
-    triodesOs<1>(self, in, out, supply, channel);
-    return out[0];
+    return onePlateFollower<true>(x, supply, channel);
 }
 
 template <typename T, int n>
