@@ -107,12 +107,19 @@ void pre_tarvexGlowcrest<T, Q>::processSamples(kwxSafeStorage<T>* channels, int 
 template <typename T, int Q>
 void pre_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int channelCount)
 {
+    // Nothing in the preamp feeds back from one sample to the next across its
+    // stages, so it is pipelined: pass j gives V1A sample j, V1B j - 1 and, on
+    // the lead channel, V2A j - 2 and V2B j - 3, and the stages step together,
+    // so that their own feedback chains overlap. Every part does exactly the
+    // steps of the plain per-sample order, so the output is bit for bit the
+    // same whatever the block size.
+    using Tube = kwxcTube3<T, Q>;
     const bool clean = this->cleanSelected;
     const bool boost = this->gainBoostOn;
-    for (int i = 0; i < frames; ++i) {
-        const T in = this->signalBank.process_input(x[i], c);
-        const T a = stageV1A.process_triode(T(0.95f) * in, T(1), c);
-        T d;
+    Tube& v1b = clean || !boost ? stageV1BNoCap : stageV1BCap;
+
+    auto beforeV1A = [this, c](T in) { return T(0.95f) * this->signalBank.process_input(in, c); };
+    auto beforeV1B = [&, c](T a) {
         if (clean) {
             T b = cleanFilter1.inline_process_1st_denorm(a, c);
             b = this->cleanTonestack.inline_process(T(0.465 * double(b)), c);
@@ -123,31 +130,35 @@ void pre_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
                 b = this->brightNetwork.inline_process_treblegain(b, c);
             else
                 b = b * this->cleanGainFactor;
-            b = T(4) * b;
-            const T v = stageV1BNoCap.process_triode(b, T(1), c);
+            return T(4) * b;
+        }
+        T b = leadFilter1.inline_process_1st_denorm(a, c);
+        b = leadFilter2.inline_process_1st_denorm(b, c);
+        b = leadFilter3.inline_process_1st_denorm(b, c);
+        b = leadFilter4.inline_process_1st_denorm(b, c);
+        b = leadFilter5.inline_process_1st_denorm(b, c) * this->leadGainFactor;
+        return boost ? gainBoostInFilter.inline_process_1st_denorm(b, c) : b;
+    };
+    auto beforeV2A = [&, c](T v) {
+        if (boost)
+            v = gainBoostOutFilter.inline_process_1st_denorm(v, c);
+        T e = leadFilter6.inline_process_1st_denorm(v, c);
+        e = leadFilter7.inline_process_1st_denorm(e, c);
+        e = leadFilter8.inline_process_1st_denorm(e, c);
+        e = leadFilter9.inline_process_1st_denorm(e, c);
+        return leadFilter10.inline_process_1st_denorm(e, c);
+    };
+    auto beforeV2B = [this, c](T g) {
+        g = diodeGate.process(g, g, c);
+        return leadFilter11.inline_process_1st_denorm(g, c);
+    };
+    // From the channel's last stage (V1B clean, V2B lead) to the output of sample i.
+    auto finish = [&, c](T v, int i) {
+        T d;
+        if (clean) {
             d = T(double(cleanFilter5.inline_process_1st_denorm(v, c)) * 0.855015 * 0.69095179032);
         } else {
-            T b = leadFilter1.inline_process_1st_denorm(a, c);
-            b = leadFilter2.inline_process_1st_denorm(b, c);
-            b = leadFilter3.inline_process_1st_denorm(b, c);
-            b = leadFilter4.inline_process_1st_denorm(b, c);
-            b = leadFilter5.inline_process_1st_denorm(b, c) * this->leadGainFactor;
-            T v;
-            if (boost)
-                v = gainBoostOutFilter.inline_process_1st_denorm(
-                    stageV1BCap.process_triode(gainBoostInFilter.inline_process_1st_denorm(b, c), T(1), c), c);
-            else
-                v = stageV1BNoCap.process_triode(b, T(1), c);
-            T e = leadFilter6.inline_process_1st_denorm(v, c);
-            e = leadFilter7.inline_process_1st_denorm(e, c);
-            e = leadFilter8.inline_process_1st_denorm(e, c);
-            e = leadFilter9.inline_process_1st_denorm(e, c);
-            e = leadFilter10.inline_process_1st_denorm(e, c);
-            T g = stageV2A.process_triode(e, T(1), c);
-            g = diodeGate.process(g, g, c);
-            g = leadFilter11.inline_process_1st_denorm(g, c);
-            T h = stageV2B.process_triode(g, T(1), c);
-            h = leadFilter12.inline_process_1st_denorm(h, c);
+            T h = leadFilter12.inline_process_1st_denorm(v, c);
             h = leadFilter13.inline_process_1st_denorm(h, c);
             h = this->leadTonestack.inline_process(h, c);
             h = this->boostFilterA.inline_process_1st_denorm(h, c);
@@ -165,6 +176,51 @@ void pre_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
         y = postFilter2.inline_process_1st_denorm(y, c);
         y = this->signalBank.process_output(y, c);
         x[i] = this->quietGate(x[i], kwxFlushDenormal(y * this->outputGain), c);
+    };
+
+    if (clean) {
+        Tube* const stages[2] = {&stageV1A, &v1b};
+        T a = T(0); // V1A's output of the last pass
+        for (int j = 0; j < frames + 1; ++j) {
+            if (j >= 1 && j < frames) {
+                const T in[2] = {beforeV1A(x[j]), beforeV1B(a)};
+                T y[2];
+                Tube::process_triodes(stages, in, y, T(1), c);
+                a = y[0];
+                finish(y[1], j - 1);
+                continue;
+            }
+            // Filling and draining the pipeline, the later stage first.
+            if (j >= 1)
+                finish(v1b.process_triode(beforeV1B(a), T(1), c), j - 1);
+            if (j < frames)
+                a = stageV1A.process_triode(beforeV1A(x[j]), T(1), c);
+        }
+        return;
+    }
+
+    Tube* const stages[4] = {&stageV1A, &v1b, &stageV2A, &stageV2B};
+    T a = T(0), b = T(0), g = T(0); // V1A's, V1B's and V2A's outputs of the last pass
+    for (int j = 0; j < frames + 3; ++j) {
+        if (j >= 3 && j < frames) {
+            const T in[4] = {beforeV1A(x[j]), beforeV1B(a), beforeV2A(b), beforeV2B(g)};
+            T y[4];
+            Tube::process_triodes(stages, in, y, T(1), c);
+            a = y[0];
+            b = y[1];
+            g = y[2];
+            finish(y[3], j - 3);
+            continue;
+        }
+        // Filling and draining the pipeline, the later stages first.
+        if (j >= 3)
+            finish(stageV2B.process_triode(beforeV2B(g), T(1), c), j - 3);
+        if (j >= 2 && j - 2 < frames)
+            g = stageV2A.process_triode(beforeV2A(b), T(1), c);
+        if (j >= 1 && j - 1 < frames)
+            b = v1b.process_triode(beforeV1B(a), T(1), c);
+        if (j < frames)
+            a = stageV1A.process_triode(beforeV1A(x[j]), T(1), c);
     }
 }
 

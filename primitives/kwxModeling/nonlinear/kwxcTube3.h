@@ -76,7 +76,7 @@ public:
     // K distinct stages, each doing exactly the steps of process_triode or of
     // process_plate_follower_sag_new2_os on its own input, interleaved step by
     // step so that their feedback chains overlap in the processor. Made for
-    // K = 2 and 3.
+    // K = 2 and 3, and K = 4 at the base rate.
     template <int K>
     static void process_triodes(kwxcTube3* const (&stages)[K], const T (&x)[K], T (&y)[K], T supply, int channel);
     template <int K>

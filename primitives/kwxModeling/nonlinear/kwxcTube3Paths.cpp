@@ -328,6 +328,8 @@ void kwxcTube3<T, n>::processSamples(float* buffer, int count)
                                                       T, int);                                            \
     template void kwxcTube3<T, N>::process_triodes<3>(kwxcTube3<T, N>* const (&)[3], const T (&)[3], T (&)[3], \
                                                       T, int);                                            \
+    template void kwxcTube3<T, N>::process_triodes<4>(kwxcTube3<T, N>* const (&)[4], const T (&)[4], T (&)[4], \
+                                                      T, int);                                            \
     template void kwxcTube3<T, N>::process_plate_followers_os<2>(kwxcTube3<T, N>* const (&)[2],    \
                                                                  const T (&)[2], T (&)[2], T, int); \
     template void kwxcTube3<T, N>::process_plate_followers_os<3>(kwxcTube3<T, N>* const (&)[3],    \
