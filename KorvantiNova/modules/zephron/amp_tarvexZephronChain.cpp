@@ -171,9 +171,9 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
     // stages V1B, V1A and V3A samples j, j - 1 and j - 5 and its oversampled
     // ones V2B, V2A and V3B samples j - 2, j - 3 and j - 4; V1A and V3A step
     // together, and so do the three oversampled stages (V1B computes in double
-    // precision in both engines). Every part does exactly the
-    // steps of the plain per-sample order, so the output is bit for bit the
-    // same whatever the block size.
+    // precision in both engines). Every part does exactly the steps of the
+    // plain per-sample order, so the output is bit for bit the same whatever
+    // the block size.
     using Tube = kwxcTube3<T, Q>;
 
     // The real-time engine flushes the oversampled stages' inputs, as
