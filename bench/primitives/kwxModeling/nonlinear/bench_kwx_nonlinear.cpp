@@ -1,12 +1,16 @@
 // ns per sample of every tube-stage path, the supply, the transformer and the
-// diode lookup, in both engines; and the cost of one setup.
+// diode lookup, in both engines; the cost of one setup; and the latency of one
+// step of a dependent chain of filter steps or table look-ups, the unit of the
+// amplifiers' per-sample critical paths.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "kwxcAutoLut.h"
 #include "kwxcDiode.h"
+#include "kwxcGenfilter.h"
 #include "kwxcPowerSupply.h"
 #include "kwxcTransformer.h"
 #include "kwxcTube3.h"
@@ -165,6 +169,54 @@ void BM_DiodeSetup(benchmark::State& state)
     }
 }
 
+// A straight line over the table's range, so that a look-up of a position
+// gives a position again (fixed point at 2000).
+template <typename T, int n>
+struct HalfLine : kwxcLutTransferFunction<T, n>
+{
+    T transferFunction(T x) override { return x * T(0.5) + T(1000); }
+};
+
+enum Step { kFirstOrder, kSecondOrder, kLookup };
+
+// Each step takes the previous step's result as its input, so the time per
+// step is the latency the processor needs for it, not its throughput.
+template <typename T, int n>
+void BM_DependentSteps(benchmark::State& state)
+{
+    constexpr int kSteps = 256;
+    kwxcGenfilter<T, n> f(1, T(44100));
+    f.setupLP(T(44100), T(1000), T(0.7));
+    f.b0_1st = T(0.5); // coefficients summing to 1 keep the values normal
+    f.b1_1st = T(0.25);
+    f.pole1 = T(0.25);
+    kwxcAutoLut<4096, 2, T, n> lut; // the tube stage's table shape
+    HalfLine<T, n> line;
+    lut.setupLut(T(0), T(4096), &line, false, 0);
+    T v = T(1);
+    T u = T(10);
+    for (auto _ : state) {
+        switch (Step(state.range(0))) {
+        case kFirstOrder:
+            for (int i = 0; i < kSteps; ++i)
+                v = f.inline_process_1st_denorm(v, 0);
+            break;
+        case kSecondOrder:
+            for (int i = 0; i < kSteps; ++i)
+                v = f.inline_process_2nd_late(v, 0) + T(1e-3);
+            break;
+        case kLookup:
+            for (int i = 0; i < kSteps; ++i)
+                u = lut.lookupPosition(u, 0);
+            break;
+        }
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(u);
+    }
+    state.counters["per_step"] = benchmark::Counter(double(state.iterations()) * kSteps,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
 void pathArgs(benchmark::internal::Benchmark* b)
@@ -187,3 +239,5 @@ BENCHMARK(BM_DiodeLookup<float, 0>);
 BENCHMARK(BM_DiodeLookup<double, 1>);
 BENCHMARK(BM_DiodeSetup<float, 0>)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DiodeSetup<double, 1>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DependentSteps<float, 0>)->ArgName("step")->Arg(kFirstOrder)->Arg(kSecondOrder)->Arg(kLookup);
+BENCHMARK(BM_DependentSteps<double, 1>)->ArgName("step")->Arg(kFirstOrder)->Arg(kSecondOrder)->Arg(kLookup);
