@@ -95,8 +95,9 @@ TYPED_TEST(GlowcrestSignal, ChannelsAreIndependent)
 }
 
 // The host's block size changes nothing: one frame per call runs every step
-// strictly in order, long blocks run the front end one sample ahead; both give
-// the same bits, on both preamp channels.
+// strictly in order, long blocks run parts of the chain ahead (the amplifier's
+// front end, the preamp's pipeline); both give the same bits, on both preamp
+// channels.
 TYPED_TEST(GlowcrestSignal, OutputDoesNotDependOnTheBlockSize)
 {
     using T = typename TypeParam::T;

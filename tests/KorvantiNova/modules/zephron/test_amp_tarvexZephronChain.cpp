@@ -196,7 +196,7 @@ TYPED_TEST(ZephronChain, OutputDoesNotDependOnTheBlockSize)
             for (int c = 0; c < 2; ++c)
                 expected[c][i] = one[c].data[0];
         }
-        // Blocks of 512 and 188 frames: the second ends on a part-filled chunk.
+        // Two blocks of different lengths: the pipeline fills and drains twice.
         a.module.processSamples(whole, 512, 2);
         kwxSafeStorage<T> rest[2];
         for (int c = 0; c < 2; ++c) {

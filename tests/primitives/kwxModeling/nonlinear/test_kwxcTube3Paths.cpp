@@ -109,7 +109,7 @@ TYPED_TEST(TubePaths, LoudChannelOneFromTheFirstSampleLeavesChannelZeroBitIdenti
 }
 
 // Stages stepped together give what each gives alone, bit for bit, at the
-// base rate and oversampled, for two and three stages of different tubes, at
+// base rate and oversampled, for two, three and four stages of different tubes, at
 // full and at sagged supply, with inputs that drive them into grid current and
 // past both ends of the tables.
 TYPED_TEST(TubePaths, StagesSteppedTogetherMatchStagesAlone)
@@ -163,6 +163,24 @@ TYPED_TEST(TubePaths, StagesSteppedTogetherMatchStagesAlone)
                 const T e1 = single(alone[0], x[1]);
                 ASSERT_EQ(std::memcmp(&e0, &y[0], sizeof(T)), 0) << i;
                 ASSERT_EQ(std::memcmp(&e1, &y[1], sizeof(T)), 0) << i;
+            }
+            if (!oversampled) {
+                // Four stages, made at the base rate only.
+                Tube alone4[4], together4[4];
+                for (int k = 0; k < 4; ++k) {
+                    TestFixture::setupStage(alone4[k], types[k % 3]);
+                    TestFixture::setupStage(together4[k], types[k % 3]);
+                }
+                Tube* const four[4] = {&together4[0], &together4[1], &together4[2], &together4[3]};
+                for (int i = 0; i < 500; ++i) {
+                    const T x[4] = {T(0.1 * i), T(-30), T(std::sin(0.02 * i)), T(5 * std::cos(0.03 * i))};
+                    T y[4];
+                    Tube::process_triodes(four, x, y, supply, 1);
+                    for (int k = 0; k < 4; ++k) {
+                        const T expected = single(alone4[k], x[k]);
+                        ASSERT_EQ(std::memcmp(&expected, &y[k], sizeof(T)), 0) << "stage " << k << ", sample " << i;
+                    }
+                }
             }
             // Channel 0 was never touched.
             for (int k = 0; k < 3; ++k)
