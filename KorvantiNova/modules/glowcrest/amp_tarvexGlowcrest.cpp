@@ -6,7 +6,7 @@
 
 template <typename T, int Q>
 amp_tarvexGlowcrest<T, Q>::amp_tarvexGlowcrest(II_miscModuleEngine* engine)
-    : glowcrestFamily<T, Q>(engine, glowcrestKind::amp)
+    : Base(engine, glowcrestKind::amp)
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -51,52 +51,16 @@ void amp_tarvexGlowcrest<T, Q>::OnPrepare()
     PRESET_TARVEXGLOWCREST& r = this->record;
     const float rate = this->getSampleRate();
 
-    this->prepareRecordAndGate();
-    this->refreshSignalBank();
-    this->powerSupply.setup(T(rate), &r.rectifier);
-    diodeGate.setup(rate, &r.diodeGate);
-    diodeGate.clearState();
-
-    TUBE_SET* const sets[] = {&r.tubeV1A, &r.tubeV1BNoCap, &r.tubeV1BCap, &r.tubeV2A,
-                              &r.tubeV2B, &r.tubeV3A,      &r.tubeV3B,    &r.tubeOutputStage};
-    this->writeDipVoltage(sets, 8);
-    stageV1A.setup(rate, &r.tubeV1A);
-    stageV1BNoCap.setup(rate, &r.tubeV1BNoCap);
-    stageV1BCap.setup(rate, &r.tubeV1BCap);
-    stageV2A.setup(rate, &r.tubeV2A);
-    stageV2B.setup(rate, &r.tubeV2B);
-    stageV3A.setup(rate, &r.tubeV3A);
-    stageV3B.setup(rate, &r.tubeV3B);
-    stageOutput.setup(rate, &r.tubeOutputStage);
-
+    this->preparePreamp();
     transformer.setup(T(rate), &r.transformer, false, this->powerSupply.getEffectivness());
-    this->prepareReverb();
-    this->prepareToneSection();
     this->prepareFeedback(stageV3A, stageV3B, stageOutput);
     if (transformer.bypass)
         this->feedbackGain = T(0); // a bypassed transformer hands back no feedback signal
     this->preparePresence();
 
     using S = typename glowcrestFamily<T, Q>::FilterSetting;
-    const S filters[] = {
-        {&cleanFilter1, 'H', 270, -0.8f, -0.2f},   {&cleanFilter5, 'H', 2800, -1.0f, 0},
-        {&leadFilter1, 'H', 400, -2.2f, -2.395f},  {&leadFilter3, 'H', 9000, 1.8f, 0},
-        {&leadFilter2, 'H', 750, -0.9f, 0},        {&cleanFilter2, 'L', 150, 0.4f, 0},
-        {&leadFilter8, 'H', 3600, -0.65f, 0},      {&leadFilter7, 'H', 10, -3.0f, 0},
-        {&leadFilter9, 'H', 950, 4.4f, -6.15f},    {&leadFilter6, 'h', 150, 0, 0},
-        {&leadFilter10, 'L', 120, 0.65f, 0},       {&leadFilter13, 'L', 65, 3.3f, 0},
-        {&gainBoostOutFilter, 'H', 130, 2.8f, -0.9f}, {&leadFilter12, 'H', 2700, -5.9f, -6.73f},
-        {&postFilter1, 'h', 35, 0, 0},             {&postFilter2, 'l', 7300, 0, 0},
-        {&leadFilter4, 'h', 480, 0, 0},            {&leadFilter5, 'l', 2000, 0, -3.25f},
-        {&powerFilter1, 'H', 15, 6.5f, 0},         {&powerFilter2, 'H', 4000, -0.4f, 0},
-        {&leadFilter11, 'H', 6000, -6.0f, 0},      {&cleanFilter3, 'L', 575, -1.0f, 0},
-        {&cleanFilter4, 'L', 180, 1.0f, 0},
-    };
-    this->setupFilters(filters, int(sizeof filters / sizeof filters[0]));
-    gainBoostInFilter.clearState();
-    this->boostFilterA.clearState();
-    this->boostFilterB.clearState();
-    this->boostFilterC.clearState();
+    const S filters[] = {{&powerFilter1, 'H', 15, 6.5f, 0}, {&powerFilter2, 'H', 4000, -0.4f, 0}};
+    this->setupFilters(filters, 2);
 
     this->reapply(kGlowcrestOutput, float(r.outputAdjust));
     this->reapply(kGlowcrestReverb, float(r.reverb.wet) * 10.0f);
@@ -135,22 +99,9 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
         v = kwxFlushDenormal(T(stageV1A.process_triode(double(T(0.95f) * v), 1.0, c)));
         if (clean) {
             v = cleanFilter1.inline_process_1st_denorm(v, c);
-            v = this->cleanTonestack.inline_process(T(0.465) * v, c);
-            v = cleanFilter2.inline_process_1st_denorm(v, c);
-            v = cleanFilter3.inline_process_1st_denorm(v, c);
-            v = cleanFilter4.inline_process_1st_denorm(v, c);
-            if (this->brightOn)
-                v = this->brightNetwork.inline_process_treblegain(v, c);
-            else
-                v = v * this->cleanGainFactor;
-            return T(4) * v;
+            return this->cleanAfterTonestack(this->cleanTonestack.inline_process(T(0.465) * v, c), c);
         }
-        v = leadFilter1.inline_process_1st_denorm(v, c);
-        v = leadFilter2.inline_process_1st_denorm(v, c);
-        v = leadFilter3.inline_process_1st_denorm(v, c);
-        v = leadFilter4.inline_process_1st_denorm(v, c);
-        v = leadFilter5.inline_process_1st_denorm(v, c) * this->leadGainFactor;
-        return boost ? gainBoostInFilter.inline_process_1st_denorm(v, c) : v;
+        return this->leadBeforeV1B(v, c, boost);
     };
 
     auto rest = [&](T input, T v) {
@@ -161,29 +112,11 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
 
         T f;
         if (clean) {
-            v = glowcrestTriodeOs(stageV1BNoCap, v, tap3, c);
-            f = T(double(cleanFilter5.inline_process_1st_denorm(v, c)) * 0.855015 * 0.69095179032);
+            f = this->cleanAfterV1B(glowcrestTriodeOs(stageV1BNoCap, v, tap3, c), c);
         } else {
-            if (boost)
-                v = gainBoostOutFilter.inline_process_1st_denorm(glowcrestTriodeOs(stageV1BCap, v, tap3, c), c);
-            else
-                v = glowcrestTriodeOs(stageV1BNoCap, v, tap3, c);
-            v = leadFilter6.inline_process_1st_denorm(v, c);
-            v = leadFilter7.inline_process_1st_denorm(v, c);
-            v = leadFilter8.inline_process_1st_denorm(v, c);
-            v = leadFilter9.inline_process_1st_denorm(v, c);
-            v = leadFilter10.inline_process_1st_denorm(v, c);
-            v = glowcrestTriodeOs(stageV2A, v, tap3, c);
-            v = diodeGate.process(v, v, c);
-            v = leadFilter11.inline_process_1st_denorm(v, c);
-            v = glowcrestTriodeOs(stageV2B, v, tap3, c);
-            v = leadFilter12.inline_process_1st_denorm(v, c);
-            v = leadFilter13.inline_process_1st_denorm(v, c);
-            v = this->leadTonestack.inline_process(v, c);
-            v = this->boostFilterA.inline_process_1st_denorm(v, c);
-            v = this->boostFilterB.inline_process_1st_denorm(v, c);
-            v = this->boostFilterC.inline_process_1st_denorm(v, c);
-            f = v * this->leadVolumeRatio * T(0.66f);
+            v = this->leadBeforeV2A(glowcrestTriodeOs(this->leadV1B(boost), v, tap3, c), c, boost);
+            v = this->leadBeforeV2B(glowcrestTriodeOs(stageV2A, v, tap3, c), c);
+            f = this->leadAfterV2B(glowcrestTriodeOs(stageV2B, v, tap3, c), c);
         }
         f = kwxFlushDenormal(f);
 

@@ -6,7 +6,7 @@
 
 template <typename T, int Q>
 pre_tarvexGlowcrest<T, Q>::pre_tarvexGlowcrest(II_miscModuleEngine* engine)
-    : glowcrestFamily<T, Q>(engine, glowcrestKind::pre)
+    : Base(engine, glowcrestKind::pre)
 {
     this->OnSetPreset(nullptr, 0);
 }
@@ -42,50 +42,8 @@ template <typename T, int Q>
 void pre_tarvexGlowcrest<T, Q>::OnPrepare()
 {
     KWX_SCOPE("OnPrepare");
-    PRESET_TARVEXGLOWCREST& r = this->record;
-    const float rate = this->getSampleRate();
-
-    this->prepareRecordAndGate();
-    this->refreshSignalBank();
-    this->powerSupply.setup(T(rate), &r.rectifier);
-    diodeGate.setup(rate, &r.diodeGate);
-    diodeGate.clearState();
-
-    TUBE_SET* const sets[] = {&r.tubeV1A, &r.tubeV1BNoCap, &r.tubeV1BCap, &r.tubeV2A,
-                              &r.tubeV2B, &r.tubeV3A,      &r.tubeV3B,    &r.tubeOutputStage};
-    this->writeDipVoltage(sets, 8);
-    stageV1A.setup(rate, &r.tubeV1A);
-    stageV1BNoCap.setup(rate, &r.tubeV1BNoCap);
-    stageV1BCap.setup(rate, &r.tubeV1BCap);
-    stageV2A.setup(rate, &r.tubeV2A);
-    stageV2B.setup(rate, &r.tubeV2B);
-    stageV3A.setup(rate, &r.tubeV3A);
-    stageV3B.setup(rate, &r.tubeV3B);
-    stageOutput.setup(rate, &r.tubeOutputStage);
-
-    this->prepareReverb();
-    this->prepareToneSection();
-
-    using S = typename glowcrestFamily<T, Q>::FilterSetting;
-    const S filters[] = {
-        {&cleanFilter1, 'H', 270, -0.8f, -0.2f},      {&cleanFilter2, 'L', 150, 0.4f, 0},
-        {&cleanFilter3, 'L', 575, -1.0f, 0},          {&cleanFilter4, 'L', 180, 1.0f, 0},
-        {&cleanFilter5, 'H', 2800, -1.0f, 0},         {&leadFilter1, 'H', 400, -2.2f, -2.395f},
-        {&leadFilter2, 'H', 750, -0.9f, 0},           {&leadFilter3, 'H', 9000, 1.8f, 0},
-        {&leadFilter4, 'h', 480, 0, 0},               {&leadFilter5, 'l', 2000, 0, -3.25f},
-        {&gainBoostOutFilter, 'H', 130, 2.8f, -0.9f}, {&leadFilter6, 'h', 150, 0, 0},
-        {&leadFilter7, 'H', 10, -3.0f, 0},            {&leadFilter8, 'H', 3600, -0.65f, 0},
-        {&leadFilter9, 'H', 950, 4.4f, -6.15f},       {&leadFilter10, 'L', 120, 0.65f, 0},
-        {&leadFilter11, 'H', 6000, -6.0f, 0},         {&leadFilter12, 'H', 2700, -5.9f, -6.73f},
-        {&leadFilter13, 'L', 65, 3.3f, 0},            {&postFilter1, 'h', 35, 0, 0},
-        {&postFilter2, 'l', 7300, 0, 0},
-    };
-    this->setupFilters(filters, int(sizeof filters / sizeof filters[0]));
-    gainBoostInFilter.clearState();
-    this->boostFilterA.clearState();
-    this->boostFilterB.clearState();
-    this->boostFilterC.clearState();
-
+    const PRESET_TARVEXGLOWCREST& r = this->record;
+    this->preparePreamp();
     this->reapply(kGlowcrestOutput, float(r.outputAdjust));
     this->reapply(kGlowcrestReverb, float(r.reverb.wet) * 10.0f);
     this->applyParams();
@@ -116,64 +74,29 @@ void pre_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
     using Tube = kwxcTube3<T, Q>;
     const bool clean = this->cleanSelected;
     const bool boost = this->gainBoostOn;
-    Tube& v1b = clean || !boost ? stageV1BNoCap : stageV1BCap;
+    Tube& v1b = clean ? stageV1BNoCap : this->leadV1B(boost);
 
     auto beforeV1A = [this, c](T in) { return T(0.95f) * this->signalBank.process_input(in, c); };
     auto beforeV1B = [&, c](T a) {
         if (clean) {
-            T b = cleanFilter1.inline_process_1st_denorm(a, c);
-            b = this->cleanTonestack.inline_process(T(0.465 * double(b)), c);
-            b = cleanFilter2.inline_process_1st_denorm(b, c);
-            b = cleanFilter3.inline_process_1st_denorm(b, c);
-            b = cleanFilter4.inline_process_1st_denorm(b, c);
-            if (this->brightOn)
-                b = this->brightNetwork.inline_process_treblegain(b, c);
-            else
-                b = b * this->cleanGainFactor;
-            return T(4) * b;
+            const T b = this->cleanFilter1.inline_process_1st_denorm(a, c);
+            return this->cleanAfterTonestack(this->cleanTonestack.inline_process(T(0.465 * double(b)), c), c);
         }
-        T b = leadFilter1.inline_process_1st_denorm(a, c);
-        b = leadFilter2.inline_process_1st_denorm(b, c);
-        b = leadFilter3.inline_process_1st_denorm(b, c);
-        b = leadFilter4.inline_process_1st_denorm(b, c);
-        b = leadFilter5.inline_process_1st_denorm(b, c) * this->leadGainFactor;
-        return boost ? gainBoostInFilter.inline_process_1st_denorm(b, c) : b;
+        return this->leadBeforeV1B(a, c, boost);
     };
-    auto beforeV2A = [&, c](T v) {
-        if (boost)
-            v = gainBoostOutFilter.inline_process_1st_denorm(v, c);
-        T e = leadFilter6.inline_process_1st_denorm(v, c);
-        e = leadFilter7.inline_process_1st_denorm(e, c);
-        e = leadFilter8.inline_process_1st_denorm(e, c);
-        e = leadFilter9.inline_process_1st_denorm(e, c);
-        return leadFilter10.inline_process_1st_denorm(e, c);
-    };
-    auto beforeV2B = [this, c](T g) {
-        g = diodeGate.process(g, g, c);
-        return leadFilter11.inline_process_1st_denorm(g, c);
-    };
+    auto beforeV2A = [&, c](T v) { return this->leadBeforeV2A(v, c, boost); };
+    auto beforeV2B = [this, c](T g) { return this->leadBeforeV2B(g, c); };
     // From the channel's last stage (V1B clean, V2B lead) to the output of sample i.
     auto finish = [&, c](T v, int i) {
-        T d;
-        if (clean) {
-            d = T(double(cleanFilter5.inline_process_1st_denorm(v, c)) * 0.855015 * 0.69095179032);
-        } else {
-            T h = leadFilter12.inline_process_1st_denorm(v, c);
-            h = leadFilter13.inline_process_1st_denorm(h, c);
-            h = this->leadTonestack.inline_process(h, c);
-            h = this->boostFilterA.inline_process_1st_denorm(h, c);
-            h = this->boostFilterB.inline_process_1st_denorm(h, c);
-            h = this->boostFilterC.inline_process_1st_denorm(h, c);
-            d = h * this->leadVolumeRatio * T(0.66f);
-        }
+        T d = clean ? this->cleanAfterV1B(v, c) : this->leadAfterV2B(v, c);
         d = kwxFlushDenormal(d);
 
         T w = T(0);
         if (this->reverbRunning)
             w = this->reverbConvolver->processWet(T(double(d) * (0.32 * 0.66)), c, channelCount);
         T y = kwxFlushDenormal(T((double(w) + double(d)) * 0.242875949283));
-        y = postFilter1.inline_process_1st_denorm(y, c);
-        y = postFilter2.inline_process_1st_denorm(y, c);
+        y = this->postFilter1.inline_process_1st_denorm(y, c);
+        y = this->postFilter2.inline_process_1st_denorm(y, c);
         y = this->signalBank.process_output(y, c);
         x[i] = this->quietGate(x[i], kwxFlushDenormal(y * this->outputGain), c);
     };

@@ -3,12 +3,13 @@
 // channels and built-in reverb, without the power section. Its driver and
 // output-stage records are kept, set up and offered to the tweak overview, but
 // are not in its signal path.
-#include "glowcrestFamily.h"
-#include "kwxcDiodeGate.h"
+#include "glowcrestPreamp.h"
 
 template <typename T, int Q>
-class pre_tarvexGlowcrest : public glowcrestFamily<T, Q>
+class pre_tarvexGlowcrest : public glowcrestPreamp<T, Q, kwxcTube3<T, Q>>
 {
+    using Base = glowcrestPreamp<T, Q, kwxcTube3<T, Q>>;
+
 public:
     static constexpr int kCategory = 0; // "Preamps"
     using Filter = kwxcGenfilter<T, Q>;
@@ -24,38 +25,16 @@ public:
     void processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount) override;
     void fillTweakList(kwxTweakList& list) override;
 
-    kwxcTube3<T, Q> stageV1A;
-    kwxcTube3<T, Q> stageV1BNoCap;
-    kwxcTube3<T, Q> stageV1BCap;
-    kwxcTube3<T, Q> stageV2A;
-    kwxcTube3<T, Q> stageV2B;
-    kwxcTube3<T, Q> stageV3A;    // not in the signal path
-    kwxcTube3<T, Q> stageV3B;    // not in the signal path
-    kwxcTube3<T, Q> stageOutput; // not in the signal path
-    kwxcDiodeGate<T, Q> diodeGate;
-
-    Filter cleanFilter1{1, T(44100)};
-    Filter cleanFilter2{1, T(44100)};
-    Filter cleanFilter3{1, T(44100)};
-    Filter cleanFilter4{1, T(44100)};
-    Filter cleanFilter5{1, T(44100)};
-    Filter leadFilter1{1, T(44100)};
-    Filter leadFilter2{1, T(44100)};
-    Filter leadFilter3{1, T(44100)};
-    Filter leadFilter4{1, T(44100)};
-    Filter leadFilter5{1, T(44100)};
-    Filter leadFilter6{1, T(44100)};
-    Filter leadFilter7{1, T(44100)};
-    Filter leadFilter8{1, T(44100)};
-    Filter leadFilter9{1, T(44100)};
-    Filter leadFilter10{1, T(44100)};
-    Filter leadFilter11{1, T(44100)};
-    Filter leadFilter12{1, T(44100)};
-    Filter leadFilter13{1, T(44100)};
-    Filter gainBoostInFilter{1, T(44100)}; // never set up: passes the sample
-    Filter gainBoostOutFilter{1, T(44100)};
-    Filter postFilter1{1, T(44100)};
-    Filter postFilter2{1, T(44100)};
+    // V3A, V3B and the output stage are set up but not in the signal path.
+    using Base::stageV1A;
+    using Base::stageV1BNoCap;
+    using Base::stageV1BCap;
+    using Base::stageV2A;
+    using Base::stageV2B;
+    using Base::stageV3A;
+    using Base::stageV3B;
+    using Base::stageOutput;
+    using Base::diodeGate;
 
 protected:
     void writeDefaults() override;
