@@ -70,19 +70,6 @@ void amp_tarvexGlowcrest<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
-void amp_tarvexGlowcrest<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount)
-{
-    if (channels == nullptr)
-        return;
-    if (channelCount > 2)
-        channelCount = 2; // state exists for two channels
-    for (int c = 0; c < channelCount; ++c) {
-        const int n = frames < channels[c].size ? frames : channels[c].size;
-        processChannel(channels[c].data, n, c, channelCount);
-    }
-}
-
-template <typename T, int Q>
 void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int channelCount)
 {
     auto& supply = this->powerSupply;

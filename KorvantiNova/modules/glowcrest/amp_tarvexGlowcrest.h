@@ -25,7 +25,6 @@ public:
     int getCategory() override;
     wxString prefersDefaultCabinet() override;
     void OnPrepare() override;
-    void processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount) override;
     void fillTweakList(kwxTweakList& list) override;
 
     // The input triode V1A computes in double precision in both engines.
@@ -50,7 +49,7 @@ protected:
     void writeDefaults() override;
 
 private:
-    void processChannel(T* x, int frames, int c, int channelCount);
+    void processChannel(T* x, int frames, int c, int channelCount) override;
 };
 
 extern template class amp_tarvexGlowcrest<float, 0>;

@@ -377,6 +377,19 @@ void glowcrestFamily<T, Q>::prepareRecordAndGate()
 }
 
 template <typename T, int Q>
+void glowcrestFamily<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount)
+{
+    if (channels == nullptr)
+        return;
+    if (channelCount > 2)
+        channelCount = 2; // state exists for two channels
+    for (int c = 0; c < channelCount; ++c) {
+        const int n = frames < channels[c].size ? frames : channels[c].size;
+        processChannel(channels[c].data, n, c, channelCount);
+    }
+}
+
+template <typename T, int Q>
 void glowcrestFamily<T, Q>::writeDipVoltage(TUBE_SET* const* sets, int count)
 {
     const float dip = powerSupply.getDipVoltage();

@@ -75,6 +75,8 @@ public:
     bool OnParamToCore(int id, float f, int i, bool b) override;
     bool OnParamFromCore(int id, float& f, int& i, bool& b) override;
     int OnDefaultProcessingChannels() override;
+    // Each channel in turn (state exists for two) through processChannel.
+    void processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount) override;
 
     // Recomputes the selected channel's settings from the record.
     void applyParams();
@@ -128,6 +130,8 @@ public:
 
 protected:
     virtual void writeDefaults() = 0;
+    // RT: frames samples of channel c in place; channelCount is the block's.
+    virtual void processChannel(T* x, int frames, int c, int channelCount) = 0;
 
     // Prepare steps shared by the modules.
     void refreshSignalBank();

@@ -73,20 +73,7 @@ void power_tarvexGlowcrest<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
-void power_tarvexGlowcrest<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount)
-{
-    if (channels == nullptr)
-        return;
-    if (channelCount > 2)
-        channelCount = 2; // state exists for two channels
-    for (int c = 0; c < channelCount; ++c) {
-        const int n = frames < channels[c].size ? frames : channels[c].size;
-        processChannel(channels[c].data, n, c);
-    }
-}
-
-template <typename T, int Q>
-void power_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c)
+void power_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int)
 {
     auto& supply = this->powerSupply;
     T& feedback = this->feedbackSample[c];

@@ -21,7 +21,6 @@ public:
     const char* getName() override;
     int getCategory() override;
     void OnPrepare() override;
-    void processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount) override;
     void fillTweakList(kwxTweakList& list) override;
 
     kwxcTube3<T, Q> stageV3A;
@@ -35,7 +34,7 @@ protected:
     void writeDefaults() override;
 
 private:
-    void processChannel(T* x, int frames, int c);
+    void processChannel(T* x, int frames, int c, int channelCount) override;
 };
 
 extern template class power_tarvexGlowcrest<float, 0>;

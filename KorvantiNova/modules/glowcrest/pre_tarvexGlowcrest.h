@@ -22,7 +22,6 @@ public:
     const char* getName() override;
     int getCategory() override;
     void OnPrepare() override;
-    void processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount) override;
     void fillTweakList(kwxTweakList& list) override;
 
     // V3A, V3B and the output stage are set up but not in the signal path.
@@ -40,7 +39,7 @@ protected:
     void writeDefaults() override;
 
 private:
-    void processChannel(T* x, int frames, int c, int channelCount);
+    void processChannel(T* x, int frames, int c, int channelCount) override;
 };
 
 extern template class pre_tarvexGlowcrest<float, 0>;
