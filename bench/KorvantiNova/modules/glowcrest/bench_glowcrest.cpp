@@ -62,12 +62,18 @@ void runModule(benchmark::State& state)
     std::vector<kwxSafeStorage<T>> buffers(2);
     for (auto& b : buffers)
         b.reset(frames);
-    double phase = 0;
+    // The input is made once, so that the loop times the module and not the
+    // sine; it wraps every 65536 samples.
+    std::vector<T> wave(std::size_t(1) << 16);
+    for (std::size_t i = 0; i < wave.size(); ++i)
+        wave[i] = T(0.3 * std::sin(0.13 * double(i)));
+    std::size_t at = 0;
     for (auto _ : state) {
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < frames; ++i)
-                buffers[std::size_t(c)].data[i] = T(0.3 * std::sin(phase + 0.13 * i));
-        phase += 0.13 * frames;
+        for (int i = 0; i < frames; ++i) {
+            for (int c = 0; c < channels; ++c)
+                buffers[std::size_t(c)].data[i] = wave[at];
+            at = (at + 1) & (wave.size() - 1);
+        }
         m->processSamples(buffers.data(), frames, channels);
         benchmark::DoNotOptimize(buffers[0].data[0]);
     }

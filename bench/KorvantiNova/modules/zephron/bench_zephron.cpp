@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "amp_tarvexZephron.h"
 #include "kwxFakeModuleEngine.h"
@@ -24,12 +25,18 @@ void runModule(benchmark::State& state, M& module, kwxFakeModuleEngine& engine, 
     const double rate = double(engine.getInternalSampleRate());
     buffers[0].reset(frames);
     buffers[1].reset(frames);
-    long long t = 0;
+    // Eleven periods of 110 Hz (a tenth of a second) repeat without a seam;
+    // made once, so that the loop times the module and not the sine.
+    std::vector<T> wave(std::size_t(rate / 10.0));
+    for (std::size_t i = 0; i < wave.size(); ++i)
+        wave[i] = T(0.5 * std::sin(6.283185307179586 * 110.0 * double(i) / rate));
+    std::size_t at = 0;
     for (auto _ : state) {
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < frames; ++i)
-                buffers[c].data[i] = T(0.5 * std::sin(6.283185307179586 * 110.0 * double(t + i) / rate));
-        t += frames;
+        for (int i = 0; i < frames; ++i) {
+            for (int c = 0; c < channels; ++c)
+                buffers[c].data[i] = wave[at];
+            at = at + 1 == wave.size() ? 0 : at + 1;
+        }
         module.processSamples(buffers, frames, channels);
         benchmark::DoNotOptimize(buffers[0].data[0]);
     }
