@@ -18,6 +18,9 @@ endif()
 add_compile_options(-Wall -Wextra -Wformat-security -ffp-contract=off -fno-fast-math)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
     add_compile_options(-msse2)
+    # Four-double vector values go through memory without AVX; all our code is
+    # built alike, so the ABI note is noise.
+    add_compile_options(-Wno-psabi)
 endif()
 
 if(KWX_SANITIZE)

@@ -15,6 +15,7 @@
 #include "kwxcTonestack.h"
 #include "kwxcTransformer.h"
 #include "kwxcTube3.h"
+#include "kwxcTubeLanes.h"
 
 template <typename T, int Q>
 class amp_tarvexZephron : public kwxcModuleCore<T, Q>
@@ -69,6 +70,9 @@ public:
     kwxcTube3<T, Q> stageLtpPositive;
     kwxcTube3<T, Q> stageLtpNegative;
     kwxcTube3<T, Q> stageOutput;
+    // The preamp stages' state while a block runs them in vector lanes.
+    kwxcTubeLanes<T, Q> baseLanes;  // V1A, V3A
+    kwxcTubeLanes<T, Q> driveLanes; // V2B, V2A, V3B
     kwxcSignalSplit<T, Q> cleanTrebleSplit;
     T firstGainFactor = 1;  // RT: crunch or ultra gain law
     T secondGainFactor = 1; // RT: crunch or ultra volume law

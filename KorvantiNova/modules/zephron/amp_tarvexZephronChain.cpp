@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "amp_tarvexZephron.h"
 #include "kwxFlushDenormal.h"
@@ -165,15 +166,11 @@ template <typename T, int Q>
 void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
 {
     // The preamp runs on a fixed supply, so nothing in it waits for the power
-    // section: it runs over the whole block first, in place, and the power
-    // section follows. Each tube stage is bound by the latency of its own
-    // feedback loop, so the preamp is pipelined: pass j gives its base-rate
-    // stages V1B, V1A and V3A samples j, j - 1 and j - 5 and its oversampled
-    // ones V2B, V2A and V3B samples j - 2, j - 3 and j - 4; V1A and V3A step
-    // together, and so do the three oversampled stages (V1B computes in double
-    // precision in both engines). Every part does exactly the steps of the
-    // plain per-sample order, so the output is bit for bit the same whatever
-    // the block size.
+    // section, whose negative feedback makes it go sample by sample. The
+    // preamp is pipelined over the block (see below), and the power section
+    // follows its output. Every part does exactly the steps of the plain
+    // per-sample order, so the output is bit for bit the same whatever the
+    // block size (V1B computes in double precision in both engines).
     using Tube = kwxcTube3<T, Q>;
 
     // The real-time engine flushes the oversampled stages' inputs, as
@@ -245,70 +242,13 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
         return postV3AFilter2.inline_process_1st_denorm(y, c);
     };
 
-    if (cleanActive) {
-        // V1B, V1A and V3A on samples j, j - 1 and j - 2.
-        Tube* const stages[2] = {&stageV1A, &stageV3A};
-        T v1b = T(0), v1a = T(0);
-        for (int j = 0; j < frames + 2; ++j) {
-            if (j >= 2 && j < frames) {
-                const T in[2] = {beforeV1A(v1b), beforeV3A(v1a, false)};
-                T y[2];
-                Tube::process_triodes(stages, in, y, T(1), c);
-                v1b = runV1B(beforeV1B(buffer[j]));
-                v1a = y[0];
-                buffer[j - 2] = afterV3A(y[1]);
-                continue;
-            }
-            // Filling and draining the pipeline: only the stages that hold a sample,
-            // the later ones first, since each takes what the one before left.
-            if (j >= 2)
-                buffer[j - 2] = afterV3A(stageV3A.process_triode(beforeV3A(v1a, false), T(1), c));
-            if (j >= 1 && j - 1 < frames)
-                v1a = stageV1A.process_triode(beforeV1A(v1b), T(1), c);
-            if (j < frames)
-                v1b = runV1B(beforeV1B(buffer[j]));
-        }
-    } else {
-        Tube* const base[2] = {&stageV1A, &stageV3A};
-        Tube* const drivers[3] = {&stageV2B, &stageV2A, &stageV3B};
-        // The raw outputs of the last pass, V1B's to V3B's.
-        T v1b = T(0), v1a = T(0), v2b = T(0), v2a = T(0), v3b = T(0);
-        for (int j = 0; j < frames + 5; ++j) {
-            if (j >= 5 && j < frames) {
-                const T in[2] = {beforeV1A(v1b), beforeV3A(v3b, true)};
-                const T os[3] = {beforeV2B(v1a), beforeV2A(v2b), beforeV3B(v2a)};
-                T y[2], z[3];
-                Tube::process_triodes(base, in, y, T(1), c);
-                Tube::process_plate_followers_os(drivers, os, z, T(1), c);
-                v1b = runV1B(beforeV1B(buffer[j]));
-                v1a = y[0];
-                buffer[j - 5] = afterV3A(y[1]);
-                v2b = z[0];
-                v2a = z[1];
-                v3b = z[2];
-                continue;
-            }
-            // Filling and draining the pipeline, the later stages first.
-            if (j >= 5)
-                buffer[j - 5] = afterV3A(stageV3A.process_triode(beforeV3A(v3b, true), T(1), c));
-            if (j >= 4 && j - 4 < frames)
-                v3b = stageV3B.process_plate_follower_sag_new2_os(beforeV3B(v2a), T(1), c);
-            if (j >= 3 && j - 3 < frames)
-                v2a = stageV2A.process_plate_follower_sag_new2_os(beforeV2A(v2b), T(1), c);
-            if (j >= 2 && j - 2 < frames)
-                v2b = stageV2B.process_plate_follower_sag_new2_os(beforeV2B(v1a), T(1), c);
-            if (j >= 1 && j - 1 < frames)
-                v1a = stageV1A.process_triode(beforeV1A(v1b), T(1), c);
-            if (j < frames)
-                v1b = runV1B(beforeV1B(buffer[j]));
-        }
-    }
-
     // The power section: a long-tailed pair (stepped together) driving the
     // push-pull output stage, which drains the supply; the transformer gives
     // the output and the next sample's negative feedback.
     Tube* const pair[2] = {&stageLtpPositive, &stageLtpNegative};
-    for (int i = 0; i < frames; ++i) {
+    int powered = 0; // frames through the power section
+    auto powerFrame = [&, c] {
+        const int i = powered++;
         const T sag0 = powerSupply.taps[0][c];
         const T d = buffer[i];
         const T f = feedbackSample[c];
@@ -324,7 +264,174 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
         feedbackSample[c] = feedbackSample[c] * feedbackGain;
         t = kwxFlushDenormal(t);
         buffer[i] = outputGain * signalBank.process_output(t, c);
+    };
+
+    // The preamp pipeline. Stage p (V1B, V1A, V2B, V2A, V3B, V3A; in the clean
+    // channel V1B, V1A, V3A) takes sample j - 3p in pass j and hands its output
+    // on through a queue of three slots, read three passes after it was
+    // written; a pass reads the slots it needs before it writes any. The
+    // passes that fill and drain the pipeline step the stages one by one, the
+    // later ones first. In the passes between, the stages are independent:
+    // the quality engine steps them together (process_triodes and
+    // process_plate_followers_os), the real-time engine runs them in vector
+    // lanes, each stage in three phases a sample apart (input side on
+    // j - 3p, tube on j - 3p - 1, output side on j - 3p - 2), so that no lane
+    // waits on another's output from the pass before. The lanes start with
+    // two passes that give no output (those samples were done one by one) and
+    // end with two steps that finish what they hold. Each pass that gives
+    // output takes one power frame along, so that the power section's
+    // feedback chain runs beside the preamp's independent work. (Four double
+    // lanes take two registers an operation, and lose to the stepped stages.)
+    constexpr int kGap = 3;
+    constexpr bool kLanes = sizeof(T) == 4;
+    using V = typename kwxcTubeLanes<T, Q>::V;
+    using On = std::true_type;
+    using Off = std::false_type;
+    auto runPipeline = [&](int stages, auto&& edgePass, auto&& steppedPass, auto&& lanePass, auto&& loadLanes,
+                           auto&& storeLanes) {
+        const int depth = kGap * (stages - 1);
+        int j = 0;
+        for (; j < depth; ++j)
+            edgePass(j);
+        if constexpr (kLanes) {
+            if (frames >= depth + 4 && loadLanes()) {
+                lanePass(j++, On{}, Off{}, Off{});
+                lanePass(j++, On{}, On{}, Off{});
+                for (; j < frames; ++j)
+                    lanePass(j, On{}, On{}, On{});
+                lanePass(j, Off{}, On{}, On{});
+                lanePass(j + 1, Off{}, Off{}, On{});
+                storeLanes();
+            }
+        }
+        for (; j < frames; ++j)
+            steppedPass(j);
+        for (; j < frames + depth; ++j)
+            edgePass(j);
+    };
+    // Whether stage p has a sample in pass j.
+    auto holds = [frames](int j, int p) { return j - kGap * p >= 0 && j - kGap * p < frames; };
+
+    if (cleanActive) {
+        T queue[2][kGap] = {}; // V1B's and V1A's output
+        Tube* const base[2] = {&stageV1A, &stageV3A};
+        auto edgePass = [&](int j) {
+            const int q = j % kGap;
+            if (holds(j, 2))
+                buffer[j - 2 * kGap] = afterV3A(stageV3A.process_triode(beforeV3A(queue[1][q], false), T(1), c));
+            if (holds(j, 1))
+                queue[1][q] = stageV1A.process_triode(beforeV1A(queue[0][q]), T(1), c);
+            if (holds(j, 0))
+                queue[0][q] = runV1B(beforeV1B(buffer[j]));
+        };
+        auto steppedPass = [&](int j) {
+            const int q = j % kGap;
+            const T in[2] = {beforeV1A(queue[0][q]), beforeV3A(queue[1][q], false)};
+            T y[2];
+            Tube::process_triodes(base, in, y, T(1), c);
+            queue[0][q] = runV1B(beforeV1B(buffer[j]));
+            queue[1][q] = y[0];
+            buffer[j - 2 * kGap] = afterV3A(y[1]);
+        };
+        auto lanePass = [&](int j, auto input, auto tube, auto output) {
+            const int q = j % kGap;
+            const int done = (j + 1) % kGap; // the slot of sample j - 2
+            if constexpr (input && output)
+                if (powered < j - 2 * kGap - 2)
+                    powerFrame();
+            T v1b = T(0);
+            if constexpr (input)
+                v1b = runV1B(beforeV1B(buffer[j]));
+            const V y = baseLanes.template step<false, tube, output>(V{});
+            if constexpr (input) {
+                baseLanes.template step<true, false, false>(V{beforeV1A(queue[0][q]), beforeV3A(queue[1][q], false)});
+                queue[0][q] = v1b;
+            }
+            if constexpr (output) {
+                queue[1][done] = y[0];
+                buffer[j - 2 * kGap - 2] = afterV3A(y[1]);
+            }
+        };
+        runPipeline(
+            3, edgePass, steppedPass, lanePass, [&] { return baseLanes.load(base, 2, c); },
+            [&] { baseLanes.store(); });
+    } else {
+        T queue[5][kGap] = {}; // V1B's to V3B's output
+        Tube* const base[2] = {&stageV1A, &stageV3A};
+        Tube* const drivers[3] = {&stageV2B, &stageV2A, &stageV3B};
+        auto edgePass = [&](int j) {
+            const int q = j % kGap;
+            if (holds(j, 5))
+                buffer[j - 5 * kGap] = afterV3A(stageV3A.process_triode(beforeV3A(queue[4][q], true), T(1), c));
+            if (holds(j, 4))
+                queue[4][q] = stageV3B.process_plate_follower_sag_new2_os(beforeV3B(queue[3][q]), T(1), c);
+            if (holds(j, 3))
+                queue[3][q] = stageV2A.process_plate_follower_sag_new2_os(beforeV2A(queue[2][q]), T(1), c);
+            if (holds(j, 2))
+                queue[2][q] = stageV2B.process_plate_follower_sag_new2_os(beforeV2B(queue[1][q]), T(1), c);
+            if (holds(j, 1))
+                queue[1][q] = stageV1A.process_triode(beforeV1A(queue[0][q]), T(1), c);
+            if (holds(j, 0))
+                queue[0][q] = runV1B(beforeV1B(buffer[j]));
+        };
+        auto steppedPass = [&](int j) {
+            const int q = j % kGap;
+            const T in[2] = {beforeV1A(queue[0][q]), beforeV3A(queue[4][q], true)};
+            const T os[3] = {beforeV2B(queue[1][q]), beforeV2A(queue[2][q]), beforeV3B(queue[3][q])};
+            T y[2], z[3];
+            Tube::process_triodes(base, in, y, T(1), c);
+            Tube::process_plate_followers_os(drivers, os, z, T(1), c);
+            queue[0][q] = runV1B(beforeV1B(buffer[j]));
+            queue[1][q] = y[0];
+            queue[2][q] = z[0];
+            queue[3][q] = z[1];
+            queue[4][q] = z[2];
+            buffer[j - 5 * kGap] = afterV3A(y[1]);
+        };
+        auto lanePass = [&](int j, auto input, auto tube, auto output) {
+            const int q = j % kGap;
+            const int done = (j + 1) % kGap; // the slot of sample j - 2
+            // The longest chains first (the power frame, V1B, the tubes, none
+            // of which needs this pass's sections), the sections last.
+            if constexpr (input && output)
+                if (powered < j - 5 * kGap - 2)
+                    powerFrame();
+            T v1b = T(0);
+            if constexpr (input)
+                v1b = runV1B(beforeV1B(buffer[j]));
+            const V y = baseLanes.template step<false, tube, output>(V{});
+            const V z = driveLanes.template stepOs<false, tube, output>(V{});
+            if constexpr (input) {
+                baseLanes.template step<true, false, false>(V{beforeV1A(queue[0][q]), beforeV3A(queue[4][q], true)});
+                driveLanes.template stepOs<true, false, false>(
+                    V{beforeV2B(queue[1][q]), beforeV2A(queue[2][q]), beforeV3B(queue[3][q])});
+                queue[0][q] = v1b;
+            }
+            if constexpr (output) {
+                queue[1][done] = y[0];
+                queue[2][done] = z[0];
+                queue[3][done] = z[1];
+                queue[4][done] = z[2];
+                buffer[j - 5 * kGap - 2] = afterV3A(y[1]);
+            }
+        };
+        auto loadLanes = [&] {
+            if (!baseLanes.load(base, 2, c))
+                return false;
+            if (driveLanes.load(drivers, 3, c))
+                return true;
+            baseLanes.store();
+            return false;
+        };
+        auto storeLanes = [&] {
+            baseLanes.store();
+            driveLanes.store();
+        };
+        runPipeline(6, edgePass, steppedPass, lanePass, loadLanes, storeLanes);
     }
+
+    while (powered < frames)
+        powerFrame();
 }
 
 template void amp_tarvexZephron<float, 0>::OnPrepare();

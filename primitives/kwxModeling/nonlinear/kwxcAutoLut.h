@@ -66,6 +66,10 @@ public:
     T* getTable(int ch) { return (ch >= 0 && ch < M && storage[ch]) ? storage[ch]->data : nullptr; }
     const T* getTable(int ch) const { return (ch >= 0 && ch < M && storage[ch]) ? storage[ch]->data : nullptr; }
 
+    // What channel ch's lookup reads (null when no table was built), for
+    // callers that run the look-up themselves, several tables side by side.
+    const T* lookupTable(int ch) const { return (ch >= 0 && ch < M) ? table[ch] : nullptr; }
+
     T getMin() const { return min; }
     T getMax() const { return max; }
     T getStep() const { return step; }

@@ -172,7 +172,10 @@ TYPED_TEST(ZephronChain, OutputDoesNotDependOnTheBlockSize)
     using T = typename TestFixture::T;
     using Module = typename TestFixture::Module;
     using E = TypeParam;
-    const int n = 700;
+    // Blocks of many lengths: the pipeline fills and drains each time, and the
+    // lengths around 10 and 19 frames are where the vector passes start to be used.
+    const int lengths[] = {512, 9, 10, 11, 18, 19, 20, 2, 119};
+    const int n = 720;
     for (int channel : {182, 181, 180}) {
         SCOPED_TRACE(channel);
         ModuleOnEngine<Module, E> a, b;
@@ -196,20 +199,22 @@ TYPED_TEST(ZephronChain, OutputDoesNotDependOnTheBlockSize)
             for (int c = 0; c < 2; ++c)
                 expected[c][i] = one[c].data[0];
         }
-        // Two blocks of different lengths: the pipeline fills and drains twice.
-        a.module.processSamples(whole, 512, 2);
-        kwxSafeStorage<T> rest[2];
-        for (int c = 0; c < 2; ++c) {
-            rest[c].reset(n - 512);
-            std::memcpy(rest[c].data, whole[c].data + 512, sizeof(T) * (n - 512));
-        }
-        a.module.processSamples(rest, n - 512, 2);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < n; ++i) {
-                const T got = i < 512 ? whole[c].data[i] : rest[c].data[i - 512];
-                ASSERT_EQ(std::memcmp(&got, &expected[c][i], sizeof(T)), 0)
-                    << "channel " << c << ", frame " << i << ": " << got << " vs " << expected[c][i];
+        int at = 0;
+        for (int length : lengths) {
+            kwxSafeStorage<T> block[2];
+            for (int c = 0; c < 2; ++c) {
+                block[c].reset(length);
+                std::memcpy(block[c].data, whole[c].data + at, sizeof(T) * std::size_t(length));
             }
+            a.module.processSamples(block, length, 2);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ(std::memcmp(&block[c].data[i], &expected[c][at + i], sizeof(T)), 0)
+                        << "channel " << c << ", frame " << at + i << ": " << block[c].data[i] << " vs "
+                        << expected[c][at + i];
+            at += length;
+        }
+        ASSERT_EQ(at, n);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "kwxAllocCounter.h"
@@ -10,6 +11,7 @@
 #include "kwxcPowerSupply.h"
 #include "kwxcTransformer.h"
 #include "kwxcTube3.h"
+#include "kwxcTubeLanes.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ template <typename P>
 class TubePaths : public ::testing::Test
 {
 public:
+    using Engine = P;
     using T = typename P::T;
     using Tube = kwxcTube3<T, P::n>;
     static void setupStage(Tube& tube, int type, int config = -1, float rate = 44100.0f)
@@ -187,6 +190,102 @@ TYPED_TEST(TubePaths, StagesSteppedTogetherMatchStagesAlone)
                 EXPECT_EQ(together[k].cathodeFeedback[0], T(0));
         }
     }
+}
+
+// Stages in vector lanes give what each gives alone, bit for bit, at the base
+// rate and oversampled, for one to four stages of different tubes, on inputs
+// that drive them into grid current, past both table ends and through
+// denormals. The phases run as a caller runs them (input side first, output
+// side two calls later, drained at the end); the state handed back lets the
+// stages' own paths go on exactly, and a second load picks up from there.
+TYPED_TEST(TubePaths, StagesInLanesMatchStagesAlone)
+{
+    using T = typename TestFixture::T;
+    using Tube = typename TestFixture::Tube;
+    using Lanes = kwxcTubeLanes<T, TestFixture::Engine::n>;
+    using V = typename Lanes::V;
+    const int types[4] = {1, 16, 4, 9};
+    auto input = [](int k, int i) -> T {
+        const double t = i / 44100.0;
+        switch (k) {
+        case 0:
+            return T(0.3 * std::sin(2 * M_PI * 220 * t));
+        case 1:
+            return T(40 * std::sin(2 * M_PI * 97 * t));
+        case 2:
+            return T(i % 500 < 250 ? 400.0 : -400.0);
+        default:
+            return i % 300 < 100 ? T(1e-41) * T(i % 7) : T(3 * std::cos(0.03 * i));
+        }
+    };
+    for (bool oversampled : {false, true}) {
+        for (int count = 1; count <= 4; ++count) {
+            SCOPED_TRACE(testing::Message() << (oversampled ? "2x" : "1x") << ", " << count << " lanes");
+            Tube alone[4], laned[4];
+            Tube* stages[4];
+            for (int k = 0; k < count; ++k) {
+                TestFixture::setupStage(alone[k], types[k]);
+                TestFixture::setupStage(laned[k], types[k]);
+                stages[k] = &laned[k];
+            }
+            auto single = [&](Tube& t, T x) {
+                return oversampled ? t.process_plate_follower_sag_new2_os(x, T(1), 1) : t.process_triode(x, T(1), 1);
+            };
+            Lanes lanes;
+            using On = std::true_type;
+            using Off = std::false_type;
+            auto step = [&](auto input, auto tube, auto output, V x) {
+                return oversampled ? lanes.template stepOs<input, tube, output>(x)
+                                   : lanes.template step<input, tube, output>(x);
+            };
+            std::vector<T> expected[4];
+            int i = 0;     // next sample into the lanes
+            int done = 0;  // next sample out of them
+            auto feed = [&] {
+                V x{};
+                for (int k = 0; k < count; ++k) {
+                    x[k] = input(k, i);
+                    expected[k].push_back(single(alone[k], x[k]));
+                }
+                ++i;
+                return x;
+            };
+            auto check = [&](V y) {
+                for (int k = 0; k < count; ++k) {
+                    const T want = expected[k][std::size_t(done)];
+                    ASSERT_EQ(std::memcmp(&want, &y[k], sizeof(T)), 0)
+                        << "stage " << k << ", sample " << done << ": " << y[k] << " vs " << want;
+                }
+                ++done;
+            };
+            for (int round = 0; round < 2; ++round) {
+                ASSERT_TRUE(lanes.load(stages, count, 1));
+                step(On{}, Off{}, Off{}, feed());
+                step(On{}, On{}, Off{}, feed());
+                for (int n = 0; n < 1500; ++n)
+                    check(step(On{}, On{}, On{}, feed()));
+                check(step(Off{}, On{}, On{}, V{}));
+                check(step(Off{}, Off{}, On{}, V{}));
+                lanes.store();
+                ASSERT_EQ(done, i);
+                for (const int end = i + 200; i < end; ++i, ++done)
+                    for (int k = 0; k < count; ++k) {
+                        const T want = single(alone[k], input(k, i));
+                        const T got = single(laned[k], input(k, i));
+                        ASSERT_EQ(std::memcmp(&want, &got, sizeof(T)), 0) << "stage " << k << ", sample " << i;
+                        expected[k].push_back(want);
+                    }
+            }
+            for (int k = 0; k < count; ++k)
+                EXPECT_EQ(laned[k].cathodeFeedback[0], T(0)) << "channel 0 was never run";
+        }
+    }
+    // A stage without a table cannot go into a lane.
+    Tube bare;
+    Tube* const one[1] = {&bare};
+    Lanes lanes;
+    EXPECT_FALSE(lanes.load(one, 1, 0));
+    EXPECT_FALSE(lanes.load(one, 0, 0));
 }
 
 TYPED_TEST(TubePaths, FirstUpsamplingStartsFromZero)
