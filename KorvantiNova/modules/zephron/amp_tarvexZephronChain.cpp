@@ -279,7 +279,7 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
     // waits on another's output from the pass before. The lanes start with
     // two passes that give no output (those samples were done one by one) and
     // end with two steps that finish what they hold. Each pass that gives
-    // output takes one power frame along, so that the power section's
+    // output first takes one power frame along, so that the power section's
     // feedback chain runs beside the preamp's independent work. (Four double
     // lanes take two registers an operation, and lose to the stepped stages.)
     constexpr int kGap = 3;
@@ -297,8 +297,12 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
             if (frames >= depth + 4 && loadLanes()) {
                 lanePass(j++, On{}, Off{}, Off{});
                 lanePass(j++, On{}, On{}, Off{});
-                for (; j < frames; ++j)
+                for (; j < frames; ++j) {
+                    // The preamp's output is final up to sample j - depth - 3.
+                    if (powered < j - depth - 2)
+                        powerFrame();
                     lanePass(j, On{}, On{}, On{});
+                }
                 lanePass(j, Off{}, On{}, On{});
                 lanePass(j + 1, Off{}, Off{}, On{});
                 storeLanes();
@@ -336,9 +340,6 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
         auto lanePass = [&](int j, auto input, auto tube, auto output) {
             const int q = j % kGap;
             const int done = (j + 1) % kGap; // the slot of sample j - 2
-            if constexpr (input && output)
-                if (powered < j - 2 * kGap - 2)
-                    powerFrame();
             T v1b = T(0);
             if constexpr (input)
                 v1b = runV1B(beforeV1B(buffer[j]));
@@ -391,11 +392,8 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
         auto lanePass = [&](int j, auto input, auto tube, auto output) {
             const int q = j % kGap;
             const int done = (j + 1) % kGap; // the slot of sample j - 2
-            // The longest chains first (the power frame, V1B, the tubes, none
-            // of which needs this pass's sections), the sections last.
-            if constexpr (input && output)
-                if (powered < j - 5 * kGap - 2)
-                    powerFrame();
+            // The longest chains first (V1B and the tubes, which need nothing
+            // from this pass's sections), the sections last.
             T v1b = T(0);
             if constexpr (input)
                 v1b = runV1B(beforeV1B(buffer[j]));

@@ -301,6 +301,7 @@ protected:
     bool hostValueToChain(int id, float value, bool normalised);
     bool hostAutomationToChain(int index, float value, bool normalised);
     const AUTO_PARAMETER_INFO* automatableForHost(int id);
+    void logAutomationToHost(int index, double value, double min, double max);
     // Reads the first module's value; false when no module has the parameter.
     bool hostValueFromChain(int id, float& value, bool normalised);
     // Loads a program on the GUI thread (at once when called there).

@@ -235,6 +235,14 @@ const AUTO_PARAMETER_INFO* kwxcGenericNative<T, Q>::automatableForHost(int id)
 }
 
 template <typename T, int Q>
+void kwxcGenericNative<T, Q>::logAutomationToHost(int index, double value, double min, double max)
+{
+    if (IsUlxLoggingEnabled())
+        KWX_LOG(ULX_LOG_TEXTDUMP, "Sending automation. Parameter %d, name %s, value %f. (Min = %f, Max = %f)", index,
+                static_cast<const char*>(getAutoParameterName(index).utf8_str()), value, min, max);
+}
+
+template <typename T, int Q>
 bool kwxcGenericNative<T, Q>::automationToHost(int id, float value)
 {
     if (!isAutomationOn())
@@ -248,10 +256,7 @@ bool kwxcGenericNative<T, Q>::automationToHost(int id, float value)
         m_iCurrentAutomatableParameter = index;
         formatWrapper->OnSendAutomationToHostBegin(index);
     }
-    if (IsUlxLoggingEnabled())
-        KWX_LOG(ULX_LOG_TEXTDUMP, "Sending automation. Parameter %d, name %s, value %f. (Min = %f, Max = %f)", index,
-                static_cast<const char*>(getAutoParameterName(index).utf8_str()), static_cast<double>(value),
-                static_cast<double>(info->fMin), static_cast<double>(info->fMax));
+    logAutomationToHost(index, value, info->fMin, info->fMax);
     formatWrapper->OnSendAutomationToHost(index, value, info->fMin, info->fMax);
     return true;
 }
@@ -265,9 +270,7 @@ bool kwxcGenericNative<T, Q>::automationToHost(int id, bool value)
     if (info == nullptr)
         return false;
     const int index = info->iAutoParameterIndex;
-    if (IsUlxLoggingEnabled())
-        KWX_LOG(ULX_LOG_TEXTDUMP, "Sending automation. Parameter %d, name %s, value %f. (Min = %f, Max = %f)", index,
-                static_cast<const char*>(getAutoParameterName(index).utf8_str()), value ? 1.0 : 0.0, 0.0, 1.0);
+    logAutomationToHost(index, value ? 1.0 : 0.0, 0.0, 1.0);
     formatWrapper->OnSendAutomationToHost(index, value);
     return true;
 }
@@ -281,10 +284,7 @@ bool kwxcGenericNative<T, Q>::automationToHost(int id, int value)
     if (info == nullptr)
         return false;
     const int index = info->iAutoParameterIndex;
-    if (IsUlxLoggingEnabled())
-        KWX_LOG(ULX_LOG_TEXTDUMP, "Sending automation. Parameter %d, name %s, value %f. (Min = %f, Max = %f)", index,
-                static_cast<const char*>(getAutoParameterName(index).utf8_str()), static_cast<double>(value), 0.0,
-                1000000.0);
+    logAutomationToHost(index, value, 0.0, 1000000.0);
     // Ranges of the table are small whole numbers; truncation toward zero.
     formatWrapper->OnSendAutomationToHost(index, value, static_cast<int>(info->fMin), static_cast<int>(info->fMax));
     return true;

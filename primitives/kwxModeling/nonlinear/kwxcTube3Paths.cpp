@@ -137,7 +137,7 @@ template <bool FullSupply, int K>
 [[gnu::always_inline]] inline void kwxcTube3<T, n>::plateFollowersOs(kwxcTube3* const (&stages)[K], const T (&x)[K],
                                                                      T (&y)[K], T supply, int channel)
 {
-    T s1[K], s2[K], o1[K], o2[K], f[K], Y[K], D[K], E[K];
+    T s1[K], s2[K], o1[K], o2[K], f[K];
 #pragma GCC unroll 4
     for (int k = 0; k < K; ++k) {
         kwxcTube3& t = *stages[k];
@@ -148,28 +148,27 @@ template <bool FullSupply, int K>
         s2[k] = t.upsamplingFilter.inline_process_2nd_late(g, channel);
         f[k] = t.cathodeFeedback[channel];
     }
+    // One sub-sample of every stage: the plate samples o, and in f the
+    // feedback they leave for the next.
+    auto subSample = [&](const T (&s)[K], T (&o)[K]) __attribute__((always_inline)) {
+        T Y[K], D[K];
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k)
+            stages[k]->template evaluateCurves<FullSupply>(s[k], f[k], supply, channel, Y[k], D[k]);
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) {
+            kwxcTube3& t = *stages[k];
+            const T E = t.distortionFilterOs.inline_process_1st_denorm(D[k], channel);
+            o[k] = Y[k] - t.idleOutput[channel];
+            const T H = t.cathodeFilterOs.inline_process_1st_denorm(o[k], channel);
+            f[k] = t.cathodeHighPassOs.inline_process_1st_denorm(H, channel) - E;
+        }
+    };
+    subSample(s1, o1);
+    subSample(s2, o2);
 #pragma GCC unroll 4
     for (int k = 0; k < K; ++k)
-        stages[k]->template evaluateCurves<FullSupply>(s1[k], f[k], supply, channel, Y[k], D[k]);
-#pragma GCC unroll 4
-    for (int k = 0; k < K; ++k) {
-        kwxcTube3& t = *stages[k];
-        E[k] = t.distortionFilterOs.inline_process_1st_denorm(D[k], channel);
-        o1[k] = Y[k] - t.idleOutput[channel];
-        const T H = t.cathodeFilterOs.inline_process_1st_denorm(o1[k], channel);
-        f[k] = t.cathodeHighPassOs.inline_process_1st_denorm(H, channel) - E[k];
-    }
-#pragma GCC unroll 4
-    for (int k = 0; k < K; ++k)
-        stages[k]->template evaluateCurves<FullSupply>(s2[k], f[k], supply, channel, Y[k], D[k]);
-#pragma GCC unroll 4
-    for (int k = 0; k < K; ++k) {
-        kwxcTube3& t = *stages[k];
-        E[k] = t.distortionFilterOs.inline_process_1st_denorm(D[k], channel);
-        o2[k] = Y[k] - t.idleOutput[channel];
-        const T H = t.cathodeFilterOs.inline_process_1st_denorm(o2[k], channel);
-        t.cathodeFeedback[channel] = t.cathodeHighPassOs.inline_process_1st_denorm(H, channel) - E[k];
-    }
+        stages[k]->cathodeFeedback[channel] = f[k];
 #pragma GCC unroll 4
     for (int k = 0; k < K; ++k) {
         kwxcTube3& t = *stages[k];

@@ -192,16 +192,16 @@ template <bool Input, bool Tube, bool Output>
         y = secondLate(outputTone, P);
     }
     if constexpr (Tube) {
-        // The feedback of the first sub-sample acts on the second.
-        V Y, D;
-        evaluate(subHeld1, cathodeFeedback, Y, D);
-        V E = first(distortionOs, D);
-        plateHeld1 = Y - idleOutput;
-        const V f = first(cathodeHighPassOs, first(cathodeOs, plateHeld1)) - E;
-        evaluate(subHeld2, f, Y, D);
-        E = first(distortionOs, D);
-        plateHeld2 = Y - idleOutput;
-        cathodeFeedback = first(cathodeHighPassOs, first(cathodeOs, plateHeld2)) - E;
+        // One sub-sample: its plate sample, and the feedback it leaves. The
+        // feedback of the first acts on the second.
+        auto subSample = [this](V s, V f, V& plate) {
+            V Y, D;
+            evaluate(s, f, Y, D);
+            const V E = first(distortionOs, D);
+            plate = Y - idleOutput;
+            return first(cathodeHighPassOs, first(cathodeOs, plate)) - E;
+        };
+        cathodeFeedback = subSample(subHeld2, subSample(subHeld1, cathodeFeedback, plateHeld1), plateHeld2);
     }
     if constexpr (Input) {
         const V g = gridChain(x);
