@@ -294,6 +294,10 @@ TEST(EngineConcurrency, EditsWhileTheAudioThreadProcesses)
             blocks.fetch_add(1);
         }
     });
+    // A loaded machine may finish every round before it schedules the audio
+    // thread: the edits start once it has processed a block.
+    while (blocks.load() == 0)
+        std::this_thread::yield();
     for (int round = 0; round < 60; ++round) {
         e->insertModuleLast(kwxtest::kX);
         e->insertModuleLast(kwxtest::kM);

@@ -61,6 +61,10 @@ TYPED_TEST(ControlStress, HostAndMidiWhileProcessing)
             blocks.fetch_add(1);
         }
     });
+    // A loaded machine may finish every round before it schedules the audio
+    // thread: the others start once it has processed a block.
+    while (blocks.load() == 0)
+        std::this_thread::yield();
     std::thread host([&] {
         for (int round = 0; round < kHostRounds; ++round) {
             const float x = static_cast<float>(round % 100) / 99.0f;
