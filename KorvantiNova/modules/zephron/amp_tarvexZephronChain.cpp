@@ -316,60 +316,27 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
     // Whether stage p has a sample in pass j.
     auto holds = [frames](int j, int p) { return j - kGap * p >= 0 && j - kGap * p < frames; };
 
-    if (cleanActive) {
-        T queue[2][kGap] = {}; // V1B's and V1A's output
-        Tube* const base[2] = {&stageV1A, &stageV3A};
-        auto edgePass = [&](int j) {
-            const int q = j % kGap;
-            if (holds(j, 2))
-                buffer[j - 2 * kGap] = afterV3A(stageV3A.process_triode(beforeV3A(queue[1][q], false), T(1), c));
-            if (holds(j, 1))
-                queue[1][q] = stageV1A.process_triode(beforeV1A(queue[0][q]), T(1), c);
-            if (holds(j, 0))
-                queue[0][q] = runV1B(beforeV1B(buffer[j]));
-        };
-        auto steppedPass = [&](int j) {
-            const int q = j % kGap;
-            const T in[2] = {beforeV1A(queue[0][q]), beforeV3A(queue[1][q], false)};
-            T y[2];
-            Tube::process_triodes(base, in, y, T(1), c);
-            queue[0][q] = runV1B(beforeV1B(buffer[j]));
-            queue[1][q] = y[0];
-            buffer[j - 2 * kGap] = afterV3A(y[1]);
-        };
-        auto lanePass = [&](int j, auto input, auto tube, auto output) {
-            const int q = j % kGap;
-            const int done = (j + 1) % kGap; // the slot of sample j - 2
-            T v1b = T(0);
-            if constexpr (input)
-                v1b = runV1B(beforeV1B(buffer[j]));
-            const V y = baseLanes.template step<false, tube, output>(V{});
-            if constexpr (input) {
-                baseLanes.template step<true, false, false>(V{beforeV1A(queue[0][q]), beforeV3A(queue[1][q], false)});
-                queue[0][q] = v1b;
-            }
-            if constexpr (output) {
-                queue[1][done] = y[0];
-                buffer[j - 2 * kGap - 2] = afterV3A(y[1]);
-            }
-        };
-        runPipeline(
-            3, edgePass, steppedPass, lanePass, [&] { return baseLanes.load(base, 2, c); },
-            [&] { baseLanes.store(); });
-    } else {
-        T queue[5][kGap] = {}; // V1B's to V3B's output
+    // One channel's pipeline; the drive channels put V2B, V2A and V3B between
+    // V1A and V3A.
+    auto preamp = [&](auto drive) {
+        constexpr bool kDrive = decltype(drive)::value;
+        constexpr int kLast = kDrive ? 5 : 2; // V3A's place
+        T queue[kLast][kGap] = {};            // the output of the stages before V3A
         Tube* const base[2] = {&stageV1A, &stageV3A};
         Tube* const drivers[3] = {&stageV2B, &stageV2A, &stageV3B};
         auto edgePass = [&](int j) {
             const int q = j % kGap;
-            if (holds(j, 5))
-                buffer[j - 5 * kGap] = afterV3A(stageV3A.process_triode(beforeV3A(queue[4][q], true), T(1), c));
-            if (holds(j, 4))
-                queue[4][q] = stageV3B.process_plate_follower_sag_new2_os(beforeV3B(queue[3][q]), T(1), c);
-            if (holds(j, 3))
-                queue[3][q] = stageV2A.process_plate_follower_sag_new2_os(beforeV2A(queue[2][q]), T(1), c);
-            if (holds(j, 2))
-                queue[2][q] = stageV2B.process_plate_follower_sag_new2_os(beforeV2B(queue[1][q]), T(1), c);
+            if (holds(j, kLast))
+                buffer[j - kLast * kGap] =
+                    afterV3A(stageV3A.process_triode(beforeV3A(queue[kLast - 1][q], kDrive), T(1), c));
+            if constexpr (kDrive) {
+                if (holds(j, 4))
+                    queue[4][q] = stageV3B.process_plate_follower_sag_new2_os(beforeV3B(queue[3][q]), T(1), c);
+                if (holds(j, 3))
+                    queue[3][q] = stageV2A.process_plate_follower_sag_new2_os(beforeV2A(queue[2][q]), T(1), c);
+                if (holds(j, 2))
+                    queue[2][q] = stageV2B.process_plate_follower_sag_new2_os(beforeV2B(queue[1][q]), T(1), c);
+            }
             if (holds(j, 1))
                 queue[1][q] = stageV1A.process_triode(beforeV1A(queue[0][q]), T(1), c);
             if (holds(j, 0))
@@ -377,17 +344,22 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
         };
         auto steppedPass = [&](int j) {
             const int q = j % kGap;
-            const T in[2] = {beforeV1A(queue[0][q]), beforeV3A(queue[4][q], true)};
-            const T os[3] = {beforeV2B(queue[1][q]), beforeV2A(queue[2][q]), beforeV3B(queue[3][q])};
-            T y[2], z[3];
-            Tube::process_triodes(base, in, y, T(1), c);
-            Tube::process_plate_followers_os(drivers, os, z, T(1), c);
+            const T in[2] = {beforeV1A(queue[0][q]), beforeV3A(queue[kLast - 1][q], kDrive)};
+            T y[2];
+            if constexpr (kDrive) {
+                const T os[3] = {beforeV2B(queue[1][q]), beforeV2A(queue[2][q]), beforeV3B(queue[3][q])};
+                T z[3];
+                Tube::process_triodes(base, in, y, T(1), c);
+                Tube::process_plate_followers_os(drivers, os, z, T(1), c);
+                queue[2][q] = z[0];
+                queue[3][q] = z[1];
+                queue[4][q] = z[2];
+            } else {
+                Tube::process_triodes(base, in, y, T(1), c);
+            }
             queue[0][q] = runV1B(beforeV1B(buffer[j]));
             queue[1][q] = y[0];
-            queue[2][q] = z[0];
-            queue[3][q] = z[1];
-            queue[4][q] = z[2];
-            buffer[j - 5 * kGap] = afterV3A(y[1]);
+            buffer[j - kLast * kGap] = afterV3A(y[1]);
         };
         auto lanePass = [&](int j, auto input, auto tube, auto output) {
             const int q = j % kGap;
@@ -398,35 +370,46 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
             if constexpr (input)
                 v1b = runV1B(beforeV1B(buffer[j]));
             const V y = baseLanes.template step<false, tube, output>(V{});
-            const V z = driveLanes.template stepOs<false, tube, output>(V{});
+            V z{};
+            if constexpr (kDrive)
+                z = driveLanes.template stepOs<false, tube, output>(V{});
             if constexpr (input) {
-                baseLanes.template step<true, false, false>(V{beforeV1A(queue[0][q]), beforeV3A(queue[4][q], true)});
-                driveLanes.template stepOs<true, false, false>(
-                    V{beforeV2B(queue[1][q]), beforeV2A(queue[2][q]), beforeV3B(queue[3][q])});
+                baseLanes.template step<true, false, false>(
+                    V{beforeV1A(queue[0][q]), beforeV3A(queue[kLast - 1][q], kDrive)});
+                if constexpr (kDrive)
+                    driveLanes.template stepOs<true, false, false>(
+                        V{beforeV2B(queue[1][q]), beforeV2A(queue[2][q]), beforeV3B(queue[3][q])});
                 queue[0][q] = v1b;
             }
             if constexpr (output) {
                 queue[1][done] = y[0];
-                queue[2][done] = z[0];
-                queue[3][done] = z[1];
-                queue[4][done] = z[2];
-                buffer[j - 5 * kGap - 2] = afterV3A(y[1]);
+                if constexpr (kDrive) {
+                    queue[2][done] = z[0];
+                    queue[3][done] = z[1];
+                    queue[4][done] = z[2];
+                }
+                buffer[j - kLast * kGap - 2] = afterV3A(y[1]);
             }
         };
         auto loadLanes = [&] {
             if (!baseLanes.load(base, 2, c))
                 return false;
-            if (driveLanes.load(drivers, 3, c))
+            if (!kDrive || driveLanes.load(drivers, 3, c))
                 return true;
             baseLanes.store();
             return false;
         };
         auto storeLanes = [&] {
             baseLanes.store();
-            driveLanes.store();
+            if constexpr (kDrive)
+                driveLanes.store();
         };
-        runPipeline(6, edgePass, steppedPass, lanePass, loadLanes, storeLanes);
-    }
+        runPipeline(kLast + 1, edgePass, steppedPass, lanePass, loadLanes, storeLanes);
+    };
+    if (cleanActive)
+        preamp(std::false_type{});
+    else
+        preamp(std::true_type{});
 
     while (powered < frames)
         powerFrame();

@@ -127,13 +127,7 @@ TYPED_TEST(TubePaths, StagesSteppedTogetherMatchStagesAlone)
                 return oversampled ? t.process_plate_follower_sag_new2_os(x, supply, 1)
                                    : t.process_triode(x, supply, 1);
             };
-            auto step3 = [&](Tube* const (&s)[3], const T (&x)[3], T (&y)[3]) {
-                if (oversampled)
-                    Tube::process_plate_followers_os(s, x, y, supply, 1);
-                else
-                    Tube::process_triodes(s, x, y, supply, 1);
-            };
-            auto step2 = [&](Tube* const (&s)[2], const T (&x)[2], T (&y)[2]) {
+            auto stepped = [&](const auto& s, const auto& x, auto& y) {
                 if (oversampled)
                     Tube::process_plate_followers_os(s, x, y, supply, 1);
                 else
@@ -150,7 +144,7 @@ TYPED_TEST(TubePaths, StagesSteppedTogetherMatchStagesAlone)
                 const T x[3] = {T(0.3 * std::sin(2 * M_PI * 220 * t)), T(40 * std::sin(2 * M_PI * 97 * t)),
                                 T(i % 500 < 250 ? 400.0 : -400.0)};
                 T y[3];
-                step3(three, x, y);
+                stepped(three, x, y);
                 for (int k = 0; k < 3; ++k) {
                     const T expected = single(alone[k], x[k]);
                     ASSERT_EQ(std::memcmp(&expected, &y[k], sizeof(T)), 0)
@@ -161,7 +155,7 @@ TYPED_TEST(TubePaths, StagesSteppedTogetherMatchStagesAlone)
             for (int i = 0; i < 500; ++i) {
                 const T x[2] = {T(2 * std::sin(0.01 * i)), T(-0.5)};
                 T y[2];
-                step2(two, x, y);
+                stepped(two, x, y);
                 const T e0 = single(alone[2], x[0]);
                 const T e1 = single(alone[0], x[1]);
                 ASSERT_EQ(std::memcmp(&e0, &y[0], sizeof(T)), 0) << i;
