@@ -53,7 +53,7 @@ void amp_tarvexGlowcrest<T, Q>::OnPrepare()
 
     this->preparePreamp();
     transformer.setup(T(rate), &r.transformer, false, this->powerSupply.getEffectivness());
-    this->prepareFeedback(stageV3A, stageV3B, stageOutput);
+    this->prepareFeedback(this->stageV3A, this->stageV3B, this->stageOutput);
     if (transformer.bypass)
         this->feedbackGain = T(0); // a bypassed transformer hands back no feedback signal
     this->preparePresence();
@@ -83,9 +83,9 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
     // steps of the plain per-sample order, so the output is bit for bit the same.
     auto frontEnd = [&](T in) {
         T v = this->signalBank.process_input(in, c);
-        v = kwxFlushDenormal(T(stageV1A.process_triode(double(T(0.95f) * v), 1.0, c)));
+        v = kwxFlushDenormal(T(this->stageV1A.process_triode(double(T(0.95f) * v), 1.0, c)));
         if (clean) {
-            v = cleanFilter1.inline_process_1st_denorm(v, c);
+            v = this->cleanFilter1.inline_process_1st_denorm(v, c);
             return this->cleanAfterTonestack(this->cleanTonestack.inline_process(T(0.465) * v, c), c);
         }
         return this->leadBeforeV1B(v, c, boost);
@@ -99,11 +99,11 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
 
         T f;
         if (clean) {
-            f = this->cleanAfterV1B(glowcrestTriodeOs(stageV1BNoCap, v, tap3, c), c);
+            f = this->cleanAfterV1B(glowcrestTriodeOs(this->stageV1BNoCap, v, tap3, c), c);
         } else {
             v = this->leadBeforeV2A(glowcrestTriodeOs(this->leadV1B(boost), v, tap3, c), c, boost);
-            v = this->leadBeforeV2B(glowcrestTriodeOs(stageV2A, v, tap3, c), c);
-            f = this->leadAfterV2B(glowcrestTriodeOs(stageV2B, v, tap3, c), c);
+            v = this->leadBeforeV2B(glowcrestTriodeOs(this->stageV2A, v, tap3, c), c);
+            f = this->leadAfterV2B(glowcrestTriodeOs(this->stageV2B, v, tap3, c), c);
         }
         f = kwxFlushDenormal(f);
 
@@ -111,16 +111,16 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
         if (this->reverbRunning)
             w = this->reverbConvolver->processWet(T(double(f) * 0.32 * 0.66), c, channelCount);
         T r = kwxFlushDenormal(T((w + f) * T(0.242875949283)));
-        r = postFilter1.inline_process_1st_denorm(r, c);
-        r = postFilter2.inline_process_1st_denorm(r, c);
+        r = this->postFilter1.inline_process_1st_denorm(r, c);
+        r = this->postFilter2.inline_process_1st_denorm(r, c);
 
         feedback = this->presenceFilter.processPresenceResonance(feedback, c);
-        v = glowcrestTriodeOs(stageV3A, kwxFlushDenormal(feedback + r), tap3, c);
-        v = glowcrestTriodeOs(stageV3B, T(0.98282 * double(v)), tap2, c);
+        v = glowcrestTriodeOs(this->stageV3A, kwxFlushDenormal(feedback + r), tap3, c);
+        v = glowcrestTriodeOs(this->stageV3B, T(0.98282 * double(v)), tap2, c);
         v = powerFilter1.inline_process_1st_denorm(v, c);
         v = powerFilter2.inline_process_1st_denorm(v, c);
 
-        const T a = kwxFlushDenormal(T(0.25) * stageOutput.process_pentode_os(v, T(0), level, c));
+        const T a = kwxFlushDenormal(T(0.25) * this->stageOutput.process_pentode_os(v, T(0), level, c));
         supply.drain(a, c);
         supply.recharge(c);
         T y = transformer.process(a, c, level, feedback);
@@ -146,7 +146,7 @@ void amp_tarvexGlowcrest<T, Q>::fillTweakList(kwxTweakList& d)
     PRESET_TARVEXGLOWCREST& r = this->record;
     const std::string arrow = "tweak_arrow_right.png";
     const std::string gain = "tweak_gain.png";
-    d.addTweak(&r.tubeV1A, "Triode (V1A)", &stageV1A, 0, 0);
+    d.addTweak(&r.tubeV1A, "Triode (V1A)", &this->stageV1A, 0, 0);
     ++d.tweakColumn;
     d.addTweak(&r.tonestackClean, "Clean tonestack", 0, -1, -1);
     d.addTweak(arrow, "", -1, -1);
@@ -154,14 +154,14 @@ void amp_tarvexGlowcrest<T, Q>::fillTweakList(kwxTweakList& d)
     d.addTweak(gain, "Clean Gain", -1, -1);
     d.addTweak(gain, "Lead Gain", -1, -1);
     ++d.tweakColumn;
-    d.addTweak(&r.tubeV1BNoCap, "Triode (V1B No Cap)", &stageV1BNoCap, 0, 0);
-    d.addTweak(&r.tubeV1BCap, "Triode (V1B Cap)", &stageV1BCap, 0, 0);
+    d.addTweak(&r.tubeV1BNoCap, "Triode (V1B No Cap)", &this->stageV1BNoCap, 0, 0);
+    d.addTweak(&r.tubeV1BCap, "Triode (V1B Cap)", &this->stageV1BCap, 0, 0);
     ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
-    d.addTweak(&r.tubeV2A, "Triode (V2A)", &stageV2A, 0, 0);
+    d.addTweak(&r.tubeV2A, "Triode (V2A)", &this->stageV2A, 0, 0);
     ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
-    d.addTweak(&r.tubeV2B, "Triode (V2B)", &stageV2B, 0, 0);
+    d.addTweak(&r.tubeV2B, "Triode (V2B)", &this->stageV2B, 0, 0);
     ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(&r.tonestackLead, "Tonestack Lead", 0, -1, -1);
@@ -169,11 +169,11 @@ void amp_tarvexGlowcrest<T, Q>::fillTweakList(kwxTweakList& d)
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(gain, "Lead gain", -1, -1);
     ++d.tweakColumn;
-    d.addTweak(&r.tubeV3A, "Triode (V3A)", &stageV3A, 0, 0);
+    d.addTweak(&r.tubeV3A, "Triode (V3A)", &this->stageV3A, 0, 0);
     ++d.tweakColumn;
-    d.addTweak(&r.tubeV3B, "Triode (V3B)", &stageV3B, 0, 0);
+    d.addTweak(&r.tubeV3B, "Triode (V3B)", &this->stageV3B, 0, 0);
     ++d.tweakColumn;
-    d.addTweak(&r.tubeOutputStage, "Output stage", &stageOutput, 0, 0);
+    d.addTweak(&r.tubeOutputStage, "Output stage", &this->stageOutput, 0, 0);
     ++d.tweakColumn;
     d.addTweak(&r.rectifier, &this->powerSupply);
     d.addTweak(&r.transformer);

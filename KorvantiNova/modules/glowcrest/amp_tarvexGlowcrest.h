@@ -10,6 +10,7 @@
 template <typename T, int Q>
 class amp_tarvexGlowcrest : public glowcrestPreamp<T, Q, kwxcTube3<double, 1>>
 {
+    // The input triode V1A computes in double precision in both engines.
     using Base = glowcrestPreamp<T, Q, kwxcTube3<double, 1>>;
 
 public:
@@ -26,20 +27,6 @@ public:
     wxString prefersDefaultCabinet() override;
     void OnPrepare() override;
     void fillTweakList(kwxTweakList& list) override;
-
-    // The input triode V1A computes in double precision in both engines.
-    using Base::stageV1A;
-    using Base::stageV1BNoCap;
-    using Base::stageV1BCap;
-    using Base::stageV2A;
-    using Base::stageV2B;
-    using Base::stageV3A;
-    using Base::stageV3B;
-    using Base::stageOutput;
-    using Base::diodeGate;
-    using Base::cleanFilter1;
-    using Base::postFilter1;
-    using Base::postFilter2;
 
     kwxcTransformer<T, Q> transformer;
     Filter powerFilter1{1, T(44100)};

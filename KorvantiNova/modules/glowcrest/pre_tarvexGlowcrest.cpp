@@ -61,7 +61,7 @@ void pre_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
     using Tube = kwxcTube3<T, Q>;
     const bool clean = this->cleanSelected;
     const bool boost = this->gainBoostOn;
-    Tube& v1b = clean ? stageV1BNoCap : this->leadV1B(boost);
+    Tube& v1b = clean ? this->stageV1BNoCap : this->leadV1B(boost);
 
     auto beforeV1A = [this, c](T in) { return T(0.95f) * this->signalBank.process_input(in, c); };
     auto beforeV1B = [&, c](T a) {
@@ -89,7 +89,7 @@ void pre_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
     };
 
     if (clean) {
-        Tube* const stages[2] = {&stageV1A, &v1b};
+        Tube* const stages[2] = {&this->stageV1A, &v1b};
         T a = T(0); // V1A's output of the last pass
         for (int j = 0; j < frames + 1; ++j) {
             if (j >= 1 && j < frames) {
@@ -104,12 +104,12 @@ void pre_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
             if (j >= 1)
                 finish(v1b.process_triode(beforeV1B(a), T(1), c), j - 1);
             if (j < frames)
-                a = stageV1A.process_triode(beforeV1A(x[j]), T(1), c);
+                a = this->stageV1A.process_triode(beforeV1A(x[j]), T(1), c);
         }
         return;
     }
 
-    Tube* const stages[4] = {&stageV1A, &v1b, &stageV2A, &stageV2B};
+    Tube* const stages[4] = {&this->stageV1A, &v1b, &this->stageV2A, &this->stageV2B};
     T a = T(0), b = T(0), g = T(0); // V1A's, V1B's and V2A's outputs of the last pass
     for (int j = 0; j < frames + 3; ++j) {
         if (j >= 3 && j < frames) {
@@ -124,13 +124,13 @@ void pre_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
         }
         // Filling and draining the pipeline, the later stages first.
         if (j >= 3)
-            finish(stageV2B.process_triode(beforeV2B(g), T(1), c), j - 3);
+            finish(this->stageV2B.process_triode(beforeV2B(g), T(1), c), j - 3);
         if (j >= 2 && j - 2 < frames)
-            g = stageV2A.process_triode(beforeV2A(b), T(1), c);
+            g = this->stageV2A.process_triode(beforeV2A(b), T(1), c);
         if (j >= 1 && j - 1 < frames)
             b = v1b.process_triode(beforeV1B(a), T(1), c);
         if (j < frames)
-            a = stageV1A.process_triode(beforeV1A(x[j]), T(1), c);
+            a = this->stageV1A.process_triode(beforeV1A(x[j]), T(1), c);
     }
 }
 
@@ -140,37 +140,37 @@ void pre_tarvexGlowcrest<T, Q>::fillTweakList(kwxTweakList& d)
     PRESET_TARVEXGLOWCREST& r = this->record;
     const std::string arrow = "tweak_arrow_right.png";
     const std::string gain = "tweak_gain.png";
-    d.addTweak(&r.tubeV1A, "Triode (V1A)", &stageV1A, 0, 0);
+    d.addTweak(&r.tubeV1A, "Triode (V1A)", &this->stageV1A, 0, 0);
     ++d.tweakColumn;
     d.addTweak(gain, "Clean Gain", -1, -1);
     d.addTweak(arrow, "", -1, -1);
     ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
-    d.addTweak(&r.tubeV1BNoCap, "Triode (V1B No Cap)", &stageV1BNoCap, 0, 0);
-    d.addTweak(&r.tubeV1BCap, "Triode (V1B Cap)", &stageV1BCap, 0, 0);
+    d.addTweak(&r.tubeV1BNoCap, "Triode (V1B No Cap)", &this->stageV1BNoCap, 0, 0);
+    d.addTweak(&r.tubeV1BCap, "Triode (V1B Cap)", &this->stageV1BCap, 0, 0);
     ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
-    d.addTweak(&r.tubeV2A, "Triode (V2A)", &stageV2A, 0, 0);
+    d.addTweak(&r.tubeV2A, "Triode (V2A)", &this->stageV2A, 0, 0);
     ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(arrow, "", -1, -1);
     ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
-    d.addTweak(&r.tubeV2B, "Triode (V2B)", &stageV2B, 0, 0);
+    d.addTweak(&r.tubeV2B, "Triode (V2B)", &this->stageV2B, 0, 0);
     ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
     d.addTweak(gain, "Ultra & Crunch Volume", -1, -1);
     ++d.tweakColumn;
     d.addTweak(arrow, "", -1, -1);
-    d.addTweak(&r.tubeV3A, "Triode (V3A)", &stageV3A, 0, 0);
+    d.addTweak(&r.tubeV3A, "Triode (V3A)", &this->stageV3A, 0, 0);
     ++d.tweakColumn;
     d.addTweak("tweak_add_2.png", "Channel merge", -1, -1);
     ++d.tweakColumn;
-    d.addTweak(&r.tubeV3B, "Triode (V3B)", &stageV3B, 0, 0);
+    d.addTweak(&r.tubeV3B, "Triode (V3B)", &this->stageV3B, 0, 0);
     ++d.tweakColumn;
     d.addTweak(gain, "Master Volume", -1, -1);
     ++d.tweakColumn;
-    d.addTweak(&r.tubeOutputStage, "Output stage", &stageOutput, 0, 0);
+    d.addTweak(&r.tubeOutputStage, "Output stage", &this->stageOutput, 0, 0);
     ++d.tweakColumn;
     d.addTweak(&r.rectifier, &this->powerSupply);
     d.addTweak(&r.transformer);

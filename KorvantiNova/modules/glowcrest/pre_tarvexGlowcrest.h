@@ -24,17 +24,6 @@ public:
     void OnPrepare() override;
     void fillTweakList(kwxTweakList& list) override;
 
-    // V3A, V3B and the output stage are set up but not in the signal path.
-    using Base::stageV1A;
-    using Base::stageV1BNoCap;
-    using Base::stageV1BCap;
-    using Base::stageV2A;
-    using Base::stageV2B;
-    using Base::stageV3A;
-    using Base::stageV3B;
-    using Base::stageOutput;
-    using Base::diodeGate;
-
 protected:
     void writeDefaults() override;
 
