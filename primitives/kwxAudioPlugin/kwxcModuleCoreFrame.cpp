@@ -110,33 +110,46 @@ void kwxcModuleCore<T, Q>::processOutside(S** channels, int frames, int channelC
         channelCount = 2;
     if (channelCount < 0)
         channelCount = 0;
-    channelStorage[0].enlarge(frames);
-    channelStorage[1].enlarge(frames);
-    for (int c = 0; c < channelCount; ++c) {
-        T* dst = channelStorage[c].data;
-        const S* src = channels[c];
-        if (src == nullptr) {
-            std::memset(static_cast<void*>(dst), 0, sizeof(T) * static_cast<std::size_t>(frames));
-            continue;
+    // Any length is taken in pieces no longer than the engine's largest block:
+    // the module's own state (oversampling, look-ahead) was sized for that.
+    // Without a figure from the engine the whole call is one piece.
+    int piece = getMaximumBlockFrames();
+    if (piece > kMaxBlockFrames)
+        piece = kMaxBlockFrames;
+    if (piece <= 0 || piece > frames)
+        piece = frames;
+    channelStorage[0].enlarge(piece);
+    channelStorage[1].enlarge(piece);
+    for (int start = 0; start < frames; start += piece) {
+        const int n = frames - start < piece ? frames - start : piece;
+        for (int c = 0; c < channelCount; ++c) {
+            T* dst = channelStorage[c].data;
+            const S* src = channels[c];
+            if (src == nullptr) {
+                std::memset(static_cast<void*>(dst), 0, sizeof(T) * static_cast<std::size_t>(n));
+                continue;
+            }
+            src += start;
+            if constexpr (std::is_same_v<S, T>) {
+                std::memcpy(dst, src, sizeof(T) * static_cast<std::size_t>(n));
+            } else {
+                for (int i = 0; i < n; ++i)
+                    dst[i] = static_cast<T>(src[i]);
+            }
         }
-        if constexpr (std::is_same_v<S, T>) {
-            std::memcpy(dst, src, sizeof(T) * static_cast<std::size_t>(frames));
-        } else {
-            for (int i = 0; i < frames; ++i)
-                dst[i] = static_cast<T>(src[i]);
-        }
-    }
-    processSamples(channelStorage, frames, channelCount);
-    for (int c = 0; c < channelCount; ++c) {
-        S* dst = channels[c];
-        if (dst == nullptr)
-            continue;
-        const T* src = channelStorage[c].data;
-        if constexpr (std::is_same_v<S, T>) {
-            std::memcpy(dst, src, sizeof(T) * static_cast<std::size_t>(frames));
-        } else {
-            for (int i = 0; i < frames; ++i)
-                dst[i] = static_cast<S>(src[i]);
+        processSamples(channelStorage, n, channelCount);
+        for (int c = 0; c < channelCount; ++c) {
+            S* dst = channels[c];
+            if (dst == nullptr)
+                continue;
+            dst += start;
+            const T* src = channelStorage[c].data;
+            if constexpr (std::is_same_v<S, T>) {
+                std::memcpy(dst, src, sizeof(T) * static_cast<std::size_t>(n));
+            } else {
+                for (int i = 0; i < n; ++i)
+                    dst[i] = static_cast<S>(src[i]);
+            }
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -114,6 +115,7 @@ TEST(ModuleFrame, OnlyPrepareRearmsTheFades)
 TEST(ModuleFrame, OutsideBuffersConvertAndClampChannels)
 {
     kwxFakeModuleEngine rt;
+    rt.maxBlock = 1024; // one piece: the slicing has its own test
     auto m = preparedModule<float, 0>(rt);
     std::vector<double> left(700), right(700), third(700, 9.0);
     for (int i = 0; i < 700; ++i) {
@@ -142,17 +144,83 @@ TEST(ModuleFrame, OutsideBuffersConvertAndClampChannels)
     EXPECT_EQ(q->processCalls, 1) << "empty calls do nothing";
 }
 
+namespace {
+
+// Records the length of every piece the module is handed.
+template <typename T, int Q>
+class kwxPieceModule : public kwxTestModule<T, Q>
+{
+public:
+    using kwxTestModule<T, Q>::kwxTestModule;
+    void processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount) override
+    {
+        pieces.push_back(frames);
+        kwxTestModule<T, Q>::processSamples(channels, frames, channelCount);
+    }
+    std::vector<int> pieces;
+};
+
+} // namespace
+
+TEST(ModuleFrame, OutsideBlocksOfAnyLengthArriveInPiecesOfAtMostTheLargestBlock)
+{
+    struct Case
+    {
+        int maxBlock;
+        int frames;
+        std::vector<int> pieces;
+    };
+    const Case cases[] = {
+        {1024, 8192, {1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024}},
+        {512, 1024, {512, 512}},
+        {512, 700, {512, 188}},
+        {4096, 441000, {}}, // filled below: 107 full pieces and 2728
+        {1024, 1024, {1024}},
+        {1024, 300, {300}},
+        {0, 5000, {5000}}, // no figure from the engine: one piece
+    };
+    for (const Case& c : cases) {
+        kwxFakeModuleEngine rt;
+        rt.maxBlock = c.maxBlock;
+        auto m = std::make_unique<kwxPieceModule<float, 0>>(&rt);
+        m->postCtor();
+        m->prepare();
+        std::vector<int> expected = c.pieces;
+        if (c.frames == 441000) {
+            expected.assign(107, 4096);
+            expected.push_back(441000 - 107 * 4096);
+        }
+        std::vector<float> left(static_cast<std::size_t>(c.frames)), right(static_cast<std::size_t>(c.frames));
+        for (int i = 0; i < c.frames; ++i) {
+            left[i] = static_cast<float>(i % 1000) * 0.001f;
+            right[i] = -left[i];
+        }
+        float* chans[2] = {left.data(), right.data()};
+        m->processSamples32bit(chans, c.frames, 2);
+        EXPECT_EQ(m->pieces, expected) << c.maxBlock << " / " << c.frames;
+        // Every frame went through once, in place: the module doubles and adds the channel index.
+        for (int i = 0; i < c.frames; ++i) {
+            const float x = static_cast<float>(i % 1000) * 0.001f;
+            ASSERT_EQ(left[i], x * 2.0f) << i;
+            ASSERT_EQ(right[i], -x * 2.0f + 1.0f) << i;
+        }
+        EXPECT_LE(m->storage(0).size, c.maxBlock > 0 ? std::max(c.maxBlock, 1) : c.frames)
+            << "the buffers never grow past the largest block";
+    }
+}
+
 TEST(ModuleFrame, ProcessingAfterPrepareDoesNotAllocate)
 {
     kwxFakeModuleEngine rt;
     rt.maxBlock = 1024;
     auto m = preparedModule<float, 0>(rt);
-    std::vector<float> a(1024, 0.5f), b(1024, 0.5f);
+    std::vector<float> a(8192, 0.5f), b(8192, 0.5f);
     float* chans[2] = {a.data(), b.data()};
     kwxSafeStorage<float> st[2];
     st[0].reset(1024);
     st[1].reset(1024);
     kwxtest::AllocationCounter counter;
+    m->processSamples32bit(chans, 8192, 2); // longer than the largest block: in pieces
     for (int frames : {1, 64, 1024, 333}) {
         m->processSamples32bit(chans, frames, 2);
         m->fadeInStreamIfNeeded(st, frames, 2, true);
