@@ -132,7 +132,10 @@ kwxThdAnalysis kwxThdAnalyse(const float* packed, float* levels, float f0, float
     for (int k = 0; k < kKwxMeasureBins; ++k)
         levels[k] -= peak;
     for (int h = 1; h <= harmonics; ++h) {
-        const int c = static_cast<int>(static_cast<float>(h) * a.b0);
+        const float centre = static_cast<float>(h) * a.b0;
+        if (!(centre > -4.0f && centre < 8192.0f))
+            continue; // no search bin can lie inside the spectrum
+        const int c = static_cast<int>(centre);
         float level = -200.0f;
         for (int j = c - 3; j <= c + 2; ++j)
             if (j >= 0 && j < kKwxMeasureBins && levels[j] > level)
@@ -280,5 +283,6 @@ int kwxIrNormaliseAndTrim(std::vector<float>& interleaved)
 
 wxString kwxIrPropertiesText(float rate)
 {
-    return wxString::Format("%d Hz, Stereo, 32 bit float.", static_cast<int>(rate));
+    const int hz = rate > -2.0e9f && rate < 2.0e9f ? static_cast<int>(rate) : 0;
+    return wxString::Format("%d Hz, Stereo, 32 bit float.", hz);
 }

@@ -9,8 +9,10 @@
 // with the value its control carries.
 
 // Alinearity of the frequency axis, shared by the frequency-response and the
-// impulse-response dialogs.
+// impulse-response dialogs; their sliders run from 1 to 12.
 extern float g_TweakFanalyzerAlinearity; // 4.5
+constexpr float kKwxMeasureAlinearityMin = 1.0f;
+constexpr float kKwxMeasureAlinearityMax = 12.0f;
 // Harmonic distortion.
 extern float g_thdFrequency; // 150 Hz
 extern float g_thdDb;        // 0 dB

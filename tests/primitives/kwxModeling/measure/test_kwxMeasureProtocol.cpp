@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -271,4 +272,39 @@ TEST_F(MeasureProtocol, ChoicesPersistAcrossDialogsAndModules)
     kwxMeasureResetChoices();
     EXPECT_EQ(g_TweakFanalyzerAlinearity, 4.5f);
     EXPECT_EQ(kwxScopeStatics::g_oscRevs, 4.0f);
+}
+
+TEST_F(MeasureProtocol, NonsenseChoicesEndCleanlyWithoutProcessingGarbageLengths)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<kwxMeasurement(kwxFakeCore&)> run;
+        bool ok;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"scope at 0 Hz", [](kwxFakeCore& c) { return kwxMeasureOscilloscope(&c, nullptr, {0.0f, 0.0f, 4.0f}); }, false},
+        {"scope of NaN periods", [&](kwxFakeCore& c) { return kwxMeasureOscilloscope(&c, nullptr, {300.0f, 0.0f, nan}); },
+         false},
+        {"scope of -4 periods", [](kwxFakeCore& c) { return kwxMeasureOscilloscope(&c, nullptr, {300.0f, 0.0f, -4.0f}); },
+         false},
+        {"transient of 0 ms", [](kwxFakeCore& c) { return kwxMeasureTransient(&c, nullptr, {300, 0, 100, 0}); }, false},
+        {"transient of 1e30 ms", [](kwxFakeCore& c) { return kwxMeasureTransient(&c, nullptr, {300, 0, 100, 1e30f}); },
+         false},
+        {"distortion at NaN Hz", [&](kwxFakeCore& c) { return kwxMeasureHarmonics(&c, {nan, 0.0f, 6}); }, true},
+        {"distortion at -150 Hz", [](kwxFakeCore& c) { return kwxMeasureHarmonics(&c, {-150.0f, 0.0f, 12}); }, true},
+        {"distortion of -3 lines", [](kwxFakeCore& c) { return kwxMeasureHarmonics(&c, {150.0f, 0.0f, -3}); }, true},
+    };
+    for (const Case& c : cases) {
+        kwxFakeCore core;
+        const kwxMeasurement m = c.run(core);
+        EXPECT_EQ(m.ok, c.ok) << c.name;
+        EXPECT_EQ(m.message.empty(), c.ok) << c.name;
+        EXPECT_EQ(core.skipDepth, 0) << c.name;
+        EXPECT_EQ(core.lockDepth, 0) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(core.streamFrames, 0) << c.name;
+        }
+    }
 }
