@@ -77,3 +77,24 @@ TEST(MeasureModule, EverySpectralRunOfAModuleLeavesTheEngineAsItFoundIt)
     EXPECT_TRUE(engine.lock.TryEnter()) << "the engine lock is free again";
     engine.lock.Leave();
 }
+
+TEST(MeasureModule, InQualityModeTheFrequencyAxisEndsAtTwiceTheHostRate)
+{
+    struct Case
+    {
+        bool quality;
+        float xMax;
+        int irRate;
+    };
+    for (const Case& c : {Case{false, 22050.0f, 44100}, Case{true, 88200.0f, 176400}}) {
+        kwxFakeModuleEngine engine(44100.0f, c.quality);
+        auto module = std::make_unique<kwxRecordingModule>(&engine);
+        module->postCtor();
+        module->prepare();
+        EXPECT_EQ(kwxMeasureFrequencyResponse(module.get(), 4.5f).plot.xMax, c.xMax);
+        EXPECT_EQ(kwxMeasureHarmonics(module.get(), kwxThdChoices{}).plot.xMax, c.xMax);
+        const kwxMeasurement ir = kwxMeasureImpulseDisplay(module.get(), 4.5f);
+        EXPECT_EQ(ir.plot.xMax, c.xMax);
+        EXPECT_EQ(ir.label, wxString::Format("%d Hz, Stereo, 32 bit float.", c.irRate));
+    }
+}
