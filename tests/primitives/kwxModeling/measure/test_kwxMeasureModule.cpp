@@ -3,7 +3,9 @@
 // handed to the module in pieces it was prepared for.
 #include "kwxFakeModuleEngine.h"
 #include "kwxMeasure.h"
+#include "kwxMeasureFakeCore.h"
 #include "kwxTestModule.h"
+#include "kwxcTube3.h"
 
 #include <gtest/gtest.h>
 
@@ -96,5 +98,31 @@ TEST(MeasureModule, InQualityModeTheFrequencyAxisEndsAtTwiceTheHostRate)
         const kwxMeasurement ir = kwxMeasureImpulseDisplay(module.get(), 4.5f);
         EXPECT_EQ(ir.plot.xMax, c.xMax);
         EXPECT_EQ(ir.label, wxString::Format("%d Hz, Stereo, 32 bit float.", c.irRate));
+    }
+}
+
+TEST(MeasureModule, ATubeStageIsSettledAndDrivenDirectly)
+{
+    // Two stages from one template: one through the dialogs' adapter, its
+    // twin by hand with 44100 samples of silence and then the signal.
+    for (bool transient : {false, true}) {
+        TUBE_SET set;
+        kwxcTube3<float, 0>::loadTemplate(15, set);
+        kwxcTube3<float, 0> stage;
+        kwxcTube3<float, 0> twin;
+        stage.setup(44100.0f, &set);
+        twin.setup(44100.0f, &set);
+        kwxMeasureStageOf<kwxcTube3<float, 0>> adapter(stage);
+        kwxFakeCore core;
+        const kwxMeasurement m = transient
+                                     ? kwxMeasureTransient(&core, &adapter, kwxTransientChoices{300, 12, 10, 100})
+                                     : kwxMeasureOscilloscope(&core, &adapter, kwxScopeChoices{300, 12, 4});
+        ASSERT_TRUE(m.ok);
+        EXPECT_EQ(core.joined(), "rate");
+        std::vector<float> expected = m.plot.curves[1].points;
+        twin.processSamples(nullptr, 44100);
+        twin.processSamples(expected.data(), static_cast<int>(expected.size()));
+        EXPECT_EQ(m.plot.curves[0].points, expected) << transient;
+        EXPECT_GT(kwxMeasurePeak(expected.data(), m.count), 0.0f);
     }
 }
