@@ -143,6 +143,9 @@ TEST(SkinGenerator, EveryModuleTypeHasBackgroundAndLogoAndEveryCategoryItsButton
         EXPECT_TRUE(s.h >= 64 && s.h % 64 == 0) << id << " is " << s.h << " high";
         const Size logo = imageSize(skin(id + "_logo.jpg"));
         EXPECT_TRUE(logo.w == 160 && logo.h == 80) << id;
+        const std::string ini = readText(skin(id + ".ini"));
+        EXPECT_EQ(ini.rfind("Module name = ", 0), 0u) << id;
+        EXPECT_NE(ini.find("\nDescription = "), std::string::npos) << id;
     }
     for (const char* other : {"delay", "utl_splitter_a", "utl_splitter_b", "utl_splitter_merge"})
         EXPECT_EQ(imageSize(skin(std::string(other) + "_background.jpg")).w, 750) << other;

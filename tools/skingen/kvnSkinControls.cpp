@@ -537,7 +537,6 @@ void writeButtons(Writer& w)
         for (int on = 0; on < 2; ++on) {
             Canvas b(28, 24);
             paintPanelKey(b.cr(), 28, 24, on == 1, false);
-            cairo_rectangle(b.cr(), 0, 0, 28, 10);
             paintIcon(b.cr(), s.icon, 14, 13.5 + on, 11, on ? amber : cream, 1.6);
             w.png(num(on ? "pushbutton_on_%d.png" : "pushbutton_off_%d.png", s.type), b);
         }

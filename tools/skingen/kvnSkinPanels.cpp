@@ -834,6 +834,33 @@ void writeShell(Writer& w, const std::vector<PanelDef>& defs)
         logo(std::string(s.id) + "_logo.jpg", def, s.caption);
     }
     logo("no_logo.jpg", nullptr, "Module");
+    // The chooser's description files: "Module name" and "Description".
+    const struct
+    {
+        const char* id;
+        const char* name;
+        const char* description;
+    } texts[] = {
+        {"fx_gr8", "Graphic Equaliser", "Eight octave bands from 125 Hz to 16 kHz, each 12 dB up or down."},
+        {"reverb_2", "Studio Reverb", "A dense hall and plate reverb with pre-delay, damping and three characters."},
+        {"amp_tarvexGlowcrest", "Glowcrest", "All-tube combo with two gain stages, spring reverb and a boost for leads."},
+        {"amp_tarvexZephron", "Zephron", "Three channels from sparkling clean through crunch to a searing lead."},
+        {"pre_tarvexGlowcrest", "Glowcrest Preamp", "The Glowcrest's preamplifier and tone stack on their own."},
+        {"power_tarvexGlowcrest", "Glowcrest Power Amp", "The Glowcrest's push-pull power stage with resonance and presence."},
+        {"power_01", "Power Amp", "A class AB output stage that compresses and sags as it is driven."},
+        {"convolver", "Speaker Cabinet", "Loads cabinet and microphone impulses from the library or your own files."},
+        {"ped_overdrive", "Overdrive", "A diode-clipping overdrive pedal with a germanium option."},
+        {"compressor_simple", "Compressor", "An optical-style leveller that evens out picking dynamics."},
+        {"chorus", "Chorus", "A lush stereo chorus with delay, speed, depth and width."},
+        {"wah", "Wah", "Auto, tempo, MIDI or smart wah with low-pass, band-pass and high-pass filters."},
+        {"fx_03", "Phaser", "A six-stage phaser with sine or ramp sweep, in mono or stereo."},
+        {"delay2", "Echo", "A tape-style echo with tap tempo."},
+        {"utl_tuner", "Tuner", "A chromatic tuner with needle and strobe."},
+        {"utl_levels", "Levels", "Input trim with meters and an automatic level learn."},
+    };
+    for (const auto& t : texts)
+        w.text(std::string(t.id) + ".ini",
+               std::string("Module name = ") + t.name + "\nDescription = " + t.description + "\n");
     {
         // The tuner's pictures: a meter face and the strobe window.
         Canvas g(200, 104);
