@@ -152,10 +152,10 @@ std::vector<PanelDef> panels()
                  false, true, delay2Places});
     p.push_back({"reverb_2_background.jpg", "IDS_REVERB_2_GUI", 2, Look::RackSilver, hex(0xb4b8bd), "REVERB",
                  "studio hall and plate", false, true,
-                 knobRow(2, 26, 250, 66, {"LENGTH", "WET", "PREDELAY", "MOD", "DAMPING"}) +
-                     std::vector<Place>{{Kind::Key, 20, 508, 38, "CHAR 1"},
-                                        {Kind::Key, 20, 562, 38, "CHAR 2"},
-                                        {Kind::Key, 20, 616, 38, "CHAR 3"}}});
+                 knobRow(2, 26, 232, 62, {"LENGTH", "WET", "PREDELAY", "MOD", "DAMPING"}) +
+                     std::vector<Place>{{Kind::Key, 20, 520, 38, "CHAR 1"},
+                                        {Kind::Key, 20, 574, 38, "CHAR 2"},
+                                        {Kind::Key, 20, 628, 38, "CHAR 3"}}});
     p.push_back({"amp_tarvexZephron_background.jpg", "IDS_AMP_TARVEXZEPHRON_GUI", 3, Look::Amp, hex(0xb9bcc1),
                  "ZEPHRON", "three-channel amplifier", true, true,
                  std::vector<Place>{{Kind::Strip, 10, 58, 80, "GAIN 1"}, {Kind::Strip, 10, 134, 80, "GAIN 2"}} +
@@ -490,7 +490,7 @@ void title(Canvas& c, const PanelDef& p, Rgb ink)
     setFont(cr, Face::Bold, 8);
     setRgb(cr, ink, 0.55);
     const bool rack = p.look == Look::Rack || p.look == Look::RackSilver;
-    const double mx = p.look == Look::Amp ? 694 : rack ? 692 : 642;
+    const double mx = p.look == Look::Amp ? 684 : rack ? 692 : 642;
     textSpaced(cr, mx - 24, c.height() - (rack ? 9 : p.look == Look::Amp ? 17 : 15), "KORVANTI", 1.5);
 }
 
@@ -546,6 +546,39 @@ void paintPanel(Canvas& c, const PanelDef& p)
         textRight(cr, cx - 31, cy + 3, "CLEAN");
         textCentre(cr, cx, cy - 33, "CRUNCH");
         textLeft(cr, cx + 31, cy + 3, "LEAD");
+    }
+    if (p.file == "delay2_background.jpg") {
+        // Where the rack unit has taps 2 and 3, the pedal shows its tape.
+        const double wx = 386, wy = 24, ww = 98, wh = 54;
+        roundRect(cr, wx, wy, ww, wh, 5);
+        setRgb(cr, hex(0x0e0e10));
+        cairo_fill(cr);
+        for (double rx : {wx + 27, wx + ww - 27}) {
+            cairo_arc(cr, rx, wy + wh / 2, 19, 0, 2 * M_PI);
+            setRgb(cr, hex(0x3a2a1c));
+            cairo_fill(cr);
+            cairo_arc(cr, rx, wy + wh / 2, 9, 0, 2 * M_PI);
+            setRgb(cr, hex(0xb9bcc1));
+            cairo_fill(cr);
+            for (int k = 0; k < 3; ++k) {
+                const double a = k * 2 * M_PI / 3 + rx * 0.01;
+                cairo_arc(cr, rx + std::cos(a) * 5.5, wy + wh / 2 + std::sin(a) * 5.5, 2.2, 0, 2 * M_PI);
+                setRgb(cr, hex(0x0e0e10));
+                cairo_fill(cr);
+            }
+        }
+        cairo_move_to(cr, wx + 27, wy + wh / 2 + 19);
+        cairo_line_to(cr, wx + ww - 27, wy + wh / 2 + 19);
+        cairo_set_line_width(cr, 1.5);
+        setRgb(cr, hex(0x3a2a1c));
+        cairo_stroke(cr);
+        roundRect(cr, wx, wy, ww / 2, wh / 2, 5);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.06);
+        cairo_fill(cr);
+        roundRect(cr, wx - 0.5, wy - 0.5, ww + 1, wh + 1, 5.5);
+        cairo_set_line_width(cr, 1);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+        cairo_stroke(cr);
     }
     if (p.file.rfind("utl_splitter_", 0) == 0 && p.units == 1) {
         // A patch-bay strip of jacks.

@@ -496,6 +496,36 @@ void shellSheet(Images& img, const std::string& out, std::vector<std::string>& w
     save(c, out + "/skin-shell.png", written);
 }
 
+// Details at twice and three times the size, to judge edges and text.
+void detailSheet(const std::string& out, std::vector<std::string>& written)
+{
+    Canvas c(900, 820);
+    fill(c, hex(0x151619));
+    cairo_t* cr = c.cr();
+    heading(cr, 20, 26, "Details: knobs at 3x, panel corners at 2x");
+    auto zoom = [&](const std::string& file, double sx, double sy, double sw, double sh, double dx, double dy,
+                    double scale) {
+        cairo_surface_t* s = loadImage(out + "/" + file);
+        if (s == nullptr)
+            throw std::runtime_error("sheet: cannot read " + file);
+        cairo_save(cr);
+        cairo_rectangle(cr, dx, dy, sw * scale, sh * scale);
+        cairo_clip(cr);
+        cairo_translate(cr, dx, dy);
+        cairo_scale(cr, scale, scale);
+        cairo_set_source_surface(cr, s, -sx, -sy);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(s);
+    };
+    zoom("skin-knobs.png", 190, 40, 280, 90, 20, 40, 3.0);
+    zoom("skin-panels-1.png", 30, 0, 420, 128, 20, 320, 2.0);
+    zoom("skin-panels-3.png", 470, 60, 260, 110, 20, 585, 2.0);
+    zoom("skin-panels-6.png", 0, 0, 330, 128, 560, 600, 1.0);
+    save(c, out + "/skin-detail.png", written);
+}
+
 } // namespace
 
 std::vector<std::string> writeSheets(const std::string& skinsFolder, const std::string& outFolder)
@@ -509,6 +539,7 @@ std::vector<std::string> writeSheets(const std::string& skinsFolder, const std::
     controlSheet(img, outFolder, written);
     panelSheets(img, outFolder, written);
     shellSheet(img, outFolder, written);
+    detailSheet(outFolder, written);
     return written;
 }
 
