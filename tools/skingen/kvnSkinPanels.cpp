@@ -287,13 +287,13 @@ void rackFace(Canvas& c, Rgb colour, bool silver, std::uint32_t seed)
     unitEdges(c);
 }
 
-void ampFace(Canvas& c, Rgb plate, std::uint32_t seed)
+void ampFace(Canvas& c, Rgb plate, std::uint32_t seed, double plateRight)
 {
     cairo_t* cr = c.cr();
     const int h = c.height();
     tolex(c, 0, 0, kWidth, h, hex(0x1a1a1b), seed);
     // Brushed faceplate with cream piping, set into the cabinet.
-    const double px = 34, py = 10, pw = kWidth - 68, ph = h - 20;
+    const double px = 34, py = 10, pw = plateRight - px, ph = h - 20;
     softShadow(cr, px, py + 2, pw, ph, 6, 5, 0.5);
     Canvas plateTex(static_cast<int>(pw), static_cast<int>(ph));
     brushedMetal(plateTex, 0, 0, plateTex.width(), plateTex.height(), plate, 10.0, seed + 7);
@@ -490,8 +490,12 @@ void title(Canvas& c, const PanelDef& p, Rgb ink)
     setFont(cr, Face::Bold, 8);
     setRgb(cr, ink, 0.55);
     const bool rack = p.look == Look::Rack || p.look == Look::RackSilver;
-    const double mx = p.look == Look::Amp ? 684 : rack ? 692 : 642;
-    textSpaced(cr, mx - 24, c.height() - (rack ? 9 : p.look == Look::Amp ? 17 : 15), "KORVANTI", 1.5);
+    if (p.look == Look::Amp) {
+        textLeft(cr, x + 1, c.height() - 17, "K O R V A N T I");
+        return;
+    }
+    const double mx = rack ? 692 : 642;
+    textSpaced(cr, mx - 24, c.height() - (rack ? 9 : 15), "KORVANTI", 1.5);
 }
 
 std::uint32_t seedOf(const std::string& s)
@@ -508,7 +512,9 @@ void paintPanel(Canvas& c, const PanelDef& p)
     Rgb ink = cream;
     switch (p.look) {
     case Look::Amp:
-        ampFace(c, p.colour, seed);
+        // With the small buttons at the top the plate stops short of them:
+        // they sit on the cabinet's vinyl.
+        ampFace(c, p.colour, seed, p.buttons && !p.buttonsLow ? 660 : kWidth - 34);
         ink = hex(0x17171a);
         break;
     case Look::Stomp:
@@ -609,6 +615,17 @@ void paintPanel(Canvas& c, const PanelDef& p)
         cairo_rectangle(cr, 187, 12, 1, 104);
         cairo_set_source_rgba(cr, 1, 1, 1, 0.08);
         cairo_fill(cr);
+    }
+    if (p.look == Look::Amp && p.buttons && p.buttonsLow) {
+        // A recessed bay for the small buttons, cut into the faceplate.
+        const double gy = p.buttonsLow ? 58 : 5;
+        roundRect(cr, 669, gy - 3, 44, 60, 5);
+        setRgb(cr, hex(0x141416));
+        cairo_fill(cr);
+        roundRect(cr, 669.5, gy - 2.5, 43, 59, 5);
+        cairo_set_line_width(cr, 1);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
+        cairo_stroke(cr);
     }
     controlDecor(c, p, ink);
     title(c, p, ink);
