@@ -716,17 +716,23 @@ void writeDropDownAndDisplays(Writer& w)
         roundRect(cr, 0, 0, d.w, d.h, 5);
         setRgb(cr, hex(0x0a0a0b));
         cairo_fill(cr);
+        // A backlit LCD: the display writes its rows in the memory DC's
+        // default colour, black, so the screen is light.
         roundRect(cr, 3, 3, d.w - 6, d.h - 6, 3);
         cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, d.h);
-        cairo_pattern_add_color_stop_rgb(p, 0, 0.16, 0.11, 0.04);
-        cairo_pattern_add_color_stop_rgb(p, 1, 0.09, 0.06, 0.02);
+        cairo_pattern_add_color_stop_rgb(p, 0, 0.80, 0.84, 0.66);
+        cairo_pattern_add_color_stop_rgb(p, 1, 0.66, 0.72, 0.52);
         cairo_set_source(cr, p);
         cairo_fill(cr);
         cairo_pattern_destroy(p);
-        // Faint pixel grid of the screen.
-        for (int y = 4; y < d.h - 4; y += 2) {
+        // Inner shadow of the bezel and a faint pixel grid.
+        roundRect(cr, 3.5, 3.5, d.w - 7, d.h - 7, 3);
+        cairo_set_line_width(cr, 2);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+        cairo_stroke(cr);
+        for (int y = 5; y < d.h - 4; y += 2) {
             cairo_rectangle(cr, 4, y, d.w - 8, 1);
-            cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.035);
             cairo_fill(cr);
         }
         w.png(num("textdisplay_background_%d.png", d.type), back);

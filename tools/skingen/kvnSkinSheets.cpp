@@ -340,7 +340,7 @@ void controlSheet(Images& img, const std::string& out, std::vector<std::string>&
         const double dx = t == 1 ? 30 : 300, dy = t == 1 ? 500 : 500;
         blit(cr, img.get(num("textdisplay_background_%d.png", t)), dx + (t == 2 ? 20 : 0), dy);
         setFont(cr, Face::Sans, 11);
-        setRgb(cr, amber);
+        setRgb(cr, hex(0x111111));
         textLeft(cr, dx + 5 + (t == 2 ? 20 : 0), dy + 16, "Welcome...");
         textLeft(cr, dx + 5 + (t == 2 ? 20 : 0), dy + 27, "Program 4: Crunch");
         blit(cr, img.get(num("textdisplay_highlight_%d.png", t)), dx + (t == 2 ? 20 : 0), dy);
