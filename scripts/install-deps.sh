@@ -8,6 +8,8 @@ packages=(
     portaudio19-dev libportmidi-dev
     libzita-convolver-dev
     xvfb xauth fonts-dejavu-core
+    libcairo2-dev
+    libjpeg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,28 @@
+#pragma once
+// The product's skin, drawn at build time: every control image in its
+// numbered types, the panel backgrounds, the shell's pictures and the XRC.
+#include <string>
+#include <vector>
+
+namespace kvnskin {
+
+struct SkinFile
+{
+    std::string name; // below <data>/skins
+    int width;
+    int height;
+};
+
+// Draws every image into <dataFolder>/skins (created when missing) and answers
+// what it wrote, in writing order; throws std::runtime_error on a failed write.
+std::vector<SkinFile> writeSkin(const std::string& dataFolder);
+
+// Composes review sheets (skin-*.png) from the files of a written skins folder.
+// Answers the names of the sheets written.
+std::vector<std::string> writeSheets(const std::string& skinsFolder, const std::string& outFolder);
+
+// The ".qgf" form of a PNG file's bytes; empty while no encoder is available,
+// in which case no ".qgf" file is written.
+std::vector<unsigned char> encodeQgf(const std::vector<unsigned char>& png);
+
+} // namespace kvnskin
