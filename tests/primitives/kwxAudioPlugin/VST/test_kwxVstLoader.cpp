@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
@@ -223,6 +225,33 @@ TEST_F(VstLoader, ABankChunkIsTheProgramAndReloads)
     EXPECT_EQ(kwxVstDispatch(e, kwxVstEffGetChunk, 1, 0, &data), programSize);
     EXPECT_EQ(std::vector<char>(static_cast<char*>(data), static_cast<char*>(data) + programSize), program);
     destroy(e);
+}
+
+} // namespace
+
+namespace {
+
+// A packaged host's scanner (qtractor's) loads the library in a process of its
+// own and prints what it found: name, audio ins:outs, MIDI ins:outs,
+// parameters:outputs, features, path, index, identifier.
+TEST(VstHostScan, QtractorsScannerSeesTheEffect)
+{
+    const char* scanner = "/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan";
+    if (!std::filesystem::exists(scanner))
+        GTEST_SKIP() << "qtractor is not installed";
+    setenv("KORVANTI_DATA_DIR", KVN_TEST_DATA_DIR, 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string command = std::string("echo 'VST:") + KWX_VST_LIBRARY + "' | " + scanner + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    EXPECT_EQ(pclose(pipe), 0);
+    const std::string expected = std::string("VST|Korvanti LXPR|2:2|1:0|33:0|GUI,EXT,RT|") + KWX_VST_LIBRARY +
+                                 "|0|0x3935356b\n";
+    EXPECT_EQ(out, expected);
 }
 
 } // namespace
