@@ -239,6 +239,9 @@ TEST(VstHostScan, QtractorsScannerSeesTheEffect)
     const char* scanner = "/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan";
     if (!std::filesystem::exists(scanner))
         GTEST_SKIP() << "qtractor is not installed";
+#ifdef KWX_SANITIZER_BUILD
+    GTEST_SKIP() << "a sanitized library loads only into a sanitized process";
+#endif
     setenv("KORVANTI_DATA_DIR", KVN_TEST_DATA_DIR, 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string command = std::string("echo 'VST:") + KWX_VST_LIBRARY + "' | " + scanner + " 2>/dev/null";
