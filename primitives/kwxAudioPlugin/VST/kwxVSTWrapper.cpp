@@ -388,16 +388,20 @@ std::int32_t kwxVSTWrapper::setChunk(void* data, std::int32_t size, bool isPrese
         KWX_LOG(ULX_LOG_STATUS, "Forcing interpretation to be preset");
         isPreset = true;
     }
-    // A negative size from a host is treated as no block.
-    const int length = size > 0 ? size : 0;
-    char* block = length > 0 ? static_cast<char*>(data) : nullptr;
-    bool ok;
+    // The engine reads a missing block as "empty chain": a host that hands
+    // over no bytes must not wipe the program, so that is refused here.
+    const bool hasBytes = data != nullptr && size > 0;
+    if (!hasBytes)
+        KWX_LOG(ULX_LOG_WARNING, "setChunk: the host gave no bytes (%d); the program is kept", static_cast<int>(size));
+    char* block = static_cast<char*>(data);
+    bool ok = false;
     if (isPreset) {
-        ok = e->setPreset(block, length, false);
+        if (hasBytes)
+            ok = e->setPreset(block, size, false);
         KWX_LOG(ULX_LOG_STATUS, "Starting timer for setChunk / setProgram");
         e->startPresetTimer();
-    } else {
-        ok = e->setBank(block, length);
+    } else if (hasBytes) {
+        ok = e->setBank(block, size);
     }
     KWX_LOG(ULX_LOG_STATUS, "setChunk: %s", ok ? "Ok" : "Error");
     return 0;

@@ -246,6 +246,36 @@ TEST_F(VstEffect, ABankChunkIsForcedToAProgram)
     delete[] program;
 }
 
+// A host's empty or broken chunk is refused and the state the effect had is kept.
+TEST_F(VstEffect, ABadChunkChangesNothing)
+{
+    void* data = nullptr;
+    const std::intptr_t size = kwxVstDispatch(record, kwxVstEffGetChunk, 1, 0, &data);
+    ASSERT_GT(size, 16);
+    const std::vector<char> before(static_cast<char*>(data), static_cast<char*>(data) + size);
+    std::vector<char> truncated(before.begin(), before.begin() + size / 2);
+    std::vector<char> garbage(before.size(), '\x5A');
+    const struct
+    {
+        const char* name;
+        char* bytes;
+        std::intptr_t size;
+    } cases[] = {
+        {"null", nullptr, 0},
+        {"empty", garbage.data(), 0},
+        {"negative size", garbage.data(), -5},
+        {"truncated", truncated.data(), static_cast<std::intptr_t>(truncated.size())},
+        {"garbage", garbage.data(), static_cast<std::intptr_t>(garbage.size())},
+    };
+    for (const auto& c : cases) {
+        ulxLogCapture log;
+        EXPECT_EQ(kwxVstDispatch(record, kwxVstEffSetChunk, 1, c.size, c.bytes), 0) << c.name;
+        EXPECT_TRUE(log.contains("setChunk: Error", ULX_LOG_STATUS)) << c.name;
+        const std::intptr_t now = kwxVstDispatch(record, kwxVstEffGetChunk, 1, 0, &data);
+        EXPECT_EQ(std::vector<char>(static_cast<char*>(data), static_cast<char*>(data) + now), before) << c.name;
+    }
+}
+
 std::int64_t g_fakeNow = 0;
 std::int64_t fakeClock() { return g_fakeNow; }
 

@@ -164,16 +164,19 @@ TEST_F(VstLoader, StreamsAudioAndTakesEvents)
     events.addOther(kwxVstEventSysex);
     events.addMidi(0xB0, 7, 90);
     EXPECT_EQ(kwxVstDispatch(e, kwxVstEffProcessEvents, 0, 0, events.get()), 1);
-    std::vector<float> inL(256), inR(256), outL(256, 7.0f), outR(256, 7.0f);
-    for (int i = 0; i < 256; ++i)
-        inL[i] = inR[i] = 0.25f * std::sin(0.05f * static_cast<float>(i));
-    float* in[] = {inL.data(), inR.data()};
-    float* out[] = {outL.data(), outR.data()};
-    for (int block = 0; block < 8; ++block)
-        e->processReplacing(e, in, out, 256);
-    for (int i = 0; i < 256; ++i) {
-        ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << i;
-        ASSERT_NE(outL[i], 7.0f) << i;
+    // Blocks of the announced size, and larger ones than any host announced.
+    for (int frames : {256, 4096}) {
+        std::vector<float> inL(frames), inR(frames), outL(frames, 7.0f), outR(frames, 7.0f);
+        for (int i = 0; i < frames; ++i)
+            inL[i] = inR[i] = 0.25f * std::sin(0.05f * static_cast<float>(i));
+        float* in[] = {inL.data(), inR.data()};
+        float* out[] = {outL.data(), outR.data()};
+        for (int block = 0; block < 8; ++block)
+            e->processReplacing(e, in, out, frames);
+        for (int i = 0; i < frames; ++i) {
+            ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << i;
+            ASSERT_NE(outL[i], 7.0f) << i;
+        }
     }
     kwxVstDispatch(e, kwxVstEffMainsChanged, 0, 0);
     destroy(e);
