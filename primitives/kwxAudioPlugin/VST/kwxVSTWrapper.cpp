@@ -97,6 +97,13 @@ void kwxVSTWrapper::resume()
 
 void kwxVSTWrapper::setSampleRate(float rate)
 {
+    // The engine prepares every module for the rate it is given: a rate no
+    // audio runs at would set them up with nonsense, so the old one stays.
+    if (!(rate >= kMinSampleRate && rate <= kMaxSampleRate)) {
+        KWX_LOG(ULX_LOG_ERROR, "setSampleRate: %f Hz refused; keeping %f Hz", static_cast<double>(rate),
+                static_cast<double>(getSampleRate()));
+        return;
+    }
     kwxVstEffectBase::setSampleRate(rate);
     if (II_miscNativeAccess* e = getCurrentEngine())
         e->setExternalSampleRate(rate);

@@ -17,6 +17,9 @@ public:
     static constexpr std::int32_t kPrograms = 128;
     static constexpr std::int32_t kBlockSize = 1024;
     static constexpr std::int32_t kVendorRequest = 0x19742009;
+    // Sample rates taken from a host; others are refused.
+    static constexpr float kMinSampleRate = 1000.0f;
+    static constexpr float kMaxSampleRate = 1536000.0f;
 
     explicit kwxVSTWrapper(kwxVstHostCallback host);
     ~kwxVSTWrapper() override;

@@ -119,6 +119,8 @@ void processEvents128(benchmark::State& state, bool own)
     list.numEvents = 128;
     for (auto _ : state)
         benchmark::DoNotOptimize(e.record->dispatcher(e.record, kwxVstEffProcessEvents, 0, 0, &list, 0.0f));
+    // The engine walks its whole automation list for every message.
+    state.counters["map_entries"] = static_cast<double>(e.engine->getAutoParamList()->size());
     state.counters["per_event"] = benchmark::Counter(static_cast<double>(state.iterations()) * 128.0,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

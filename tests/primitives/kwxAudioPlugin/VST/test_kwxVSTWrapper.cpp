@@ -103,6 +103,26 @@ TEST_F(VstEffect, OpenTakesTheHostsRateWithoutTellingTheEngine)
     EXPECT_EQ(engine->getExternalSampleRate(), 44100.0f);
 }
 
+TEST_F(VstEffect, ARateNoAudioRunsAtIsRefused)
+{
+    kwxVstDispatch(record, kwxVstEffSetSampleRate, 0, 0, nullptr, 48000.0f);
+    const struct
+    {
+        float rate;
+        float kept;
+    } cases[] = {
+        {0.0f, 48000.0f},      {-44100.0f, 48000.0f},     {std::nanf(""), 48000.0f}, {INFINITY, 48000.0f},
+        {999.0f, 48000.0f},    {2.0e6f, 48000.0f},        {8000.0f, 8000.0f},        {192000.0f, 192000.0f},
+    };
+    for (const auto& c : cases) {
+        ulxLogCapture log;
+        kwxVstDispatch(record, kwxVstEffSetSampleRate, 0, 0, nullptr, c.rate);
+        EXPECT_EQ(effect->getSampleRate(), c.kept) << c.rate;
+        EXPECT_EQ(engine->getExternalSampleRate(), c.kept) << c.rate;
+        EXPECT_EQ(log.contains("refused", ULX_LOG_ERROR), c.kept != c.rate) << c.rate;
+    }
+}
+
 TEST_F(VstEffect, VendorRequestsSetTheOffsets)
 {
     const struct
@@ -218,6 +238,32 @@ TEST_F(VstEffect, GesturesBecomeBeginAndEndEdit)
     EXPECT_EQ(host.calls[0].index, 3);
     EXPECT_EQ(host.calls[1].opcode, kwxVstHostEndEdit);
     EXPECT_EQ(host.calls[1].index, 3);
+}
+
+// A host that passes no buffer, or odd numbers, to any opcode gets 0 or a
+// plain answer, never a crash; the effect still works afterwards.
+TEST_F(VstEffect, EveryOpcodeSurvivesNullsAndOddNumbers)
+{
+    const std::intptr_t values[] = {0, -1, 1 << 30};
+    for (std::int32_t opcode = 0; opcode < 128; ++opcode) {
+        if (opcode == kwxVstEffClose)
+            continue;
+        for (std::intptr_t v : values)
+            kwxVstDispatch(record, opcode, static_cast<std::int32_t>(v), v, nullptr, -1.0f);
+    }
+    EXPECT_EQ(kwxVstText(record, kwxVstEffGetEffectName), "Korvanti LXPR");
+    EXPECT_EQ(kwxVstDispatch(record, kwxVstEffGetProgram), 0);
+    // Parameters outside the list read 0 and take nothing.
+    for (std::int32_t index : {-1, 33, 1 << 30}) {
+        record->setParameter(record, index, 0.5f);
+        EXPECT_EQ(record->getParameter(record, index), 0.0f) << index;
+    }
+    // Numbers that are no value are refused; the parameter keeps a real one.
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY, 7.0f, -3.0f}) {
+        record->setParameter(record, 0, bad);
+        const float v = record->getParameter(record, 0);
+        EXPECT_TRUE(std::isfinite(v) && v >= 0.0f && v <= 1.0f) << bad << " -> " << v;
+    }
 }
 
 TEST_F(VstEffect, AParameterSetByTheHostReadsBack)
