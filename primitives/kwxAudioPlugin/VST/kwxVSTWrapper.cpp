@@ -66,9 +66,10 @@ void kwxVSTWrapper::onUserThreadCall() { flushEventSizeNote(); }
 
 void kwxVSTWrapper::flushEventSizeNote()
 {
-    const std::int32_t size = m_unexpectedEventSize.exchange(0, std::memory_order_relaxed);
-    if (size != 0)
-        KWX_LOG(ULX_LOG_BUG, "Byte-size of midi event does not match: Expected = %d, Incoming = %d",
+    if (!m_unexpectedEventNoted.exchange(false, std::memory_order_acquire))
+        return;
+    const std::int32_t size = m_unexpectedEventSize.load(std::memory_order_relaxed);
+    KWX_LOG(ULX_LOG_BUG, "Byte-size of midi event does not match: Expected = %d, Incoming = %d",
                 static_cast<int>(sizeof(kwxVstMidiEvent)), size);
 }
 
@@ -130,8 +131,10 @@ std::int32_t kwxVSTWrapper::processEvents(kwxVstEventList* events)
         if (event == nullptr || event->type != kwxVstEventMidi)
             continue;
         const auto* midi = reinterpret_cast<const kwxVstMidiEvent*>(event);
-        if (midi->byteSize != static_cast<std::int32_t>(sizeof(kwxVstMidiEvent)))
-            m_unexpectedEventSize.store(midi->byteSize != 0 ? midi->byteSize : -1, std::memory_order_relaxed);
+        if (midi->byteSize != static_cast<std::int32_t>(sizeof(kwxVstMidiEvent))) {
+            m_unexpectedEventSize.store(midi->byteSize, std::memory_order_relaxed);
+            m_unexpectedEventNoted.store(true, std::memory_order_release);
+        }
         if (e != nullptr)
             e->processMidiMessage(static_cast<unsigned char>(midi->midiData[0]),
                                   static_cast<unsigned char>(midi->midiData[1]),

@@ -81,6 +81,8 @@ private:
     // The thread that processes audio (0 before the first block): nothing that
     // may block runs on it.
     std::atomic<unsigned long> m_processingThread{0};
-    // Byte size of the last MIDI event whose size did not match, 0 when none.
+    // Byte size of the last MIDI event whose size did not match, and whether
+    // one came since the last note was written.
     std::atomic<std::int32_t> m_unexpectedEventSize{0};
+    std::atomic<bool> m_unexpectedEventNoted{false};
 };

@@ -178,18 +178,23 @@ TEST_F(VstEffect, EventsReachTheEngineInOrderWithoutALogLine)
 TEST_F(VstEffect, AnEventOfAnotherSizeIsProcessedAndLoggedLater)
 {
     useRecorder();
-    kwxVstTestEvents events;
-    events.addMidi(0xC0, 3, 0, 24);
-    ulxLogCapture log;
-    EXPECT_EQ(kwxVstDispatch(record, kwxVstEffProcessEvents, 0, 0, events.get()), 1);
-    ASSERT_EQ(recorder.midi.size(), 1u);
-    EXPECT_EQ(recorder.midi[0].status, 0xC0);
-    // Written from the next call on the user-interface thread, once.
-    EXPECT_TRUE(log.entries().empty());
-    kwxVstDispatch(record, kwxVstEffEditIdle);
-    kwxVstDispatch(record, kwxVstEffEditIdle);
-    EXPECT_EQ(countLines(log, "Byte-size of midi event does not match: Expected = 32, Incoming = 24"), 1);
-    EXPECT_TRUE(log.contains("Byte-size of midi event", ULX_LOG_BUG));
+    for (std::int32_t size : {24, 0, 64}) {
+        kwxVstTestEvents events;
+        events.addMidi(0xC0, 3, 0, size);
+        recorder.midi.clear();
+        ulxLogCapture log;
+        EXPECT_EQ(kwxVstDispatch(record, kwxVstEffProcessEvents, 0, 0, events.get()), 1);
+        ASSERT_EQ(recorder.midi.size(), 1u);
+        EXPECT_EQ(recorder.midi[0].status, 0xC0);
+        // Written from the next call on the user-interface thread, once.
+        EXPECT_TRUE(log.entries().empty());
+        kwxVstDispatch(record, kwxVstEffEditIdle);
+        kwxVstDispatch(record, kwxVstEffEditIdle);
+        const std::string line =
+            "Byte-size of midi event does not match: Expected = 32, Incoming = " + std::to_string(size);
+        EXPECT_EQ(countLines(log, line), 1) << size;
+        EXPECT_TRUE(log.contains("Byte-size of midi event", ULX_LOG_BUG));
+    }
 }
 
 TEST_F(VstEffect, EngineAutomationReachesTheHostNormalised)
