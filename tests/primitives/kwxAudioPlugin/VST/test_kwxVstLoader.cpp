@@ -182,6 +182,26 @@ TEST_F(VstLoader, StreamsAudioAndTakesEvents)
     destroy(e);
 }
 
+// A host with two instances: each has its own engine and state.
+TEST_F(VstLoader, TwoInstancesKeepTheirOwnState)
+{
+    kwxVstTestHost host;
+    kwxVstEffectRecord* a = create();
+    kwxVstEffectRecord* b = create();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    const float before = b->getParameter(b, 0);
+    const float wanted = before > 0.5f ? 0.2f : 0.8f;
+    a->setParameter(a, 0, wanted);
+    EXPECT_NEAR(a->getParameter(a, 0), wanted, 1e-6f);
+    EXPECT_EQ(b->getParameter(b, 0), before);
+    destroy(a);
+    EXPECT_EQ(kwxVstText(b, kwxVstEffGetEffectName), "Korvanti LXPR");
+    EXPECT_EQ(b->getParameter(b, 0), before);
+    destroy(b);
+}
+
 TEST_F(VstLoader, ParameterNamesFitTheStandardRoom)
 {
     kwxVstTestHost host;
