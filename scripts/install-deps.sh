@@ -10,6 +10,7 @@ packages=(
     xvfb xauth fonts-dejavu-core
     libcairo2-dev
     libjpeg-dev
+    qtractor
 )
 missing=()
 for p in "${packages[@]}"; do

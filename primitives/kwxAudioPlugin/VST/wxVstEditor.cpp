@@ -1,0 +1,115 @@
+#include "wxVstEditor.h"
+
+#include "II_miscNativeAccess.h"
+#include "kwxVSTWrapper.h"
+#include "ulxLog.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<kwxVstHostingWindowFactory> g_hostingWindowFactory{nullptr};
+
+std::int16_t toRectCoordinate(int v)
+{
+    return static_cast<std::int16_t>(std::clamp(v, 0, 32767));
+}
+
+} // namespace
+
+void kwxVstSetHostingWindowFactory(kwxVstHostingWindowFactory factory) { g_hostingWindowFactory.store(factory); }
+
+wxVstEditor::wxVstEditor(kwxVSTWrapper* effect, II_miscNativeAccess* engine) : m_engine(engine), m_effect(effect) {}
+
+// Closes no window: the host closes the editor before the effect, and the
+// effect closes an editor still open before it deletes it.
+wxVstEditor::~wxVstEditor() = default;
+
+std::intptr_t wxVstEditor::getRect(kwxVstRect** rect)
+{
+    if (m_engine != nullptr) {
+        const wxSize size = m_engine->getGUISize();
+        m_rect = {0, 0, toRectCoordinate(size.GetHeight()), toRectCoordinate(size.GetWidth())};
+    }
+    if (rect != nullptr)
+        *rect = &m_rect;
+    return 1;
+}
+
+std::intptr_t wxVstEditor::open(void* hostWindow)
+{
+    KWX_SCOPE("open");
+    if (m_window != nullptr) {
+        KWX_LOG(ULX_LOG_WARNING, "The editor is already open");
+        return 1;
+    }
+    if (m_engine == nullptr || m_effect == nullptr)
+        return 0;
+    m_hostWindow = hostWindow;
+    // Silence while the GUI is built.
+    m_engine->doSkipProcessing(false, false);
+
+    char vendor[kwxVstEffectBase::kHostTextBytes] = {};
+    char product[kwxVstEffectBase::kHostTextBytes] = {};
+    m_effect->getHostVendorString(vendor);
+    m_effect->getHostProductString(product);
+    vendor[sizeof vendor - 1] = '\0';
+    product[sizeof product - 1] = '\0';
+    const int vendorVersion = m_effect->getHostVendorVersion();
+    const int vstVersion = m_effect->getMasterVersion();
+    KWX_LOG(ULX_LOG_STATUS, "VST host Vendor: \"%s\"", vendor);
+    KWX_LOG(ULX_LOG_STATUS, "VST host Product: \"%s\"", product);
+    KWX_LOG(ULX_LOG_STATUS, "VST host Product version: %d", vendorVersion);
+    KWX_LOG(ULX_LOG_STATUS, "VST host version, %d", vstVersion);
+    KWX_LOG(ULX_LOG_STATUS, "GUI offset (%d, %d)", m_effect->getGuiOffsetX(), m_effect->getGuiOffsetY());
+
+    kwxTextFile* options = m_engine->openOptionsFile(false);
+    m_style = kwxVstDecideWindowStyle(product, vstVersion, m_effect->getGuiOffsetX(), m_effect->getGuiOffsetY(),
+                                      m_effect->getGUIoverrides(), [this, options](const char* key, bool def) {
+                                          return m_engine->getPrefBool(options, key, def);
+                                      });
+    m_engine->closeOptionsFile(options);
+
+    const wxSize size = m_engine->getGUISize();
+    const kwxVstHostingWindowFactory factory = g_hostingWindowFactory.load();
+    m_window = factory != nullptr ? factory(hostWindow, size.GetWidth(), size.GetHeight(), m_style, m_engine) : nullptr;
+    m_engine->dontSkipProcessing();
+    if (m_window == nullptr) {
+        KWX_LOG(ULX_LOG_WARNING, "No hosting window could be created: the editor stays closed");
+        m_hostWindow = nullptr;
+        return 0;
+    }
+    return 1;
+}
+
+void wxVstEditor::close()
+{
+    KWX_SCOPE("close");
+    if (m_window == nullptr) {
+        KWX_LOG(ULX_LOG_VERBOSE, "The editor is not open");
+        m_hostWindow = nullptr;
+        return;
+    }
+    // The window layer ends open modal dialogs before it destroys the GUI.
+    kwxVstHostingWindow* window = m_window;
+    m_window = nullptr;
+    m_hostWindow = nullptr;
+    window->close();
+}
+
+void wxVstEditor::idle()
+{
+    if (m_window != nullptr)
+        m_window->idle();
+}
+
+void wxVstEditor::draw(const kwxVstRect& rect)
+{
+    KWX_SCOPE("draw");
+    if (m_engine == nullptr || m_engine->getGUI() == nullptr || m_window == nullptr)
+        return;
+    KWX_LOG(ULX_LOG_VERBOSE, "Updating part of screen...");
+    m_window->refresh(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
