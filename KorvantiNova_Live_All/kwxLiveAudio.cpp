@@ -212,11 +212,8 @@ bool kwxLiveAudio::startAudio()
     const int indexIn = kwxLiveDeviceIndex(m_deviceIn);
     const int indexOut = kwxLiveDeviceIndex(m_deviceOut);
     kwxLiveAudioDevice infoIn, infoOut;
-    if (!m_api.deviceInfo(indexIn, infoIn) || !m_api.deviceInfo(indexOut, infoOut)) {
-        KWX_LOG(ULX_LOG_ERROR, "No device information for devices %d, %d", indexIn, indexOut);
-        kwxMessage(wxOK | wxICON_ERROR, kLiveMsgAudioError, "The selected audio device does not exist.");
-        return false;
-    }
+    const bool haveIn = m_api.deviceInfo(indexIn, infoIn);
+    const bool haveOut = m_api.deviceInfo(indexOut, infoOut);
 
     int nIn = 0, nOut = 0, streamIn = -1, streamOut = -1;
     if (kwxLiveUsesChannelSelectors(m_technology)) {
@@ -277,6 +274,13 @@ bool kwxLiveAudio::startAudio()
         }
     } else {
         KWX_LOG(ULX_LOG_STATUS, "Host api type is set to 0 => paInDevelopement. Using Host api 0.");
+    }
+
+    if (!haveIn || !haveOut) {
+        KWX_LOG(ULX_LOG_ERROR, "No device information for devices %d, %d", indexIn, indexOut);
+        kwxMessage(wxOK | wxICON_ERROR, kLiveMsgAudioError, "The selected audio device does not exist.");
+        m_context = std::move(context);
+        return false;
     }
 
     PaStreamParameters in{};
