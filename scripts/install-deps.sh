@@ -8,6 +8,8 @@ packages=(
     portaudio19-dev libportmidi-dev
     libzita-convolver-dev
     xvfb xauth fonts-dejavu-core
+    jackd2
+    libjack-jackd2-dev
 )
 missing=()
 for p in "${packages[@]}"; do
