@@ -192,3 +192,41 @@ std::string kwxLiveCpuTitle(const std::string& title, float loadPercent)
     std::snprintf(suffix, sizeof suffix, " - CPU: %.1f %%", static_cast<double>(loadPercent));
     return title + suffix;
 }
+
+std::vector<kwxLiveMenuItem> kwxLiveFileMenu(bool logActive)
+{
+    std::vector<kwxLiveMenuItem> items = {{"Audio devices", "IDS_AUDIO_DEVICES", "Audio devices"},
+                                          {"MIDI devices", "IDS_MIDI_DEVICES", "MIDI devices"},
+                                          {"MIDI mapping", "IDS_MIDI_MAP", "MIDI mapping"}};
+    if (logActive)
+        items.push_back({"Save snapshots", "IDS_SAVE_SNAPSHOTS", "Save snapshots"});
+    items.push_back({"E&xit\tAlt-X", "wxID_EXIT", "Quit this program"});
+    return items;
+}
+
+std::vector<kwxLiveMenuItem> kwxLiveHelpMenu()
+{
+    return {{"&About...", "wxID_ABOUT", ""},
+            {"Userguide", "IDS_USERGUIDE", "Userguide"},
+            {"Go to web site", "IDS_WEBSITE", "Go to web site"}};
+}
+
+std::vector<std::string> kwxLiveSplashLines(const std::string& product, bool qualityMode, int portAudioVersion,
+                                            const std::string& credits, const std::string& copyrights,
+                                            bool logActive)
+{
+    std::vector<std::string> lines = {product,
+                                      " ",
+                                      qualityMode ? "64 bit DSP" : "32 bit DSP",
+                                      " ",
+                                      "Portaudio version: " + std::to_string(portAudioVersion),
+                                      " ",
+                                      credits,
+                                      copyrights,
+                                      " "};
+    if (logActive) {
+        lines.push_back("Logging is turned on");
+        lines.push_back(" ");
+    }
+    return lines;
+}

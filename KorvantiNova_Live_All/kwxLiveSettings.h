@@ -129,3 +129,40 @@ inline constexpr const char* kLiveMsgDeviceLost =
 inline constexpr const char* kLiveMsgDevicesChanged =
     "Please select a device for audio input and output.\nThe number of available devices has changed.\n ";
 inline constexpr const char* kLiveWebsite = "https://korvanti.example.org/";
+
+// ---- the main window's menus and splash --------------------------------------------------------
+struct kwxLiveMenuItem
+{
+    std::string label;
+    std::string id; // an XRC identifier name ("IDS_AUDIO_DEVICES") or "wxID_EXIT", "wxID_ABOUT"
+    std::string help;
+    bool operator==(const kwxLiveMenuItem&) const = default;
+};
+
+// "&File": the device dialogs, the MIDI map, "Save snapshots" only while the
+// log is active, and "E&xit\tAlt-X".
+std::vector<kwxLiveMenuItem> kwxLiveFileMenu(bool logActive);
+// "&Help": about, user guide, web site.
+std::vector<kwxLiveMenuItem> kwxLiveHelpMenu();
+
+// The splash window's start-up lines, in order.
+std::vector<std::string> kwxLiveSplashLines(const std::string& product, bool qualityMode, int portAudioVersion,
+                                            const std::string& credits, const std::string& copyrights,
+                                            bool logActive);
+
+// ---- start-up diagnostics -------------------------------------------------------------------------
+struct kwxLiveSystemsCheckResult
+{
+    int denormal32Pass = -1; // pass (from 0) after which a float first turned denormal
+    int zero32Pass = -1;
+    int denormal64Pass = -1;
+    int zero64Pass = -1;
+    float accumulatedError = 0.0f; // carried over between calls
+    bool algorithmError = false;   // accumulated error above 100
+    long milliseconds = 0;
+};
+
+// The systems check of the main window: floating-point finiteness and
+// denormal behaviour (logged) and a timed rounding loop. Says "Algorithm
+// error!" when the floating-point unit is broken.
+kwxLiveSystemsCheckResult kwxLiveSystemsCheck();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -215,6 +216,58 @@ TEST(LiveCpu, GuardAndTitle)
               "Tarvex Electronics Korvanti LXpr - CPU: 12.3 %");
     EXPECT_EQ(kwxLiveCpuTitle("T", 0.0f), "T - CPU: 0.0 %");
     EXPECT_EQ(kwxLiveCpuTitle("T", -1.0f), "T");
+}
+
+} // namespace
+
+namespace {
+
+TEST(LiveMenus, FileMenuHasSaveSnapshotsOnlyWhileLogging)
+{
+    const std::vector<kwxLiveMenuItem> quiet = {{"Audio devices", "IDS_AUDIO_DEVICES", "Audio devices"},
+                                                {"MIDI devices", "IDS_MIDI_DEVICES", "MIDI devices"},
+                                                {"MIDI mapping", "IDS_MIDI_MAP", "MIDI mapping"},
+                                                {"E&xit\tAlt-X", "wxID_EXIT", "Quit this program"}};
+    EXPECT_EQ(kwxLiveFileMenu(false), quiet);
+    std::vector<kwxLiveMenuItem> logging = quiet;
+    logging.insert(logging.begin() + 3, {"Save snapshots", "IDS_SAVE_SNAPSHOTS", "Save snapshots"});
+    EXPECT_EQ(kwxLiveFileMenu(true), logging);
+    EXPECT_EQ(kwxLiveHelpMenu(), (std::vector<kwxLiveMenuItem>{{"&About...", "wxID_ABOUT", ""},
+                                                                {"Userguide", "IDS_USERGUIDE", "Userguide"},
+                                                                {"Go to web site", "IDS_WEBSITE", "Go to web site"}}));
+}
+
+TEST(LiveMenus, SplashLines)
+{
+    EXPECT_EQ(kwxLiveSplashLines("P", false, 1246720, "cred", "copy", false),
+              (std::vector<std::string>{"P", " ", "32 bit DSP", " ", "Portaudio version: 1246720", " ", "cred", "copy",
+                                        " "}));
+    const auto logging = kwxLiveSplashLines("P", true, 19, "c", "d", true);
+    EXPECT_EQ(logging[2], "64 bit DSP");
+    EXPECT_EQ(std::vector<std::string>(logging.end() - 2, logging.end()),
+              (std::vector<std::string>{"Logging is turned on", " "}));
+}
+
+TEST(LiveSystemsCheck, DenormalPassesAndAnExactRoundingLoop)
+{
+    // 0.09^(p+1) first falls below the smallest normal number (2^-126 and
+    // 2^-1022) at p = 36 in single and p = 294 in double precision; the check
+    // stops there, before any zero.
+    const double step = std::log10(static_cast<double>(0.09f));
+    const int p32 = static_cast<int>(std::ceil(std::log10(1.1754943508222875e-38) / step)) - 1;
+    const int p64 = static_cast<int>(std::ceil(std::log10(2.2250738585072014e-308) / step)) - 1;
+    EXPECT_EQ(p32, 36);
+    EXPECT_EQ(p64, 294);
+    const kwxLiveSystemsCheckResult r = kwxLiveSystemsCheck();
+    EXPECT_EQ(r.denormal32Pass, p32);
+    EXPECT_EQ(r.denormal64Pass, p64);
+    EXPECT_EQ(r.zero32Pass, -1);
+    EXPECT_EQ(r.zero64Pass, -1);
+    // Splitting a float into integer and fraction and adding them back loses
+    // at most the fraction's rounding: far below the alarm level.
+    EXPECT_GE(r.accumulatedError, 0.0f);
+    EXPECT_LT(r.accumulatedError, 1.0f);
+    EXPECT_FALSE(r.algorithmError);
 }
 
 } // namespace
