@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -328,6 +330,41 @@ TEST_F(LiveAudio, StoppedStreamIsLostAndAbandoned)
     EXPECT_EQ(wrapper.processed, before);
     delete audio; // no stop, close or terminate on a lost stream
     EXPECT_EQ(api.calls, (std::vector<std::string>{"initialize", "open", "start"}));
+}
+
+// A block that never comes back from the wrapper (its server died inside it):
+// the wrapper is then left prepared instead of being released under it.
+class BlockingWrapper : public FakeWrapper
+{
+public:
+    std::atomic<bool> inside{false};
+    std::atomic<bool> release{false};
+    void processReplacing32bit(float** in, float** out, int frames) override
+    {
+        inside = true;
+        while (!release)
+            std::this_thread::yield();
+        FakeWrapper::processReplacing32bit(in, out, frames);
+    }
+};
+
+TEST_F(LiveAudio, StreamLostInsideTheWrapperLeavesTheWrapperAlone)
+{
+    seed(kLiveTechJack, 1, 1);
+    BlockingWrapper blocking;
+    kwxLiveAudio audio(api, prefs, blocking);
+    ASSERT_TRUE(audio.prepareAudioSubSystem());
+    ASSERT_TRUE(audio.startAudio());
+    std::thread block([&] { api.runBlock({{1}, {1}}, 1); });
+    while (!blocking.inside)
+        std::this_thread::yield();
+    api.active = 0;
+    EXPECT_EQ(audio.pollCpu(), -1.0f);
+    EXPECT_TRUE(audio.streamWasLost());
+    EXPECT_TRUE(audio.wrapperHeldByLostStream());
+    EXPECT_EQ(blocking.calls, (std::vector<std::string>{"prepare"}));
+    blocking.release = true;
+    block.join();
 }
 
 TEST_F(LiveAudio, SilentStreamIsLostAfterOneSecond)

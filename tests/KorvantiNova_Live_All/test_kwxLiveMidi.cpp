@@ -108,3 +108,33 @@ TEST_F(LiveMidi, OpenErrorIsSaid)
 }
 
 } // namespace
+
+namespace {
+
+// The real PortMidi: without an ALSA sequencer it has no devices and MIDI
+// stays off silently; with one, the chosen input opens and closes again.
+TEST(LivePortMidi, RealLibraryStartsOrStaysSilent)
+{
+    std::vector<std::string> messages;
+    const kwxMessageSink previous =
+        kwxSetMessageSink([&](const kwxMessageRecord& r) { messages.push_back(r.text); });
+    kwxPortMidiApi api;
+    FakeWrapper wrapper;
+    kwxPref prefs;
+    {
+        kwxLiveMidi midi(api, prefs, wrapper);
+        EXPECT_TRUE(midi.prepareMidiSubSystem());
+        if (midi.inputDevices().empty()) {
+            EXPECT_EQ(midi.device(), -1);
+            EXPECT_FALSE(midi.startMidi());
+        } else if (midi.device() >= 0 && midi.startMidi()) {
+            EXPECT_GE(midi.pollMidi(), 0);
+            EXPECT_TRUE(midi.stopMidi());
+        }
+        EXPECT_TRUE(midi.unprepareMidiSubSystem());
+    }
+    kwxSetMessageSink(previous);
+    EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
