@@ -115,6 +115,9 @@ namespace {
 // stays off silently; with one, the chosen input opens and closes again.
 TEST(LivePortMidi, RealLibraryStartsOrStaysSilent)
 {
+#ifdef KWX_SANITIZER_BUILD
+    GTEST_SKIP() << "PortMidi's own start-up keeps memory it never frees";
+#endif
     std::vector<std::string> messages;
     const kwxMessageSink previous =
         kwxSetMessageSink([&](const kwxMessageRecord& r) { messages.push_back(r.text); });
