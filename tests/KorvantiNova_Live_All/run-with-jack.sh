@@ -15,7 +15,17 @@ export KWX_JACK_PID
 stop() {
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
-    rm -f "$log"
+    # JACK's server registry (shared by every server of the machine, at most
+    # eight) frees an entry only when its server stops cleanly or a server of
+    # the same name starts: reclaim it if this one did not.
+    if [ -e "/dev/shm/jack_${name}_0_0" ]; then
+        jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
+        again=$!
+        jack_wait -w -t 5 -s "$name" >/dev/null 2>&1
+        kill "$again" 2>/dev/null
+        wait "$again" 2>/dev/null
+    fi
+    rm -f "/dev/shm/jack_${name}_0_0" /dev/shm/jack_sem.*_"${name}"_* "$log"
 }
 trap stop EXIT
 trap 'exit 1' INT TERM

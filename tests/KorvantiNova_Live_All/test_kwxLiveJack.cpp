@@ -201,7 +201,7 @@ TEST_F(LiveJack, KilledServerIsALostDevice)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_GE(audio.pollCpu(), 0.0f);
 
-    ASSERT_EQ(kill(static_cast<pid_t>(std::atol(pidText)), SIGKILL), 0);
+    ASSERT_EQ(kill(static_cast<pid_t>(std::atol(pidText)), SIGTERM), 0);
     const auto start = std::chrono::steady_clock::now();
     while (!audio.streamWasLost() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250)); // the CPU timer's period
