@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <thread>
 #include <string>
@@ -74,6 +75,44 @@ TEST_F(LiveAudio, FirstRunOpensTheDialogWithoutNoticeAndStoresTheDigest)
     EXPECT_FALSE(audio.startAudio());
     EXPECT_TRUE(log.contains("No devices selected!", ULX_LOG_BUG));
     EXPECT_FALSE(called("open"));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LiveAudio, SecondRunKeepsTheChoiceMadeAtTheFirst)
+{
+    const char* dir = std::getenv("KORVANTI_SHARED_DIR");
+    ASSERT_NE(dir, nullptr);
+    const wxString path = wxString::FromUTF8(dir) + "/preferences.dat";
+    const int ch34 = kwxLiveDeviceWord(1, 6);
+    {
+        kwxPref store;
+        store.associateWithFile(path);
+        kwxLiveAudio audio(api, store, wrapper);
+        // As the main window does: the dialog runs through the device handler.
+        audio.setDeviceDialog([&] {
+            audio.runDeviceDialog([&] {
+                audio.technology() = kLiveTechJack;
+                audio.deviceIn() = audio.deviceOut() = ch34;
+            });
+        });
+        ASSERT_TRUE(audio.prepareAudioSubSystem());
+        EXPECT_TRUE(audio.hasStream()); // the handler started it
+        EXPECT_TRUE(audio.startAudio());
+    } // the stream start and the store's end both wrote the file
+    kwxPref store;
+    store.associateWithFile(path);
+    ASSERT_TRUE(store.loadFromFile());
+    EXPECT_EQ(store.getInt(kLiveKeyDeviceIn, 0), ch34);
+    EXPECT_EQ(store.getInt(kLiveKeySampleRate, 0), 48000);
+    kwxLiveAudio audio(api, store, wrapper);
+    int dialogs = 0;
+    audio.setDeviceDialog([&] { ++dialogs; });
+    ASSERT_TRUE(audio.prepareAudioSubSystem());
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_TRUE(audio.startAudio());
+    EXPECT_EQ(api.inParams.device, 1);
+    EXPECT_EQ(api.inParams.channelCount, 4);
+    EXPECT_EQ(audio.processChannels(), 2);
     EXPECT_TRUE(messages.empty());
 }
 
