@@ -131,6 +131,8 @@ TEST_F(LiveJack, ToneThroughEmptyAndLeadProgramsAndTheChannelSelector)
                            toneDb);
     EXPECT_NEAR(toneDb, -9.031, 0.001);
     for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1"}) {
+        std::printf("empty %s: rms %.3f dB, tone %.3f dB, harmonics %.2f %.2f %.2f dB\n", port, m[port]["rms_db"],
+                    toneDb, m[port]["h1_db"], m[port]["h2_db"], m[port]["h3_db"]);
         EXPECT_NEAR(m[port]["rms_db"], toneDb, 0.1) << port;
         EXPECT_NEAR(m[port]["h1_db"], toneDb, 0.5) << port;
         EXPECT_EQ(m[port]["finite"], 1.0) << port;
