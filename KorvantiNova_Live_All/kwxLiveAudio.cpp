@@ -426,7 +426,8 @@ void kwxLiveAudio::abandonStream()
         m_wrapperHeld = true;
     else
         m_wrapper.unprepareProcessing();
-    m_context->stream = nullptr;
+    // The context stays as it is: a block already past the check above
+    // may still read it.
     m_stream = nullptr;
     keepForever(m_context.release()); // still the callback's user data
     ++m_lostStreams;
