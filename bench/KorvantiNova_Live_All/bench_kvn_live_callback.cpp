@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -78,6 +79,7 @@ void BM_LeadProgramBlockLoad(benchmark::State& state)
     double phase = 0.0;
     float* in[2] = {inL.data(), inR.data()};
     float* out[2] = {outL.data(), outR.data()};
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int i = 0; i < frames; ++i) {
             inL[static_cast<size_t>(i)] = inR[static_cast<size_t>(i)] = 0.5f * static_cast<float>(std::sin(phase));
@@ -87,9 +89,9 @@ void BM_LeadProgramBlockLoad(benchmark::State& state)
         benchmark::DoNotOptimize(outL.data());
     }
     // Share of the block's 5.33 ms taken by processing it.
-    state.counters["load_percent"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * frames / 48000.0 / 100.0,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["load_percent"] =
+        seconds / (static_cast<double>(state.iterations()) * frames / 48000.0) * 100.0;
     wrapper.unprepareProcessing();
     destroyOurNativePlug(&wrapper);
 }
