@@ -11,6 +11,8 @@ packages=(
     libcairo2-dev
     libjpeg-dev
     qtractor
+    jackd2
+    libjack-jackd2-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,48 @@
+#include "kwxLiveState.h"
+
+#include "II_miscNativeAccess.h"
+#include "kwxAtomicWrite.h"
+#include "kwxFile.h"
+#include "ulxLog.h"
+
+#include <wx/filefn.h>
+
+#include <memory>
+
+wxString kwxLiveStatePath(const wxString& folder) { return folder + "/" + kLiveStateFile; }
+
+bool kwxLiveSaveState(II_miscNativeAccess& engine, const wxString& path)
+{
+    char* block = nullptr;
+    int size = 0;
+    if (!engine.getPreset(&block, &size)) {
+        delete[] block;
+        return false;
+    }
+    std::unique_ptr<char[]> owned(block);
+    if (owned == nullptr || size <= 0)
+        return false;
+    if (!kwxAtomicWrite(path, owned.get(), static_cast<std::size_t>(size))) {
+        KWX_LOG(ULX_LOG_ERROR, "Could not write %s", path.utf8_string().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool kwxLiveRestoreState(II_miscNativeAccess& engine, const wxString& path)
+{
+    if (!wxFileExists(path))
+        return false;
+    kwxFile file(path, kwxFile::kwxRead);
+    if (!file.IsOpened())
+        return false;
+    int size = 0;
+    std::unique_ptr<unsigned char[]> block(file.getAsBlock(size));
+    file.Close();
+    if (block == nullptr || size <= 0) {
+        KWX_LOG(ULX_LOG_WARNING, "State file %s is empty or unreadable; keeping the created state",
+                path.utf8_string().c_str());
+        return false;
+    }
+    return engine.setPreset(reinterpret_cast<char*>(block.get()), size, false);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// live_preset.dat: the engine's program state block, whole, without a header
+// of its own. Written at exit through a temporary file, read at start-up.
+#include <wx/string.h>
+
+class II_miscNativeAccess;
+
+inline constexpr const char* kLiveStateFile = "live_preset.dat";
+inline constexpr const char* kLivePrefsFile = "preferences.dat";
+
+// The state file's path in a folder (the shared directory).
+wxString kwxLiveStatePath(const wxString& folder);
+
+// Asks the engine for its state block and writes it safely; false when the
+// engine had none or the file could not be written (the old file then stays).
+bool kwxLiveSaveState(II_miscNativeAccess& engine, const wxString& path);
+
+// Hands the file's bytes to the engine; a missing, empty or unreadable file
+// leaves the engine as it was created (an empty block would empty its chain).
+// True when the engine took the block.
+bool kwxLiveRestoreState(II_miscNativeAccess& engine, const wxString& path);

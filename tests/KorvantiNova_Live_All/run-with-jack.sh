@@ -1,0 +1,37 @@
+#!/bin/sh
+# Runs a command against a private JACK server with the dummy driver (48 kHz,
+# 256 frames, 4 capture and 4 playback ports), started here, awaited with
+# jack_wait and always stopped again. The command finds the server through
+# JACK_DEFAULT_SERVER and its process through KWX_JACK_PID.
+set -u
+name="kwx-live-$$"
+JACK_DEFAULT_SERVER=$name
+export JACK_DEFAULT_SERVER
+log="${TMPDIR:-/tmp}/$name.log"
+jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 -C 4 -P 4 >"$log" 2>&1 &
+pid=$!
+KWX_JACK_PID=$pid
+export KWX_JACK_PID
+stop() {
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    # JACK's server registry (shared by every server of the machine, at most
+    # eight) frees an entry only when its server stops cleanly or a server of
+    # the same name starts: reclaim it if this one did not.
+    if [ -e "/dev/shm/jack_${name}_0_0" ]; then
+        jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
+        again=$!
+        jack_wait -w -t 5 -s "$name" >/dev/null 2>&1
+        kill "$again" 2>/dev/null
+        wait "$again" 2>/dev/null
+    fi
+    rm -f "/dev/shm/jack_${name}_0_0" /dev/shm/jack_sem.*_"${name}"_* "$log"
+}
+trap stop EXIT
+trap 'exit 1' INT TERM
+if ! jack_wait -w -t 10 -s "$name" >/dev/null 2>&1; then
+    echo "run-with-jack: the JACK server did not come up" >&2
+    cat "$log" >&2
+    exit 1
+fi
+"$@"

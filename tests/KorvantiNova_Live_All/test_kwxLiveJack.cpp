@@ -1,0 +1,250 @@
+// The audio half through real PortAudio and its JACK host API, with the real
+// engine, against a private JACK server with the dummy driver (run by
+// run-with-jack.sh). The JACK test client plays 1 kHz at 0.5 into
+// KorvantiLive's inputs and measures what comes back.
+#include "kwxEngineFactory.h"
+#include "kwxFormatWrapperLive.h"
+#include "kwxLiveAudio.h"
+#include "kwxMessage.h"
+#include "kwxPref.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Measured
+{
+    std::map<std::string, double> values;
+    double operator[](const std::string& key) const
+    {
+        auto it = values.find(key);
+        return it == values.end() ? -12345.0 : it->second;
+    }
+};
+
+// Runs the test client; answers the tone's own level and one record per port.
+std::map<std::string, Measured> playAndRecord(const std::vector<std::string>& play,
+                                              const std::vector<std::string>& record, double& toneDb)
+{
+    std::string command = KVN_JACK_TONE " --seconds 1 --settle 0.5 --harmonics 5";
+    for (const auto& p : play)
+        command += " --play " + p;
+    for (const auto& r : record)
+        command += " --record " + r;
+    std::map<std::string, Measured> result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::istringstream words(line);
+        std::string word, port;
+        Measured m;
+        while (words >> word) {
+            const auto eq = word.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+            if (key == "port")
+                port = value;
+            else
+                m.values[key] = std::atof(value.c_str());
+        }
+        if (port.empty())
+            toneDb = m["tone_db"];
+        else
+            result[port] = m;
+    }
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return result;
+}
+
+class LiveJack : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("JACK_DEFAULT_SERVER") == nullptr)
+            GTEST_SKIP() << "needs a JACK server (run-with-jack.sh)";
+        m_previousSink = kwxSetMessageSink([this](const kwxMessageRecord& r) { messages.push_back(r.text); });
+        setenv("KORVANTI_DATA_DIR", KVN_TEST_DATA_DIR, 1);
+        createOurNativePlug(&wrapper);
+        ASSERT_NE(wrapper.getCurrentEngine(), nullptr);
+        wrapper.enableLimiter(true);
+        wrapper.setMidiAwareGlobally(true);
+    }
+    void TearDown() override
+    {
+        if (audio.isPrepared()) {
+            audio.stopAudio();
+            audio.unprepareAudioSubSystem();
+        }
+        destroyOurNativePlug(&wrapper);
+        kwxSetMessageSink(m_previousSink);
+    }
+
+    int systemIndex()
+    {
+        for (const kwxLiveDeviceRow& row : audio.deviceRows())
+            if (row.hostApiType == kLiveTechJack && row.name == "system")
+                return row.index;
+        return -1;
+    }
+
+    kwxFormatWrapperLive wrapper;
+    kwxPortAudioApi api{"KorvantiLive"};
+    kwxPref prefs;
+    kwxLiveAudio audio{api, prefs, wrapper};
+    std::vector<std::string> messages;
+    kwxMessageSink m_previousSink;
+};
+
+TEST_F(LiveJack, ToneThroughEmptyAndLeadProgramsAndTheChannelSelector)
+{
+    // First run: the device dialog picks system (Ch 1 + 2) on both sides.
+    audio.setDeviceDialog([&] {
+        const int system = systemIndex();
+        ASSERT_GE(system, 0);
+        audio.technology() = kLiveTechJack;
+        audio.deviceIn() = audio.deviceOut() = kwxLiveDeviceWord(system, 3);
+    });
+    ASSERT_TRUE(audio.prepareAudioSubSystem());
+    EXPECT_EQ(audio.technology(), kLiveTechJack);
+    EXPECT_EQ(audio.jackServerRate(), 48000);
+    ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(5)); // the empty program
+    ASSERT_TRUE(audio.startAudio());
+    EXPECT_EQ(audio.sampleRate(), 48000);
+    EXPECT_EQ(audio.processChannels(), 2);
+
+    double toneDb = 0.0;
+    auto m = playAndRecord({"KorvantiLive:in_0", "KorvantiLive:in_1"}, {"KorvantiLive:out_0", "KorvantiLive:out_1"},
+                           toneDb);
+    EXPECT_NEAR(toneDb, -9.031, 0.001);
+    for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1"}) {
+        std::printf("empty %s: rms %.3f dB, tone %.3f dB, harmonics %.2f %.2f %.2f dB\n", port, m[port]["rms_db"],
+                    toneDb, m[port]["h1_db"], m[port]["h2_db"], m[port]["h3_db"]);
+        EXPECT_NEAR(m[port]["rms_db"], toneDb, 0.1) << port;
+        EXPECT_NEAR(m[port]["h1_db"], toneDb, 0.5) << port;
+        EXPECT_EQ(m[port]["finite"], 1.0) << port;
+    }
+    EXPECT_GE(audio.pollCpu(), 0.0f);
+    EXPECT_FALSE(audio.streamWasLost());
+
+    // The lead program: finite, loud, with the tone's harmonics.
+    ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(2));
+    m = playAndRecord({"KorvantiLive:in_0", "KorvantiLive:in_1"}, {"KorvantiLive:out_0", "KorvantiLive:out_1"},
+                      toneDb);
+    for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1"}) {
+        const Measured& r = m[port];
+        std::printf("lead %s: rms %.2f dB, harmonics %.2f %.2f %.2f %.2f %.2f dB\n", port, r["rms_db"], r["h1_db"],
+                    r["h2_db"], r["h3_db"], r["h4_db"], r["h5_db"]);
+        EXPECT_EQ(r["finite"], 1.0) << port;
+        EXPECT_EQ(r["allzero"], 0.0) << port;
+        EXPECT_GT(r["rms_db"], -40.0) << port;
+        EXPECT_LT(r["peak"], 1.5) << port;
+        EXPECT_GT(r["h1_db"], -50.0) << port;
+        EXPECT_GT(std::max(r["h2_db"], r["h3_db"]), -70.0) << port;
+    }
+
+    // The device handler restarts the stream. (PortAudio's JACK host API
+    // names the new stream's ports on from the old ones: in_2, in_3 ...)
+    ASSERT_TRUE(audio.runDeviceDialog([&] { EXPECT_FALSE(audio.hasStream()); }));
+    EXPECT_TRUE(audio.hasStream());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_GE(audio.pollCpu(), 0.0f);
+    EXPECT_FALSE(audio.streamWasLost());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LiveJack, ChannelFourCarriesInput4ToOutput4Only)
+{
+    audio.setDeviceDialog([&] {
+        audio.technology() = kLiveTechJack;
+        audio.deviceIn() = audio.deviceOut() = kwxLiveDeviceWord(systemIndex(), 5);
+    });
+    ASSERT_TRUE(audio.prepareAudioSubSystem());
+    ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(5));
+    ASSERT_TRUE(audio.startAudio());
+    EXPECT_EQ(audio.processChannels(), 1);
+    EXPECT_EQ(audio.streamOutputChannels(), 4);
+    double toneDb = 0.0;
+    auto m = playAndRecord({"KorvantiLive:in_3"},
+                           {"KorvantiLive:out_0", "KorvantiLive:out_1", "KorvantiLive:out_2", "KorvantiLive:out_3"},
+                           toneDb);
+    EXPECT_NEAR(m["KorvantiLive:out_3"]["rms_db"], toneDb, 0.1);
+    for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1", "KorvantiLive:out_2"}) {
+        EXPECT_EQ(m[port]["allzero"], 1.0) << port;
+        EXPECT_EQ(m[port]["peak"], 0.0) << port;
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LiveJack, KilledServerIsALostDevice)
+{
+    const char* pidText = std::getenv("KWX_JACK_PID");
+    if (pidText == nullptr)
+        GTEST_SKIP() << "needs the server's process (run-with-jack.sh)";
+    audio.setDeviceDialog([&] {
+        audio.technology() = kLiveTechJack;
+        audio.deviceIn() = audio.deviceOut() = kwxLiveDeviceWord(systemIndex(), 0);
+    });
+    ASSERT_TRUE(audio.prepareAudioSubSystem());
+    ASSERT_TRUE(audio.startAudio());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GE(audio.pollCpu(), 0.0f);
+
+    ASSERT_EQ(kill(static_cast<pid_t>(std::atol(pidText)), SIGTERM), 0);
+    const auto start = std::chrono::steady_clock::now();
+    while (!audio.streamWasLost() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250)); // the CPU timer's period
+        audio.pollCpu();
+    }
+    EXPECT_TRUE(audio.streamWasLost());
+    EXPECT_FALSE(audio.hasStream());
+    EXPECT_EQ(messages, (std::vector<std::string>{kLiveMsgDeviceLost}));
+    // Shutting down must not wait for the dead server.
+    const auto before = std::chrono::steady_clock::now();
+    audio.stopAudio();
+    audio.unprepareAudioSubSystem();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+}
+
+TEST(LiveJackAbsent, NoServerSaysTheDriverIsNotAvailable)
+{
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    if (server == nullptr || std::string(server).find("absent") == std::string::npos)
+        GTEST_SKIP() << "runs with a JACK_DEFAULT_SERVER that names no server";
+    std::vector<std::string> messages;
+    const kwxMessageSink previous =
+        kwxSetMessageSink([&](const kwxMessageRecord& r) { messages.push_back(r.text); });
+    kwxFormatWrapperLive wrapper;
+    kwxPortAudioApi api{"KorvantiLive"};
+    kwxPref prefs;
+    prefs.setInt(kLiveKeyTech, kLiveTechJack);
+    prefs.setInt(kLiveKeyDeviceIn, 0);
+    prefs.setInt(kLiveKeyDeviceOut, 0);
+    {
+        kwxLiveAudio audio(api, prefs, wrapper);
+        ASSERT_TRUE(audio.prepareAudioSubSystem());
+        audio.technology() = kLiveTechJack; // as stored before the devices were voided
+        audio.deviceIn() = audio.deviceOut() = 0;
+        EXPECT_FALSE(audio.startAudio());
+        EXPECT_FALSE(audio.hasStream());
+        EXPECT_EQ(audio.pollCpu(), -1.0f); // silent and running
+    }
+    kwxSetMessageSink(previous);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Audio driver JACK is not available.");
+}
+
+} // namespace

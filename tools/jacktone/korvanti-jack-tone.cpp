@@ -1,0 +1,196 @@
+// korvanti-jack-tone: a small JACK test client. It plays a sine into the
+// given input ports, records the given output ports and prints one report
+// line per recorded port (see kvnToneAnalysis.h).
+//
+//   korvanti-jack-tone [--server NAME] [--name CLIENT] [--freq HZ] [--level AMP]
+//                      [--settle SECONDS] [--seconds SECONDS] [--harmonics N]
+//                      [--play PORT]... [--record PORT]...
+//
+// Recording starts after the settle time, once every connection is made.
+// Exit status: 0 measured, 1 bad arguments, 2 no server or a port that cannot
+// be connected, 3 the recording did not finish in time.
+#include "kvnToneAnalysis.h"
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Options
+{
+    std::string server;
+    std::string name = "korvanti-jack-tone";
+    double frequency = 1000.0;
+    double level = 0.5;
+    double settle = 0.5;
+    double seconds = 1.0;
+    int harmonics = 5;
+    std::vector<std::string> play;
+    std::vector<std::string> record;
+};
+
+struct Client
+{
+    jack_port_t* tone = nullptr;
+    std::vector<jack_port_t*> inputs;
+    std::vector<std::vector<float>> recorded;
+    double phase = 0.0;
+    double step = 0.0;
+    float level = 0.5f;
+    std::atomic<bool> recording{false};
+    std::atomic<size_t> settleLeft{0};
+    std::atomic<size_t> frames{0};
+    size_t wanted = 0;
+};
+
+int process(jack_nframes_t n, void* arg)
+{
+    auto* c = static_cast<Client*>(arg);
+    auto* out = static_cast<float*>(jack_port_get_buffer(c->tone, n));
+    for (jack_nframes_t i = 0; i < n; ++i) {
+        out[i] = c->level * static_cast<float>(std::sin(c->phase));
+        c->phase += c->step;
+        if (c->phase > 2.0 * M_PI)
+            c->phase -= 2.0 * M_PI;
+    }
+    if (!c->recording.load(std::memory_order_acquire))
+        return 0;
+    jack_nframes_t start = 0;
+    size_t settle = c->settleLeft.load(std::memory_order_relaxed);
+    if (settle > 0) {
+        const size_t skip = settle < n ? settle : n;
+        c->settleLeft.store(settle - skip, std::memory_order_relaxed);
+        start = static_cast<jack_nframes_t>(skip);
+    }
+    size_t have = c->frames.load(std::memory_order_relaxed);
+    const size_t take = std::min<size_t>(n - start, c->wanted - have);
+    for (size_t p = 0; p < c->inputs.size(); ++p) {
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(c->inputs[p], n));
+        std::memcpy(c->recorded[p].data() + have, in + start, take * sizeof(float));
+    }
+    c->frames.store(have + take, std::memory_order_release);
+    return 0;
+}
+
+void usage()
+{
+    std::fprintf(stderr, "usage: korvanti-jack-tone [--server NAME] [--name CLIENT] [--freq HZ] [--level AMP]\n"
+                         "       [--settle SECONDS] [--seconds SECONDS] [--harmonics N]\n"
+                         "       [--play PORT]... [--record PORT]...\n");
+}
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        const char* v = argv[++i];
+        if (a == "--server")
+            o.server = v;
+        else if (a == "--name")
+            o.name = v;
+        else if (a == "--freq")
+            o.frequency = std::atof(v);
+        else if (a == "--level")
+            o.level = std::atof(v);
+        else if (a == "--settle")
+            o.settle = std::atof(v);
+        else if (a == "--seconds")
+            o.seconds = std::atof(v);
+        else if (a == "--harmonics")
+            o.harmonics = std::atoi(v);
+        else if (a == "--play")
+            o.play.push_back(v);
+        else if (a == "--record")
+            o.record.push_back(v);
+        else
+            return false;
+    }
+    return o.frequency > 0.0 && o.seconds > 0.0 && o.settle >= 0.0 && o.harmonics >= 0 && o.harmonics <= 64;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parse(argc, argv, o)) {
+        usage();
+        return 1;
+    }
+    jack_status_t status{};
+    const char* serverEnv = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string server = !o.server.empty() ? o.server : (serverEnv != nullptr ? serverEnv : "");
+    jack_client_t* jack =
+        server.empty() ? jack_client_open(o.name.c_str(), JackNoStartServer, &status)
+                       : jack_client_open(o.name.c_str(),
+                                          static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                                          server.c_str());
+    if (jack == nullptr) {
+        std::fprintf(stderr, "korvanti-jack-tone: no JACK server answers (status 0x%x)\n", status);
+        return 2;
+    }
+    Client c;
+    const double rate = jack_get_sample_rate(jack);
+    c.step = 2.0 * M_PI * o.frequency / rate;
+    c.level = static_cast<float>(o.level);
+    c.wanted = static_cast<size_t>(std::llround(o.seconds * rate));
+    c.settleLeft = static_cast<size_t>(std::llround(o.settle * rate));
+    c.tone = jack_port_register(jack, "tone", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    for (size_t p = 0; p < o.record.size(); ++p) {
+        c.inputs.push_back(jack_port_register(jack, ("in_" + std::to_string(p)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                              JackPortIsInput, 0));
+        c.recorded.emplace_back(c.wanted, 0.0f);
+    }
+    jack_set_process_callback(jack, &process, &c);
+    if (jack_activate(jack) != 0) {
+        std::fprintf(stderr, "korvanti-jack-tone: cannot activate\n");
+        jack_client_close(jack);
+        return 2;
+    }
+    int result = 0;
+    for (const std::string& port : o.play)
+        if (jack_connect(jack, jack_port_name(c.tone), port.c_str()) != 0) {
+            std::fprintf(stderr, "korvanti-jack-tone: cannot connect to %s\n", port.c_str());
+            result = 2;
+        }
+    for (size_t p = 0; p < o.record.size(); ++p)
+        if (jack_connect(jack, o.record[p].c_str(), jack_port_name(c.inputs[p])) != 0) {
+            std::fprintf(stderr, "korvanti-jack-tone: cannot connect from %s\n", o.record[p].c_str());
+            result = 2;
+        }
+    if (result == 0) {
+        c.recording.store(true, std::memory_order_release);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(o.settle + o.seconds + 10.0);
+        while (c.frames.load(std::memory_order_acquire) < c.wanted) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::fprintf(stderr, "korvanti-jack-tone: recording did not finish\n");
+                result = 3;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    jack_deactivate(jack);
+    jack_client_close(jack);
+    if (result != 0)
+        return result;
+    std::printf("rate=%.0f freq=%.3f level=%.6f tone_db=%.3f\n", rate, o.frequency, o.level,
+                kvnLevelDb(o.level / std::sqrt(2.0)));
+    for (size_t p = 0; p < o.record.size(); ++p)
+        std::printf("%s\n", kvnFormatToneReport(o.record[p], c.wanted,
+                                                kvnAnalyseTone(c.recorded[p], rate, o.frequency, o.harmonics))
+                                .c_str());
+    return 0;
+}
