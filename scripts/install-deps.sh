@@ -8,6 +8,11 @@ packages=(
     portaudio19-dev libportmidi-dev
     libzita-convolver-dev
     xvfb xauth fonts-dejavu-core
+    lv2-dev
+    liblilv-dev
+    lilv-utils
+    lv2file
+    jalv
 )
 missing=()
 for p in "${packages[@]}"; do
