@@ -289,7 +289,8 @@ void kwxLv2Plugin::unhookView()
 
 void kwxLv2Plugin::reportToHost(int index, float value)
 {
-    gate->reported(index, value);
+    if (gate != nullptr) // the engine may report while it is being made
+        gate->reported(index, value);
     std::lock_guard<std::mutex> lock(viewMutex);
     if (view.view != nullptr && view.writeParameter != nullptr)
         view.writeParameter(view.view, index, value);
