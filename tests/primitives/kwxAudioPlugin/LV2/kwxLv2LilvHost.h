@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,9 @@ public:
     World()
     {
         setenv("LV2_PATH", KWX_TEST_LV2_PATH, 1);
+        // Kept loaded after the last instance, so that sanitizer reports at exit
+        // can still name the library's code.
+        library = dlopen(KWX_TEST_LV2_PATH "/korvanti.lv2/" KWX_LV2_BINARY, RTLD_NOW | RTLD_NODELETE);
         world = lilv_world_new();
         lilv_world_load_all(world);
         LilvNode* uri = lilv_new_uri(world, KWX_LV2_STEREO_URI);
@@ -101,6 +105,7 @@ public:
 
     LilvNode* uri(const char* text) { return lilv_new_uri(world, text); }
 
+    void* library = nullptr;
     LilvWorld* world = nullptr;
     const LilvPlugin* stereo = nullptr;
     const LilvPlugin* mono = nullptr;
