@@ -93,9 +93,14 @@ void filterObjectAnnounce(LV2_Handle instance, const kwxLv2AnnouncedView* view)
         self(instance)->announce(view);
 }
 
+uint32_t filterObjectControlPort(LV2_Handle instance, int index)
+{
+    return instance != nullptr ? self(instance)->controlPort(index) : 0;
+}
+
 const LV2_State_Interface kStateInterface = {saveState, restoreState};
 const LV2_Worker_Interface kWorkerInterface = {work, workResponse, nullptr};
-const kwxLv2FilterObject kFilterObject = {filterObjectEngine, filterObjectAnnounce};
+const kwxLv2FilterObject kFilterObject = {filterObjectEngine, filterObjectAnnounce, filterObjectControlPort};
 
 const void* extensionData(const char* uri)
 {

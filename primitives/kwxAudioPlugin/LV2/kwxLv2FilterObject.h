@@ -29,4 +29,6 @@ struct kwxLv2FilterObject
     II_miscNativeAccess* (*engine)(LV2_Handle instance);
     // Announces a UI (copied), or withdraws the announcement with null.
     void (*announce)(LV2_Handle instance, const kwxLv2AnnouncedView* view);
+    // The port index of a parameter's control input (the two layouts differ).
+    uint32_t (*controlPort)(LV2_Handle instance, int index);
 };

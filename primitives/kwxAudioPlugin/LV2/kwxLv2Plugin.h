@@ -34,6 +34,7 @@ public:
 
     bool hasEngine() const { return getCurrentEngine() != nullptr; }
     int parameterCount() const { return static_cast<int>(controls.size()); }
+    std::uint32_t controlPort(int index) const { return layout.firstControl() + static_cast<std::uint32_t>(index); }
 
     void connectPort(std::uint32_t port, void* data);
     void activate();

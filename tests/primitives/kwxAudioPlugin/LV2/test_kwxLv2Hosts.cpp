@@ -58,6 +58,9 @@ protected:
 #endif
         setenv("LV2_PATH", KWX_TEST_LV2_PATH, 1);
         setenv("KORVANTI_DATA_DIR", kData.c_str(), 1);
+        // The hosts run without a display: the plug-in never starts the toolkit.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         folder = scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         // Two seconds of the dry guitar take, as mono and as stereo files.
         const kwxWaveContent<float> dry = readWave(kData + "/samples/dry-guitar.wav");
@@ -157,4 +160,21 @@ TEST_F(Lv2Hosts, Lv2applyRunsWithoutFeaturesAndItsControlsAct)
     EXPECT_TRUE(allFinite(x));
     EXPECT_TRUE(allFinite(y));
     EXPECT_NE(x.channels.at(0), y.channels.at(0));
+}
+
+TEST(Lv2Library, ExportsOnlyTheDescriptor)
+{
+    const std::string library = std::string(KWX_TEST_LV2_PATH) + "/korvanti.lv2/" KWX_LV2_BINARY;
+    const RunResult symbols = run("nm", {"-D", "--defined-only", library});
+    ASSERT_EQ(symbols.exitCode, 0) << symbols.err;
+    std::vector<std::string> exported;
+    std::istringstream lines(symbols.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        fields >> address >> type >> name;
+        if (type == "T" || type == "D" || type == "B" || type == "R" || type == "W" || type == "V")
+            exported.push_back(name);
+    }
+    EXPECT_EQ(exported, std::vector<std::string>{"lv2_descriptor"});
 }

@@ -409,3 +409,31 @@ TEST(Lv2Lilv, WithoutUridMapThePluginRunsWithoutMidiAndState)
     EXPECT_EQ(iface->save(lilv_instance_get_handle(inst.instance), store, nullptr, 0, nullptr),
               LV2_STATE_ERR_NO_FEATURE);
 }
+
+TEST(Lv2Lilv, AnAnnouncedUiIsUnhookedByCleanupUnlessItWithdrew)
+{
+    struct Case
+    {
+        const LilvPlugin* plugin;
+        bool withdraw;
+        int unhooks;
+        uint32_t firstControl;
+    } cases[] = {{world().stereo, false, 1, 6}, {world().stereo, true, 0, 6}, {world().mono, false, 1, 4}};
+    for (const Case& c : cases) {
+        int unhooked = 0;
+        {
+            Instance inst(world(), c.plugin, kBlock);
+            ASSERT_TRUE(inst.valid());
+            const kwxLv2FilterObject* f = inst.filterObject();
+            ASSERT_NE(f, nullptr);
+            LV2_Handle handle = lilv_instance_get_handle(inst.instance);
+            EXPECT_EQ(f->controlPort(handle, 0), c.firstControl);
+            EXPECT_EQ(f->controlPort(handle, 32), c.firstControl + 32);
+            kwxLv2AnnouncedView view{&unhooked, [](void* v) { ++*static_cast<int*>(v); }, nullptr, nullptr};
+            f->announce(handle, &view);
+            if (c.withdraw)
+                f->announce(handle, nullptr);
+        }
+        EXPECT_EQ(unhooked, c.unhooks) << c.withdraw;
+    }
+}
