@@ -1,6 +1,7 @@
 // The bundle as an in-process lilv host sees it: ports, presets, saved state,
 // MIDI and buffers, with the engine read back through the filter object.
 #include "kwxLv2LilvHost.h"
+#include "kwxLv2Names.h"
 
 #include <gtest/gtest.h>
 
@@ -435,5 +436,46 @@ TEST(Lv2Lilv, AnAnnouncedUiIsUnhookedByCleanupUnlessItWithdrew)
                 f->announce(handle, nullptr);
         }
         EXPECT_EQ(unhooked, c.unhooks) << c.withdraw;
+    }
+}
+
+TEST(Lv2Lilv, APresetSelectsItsProgramOnlyWhenTheNumberIsInRangeAndTheBytesAreTheBanks)
+{
+    std::vector<char> lead;
+    {
+        Instance a(world(), world().stereo, kBlock);
+        ASSERT_TRUE(a.valid());
+        ASSERT_TRUE(loadPreset(a, KWX_LV2_PRESET_URI_PREFIX "2"));
+        lead = a.presetBytes();
+    }
+    ASSERT_FALSE(lead.empty());
+    struct Case
+    {
+        const char* program;
+        int selected; // the start-up program 0 stays selected unless the preset names the bank's own bytes
+    } cases[] = {{"2", 2}, {"3", 0}, {"99", 0}, {"-1", 0}, {"2147483647", 0}};
+    for (const Case& c : cases) {
+        Instance inst(world(), world().stereo, kBlock);
+        ASSERT_TRUE(inst.valid());
+        ASSERT_EQ(inst.engine()->getCurrentProgram(), 0);
+        const std::string text =
+            "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+            "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+            "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+            "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n"
+            "<urn:korvanti-test:numbered> a pset:Preset ;\n"
+            "    lv2:appliesTo <" KWX_LV2_STEREO_URI "> ;\n"
+            "    state:state [\n"
+            "        <" KWX_LV2_STATE_PRESET_KEY "> \"" +
+            kwxBase64(lead.data(), lead.size()) +
+            "\"^^xsd:base64Binary ;\n"
+            "        <" KWX_LV2_STATE_PROGRAM_KEY "> \"" +
+            c.program + "\"^^xsd:int\n    ] .\n";
+        LilvState* state = stateFromText(text);
+        ASSERT_NE(state, nullptr);
+        lilv_state_restore(state, inst.instance, nullptr, nullptr, 0, world().features.data());
+        lilv_state_free(state);
+        EXPECT_EQ(inst.engine()->getCurrentProgram(), c.selected) << c.program;
+        EXPECT_EQ(inst.presetBytes(), lead) << c.program;
     }
 }
