@@ -13,6 +13,11 @@ packages=(
     qtractor
     jackd2
     libjack-jackd2-dev
+    lv2-dev
+    liblilv-dev
+    lilv-utils
+    lv2file
+    jalv
 )
 missing=()
 for p in "${packages[@]}"; do

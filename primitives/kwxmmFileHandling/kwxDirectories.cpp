@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -196,10 +197,28 @@ wxString kwxDirectoryUserLocal(const wxString& sub)
     return g_userLocalData;
 }
 
+namespace {
+std::mutex g_installedDataMutex;
+wxString g_installedDataOverride; // guarded by the mutex above
+} // namespace
+
+void kwxSetInstalledDataDirectory(const wxString& folder)
+{
+    std::lock_guard<std::mutex> lock(g_installedDataMutex);
+    g_installedDataOverride = folder.Clone();
+}
+
 wxString kwxInstalledDataDirectory()
 {
     const wxString env = envValue("KORVANTI_DATA_DIR");
-    return env.empty() ? wxString::FromUTF8(KWX_INSTALL_DATA_DIR) : env;
+    if (!env.empty())
+        return env;
+    {
+        std::lock_guard<std::mutex> lock(g_installedDataMutex);
+        if (!g_installedDataOverride.empty())
+            return g_installedDataOverride.Clone();
+    }
+    return wxString::FromUTF8(KWX_INSTALL_DATA_DIR);
 }
 
 int kwxSeedDirectory(const wxString& source, const wxString& destination)

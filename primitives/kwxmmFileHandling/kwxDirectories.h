@@ -62,9 +62,14 @@ wxString kwxDirectoryUserLocal(const wxString& sub);
 
 // ---- installed data --------------------------------------------------------------
 
-// The installed read-only data: $KORVANTI_DATA_DIR when set, else the data
-// folder chosen at build time (<prefix>/share/korvanti).
+// The installed read-only data: $KORVANTI_DATA_DIR when set, else the folder
+// set by kwxSetInstalledDataDirectory, else the data folder chosen at build
+// time (<prefix>/share/korvanti).
 wxString kwxInstalledDataDirectory();
+
+// Names the installed data of this process when the environment does not (a
+// plug-in bundle that carries its own data); empty returns to the build-time folder.
+void kwxSetInstalledDataDirectory(const wxString& folder);
 
 // Copies every regular file below source that is missing below destination
 // (creating folders as needed); existing files are never touched. Each copy is

@@ -120,6 +120,39 @@ TEST(kwxDirectories, SeedingCopiesOnlyMissingFiles)
     kwxSetupSharedRoot("Korvanti LXpr", "Tarvex Electronics");
 }
 
+TEST(kwxDirectories, InstalledDataFromEnvironmentThenSetFolderThenBuildTime)
+{
+    const char* had = std::getenv("KORVANTI_DATA_DIR");
+    const std::string saved = had != nullptr ? had : "";
+    unsetenv("KORVANTI_DATA_DIR");
+    const wxString buildTime = kwxInstalledDataDirectory();
+    EXPECT_TRUE(buildTime.EndsWith("/share/korvanti")) << buildTime;
+    struct Case
+    {
+        const char* environment; // null: unset
+        const char* set;
+        wxString expected;
+    } cases[] = {
+        {"/env/data", "/bundle/data", "/env/data"},
+        {nullptr, "/bundle/data", "/bundle/data"},
+        {nullptr, "", buildTime},
+        {"", "", buildTime},
+    };
+    for (const Case& c : cases) {
+        if (c.environment != nullptr)
+            setenv("KORVANTI_DATA_DIR", c.environment, 1);
+        else
+            unsetenv("KORVANTI_DATA_DIR");
+        kwxSetInstalledDataDirectory(wxString::FromUTF8(c.set));
+        EXPECT_EQ(kwxInstalledDataDirectory(), c.expected) << (c.environment ? c.environment : "(unset)") << " " << c.set;
+    }
+    kwxSetInstalledDataDirectory(wxString());
+    if (had != nullptr)
+        setenv("KORVANTI_DATA_DIR", saved.c_str(), 1);
+    else
+        unsetenv("KORVANTI_DATA_DIR");
+}
+
 TEST(kwxDirectories, BinaryRootOfThisProcess)
 {
     // The test binary's path less three components: whatever it is, the

@@ -1,0 +1,334 @@
+#include "kwxLv2Plugin.h"
+
+#include "II_miscNativeAccess.h"
+#include "kwxDirectories.h"
+#include "kwxEngineFactory.h"
+#include "kwxGuiThreadPost.h"
+#include "kwxLv2Midi.h"
+#include "kwxLv2Parameters.h"
+#include "kwxPresetManager.h"
+#include "ulxLog.h"
+
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// Work posted for the engine's GUI thread (program loads from MIDI) runs on the
+// host's worker thread. Every instance of this library shares that queue, so
+// draining it and destroying an engine never overlap.
+std::mutex g_postedWorkMutex;
+
+const LV2_Feature* findFeature(const LV2_Feature* const* features, const char* uri)
+{
+    if (features == nullptr)
+        return nullptr;
+    for (const LV2_Feature* const* f = features; *f != nullptr; ++f)
+        if ((*f)->URI != nullptr && std::strcmp((*f)->URI, uri) == 0)
+            return *f;
+    return nullptr;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+kwxLv2Plugin::kwxLv2Plugin(const kwxLv2Layout& l, double rate, const char* bundlePath,
+                           const LV2_Feature* const* features)
+    : layout(l)
+{
+    KWX_SCOPE("kwxLv2Plugin");
+    takeFeatures(features);
+    // The bundle carries the data that seeds the user's shared directory.
+    if (bundlePath != nullptr && *bundlePath != '\0') {
+        std::string data = bundlePath;
+        if (data.back() != '/')
+            data += '/';
+        data += "data";
+        if (isFolder(data))
+            kwxSetInstalledDataDirectory(wxString::FromUTF8(data.c_str()));
+    }
+    createOurNativePlug(this);
+    attach(rate);
+}
+
+kwxLv2Plugin::kwxLv2Plugin(const kwxLv2Layout& l, double rate, const LV2_Feature* const* features,
+                           II_miscNativeAccess* borrowed)
+    : layout(l)
+{
+    takeFeatures(features);
+    m_pCurrentEngine = borrowed;
+    attach(rate);
+}
+
+void kwxLv2Plugin::takeFeatures(const LV2_Feature* const* features)
+{
+    if (const LV2_Feature* f = findFeature(features, LV2_URID__map); f != nullptr && f->data != nullptr) {
+        auto* map = static_cast<LV2_URID_Map*>(f->data);
+        urids.atomChunk = map->map(map->handle, LV2_ATOM__Chunk);
+        urids.atomInt = map->map(map->handle, LV2_ATOM__Int);
+        urids.midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
+        urids.presetKey = map->map(map->handle, KWX_LV2_STATE_PRESET_KEY);
+        urids.programKey = map->map(map->handle, KWX_LV2_STATE_PROGRAM_KEY);
+        mapped = true;
+    } else {
+        KWX_LOG(ULX_LOG_WARNING, "The host offers no urid:map: running without MIDI and saved state");
+    }
+    if (const LV2_Feature* f = findFeature(features, LV2_WORKER__schedule); f != nullptr)
+        schedule = static_cast<LV2_Worker_Schedule*>(f->data);
+}
+
+void kwxLv2Plugin::attach(double rate)
+{
+    std::vector<float> defaults;
+    if (II_miscNativeAccess* engine = getCurrentEngine(); engine != nullptr) {
+        engine->setChannels(layout.channels);
+        engine->setExternalSampleRate(static_cast<float>(rate));
+        const int n = engine->getAutomatableParameters();
+        for (int i = 0; i < n; ++i)
+            defaults.push_back(kwxLv2CurrentValue(*engine, i));
+        KWX_LOG(ULX_LOG_VERBOSE, "Samplerate is now %fHz", static_cast<double>(engine->getExternalSampleRate()));
+    }
+    controls.assign(defaults.size(), nullptr);
+    gate = std::make_unique<kwxLv2ControlGate>(defaults);
+}
+
+kwxLv2Plugin::~kwxLv2Plugin()
+{
+    KWX_SCOPE("~kwxLv2Plugin");
+    if (active)
+        unprepareProcessing();
+    unhookView();
+    std::lock_guard<std::mutex> lock(g_postedWorkMutex);
+    destroyOurNativePlug(this);
+}
+
+void kwxLv2Plugin::connectPort(std::uint32_t port, void* data)
+{
+    for (int c = 0; c < layout.channels; ++c) {
+        if (port == layout.audioIn(c)) {
+            audioIn[c] = static_cast<float*>(data);
+            return;
+        }
+        if (port == layout.audioOut(c)) {
+            audioOut[c] = static_cast<float*>(data);
+            return;
+        }
+    }
+    if (port == layout.midiIn()) {
+        midiIn = static_cast<const LV2_Atom_Sequence*>(data);
+    } else if (port == layout.programOut()) {
+        programOut = static_cast<float*>(data);
+    } else if (port >= layout.firstControl() && port - layout.firstControl() < controls.size()) {
+        controls[port - layout.firstControl()] = static_cast<float*>(data);
+    }
+}
+
+void kwxLv2Plugin::activate()
+{
+    prepareProcessing();
+    active = true;
+}
+
+void kwxLv2Plugin::deactivate()
+{
+    unprepareProcessing();
+    active = false;
+}
+
+void kwxLv2Plugin::run(std::uint32_t frames)
+{
+    II_miscNativeAccess* engine = getCurrentEngine();
+    if (engine != nullptr) {
+        const int n = static_cast<int>(controls.size());
+        for (int i = 0; i < n; ++i) {
+            const float* port = controls[static_cast<std::size_t>(i)];
+            if (port != nullptr && gate->take(i, *port))
+                engine->setPluginAutomationFloat(i, *port);
+        }
+        if (mapped && midiIn != nullptr) {
+            bool programChange = false;
+            LV2_ATOM_SEQUENCE_FOREACH(midiIn, ev)
+            {
+                kwxLv2ShortMessage m;
+                if (ev->body.type != urids.midiEvent ||
+                    !kwxLv2ToShortMessage(static_cast<const std::uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body)),
+                                          ev->body.size, m))
+                    continue;
+                engine->processMidiMessage(m.status, m.data1, m.data2);
+                programChange = programChange || m.status == LV2_MIDI_MSG_PGM_CHANGE;
+            }
+            // The engine hands program loads to its GUI thread; here that is the worker.
+            if (programChange && schedule != nullptr) {
+                const std::uint8_t token = 0;
+                schedule->schedule_work(schedule->handle, sizeof token, &token);
+            }
+        }
+    }
+    const bool connected = audioIn[0] != nullptr && audioOut[0] != nullptr &&
+                           (layout.channels == 1 || (audioIn[1] != nullptr && audioOut[1] != nullptr));
+    if (connected) {
+        for (std::uint32_t done = 0; done < frames; done += kwxLv2MaxSlice) {
+            const int piece = static_cast<int>(frames - done < kwxLv2MaxSlice ? frames - done : kwxLv2MaxSlice);
+            float* ins[2] = {audioIn[0] + done, layout.channels > 1 ? audioIn[1] + done : nullptr};
+            float* outs[2] = {audioOut[0] + done, layout.channels > 1 ? audioOut[1] + done : nullptr};
+            processReplacing32bit(ins, outs, piece);
+        }
+    }
+    if (programOut != nullptr)
+        *programOut = engine != nullptr ? static_cast<float>(engine->getCurrentProgram()) : -1.0f;
+}
+
+LV2_State_Status kwxLv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle)
+{
+    KWX_SCOPE("SaveState");
+    II_miscNativeAccess* engine = getCurrentEngine();
+    if (!mapped)
+        return LV2_STATE_ERR_NO_FEATURE;
+    if (engine == nullptr)
+        return LV2_STATE_SUCCESS;
+    char* block = nullptr;
+    int length = 0;
+    LV2_State_Status status = LV2_STATE_SUCCESS;
+    if (engine->getPreset(&block, &length) && block != nullptr && length > 0)
+        status = store(handle, urids.presetKey, block, static_cast<std::size_t>(length), urids.atomChunk,
+                       LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    delete[] block;
+    return status;
+}
+
+bool kwxLv2Plugin::loadIfBankProgram(int program, const char* bytes, std::uint32_t size)
+{
+    II_miscNativeAccess* engine = getCurrentEngine();
+    kwxPresetManager* manager = engine->getPresetManager();
+    if (manager == nullptr || program < 0 || program >= engine->getProgramsInBank())
+        return false;
+    kwxSafeStorage<char> storage;
+    BANK_FILE_PROGRAM_HEADER header;
+    if (!manager->getPresetContent(engine->getCurrentlySelectedBank(), program, &storage, &header))
+        return false;
+    const int length = header.dataLength.getNative();
+    if (length < 0 || static_cast<std::uint32_t>(length) != size || length > storage.size ||
+        std::memcmp(storage.data, bytes, size) != 0)
+        return false;
+    return engine->loadProgram(program);
+}
+
+LV2_State_Status kwxLv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+{
+    KWX_SCOPE("RestoreState");
+    II_miscNativeAccess* engine = getCurrentEngine();
+    if (!mapped)
+        return LV2_STATE_ERR_NO_FEATURE;
+    if (engine == nullptr)
+        return LV2_STATE_SUCCESS;
+    std::size_t size = 0;
+    std::uint32_t type = 0, flags = 0;
+    const void* value = retrieve(handle, urids.presetKey, &size, &type, &flags);
+    // A missing or empty block leaves the engine's program alone.
+    if (value == nullptr || size < 1)
+        return LV2_STATE_SUCCESS;
+    if (type != urids.atomChunk || size > static_cast<std::size_t>(INT_MAX)) {
+        KWX_LOG(ULX_LOG_WARNING, "RestoreState: the saved program is not a chunk of bytes; ignored");
+        return LV2_STATE_ERR_BAD_TYPE;
+    }
+    std::vector<char> bytes(static_cast<const char*>(value), static_cast<const char*>(value) + size);
+
+    // A factory preset names its bank program: the same bytes select it.
+    std::size_t programSize = 0;
+    std::uint32_t programType = 0;
+    const void* program = retrieve(handle, urids.programKey, &programSize, &programType, &flags);
+    if (program != nullptr && programType == urids.atomInt && programSize == sizeof(std::int32_t)) {
+        std::int32_t number = 0;
+        std::memcpy(&number, program, sizeof number);
+        if (loadIfBankProgram(number, bytes.data(), static_cast<std::uint32_t>(size)))
+            return LV2_STATE_SUCCESS;
+    }
+    // A block the engine refuses (another product's) leaves the program in place.
+    if (!engine->setPreset(bytes.data(), static_cast<int>(bytes.size()), true))
+        KWX_LOG(ULX_LOG_WARNING, "RestoreState: the engine refused the saved program");
+    return LV2_STATE_SUCCESS;
+}
+
+LV2_Worker_Status kwxLv2Plugin::work()
+{
+    std::lock_guard<std::mutex> lock(g_postedWorkMutex);
+    kwxRunPostedGuiWork();
+    return LV2_WORKER_SUCCESS;
+}
+
+void kwxLv2Plugin::announce(const kwxLv2AnnouncedView* announced)
+{
+    std::lock_guard<std::mutex> lock(viewMutex);
+    KWX_LOG(ULX_LOG_VERBOSE, "kwxLv2Plugin::announce, %p", announced != nullptr ? announced->view : nullptr);
+    view = announced != nullptr ? *announced : kwxLv2AnnouncedView{};
+}
+
+void kwxLv2Plugin::unhookView()
+{
+    kwxLv2AnnouncedView remaining;
+    {
+        std::lock_guard<std::mutex> lock(viewMutex);
+        remaining = view;
+        view = kwxLv2AnnouncedView{};
+    }
+    if (remaining.view != nullptr && remaining.unhookGUI != nullptr) {
+        KWX_LOG(ULX_LOG_STATUS, "We appear to have a UI remaining. Requesting it unhooks the main GUI.");
+        remaining.unhookGUI(remaining.view);
+    }
+}
+
+void kwxLv2Plugin::reportToHost(int index, float value)
+{
+    if (gate != nullptr) // the engine may report while it is being made
+        gate->reported(index, value);
+    std::lock_guard<std::mutex> lock(viewMutex);
+    if (view.view != nullptr && view.writeParameter != nullptr)
+        view.writeParameter(view.view, index, value);
+    KWX_LOG(ULX_LOG_TEXTDUMP, "SetParameter: %d = %f", index, static_cast<double>(value));
+}
+
+void kwxLv2Plugin::OnSendAutomationToHost(int index, float value, float, float)
+{
+    reportToHost(index, value);
+}
+
+void kwxLv2Plugin::OnSendAutomationToHost(int index, int value, int, int)
+{
+    // A whole number goes out a tenth above itself, so that a host's rounding
+    // of the float can never land on the number below.
+    reportToHost(index, static_cast<float>(value) + 0.1f);
+}
+
+void kwxLv2Plugin::OnSendAutomationToHost(int index, bool value)
+{
+    reportToHost(index, value ? 1.0f : 0.0f);
+}
+
+wxString kwxLv2Plugin::OnGetFormatType()
+{
+    return "LV2";
+}
+
+void kwxLv2Plugin::OnSendAutomationToHostBegin(int index)
+{
+    std::lock_guard<std::mutex> lock(viewMutex);
+    if (view.view != nullptr && view.touchParameter != nullptr)
+        view.touchParameter(view.view, index, true);
+}
+
+void kwxLv2Plugin::OnSendAutomationToHostEnd(int index)
+{
+    std::lock_guard<std::mutex> lock(viewMutex);
+    if (view.view != nullptr && view.touchParameter != nullptr)
+        view.touchParameter(view.view, index, false);
+}

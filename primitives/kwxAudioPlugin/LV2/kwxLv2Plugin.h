@@ -1,0 +1,89 @@
+#pragma once
+// The LV2 form of the effect: one instance owns one engine (made by the engine
+// factory at the host's rate) and translates the host's calls into engine
+// operations: ports into parameter changes, MIDI events into short messages,
+// any block length into slices, and state into the engine's program block.
+// The engine reports parameter changes and edit gestures through the format
+// wrapper's callbacks, which go to an announced UI (kwxLv2FilterObject.h).
+// The toolkit is never started here.
+#include "kwxFormatWrapper.h"
+#include "kwxLv2ControlGate.h"
+#include "kwxLv2FilterObject.h"
+#include "kwxLv2Ids.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class kwxLv2Plugin : public kwxFormatWrapper
+{
+public:
+    // Creates the instance's engine at the host's rate (none when the engine
+    // factory fails: hasEngine tells).
+    kwxLv2Plugin(const kwxLv2Layout& layout, double rate, const char* bundlePath, const LV2_Feature* const* features);
+    // Works on an engine the caller owns and keeps (tests, benchmarks).
+    kwxLv2Plugin(const kwxLv2Layout& layout, double rate, const LV2_Feature* const* features,
+                 II_miscNativeAccess* borrowed);
+    ~kwxLv2Plugin() override;
+
+    bool hasEngine() const { return getCurrentEngine() != nullptr; }
+    int parameterCount() const { return static_cast<int>(controls.size()); }
+    std::uint32_t controlPort(int index) const { return layout.firstControl() + static_cast<std::uint32_t>(index); }
+
+    void connectPort(std::uint32_t port, void* data);
+    void activate();
+    void deactivate();
+    void run(std::uint32_t frames);
+
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+    LV2_Worker_Status work();
+
+    void announce(const kwxLv2AnnouncedView* view);
+
+    // --- the format wrapper's callbacks ---
+    void OnSendAutomationToHost(int index, float value, float minimum, float maximum) override;
+    void OnSendAutomationToHost(int index, int value, int minimum, int maximum) override;
+    void OnSendAutomationToHost(int index, bool value) override;
+    wxString OnGetFormatType() override;
+    void OnSendAutomationToHostBegin(int index) override;
+    void OnSendAutomationToHostEnd(int index) override;
+
+private:
+    struct Urids
+    {
+        LV2_URID atomChunk = 0;
+        LV2_URID atomInt = 0;
+        LV2_URID midiEvent = 0;
+        LV2_URID presetKey = 0;
+        LV2_URID programKey = 0;
+    };
+
+    void takeFeatures(const LV2_Feature* const* features);
+    void attach(double rate);
+    void reportToHost(int index, float value);
+    void unhookView();
+    bool loadIfBankProgram(int program, const char* bytes, std::uint32_t size);
+
+    const kwxLv2Layout layout;
+    Urids urids;                          // all zero without urid:map: no MIDI, no state
+    bool mapped = false;
+    LV2_Worker_Schedule* schedule = nullptr; // null when the host offers no worker
+    bool active = false;
+
+    float* audioIn[2] = {nullptr, nullptr};   // RT: connected buffers
+    float* audioOut[2] = {nullptr, nullptr};  // RT
+    const LV2_Atom_Sequence* midiIn = nullptr; // RT
+    float* programOut = nullptr;               // RT
+    std::vector<float*> controls;              // RT: one per host parameter
+    std::unique_ptr<kwxLv2ControlGate> gate;   // RT
+
+    std::mutex viewMutex;               // guards view; user-interface thread only
+    kwxLv2AnnouncedView view{};          // view.view null: none announced
+};

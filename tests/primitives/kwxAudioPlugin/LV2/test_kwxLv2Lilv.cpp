@@ -1,0 +1,481 @@
+// The bundle as an in-process lilv host sees it: ports, presets, saved state,
+// MIDI and buffers, with the engine read back through the filter object.
+#include "kwxLv2LilvHost.h"
+#include "kwxLv2Names.h"
+
+#include <gtest/gtest.h>
+
+#include <lv2/presets/presets.h>
+
+#include <cctype>
+#include <cmath>
+#include <set>
+#include <thread>
+
+using namespace kwxlv2test;
+
+namespace {
+
+constexpr int kBlock = 256;
+
+World& world()
+{
+    static World w;
+    return w;
+}
+
+std::string nodeText(const LilvNode* n)
+{
+    return n != nullptr ? lilv_node_as_string(n) : std::string();
+}
+
+struct PresetInfo
+{
+    std::string uri;
+    std::string label;
+};
+
+std::vector<PresetInfo> presets(const LilvPlugin* plugin)
+{
+    World& w = world();
+    LilvNode* presetClass = w.uri(LV2_PRESETS__Preset);
+    LilvNode* label = w.uri(LILV_NS_RDFS "label");
+    LilvNodes* related = lilv_plugin_get_related(plugin, presetClass);
+    std::vector<PresetInfo> out;
+    LILV_FOREACH (nodes, i, related) {
+        const LilvNode* preset = lilv_nodes_get(related, i);
+        lilv_world_load_resource(w.world, preset);
+        LilvNodes* labels = lilv_world_find_nodes(w.world, preset, label, nullptr);
+        out.push_back({nodeText(preset), labels != nullptr ? nodeText(lilv_nodes_get_first(labels)) : ""});
+        lilv_nodes_free(labels);
+    }
+    lilv_nodes_free(related);
+    lilv_node_free(label);
+    lilv_node_free(presetClass);
+    return out;
+}
+
+bool loadPreset(Instance& instance, const std::string& uri)
+{
+    World& w = world();
+    LilvNode* node = w.uri(uri.c_str());
+    lilv_world_load_resource(w.world, node);
+    LilvState* state = lilv_state_new_from_world(w.world, &w.urids.mapFeatureData, node);
+    lilv_node_free(node);
+    if (state == nullptr)
+        return false;
+    lilv_state_restore(state, instance.instance, nullptr, nullptr, 0, w.features.data());
+    lilv_state_free(state);
+    return true;
+}
+
+LilvState* saveState(Instance& instance)
+{
+    World& w = world();
+    return lilv_state_new_from_instance(instance.plugin, instance.instance, &w.urids.mapFeatureData, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, LV2_STATE_IS_POD,
+                                        w.features.data());
+}
+
+std::string stateText(LilvState* state)
+{
+    World& w = world();
+    char* text = lilv_state_to_string(w.world, &w.urids.mapFeatureData, &w.urids.unmapFeatureData, state,
+                                      "urn:korvanti-test:state", nullptr);
+    std::string s = text != nullptr ? text : "";
+    lilv_free(text);
+    return s;
+}
+
+LilvState* stateFromText(const std::string& text)
+{
+    World& w = world();
+    return lilv_state_new_from_string(w.world, &w.urids.mapFeatureData, text.c_str());
+}
+
+void runWorkerJobs(Instance& instance)
+{
+    World& w = world();
+    const auto* iface = static_cast<const LV2_Worker_Interface*>(
+        lilv_instance_get_extension_data(instance.instance, LV2_WORKER__interface));
+    ASSERT_NE(iface, nullptr);
+    int jobs = 0;
+    {
+        std::lock_guard<std::mutex> lock(w.worker.mutex);
+        jobs = w.worker.pending;
+        w.worker.pending = 0;
+    }
+    const uint8_t token = 0;
+    for (int i = 0; i < jobs; ++i)
+        iface->work(lilv_instance_get_handle(instance.instance), nullptr, nullptr, 1, &token);
+}
+
+void fillTone(Instance& instance, int frames)
+{
+    for (int c = 0; c < instance.layout.channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            instance.in[c][static_cast<std::size_t>(i)] =
+                0.3f * std::sin(2.0f * 3.14159265f * 220.0f * static_cast<float>(i) / Instance::kRate);
+}
+
+} // namespace
+
+TEST(Lv2Lilv, BothPluginsArePresentWithTheirAudioLayouts)
+{
+    ASSERT_NE(world().stereo, nullptr);
+    ASSERT_NE(world().mono, nullptr);
+    struct Case
+    {
+        const LilvPlugin* plugin;
+        uint32_t audioIn, audioOut;
+    } cases[] = {{world().stereo, 2, 2}, {world().mono, 1, 1}};
+    for (const Case& c : cases) {
+        LilvNode* audio = world().uri(LV2_CORE__AudioPort);
+        LilvNode* input = world().uri(LV2_CORE__InputPort);
+        LilvNode* output = world().uri(LV2_CORE__OutputPort);
+        EXPECT_EQ(lilv_plugin_get_num_ports_of_class(c.plugin, audio, input, nullptr), c.audioIn);
+        EXPECT_EQ(lilv_plugin_get_num_ports_of_class(c.plugin, audio, output, nullptr), c.audioOut);
+        lilv_node_free(audio);
+        lilv_node_free(input);
+        lilv_node_free(output);
+    }
+}
+
+TEST(Lv2Lilv, ThirtyThreeControlsInHostOrderWithUniqueCSymbols)
+{
+    for (const LilvPlugin* plugin : {world().stereo, world().mono}) {
+        LilvNode* control = world().uri(LV2_CORE__ControlPort);
+        LilvNode* input = world().uri(LV2_CORE__InputPort);
+        std::vector<const LilvPort*> controls;
+        for (uint32_t i = 0; i < lilv_plugin_get_num_ports(plugin); ++i) {
+            const LilvPort* p = lilv_plugin_get_port_by_index(plugin, i);
+            if (lilv_port_is_a(plugin, p, control) && lilv_port_is_a(plugin, p, input))
+                controls.push_back(p);
+        }
+        lilv_node_free(control);
+        lilv_node_free(input);
+        ASSERT_EQ(controls.size(), 33u);
+        LilvNode* first = lilv_port_get_name(plugin, controls.front());
+        LilvNode* last = lilv_port_get_name(plugin, controls.back());
+        EXPECT_EQ(nodeText(first), "Distpedal Gain");
+        EXPECT_EQ(nodeText(last), "Power amp drive 2");
+        lilv_node_free(first);
+        lilv_node_free(last);
+        std::set<std::string> symbols;
+        for (const LilvPort* p : controls) {
+            const std::string s = nodeText(lilv_port_get_symbol(plugin, p));
+            ASSERT_FALSE(s.empty());
+            EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_') << s;
+            for (char ch : s)
+                EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_') << s;
+            symbols.insert(s);
+        }
+        EXPECT_EQ(symbols.size(), 33u);
+    }
+}
+
+TEST(Lv2Lilv, ControlRangesKindsAndDefaultsComeFromTheEngine)
+{
+    Instance inst(world(), world().stereo, kBlock);
+    ASSERT_TRUE(inst.valid());
+    II_miscNativeAccess* engine = inst.engine();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(engine->getAutomatableParameters(), 33);
+    LilvNode* toggled = world().uri(LV2_CORE__toggled);
+    LilvNode* integer = world().uri(LV2_CORE__integer);
+    for (int i = 0; i < 33; ++i) {
+        const LilvPort* p = lilv_plugin_get_port_by_index(world().stereo, inst.layout.firstControl() + i);
+        LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+        lilv_port_get_range(world().stereo, p, &def, &min, &max);
+        const float lo = lilv_node_as_float(min), hi = lilv_node_as_float(max), d = lilv_node_as_float(def);
+        lilv_node_free(def);
+        lilv_node_free(min);
+        lilv_node_free(max);
+        // Every parameter of the table is a float (kind 2) or a switch (kind 4).
+        const float now = engine->getHostAutomationFloat_Now(i);
+        const bool isSwitch = lilv_port_has_property(world().stereo, p, toggled);
+        EXPECT_FALSE(lilv_port_has_property(world().stereo, p, integer)) << i;
+        EXPECT_LE(lo, d) << i;
+        EXPECT_LE(d, hi) << i;
+        if (isSwitch) {
+            EXPECT_EQ(lo, 0.0f);
+            EXPECT_EQ(hi, 1.0f);
+        }
+        // The default is the start-up program's value wherever the program has the parameter.
+        if (now >= lo && now <= hi) {
+            EXPECT_EQ(d, isSwitch ? (now > 0.5f ? 1.0f : 0.0f) : now) << i;
+        }
+    }
+    lilv_node_free(toggled);
+    lilv_node_free(integer);
+    // Spot checks of ranges from the table: pedal output -32..32, reverb length 0..3000, "Clean" a switch.
+    struct Range
+    {
+        const char* symbol;
+        float min, max;
+        bool toggled;
+    } ranges[] = {{"distpedal_output_volume", -32, 32, false},
+                  {"reverb_length", 0, 3000, false},
+                  {"distpedal_mix", 0, 100, false},
+                  {"clean", 0, 1, true}};
+    for (const Range& r : ranges) {
+        const LilvPort* p =
+            lilv_plugin_get_port_by_symbol(world().stereo, Instance::symbolNode(world(), r.symbol).get());
+        ASSERT_NE(p, nullptr) << r.symbol;
+        LilvNode *min = nullptr, *max = nullptr;
+        lilv_port_get_range(world().stereo, p, nullptr, &min, &max);
+        EXPECT_EQ(lilv_node_as_float(min), r.min) << r.symbol;
+        EXPECT_EQ(lilv_node_as_float(max), r.max) << r.symbol;
+        lilv_node_free(min);
+        lilv_node_free(max);
+        LilvNode* t = world().uri(LV2_CORE__toggled);
+        EXPECT_EQ(lilv_port_has_property(world().stereo, p, t), r.toggled) << r.symbol;
+        lilv_node_free(t);
+    }
+}
+
+TEST(Lv2Lilv, PresetsAreTheBankProgramsByNameAndLoadingOneSelectsIt)
+{
+    Instance inst(world(), world().stereo, kBlock);
+    ASSERT_TRUE(inst.valid());
+    II_miscNativeAccess* engine = inst.engine();
+    ASSERT_NE(engine, nullptr);
+    const std::vector<PresetInfo> list = presets(world().stereo);
+    std::map<std::string, int> bank;
+    for (int i = 0; i < engine->getProgramsInBank(); ++i)
+        if (std::string(engine->getProgramNameIndexed(i)) != "<EMPTY>")
+            bank[engine->getProgramNameIndexed(i)] = i;
+    ASSERT_EQ(list.size(), bank.size());
+    ASSERT_EQ(bank.size(), 6u);
+    for (const PresetInfo& p : list) {
+        ASSERT_EQ(bank.count(p.label), 1u) << p.label;
+        const int number = bank[p.label];
+        EXPECT_EQ(p.uri, KWX_LV2_PRESET_URI_PREFIX + std::to_string(number));
+        ASSERT_TRUE(loadPreset(inst, p.uri)) << p.label;
+        EXPECT_EQ(engine->getCurrentProgram(), number) << p.label;
+        inst.run(kBlock);
+        EXPECT_EQ(inst.program(), static_cast<float>(number)) << p.label;
+    }
+    // The mono plug-in offers the same presets.
+    EXPECT_EQ(presets(world().mono).size(), list.size());
+}
+
+TEST(Lv2Lilv, SavedStateRestoresIdenticalProgramBytesIntoANewInstance)
+{
+    std::string text;
+    std::vector<char> saved;
+    {
+        Instance a(world(), world().stereo, kBlock);
+        ASSERT_TRUE(a.valid());
+        ASSERT_TRUE(loadPreset(a, KWX_LV2_PRESET_URI_PREFIX "2"));
+        // A change after the preset: the state carries the edited program.
+        a.port("amp_presence") = 2.5f;
+        a.run(kBlock);
+        saved = a.presetBytes();
+        ASSERT_FALSE(saved.empty());
+        LilvState* state = saveState(a);
+        ASSERT_NE(state, nullptr);
+        text = stateText(state);
+        lilv_state_free(state);
+    }
+    EXPECT_NE(text.find("kwxAuWrapperPreset"), std::string::npos);
+    Instance b(world(), world().stereo, kBlock);
+    ASSERT_TRUE(b.valid());
+    EXPECT_NE(b.presetBytes(), saved);
+    LilvState* state = stateFromText(text);
+    ASSERT_NE(state, nullptr);
+    lilv_state_restore(state, b.instance, nullptr, nullptr, 0, world().features.data());
+    lilv_state_free(state);
+    EXPECT_EQ(b.presetBytes(), saved);
+    // The host's ports (still at their defaults) do not undo the restored program.
+    b.run(kBlock);
+    EXPECT_EQ(b.presetBytes(), saved);
+}
+
+TEST(Lv2Lilv, AForeignOrMissingChunkLeavesTheProgram)
+{
+    Instance inst(world(), world().stereo, kBlock);
+    ASSERT_TRUE(inst.valid());
+    ASSERT_TRUE(loadPreset(inst, KWX_LV2_PRESET_URI_PREFIX "1"));
+    const std::vector<char> before = inst.presetBytes();
+    ASSERT_EQ(inst.engine()->getCurrentProgram(), 1);
+    const std::string head = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+                             "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                             "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                             "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                             "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n"
+                             "<urn:korvanti-test:foreign> a pset:Preset ;\n"
+                             "    lv2:appliesTo <" KWX_LV2_STEREO_URI "> ;\n";
+    const std::string states[] = {
+        // Another product's chunk ("CcnK" bank bytes of some other plug-in).
+        head + "    state:state [ <" KWX_LV2_STATE_PRESET_KEY "> \"Q2NuSwAAADBGeENoAAAAAQ==\"^^xsd:base64Binary ] .\n",
+        // The key under another type.
+        head + "    state:state [ <" KWX_LV2_STATE_PRESET_KEY "> \"7\"^^xsd:int ] .\n",
+        // No key at all.
+        head + "    state:state [ <urn:korvanti-test:other> \"1\"^^xsd:int ] .\n",
+    };
+    for (const std::string& text : states) {
+        LilvState* state = stateFromText(text);
+        ASSERT_NE(state, nullptr) << text;
+        lilv_state_restore(state, inst.instance, nullptr, nullptr, 0, world().features.data());
+        lilv_state_free(state);
+        EXPECT_EQ(inst.engine()->getCurrentProgram(), 1) << text;
+        EXPECT_EQ(inst.presetBytes(), before) << text;
+    }
+}
+
+TEST(Lv2Lilv, NoteOnChannelTenReachesTheEngineAsANoteOn)
+{
+    Instance inst(world(), world().stereo, kBlock);
+    ASSERT_TRUE(inst.valid());
+    ASSERT_TRUE(loadPreset(inst, KWX_LV2_PRESET_URI_PREFIX "2"));
+    II_miscNativeAccess* engine = inst.engine();
+    // Host index 15 is "Amp Presence" (id 247) of the lead program's amplifier, at 6.
+    const int presence = 15;
+    ASSERT_EQ(engine->getHostAutomationFloat_Now(presence), 6.0f);
+    // A MIDI assignment on note 64 moves it; the velocity byte sets the value.
+    engine->createNewMidiMap(0, 247, 0x90, 64);
+    inst.addMidi(0, {0x99, 64, 127});
+    inst.run(kBlock);
+    EXPECT_EQ(engine->getHostAutomationFloat_Now(presence), 10.0f);
+    inst.clearMidi();
+    inst.addMidi(0, {0x99, 64, 0}); // a note-on without velocity is a note-off
+    inst.addMidi(3, {0x89, 64, 0});
+    inst.run(kBlock);
+    EXPECT_EQ(engine->getHostAutomationFloat_Now(presence), 10.0f);
+}
+
+TEST(Lv2Lilv, AProgramChangeMovesTheProgramOutputThroughTheWorker)
+{
+    Instance inst(world(), world().stereo, kBlock);
+    ASSERT_TRUE(inst.valid());
+    inst.run(kBlock);
+    const float start = inst.program();
+    inst.addMidi(0, {0xC5, 3});
+    // The audio thread of a real host is not the thread that made the engine.
+    std::thread audio([&inst] { inst.run(kBlock); });
+    audio.join();
+    inst.clearMidi();
+    runWorkerJobs(inst);
+    inst.run(kBlock);
+    EXPECT_NE(start, 3.0f);
+    EXPECT_EQ(inst.program(), 3.0f);
+    EXPECT_EQ(std::string(inst.engine()->getProgramNameIndexed(3)), "High gain");
+}
+
+TEST(Lv2Lilv, InPlaceBuffersGiveTheSameOutputAsSeparateOnes)
+{
+    for (const LilvPlugin* plugin : {world().stereo, world().mono}) {
+        // Long enough for the fade-in after the program load to have passed.
+        Instance separate(world(), plugin, 4 * kBlock), inPlace(world(), plugin, 4 * kBlock);
+        ASSERT_TRUE(separate.valid());
+        ASSERT_TRUE(inPlace.valid());
+        ASSERT_TRUE(loadPreset(separate, KWX_LV2_PRESET_URI_PREFIX "2"));
+        ASSERT_TRUE(loadPreset(inPlace, KWX_LV2_PRESET_URI_PREFIX "2"));
+        for (int c = 0; c < inPlace.layout.channels; ++c)
+            lilv_instance_connect_port(inPlace.instance, inPlace.layout.audioOut(c), inPlace.in[c].data());
+        double energy = 0.0;
+        for (int block = 0; block < 24; ++block) {
+            fillTone(separate, 4 * kBlock);
+            fillTone(inPlace, 4 * kBlock);
+            separate.run(4 * kBlock);
+            inPlace.run(4 * kBlock);
+            for (int c = 0; c < separate.layout.channels; ++c) {
+                ASSERT_EQ(separate.out[c], inPlace.in[c]) << "block " << block << " channel " << c;
+                for (float v : separate.out[c])
+                    energy += static_cast<double>(v) * v;
+            }
+        }
+        EXPECT_GT(energy, 1.0); // the lead program is not silent
+    }
+}
+
+TEST(Lv2Lilv, WithoutUridMapThePluginRunsWithoutMidiAndState)
+{
+    Instance inst(world(), world().mono, 8192, false);
+    ASSERT_TRUE(inst.valid());
+    fillTone(inst, 8192);
+    inst.addMidi(0, {0xC0, 3});
+    inst.run(8192);
+    for (float v : inst.out[0])
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_NE(inst.program(), 3.0f);
+    const auto* iface = static_cast<const LV2_State_Interface*>(
+        lilv_instance_get_extension_data(inst.instance, LV2_STATE__interface));
+    ASSERT_NE(iface, nullptr);
+    const auto store = [](LV2_State_Handle, uint32_t, const void*, size_t, uint32_t, uint32_t) {
+        ADD_FAILURE() << "stored without a URID map";
+        return LV2_STATE_SUCCESS;
+    };
+    EXPECT_EQ(iface->save(lilv_instance_get_handle(inst.instance), store, nullptr, 0, nullptr),
+              LV2_STATE_ERR_NO_FEATURE);
+}
+
+TEST(Lv2Lilv, AnAnnouncedUiIsUnhookedByCleanupUnlessItWithdrew)
+{
+    struct Case
+    {
+        const LilvPlugin* plugin;
+        bool withdraw;
+        int unhooks;
+        uint32_t firstControl;
+    } cases[] = {{world().stereo, false, 1, 6}, {world().stereo, true, 0, 6}, {world().mono, false, 1, 4}};
+    for (const Case& c : cases) {
+        int unhooked = 0;
+        {
+            Instance inst(world(), c.plugin, kBlock);
+            ASSERT_TRUE(inst.valid());
+            const kwxLv2FilterObject* f = inst.filterObject();
+            ASSERT_NE(f, nullptr);
+            LV2_Handle handle = lilv_instance_get_handle(inst.instance);
+            EXPECT_EQ(f->controlPort(handle, 0), c.firstControl);
+            EXPECT_EQ(f->controlPort(handle, 32), c.firstControl + 32);
+            kwxLv2AnnouncedView view{&unhooked, [](void* v) { ++*static_cast<int*>(v); }, nullptr, nullptr};
+            f->announce(handle, &view);
+            if (c.withdraw)
+                f->announce(handle, nullptr);
+        }
+        EXPECT_EQ(unhooked, c.unhooks) << c.withdraw;
+    }
+}
+
+TEST(Lv2Lilv, APresetSelectsItsProgramOnlyWhenTheNumberIsInRangeAndTheBytesAreTheBanks)
+{
+    std::vector<char> lead;
+    {
+        Instance a(world(), world().stereo, kBlock);
+        ASSERT_TRUE(a.valid());
+        ASSERT_TRUE(loadPreset(a, KWX_LV2_PRESET_URI_PREFIX "2"));
+        lead = a.presetBytes();
+    }
+    ASSERT_FALSE(lead.empty());
+    struct Case
+    {
+        const char* program;
+        int selected; // the start-up program 0 stays selected unless the preset names the bank's own bytes
+    } cases[] = {{"2", 2}, {"3", 0}, {"99", 0}, {"-1", 0}, {"2147483647", 0}};
+    for (const Case& c : cases) {
+        Instance inst(world(), world().stereo, kBlock);
+        ASSERT_TRUE(inst.valid());
+        ASSERT_EQ(inst.engine()->getCurrentProgram(), 0);
+        const std::string text =
+            "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+            "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+            "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+            "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n"
+            "<urn:korvanti-test:numbered> a pset:Preset ;\n"
+            "    lv2:appliesTo <" KWX_LV2_STEREO_URI "> ;\n"
+            "    state:state [\n"
+            "        <" KWX_LV2_STATE_PRESET_KEY "> \"" +
+            kwxBase64(lead.data(), lead.size()) +
+            "\"^^xsd:base64Binary ;\n"
+            "        <" KWX_LV2_STATE_PROGRAM_KEY "> \"" +
+            c.program + "\"^^xsd:int\n    ] .\n";
+        LilvState* state = stateFromText(text);
+        ASSERT_NE(state, nullptr);
+        lilv_state_restore(state, inst.instance, nullptr, nullptr, 0, world().features.data());
+        lilv_state_free(state);
+        EXPECT_EQ(inst.engine()->getCurrentProgram(), c.selected) << c.program;
+        EXPECT_EQ(inst.presetBytes(), lead) << c.program;
+    }
+}
