@@ -1,5 +1,7 @@
 #include "TweakModuleNFBCore.h"
 
+#include <cmath>
+
 #include "kwxTweakList.h"
 
 const kwxEditorSliderSpec TweakModuleNFBCore::kCoefficientSpec = {
@@ -16,7 +18,7 @@ void TweakModuleNFBCore::setStruct(float32le* coefficient, II_miscCoreAccess* mo
         return;
     const float x = kwxSanitizeFloat(coefficient->getRaw());
     m_inverted = x < 0.0f;
-    m_slider.setValue(x < 0.0f ? -x : x);
+    m_slider.setValue(std::fabs(x));
 }
 
 void TweakModuleNFBCore::assimilate()

@@ -22,7 +22,7 @@ TEST(TweakModuleNFBCore, OpensAtTheMagnitudeWithTheSignInTheBoxAndWritesNothing)
         float done; // what "Done" then writes
     } cases[] = {
         {1.0f, 1.0f, false, 1.0f},  {-2.5f, 2.5f, true, -2.5f}, {12.0f, 10.0f, false, 10.0f},
-        {-12.0f, 10.0f, true, -10.0f}, {nan, 0.5f, false, 0.5f}, {0.0f, 0.0f, false, 0.0f},
+        {-12.0f, 10.0f, true, -10.0f}, {nan, 0.5f, false, 0.5f}, {0.0f, 0.0f, false, 0.0f}, {-0.0f, 0.0f, false, 0.0f},
     };
     for (const Case& c : cases) {
         float32le coefficient(c.stored);
@@ -46,6 +46,7 @@ TEST(TweakModuleNFBCore, OpensAtTheMagnitudeWithTheSignInTheBoxAndWritesNothing)
 
         core.end(kwxEditorEnd::Done);
         EXPECT_EQ(coefficient.getRaw(), c.done) << c.stored;
+        EXPECT_EQ(std::signbit(coefficient.getRaw()), c.done < 0.0f) << c.stored;
     }
 }
 
