@@ -106,11 +106,16 @@ bool TweakModuleMikingCore::assimilateStruct()
     return true;
 }
 
-std::string TweakModuleMikingCore::pictureFile(const std::string& resourceDir, const MIKING_SET& set)
+std::string TweakModuleMikingCore::pictureName(const MIKING_SET& set)
 {
     if (set.present == 0)
-        return resourceDir + "/skins/tweak_mike_none.png";
-    return resourceDir + "/skins/tweak_mike_" + std::to_string(int(set.microphone)) + ".png";
+        return "tweak_mike_none.png";
+    return "tweak_mike_" + std::to_string(int(set.microphone)) + ".png";
+}
+
+std::string TweakModuleMikingCore::pictureFile(const std::string& resourceDir, const MIKING_SET& set)
+{
+    return resourceDir + "/skins/" + pictureName(set);
 }
 
 int TweakModuleMikingCore::tweakType() const

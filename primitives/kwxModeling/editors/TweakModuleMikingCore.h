@@ -41,7 +41,9 @@ public:
     const kwxEditorSlider& slider(int index) const { return m_sliders[index]; }
     kwxEditorSlider* sliderById(int id);
 
-    // The overview picture for a record: tweak_mike_%d, or tweak_mike_none.
+    // The overview picture for a record (tweak_mike_%d, or tweak_mike_none):
+    // its name in the skins folder, and its path under the resource directory.
+    static std::string pictureName(const MIKING_SET& set);
     static std::string pictureFile(const std::string& resourceDir, const MIKING_SET& set);
 
     int tweakType() const override;

@@ -49,9 +49,14 @@ bool TweakModuleSpeakersCore::assimilateStruct()
     return true;
 }
 
+std::string TweakModuleSpeakersCore::pictureName(const CABINETBOX_SET& cabinet)
+{
+    return "tweak_speakers_" + std::to_string(int(cabinet.speakers)) + ".png";
+}
+
 std::string TweakModuleSpeakersCore::pictureFile(const std::string& resourceDir, const CABINETBOX_SET& cabinet)
 {
-    return resourceDir + "/skins/tweak_speakers_" + std::to_string(int(cabinet.speakers)) + ".png";
+    return resourceDir + "/skins/" + pictureName(cabinet);
 }
 
 int TweakModuleSpeakersCore::tweakType() const

@@ -29,7 +29,9 @@ public:
     int typeSelection() const { return m_type; }
     int countSelection() const { return m_count; }
 
-    // The overview picture for a cabinet's speaker count.
+    // The overview picture for a cabinet's speaker count: its name in the
+    // skins folder, and its path under the resource directory.
+    static std::string pictureName(const CABINETBOX_SET& cabinet);
     static std::string pictureFile(const std::string& resourceDir, const CABINETBOX_SET& cabinet);
 
     int tweakType() const override;
