@@ -58,6 +58,14 @@ public:
         return secondaryLowPass.inline_process_2nd_denorm(feedback, channel);
     }
 
+    // Read access for the transformer editor's drive/flux picture, which
+    // repeats the core step of process(): state = (state + x) * leakFactor,
+    // flux = state * coreGain, then the curve at |flux|.
+    T coreState(int channel) const { return core.integrator[channel]; }
+    T leakFactor() const { return core.leak; }
+    T coreGain() const { return core.intGain; }
+    T curveAt(T magnitude) const { return lut.lookupUpValue(magnitude, 0); }
+
     kwxcAutoLut<kBins, 1, T, n> lut; // saturation curve over 0 .. 8k
     kwxcDiffint<T, n> core;          // RT: integrator (acc), differentiator (prev), gains, leak
     Filter bypassHighPass;           // 20 Hz, the whole model when bypassed
