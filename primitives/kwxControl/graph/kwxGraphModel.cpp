@@ -84,8 +84,8 @@ kwxGraphModel::kwxGraphModel() = default;
 
 void kwxGraphModel::setSize(int w, int h)
 {
-    width = w;
-    height = h;
+    m_width = w;
+    m_height = h;
     templateDirty = true;
     freeAllPoints();
 }
@@ -454,8 +454,8 @@ kwxGraphColour kwxGraphModel::curveColour(int n) const
 kwxGraphTemplateLayout kwxGraphModel::templateLayout(const kwxGraphTextExtent& extent) const
 {
     kwxGraphTemplateLayout out;
-    const float wf = static_cast<float>(width);
-    const float hf = static_cast<float>(height);
+    const float wf = static_cast<float>(m_width);
+    const float hf = static_cast<float>(m_height);
     auto measure = [&](const wxString& t, int* tw, int* th) {
         *tw = 0;
         *th = 0;
@@ -469,7 +469,7 @@ kwxGraphTemplateLayout kwxGraphModel::templateLayout(const kwxGraphTextExtent& e
         const kwxGraphColour a = yAxisColour(i);
         int tw, th;
         measure(unitY[i], &tw, &th);
-        out.texts.push_back({unitY[i], i == 0 ? marginX[0] - tw - 2 : width - tw - 2, 2, a});
+        out.texts.push_back({unitY[i], i == 0 ? marginX[0] - tw - 2 : m_width - tw - 2, 2, a});
         const int h = plotHeight(i);
         if (h <= 0 || plotWidth(i) <= 0)
             continue;
@@ -486,7 +486,7 @@ kwxGraphTemplateLayout kwxGraphModel::templateLayout(const kwxGraphTextExtent& e
             const wxString label = yLabelText(yPixel2Value(static_cast<float>(j) * s, i));
             measure(label, &tw, &th);
             const int top = static_cast<int>(static_cast<float>(marginY[i] - th) + static_cast<float>(j) * s);
-            const int left = i == 0 ? marginX[0] - tw - 2 : width - marginX[1] + 4;
+            const int left = i == 0 ? marginX[0] - tw - 2 : m_width - marginX[1] + 4;
             out.texts.push_back({label, left, top, a});
         }
     }
@@ -503,14 +503,14 @@ kwxGraphTemplateLayout kwxGraphModel::templateLayout(const kwxGraphTextExtent& e
             int tw, th;
             measure(label, &tw, &th);
             const int left = static_cast<int>(static_cast<float>(3 - tw / 2 + marginX[0]) + static_cast<float>(k) * s);
-            out.texts.push_back({label, left, height - marginY[0] + 5, scale});
+            out.texts.push_back({label, left, m_height - marginY[0] + 5, scale});
         }
     }
     {
         int tw, th;
         measure(unitX[0], &tw, &th);
         if (!unitX[0].empty())
-            out.texts.push_back({unitX[0], width - tw - 2, height - marginY[0] + 5, scale});
+            out.texts.push_back({unitX[0], m_width - tw - 2, m_height - marginY[0] + 5, scale});
     }
     for (int i = 0; i < 2; ++i) {
         if (plotWidth(i) <= 0 || plotHeight(i) <= 0)
@@ -559,7 +559,7 @@ kwxGraphFaceLayout kwxGraphModel::faceLayout(const kwxGraphTextExtent& extent)
             out.markers.push_back({px, py});
             int tw, th;
             measure(a.text, &tw, &th);
-            out.leaders.push_back({static_cast<float>(px), static_cast<float>(py), static_cast<float>(width - tw - 10),
+            out.leaders.push_back({static_cast<float>(px), static_cast<float>(py), static_cast<float>(m_width - tw - 10),
                                    static_cast<float>(th / 2 + 14 * j + 5), leaderColour(i), 0.5f});
         }
     }
@@ -569,7 +569,7 @@ kwxGraphFaceLayout kwxGraphModel::faceLayout(const kwxGraphTextExtent& extent)
             continue;
         int tw, th;
         measure(a.text, &tw, &th);
-        out.texts.push_back({a.text, width - tw - 5, 14 * j + 5, black()});
+        out.texts.push_back({a.text, m_width - tw - 5, 14 * j + 5, black()});
     }
     return out;
 }

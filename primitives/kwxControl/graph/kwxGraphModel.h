@@ -134,10 +134,10 @@ public:
     // The control's size in pixels (from the window's client size). A change
     // frees every curve's polyline and asks for a new template.
     void setSize(int w, int h);
-    int getWidth() const { return width; }
-    int getHeight() const { return height; }
-    int plotWidth(int axis) const { return width - 2 * marginX[axis]; }
-    int plotHeight(int axis) const { return height - 2 * marginY[axis]; }
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
+    int plotWidth(int axis) const { return m_width - 2 * marginX[axis]; }
+    int plotHeight(int axis) const { return m_height - 2 * marginY[axis]; }
 
     // Curve data. Both pointers null or count <= 0: the curve is only hidden
     // (its samples stay). The double values win when both are given. Answers
@@ -234,8 +234,8 @@ public:
     kwxGraphColour curveColour(int curve) const;
 
 protected:
-    int width = 0;
-    int height = 0;
+    int m_width = 0;
+    int m_height = 0;
 
 private:
     void xRange(int axis, float& low, float& high, float& alinearity) const;

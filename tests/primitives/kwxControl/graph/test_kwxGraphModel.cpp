@@ -622,3 +622,38 @@ TEST(AutoGraph, DoubleFormWithOnlyTheFirstArray)
     ASSERT_EQ(g.curves[0].count, 3);
     EXPECT_EQ(g.curves[0].data[1], 8.0f);
 }
+
+TEST(AutoGraph, TheRightAxisIsDrawnInItsColour)
+{
+    Graph g;
+    const float first[3] = {0.0f, 1.0f, 2.0f};
+    const float second[3] = {-1.0f, 0.0f, 1.0f};
+    kwxAutoGraphFill(g, first, 3, 0.0f, 22050.0f, second, 8.0f, "dB", "Radians", "Hz");
+    const kwxGraphTemplateLayout t = g.templateLayout(fixedExtent);
+    const kwxGraphColour red{160, 80, 80};
+    int rightLabels = 0, redLines = 0;
+    for (const kwxGraphText& text : t.texts) {
+        if (text.x == 512 - 45 + 4) {
+            ++rightLabels;
+            EXPECT_EQ(text.colour, red) << s(text.text);
+        }
+        if (s(text.text) == "Radians") {
+            EXPECT_EQ(text.colour, red);
+        }
+        if (s(text.text) == "dB") {
+            EXPECT_EQ(text.colour, g.scaleColour());
+        }
+    }
+    for (const kwxGraphLine& l : t.lines)
+        redLines += l.colour == red ? 1 : 0;
+    EXPECT_EQ(rightLabels, 17);
+    EXPECT_EQ(redLines, 17 + 1); // ticks and the vertical axis line
+    const kwxGraphFaceLayout face = g.faceLayout(fixedExtent);
+    ASSERT_EQ(face.curves.size(), 2u);
+    EXPECT_EQ(face.curves[0].curve, 0);
+    EXPECT_EQ(face.curves[0].colour, (kwxGraphColour{0, 0, 0}));
+    EXPECT_EQ(face.curves[1].curve, 1);
+    EXPECT_EQ(face.curves[1].colour, red);
+    EXPECT_EQ(face.curves[1].dx, 45);
+    EXPECT_EQ(face.curves[1].opacity, 0.5f);
+}

@@ -471,3 +471,22 @@ TEST(BodeHelpers, NamesAndAngles)
     EXPECT_FLOAT_EQ(kwxMultipleBodeModel::getRadianDiff(1, 1, -1, 1, -1.5f), static_cast<float>(kPi / 2 - 3.1415925f));
     EXPECT_FLOAT_EQ(kwxMultipleBodeModel::getRadianDiff(-1, 1, 1, 1, 2.5f), static_cast<float>(-kPi / 2 + 3.1415925f));
 }
+
+TEST_F(BodePresenter, RecordsAndSimulatorFiles)
+{
+    kwxMultipleBodeModel model;
+    const float samples[4] = {1.0f, -0.5f, 0.25f, 0.0f};
+    model.add(samples, 4, 48000.0f, "Probe at line: 3 (out)", "Hz", 24000.0f);
+    ASSERT_EQ(model.records.size(), 1u);
+    EXPECT_EQ(model.N, 4);
+    EXPECT_EQ(model.sampleRate, 48000.0f);
+    EXPECT_EQ(model.records[0]->samples.data[1], -0.5);
+    EXPECT_EQ(model.records[0]->name, "Probe at line: 3 (out)");
+    EXPECT_EQ(model.records[0]->unit, "Hz");
+    EXPECT_EQ(model.records[0]->upperFrequency, 24000.0f);
+    EXPECT_EQ(model.add(wxString("/nonexistent/folder/export.txt")), 0);
+    EXPECT_TRUE(model.overlays.empty());
+    model.deleteprobes();
+    EXPECT_TRUE(model.records.empty());
+    EXPECT_FALSE(model.canUpdate());
+}
