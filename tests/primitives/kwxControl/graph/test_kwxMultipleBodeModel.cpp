@@ -1,6 +1,7 @@
 // The multiple-Bode presenter's computations: responses of recorded blocks,
 // smoothing, display modes, the filter stages against the closed forms of
 // their own coefficients, and the exported source texts.
+#include "kwxMultipleBodeControls.h"
 #include "kwxMultipleBodeModel.h"
 
 #include <gtest/gtest.h>
@@ -489,4 +490,44 @@ TEST_F(BodePresenter, RecordsAndSimulatorFiles)
     model.deleteprobes();
     EXPECT_TRUE(model.records.empty());
     EXPECT_FALSE(model.canUpdate());
+}
+
+TEST_F(BodePresenter, SliderTableRoundTripsThroughTheRememberedSettings)
+{
+    // Every slider starts inside its range, and every field is set by exactly one slider.
+    kwxBodeFilterControls marks;
+    int seen = 0;
+    for (const kwxBodeSliderSpec& spec : kwxBodeSliders) {
+        EXPECT_LE(spec.minimum, spec.initial) << spec.id;
+        EXPECT_LE(spec.initial, spec.maximum) << spec.id;
+        float& field = kwxBodeSliderField(marks, spec);
+        EXPECT_NE(field, -777.0f) << spec.id; // not claimed twice
+        field = -777.0f;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 12);
+    // The initial values are those of a fresh process' remembered settings.
+    kwxBodeFilterControls initial;
+    for (const kwxBodeSliderSpec& spec : kwxBodeSliders)
+        kwxBodeSliderField(initial, spec) = spec.initial;
+    kwxBodeFilterControls fresh = kwxBodeRememberedControls();
+    for (const kwxBodeSliderSpec& spec : kwxBodeSliders)
+        EXPECT_EQ(kwxBodeSliderField(fresh, spec), kwxBodeSliderField(initial, spec)) << spec.id;
+    // What an update remembers comes back when a dialog is built.
+    kwxBodeFilterControls set;
+    float v = 1.0f;
+    for (const kwxBodeSliderSpec& spec : kwxBodeSliders)
+        kwxBodeSliderField(set, spec) = v++;
+    set.type[0] = 2;
+    set.type[1] = 6;
+    set.type[2] = 4;
+    kwxMultipleBodeModel model;
+    model.resetOverlayFilters(set);
+    kwxBodeFilterControls back = kwxBodeRememberedControls();
+    for (const kwxBodeSliderSpec& spec : kwxBodeSliders)
+        EXPECT_EQ(kwxBodeSliderField(back, spec), kwxBodeSliderField(set, spec)) << spec.id;
+    EXPECT_EQ(back.type[1], 6);
+    EXPECT_EQ(kwxBodeFilterTypeCount(0), 5);
+    EXPECT_EQ(kwxBodeFilterTypeCount(1), 7);
+    EXPECT_STREQ(kwxBodeFilterTypeNames[6], "Lowpass (2nd order)");
 }
