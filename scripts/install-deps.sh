@@ -8,6 +8,9 @@ packages=(
     portaudio19-dev libportmidi-dev
     libzita-convolver-dev
     xvfb xauth fonts-dejavu-core
+    libgtk-3-dev
+    libxtst-dev
+    libgtk2.0-0
 )
 missing=()
 for p in "${packages[@]}"; do
