@@ -104,12 +104,12 @@ void endTrackedStack()
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         wxDialog* dialog = *it;
         GtkWidget* widget = dialog->GetHandle();
+        detachDialog(dialog);
         if (!dialog->IsModal()) {
             if (widget != nullptr && GTK_IS_DIALOG(widget))
                 gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
             continue;
         }
-        detachDialog(dialog);
         if (innermostOwn) {
             dialog->EndModal(wxID_CANCEL);
             innermostOwn = false;
