@@ -26,6 +26,27 @@ namespace {
     return trap.failed() ? hostTop : leader;
 }
 
+// The host's structure events (moved, resized, shown, hidden) reach the
+// toolkit's X connection once it asks for them; the frame follows at once
+// and GDK goes on with the event as usual.
+GdkFilterReturn hostFilter(GdkXEvent* xevent, GdkEvent*, gpointer data)
+{
+    auto* event = static_cast<XEvent*>(xevent);
+    auto* frame = static_cast<kwxMacTLW*>(data);
+    switch (event->type) {
+    case ConfigureNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case DestroyNotify:
+        if (event->xany.window == frame->hostTopLevel())
+            frame->hostingTick();
+        break;
+    default:
+        break;
+    }
+    return GDK_FILTER_CONTINUE;
+}
+
 }  // namespace
 
 kwxMacTLW::kwxMacTLW(unsigned long windowRefExisting, const wxSize& size, bool bStayOnTop,
@@ -87,6 +108,16 @@ void kwxMacTLW::Create(const wxSize& size, bool bStayOnTop)
     }
     m_bHooked = true;
     kwxDllAppAddTicker(this);
+    if (display != nullptr) {
+        kwxX11Trap trap;
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, m_hostTop, &attributes) != 0) {
+            // Add to what this connection already selects (a GTK host shares it).
+            m_bAddedStructureMask = (attributes.your_event_mask & StructureNotifyMask) == 0;
+            XSelectInput(display, m_hostTop, attributes.your_event_mask | StructureNotifyMask);
+        }
+        gdk_window_add_filter(nullptr, hostFilter, this);
+    }
     if (hostVisible)
         Raise();
     if (display != nullptr)
@@ -95,7 +126,7 @@ void kwxMacTLW::Create(const wxSize& size, bool bStayOnTop)
 
 kwxMacTLW::~kwxMacTLW()
 {
-    kwxDllAppRemoveTicker(this);
+    removeHook();
     unGroup();
 }
 
@@ -175,8 +206,19 @@ bool kwxMacTLW::moveToParentPosition()
 
 void kwxMacTLW::removeHook()
 {
+    if (!m_bHooked)
+        return;
     m_bHooked = false;
     kwxDllAppRemoveTicker(this);
+    gdk_window_remove_filter(nullptr, hostFilter, this);
+    Display* display = kwxX11Display();
+    if (display != nullptr && m_bAddedStructureMask) {
+        kwxX11Trap trap;
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, m_hostTop, &attributes) != 0)
+            XSelectInput(display, m_hostTop, attributes.your_event_mask & ~StructureNotifyMask);
+    }
+    m_bAddedStructureMask = false;
 }
 
 bool kwxMacTLW::Destroy()
@@ -186,8 +228,8 @@ bool kwxMacTLW::Destroy()
     return true;
 }
 
-// Follows the host's visibility and position; the host's window is watched by
-// polling, since its events go to the host's own X connection.
+// Follows the host's visibility and position: on the host's structure events
+// and, for hosts whose events never reach us, every 100 ms.
 void kwxMacTLW::hostingTick()
 {
     if (m_bClosing || !m_bHooked)

@@ -46,6 +46,7 @@ private:
     bool m_bParentGroup = false;
     bool m_bGrouped = false;
     bool m_bHooked = false;
+    bool m_bAddedStructureMask = false;
     bool m_bHostVisible = false;
     unsigned m_groupAttributes = 0;
     bool m_bContentViewReference = false;
