@@ -19,7 +19,7 @@ public:
     int FilterEvent(wxEvent& event) override
     {
         if (event.GetEventType() == wxEVT_CREATE) {
-            if (auto* tlw = wxDynamicCast(event.GetEventObject(), wxTopLevelWindow))
+            if (auto* tlw = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject()))
                 kwxApplyTlwAlwaysStyle(tlw);
         }
         return Event_Skip;

@@ -108,4 +108,42 @@ void BM_FollowHostMove(benchmark::State& state)
 }
 BENCHMARK(BM_FollowHostMove)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// Opening a wrapped editor until its window is viewable in the host's window,
+// with a placeholder panel (the lead program's GUI comes with the GUI shell;
+// goal for that: 500 ms or less).
+void BM_OpenWrapped(benchmark::State& state)
+{
+    Host host;
+    kwxDllAppAddInstance();
+    if (!host.open(40, 40, 300, 200) || !kwxDllAppStart()) {
+        state.SkipWithError("no X display");
+        kwxDllAppRemoveInstance();
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto* window = new kwxMacTlwHook(host.window, wxSize(640, 360), true, false);
+        kwxFillHostingWindow(window, placeholder);
+        for (;;) {
+            kwxDllAppPump(kwxPumpPerIdle);
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            XWindowAttributes attributes{};
+            bool viewable = false;
+            if (XQueryTree(host.display, host.window, &root, &parent, &children, &count) && count == 1)
+                viewable = XGetWindowAttributes(host.display, children[0], &attributes)
+                           && attributes.map_state == IsViewable;
+            if (children != nullptr)
+                XFree(children);
+            if (viewable)
+                break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        closeKwxTlwHook(window);
+    }
+    kwxDllAppRemoveInstance();
+    host.close();
+}
+BENCHMARK(BM_OpenWrapped)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
 }  // namespace

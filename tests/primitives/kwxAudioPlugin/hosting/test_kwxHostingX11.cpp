@@ -17,6 +17,14 @@
 
 namespace {
 
+#ifdef KWX_SANITIZER_BUILD
+// The toolkit keeps process-lifetime allocations that leak checking would
+// report; a preloaded library may come before the sanitizer's runtime.
+const std::string kSanitizerEnv = "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ";
+#else
+const std::string kSanitizerEnv;
+#endif
+
 struct HostRun
 {
     std::map<std::string, std::string> values;
@@ -37,7 +45,7 @@ HostRun runHost(const std::string& scenario, const std::string& mode = "glib", c
     static int serial = 0;
     const std::string errFile = ::testing::TempDir() + "kwx_host_err_" + std::to_string(getpid()) + "_"
                                 + std::to_string(++serial) + ".txt";
-    std::string command = "env " + env + " GDK_BACKEND=x11 GDK_SCALE=1 '" KWX_TESTHOST "' '" KWX_TESTPLUGIN
+    std::string command = "env " + env + " GDK_BACKEND=x11 GDK_SCALE=1 " + kSanitizerEnv + "'" KWX_TESTHOST "' '" KWX_TESTPLUGIN
                           "' " + scenario + " " + mode;
     if (!shot.empty())
         command += " '" + shot + "'";
