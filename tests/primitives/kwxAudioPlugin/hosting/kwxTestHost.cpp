@@ -62,7 +62,7 @@ int countErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-::Window makeHost(int x, int y, int w, int h)
+::Window makeHost(int x, int y, int w, int h, bool mapped = true)
 {
     const int screen = DefaultScreen(g_display);
     XSetWindowAttributes attributes{};
@@ -75,7 +75,8 @@ int countErrors(Display*, XErrorEvent*)
     hints.x = x;
     hints.y = y;
     XSetWMNormalHints(g_display, window, &hints);
-    XMapWindow(g_display, window);
+    if (mapped)
+        XMapWindow(g_display, window);
     XSync(g_display, False);
     return window;
 }
@@ -359,6 +360,38 @@ int scenarioFloating(bool emulate, const char* shot)
     return 0;
 }
 
+::Window groupOf(::Window frame)
+{
+    XWMHints* hints = XGetWMHints(g_display, frame);
+    const ::Window group = (hints != nullptr && (hints->flags & WindowGroupHint)) ? hints->window_group : 0;
+    if (hints != nullptr)
+        XFree(hints);
+    return group;
+}
+
+// A host window that is not shown yet when the editor opens.
+int scenarioFloatingHidden()
+{
+    g_host = makeHost(100, 80, 300, 200, false);
+    g_inst = g_plugin.kwxtp_new();
+    std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, g_host, 1, 0, 1, 400, 240));
+    runFor(200);
+    const ::Window frame = g_plugin.kwxtp_frame_xid(g_inst);
+    printRect("frame_host_never_shown", frame);
+    std::printf("grouped_before_show=%d\n", groupOf(frame) == g_host ? 1 : 0);
+    std::printf("attributes_before_show=%d\n", g_plugin.kwxtp_group_attributes(g_inst));
+    XMapWindow(g_display, g_host);
+    XSync(g_display, False);
+    runOneTick();
+    printRect("frame_host_shown", frame);
+    std::printf("grouped_after_show=%d\n", groupOf(frame) == g_host ? 1 : 0);
+    std::printf("attributes_after_show=%d\n", g_plugin.kwxtp_group_attributes(g_inst));
+    g_plugin.kwxtp_close(g_inst);
+    g_plugin.kwxtp_delete(g_inst);
+    g_inst = nullptr;
+    return 0;
+}
+
 int scenarioApp()
 {
     g_host = makeHost(60, 40, 300, 200);
@@ -494,6 +527,8 @@ int main(int argc, char** argv)
         result = scenarioFloating(true, shot);
     else if (scenario == "floating-still")
         result = scenarioFloating(false, shot);
+    else if (scenario == "floating-hidden")
+        result = scenarioFloatingHidden();
     else if (scenario == "app")
         result = scenarioApp();
     else if (scenario == "cycles")

@@ -157,6 +157,21 @@ TEST(HostingX11, FloatingWindowWithoutEmulatedMovementsStaysWhereItWas)
     expectCleanEnd(run);
 }
 
+TEST(HostingX11, FloatingWindowOverAHiddenHostWaitsUntilTheHostIsShown)
+{
+    REQUIRE_DISPLAY();
+    const HostRun run = runHost("floating-hidden", "idle");
+    EXPECT_EQ(run["opened"], "1");
+    EXPECT_TRUE(run["frame_host_never_shown"].ends_with("400x240,hidden")) << run["frame_host_never_shown"];
+    EXPECT_EQ(run["grouped_before_show"], "0");
+    EXPECT_EQ(run["attributes_before_show"], "0");
+    // centred on the host, which took the GUI size: the host's own place
+    EXPECT_EQ(run["frame_host_shown"], "100,80,400x240,viewable");
+    EXPECT_EQ(run["grouped_after_show"], "1");
+    EXPECT_EQ(run["attributes_after_show"], "29");
+    expectCleanEnd(run);
+}
+
 TEST(HostingX11, ApplicationObjectIsSharedEndedWithTheLastInstanceAndRestarted)
 {
     REQUIRE_DISPLAY();
