@@ -120,6 +120,16 @@ void runFor(int ms)
     XSync(g_display, False);
 }
 
+// Runs the host in steps of 20 ms until done() or maxMs passed (a loaded
+// machine may need longer than usual; nothing waits longer than needed).
+template <typename Done>
+void runUntil(Done done, int maxMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!done() && msSince(start) < maxMs)
+        runFor(20);
+}
+
 // Idle calls until one tick of the hosting windows has surely passed.
 void runOneTick()
 {
@@ -189,7 +199,8 @@ void click(int x, int y)
     runFor(50);
     XTestFakeButtonEvent(g_display, 1, False, 0);
     XSync(g_display, False);
-    runFor(250);
+    runUntil([] { return g_plugin.kwxtp_clicks(g_inst) > 0; }, 3000);
+    runFor(50);
 }
 
 bool writeRootPng(const char* path)
@@ -244,6 +255,20 @@ void printRect(const char* name, ::Window w)
         std::printf("%s=gone\n", name);
 }
 
+// Runs the host until the editor's window is viewable, then a little longer
+// for its first layout and paint.
+void runUntilShown()
+{
+    runUntil(
+        [] {
+            const ::Window frame = g_plugin.kwxtp_frame_xid(g_inst);
+            XWindowAttributes a{};
+            return frame != 0 && XGetWindowAttributes(g_display, frame, &a) && a.map_state == IsViewable;
+        },
+        3000);
+    runFor(150);
+}
+
 constexpr int kGuiW = 640;
 constexpr int kGuiH = 360;
 
@@ -252,7 +277,7 @@ int scenarioWrapped(const char* shot)
     g_host = makeHost(60, 40, 300, 200);
     g_inst = g_plugin.kwxtp_new();
     std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, g_host, 0, 1, 0, kGuiW, kGuiH));
-    runFor(400);
+    runUntilShown();
     const ::Window frame = g_plugin.kwxtp_frame_xid(g_inst);
     const std::vector<::Window> kids = childrenOf(g_host);
     std::printf("host_children=%zu\n", kids.size());
@@ -306,7 +331,7 @@ int scenarioFloating(bool emulate, const char* shot)
     g_host = makeHost(20, 30, 300, 200);
     g_inst = g_plugin.kwxtp_new();
     std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, g_host, 1, 1, emulate ? 1 : 0, 760, 448));
-    runFor(300);
+    runUntilShown();
     const ::Window frame = g_plugin.kwxtp_frame_xid(g_inst);
     ::Window transientFor = 0;
     XGetTransientForHint(g_display, frame, &transientFor);
@@ -401,7 +426,7 @@ int scenarioApp()
     std::printf("running_before_open=%d\n", g_plugin.kwxtp_app_running());
     g_inst = a;
     std::printf("opened=%d\n", g_plugin.kwxtp_open(a, g_host, 0, 0, 0, 320, 200));
-    runFor(200);
+    runUntilShown();
     std::printf("running_after_open=%d\n", g_plugin.kwxtp_app_running());
     g_plugin.kwxtp_close(a);
     g_plugin.kwxtp_delete(a);
@@ -413,7 +438,7 @@ int scenarioApp()
     void* c = g_plugin.kwxtp_new();
     g_inst = c;
     std::printf("reopened=%d\n", g_plugin.kwxtp_open(c, g_host, 0, 0, 0, 320, 200));
-    runFor(200);
+    runUntilShown();
     int x = 0, y = 0;
     g_plugin.kwxtp_button_centre(c, &x, &y);
     click(x, y);
@@ -462,11 +487,18 @@ int scenarioCycles(const char* path)
     return 0;
 }
 
-gboolean closeEditor(gpointer)
+bool g_closed = false;
+
+// The host closes the editor once the message box is up (from its own GLib
+// source, which runs inside the box's modal loop).
+gboolean closeEditorWhenModal(gpointer)
 {
+    if (g_plugin.kwxtp_modal_depth() < 1)
+        return G_SOURCE_CONTINUE;
     std::printf("modal_depth_before_close=%d\n", g_plugin.kwxtp_modal_depth());
     g_plugin.kwxtp_close(g_inst);
     std::printf("modal_depth_after_close=%d\n", g_plugin.kwxtp_modal_depth());
+    g_closed = true;
     return G_SOURCE_REMOVE;
 }
 
@@ -475,15 +507,18 @@ int scenarioModal(bool fake)
     g_host = makeHost(60, 40, 300, 200);
     g_inst = g_plugin.kwxtp_new();
     std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, g_host, 0, 1, 0, kGuiW, kGuiH));
-    runFor(200);
+    runUntilShown();
     if (fake) {
         g_plugin.kwxtp_fake_stack(g_inst);
         g_plugin.kwxtp_close(g_inst);
         std::printf("fake_log=%s\n", g_plugin.kwxtp_fake_stack_log());
     } else {
         g_plugin.kwxtp_message_box_later(g_inst);
-        g_timeout_add(600, closeEditor, nullptr);
-        runFor(1200);
+        const guint closer = g_timeout_add(20, closeEditorWhenModal, nullptr);
+        runUntil([] { return g_closed && g_plugin.kwxtp_box_result(g_inst) != -2; }, 5000);
+        if (!g_closed)
+            g_source_remove(closer);
+        runFor(100);
         std::printf("box_result=%d\n", g_plugin.kwxtp_box_result(g_inst));
         std::printf("modal_depth_at_end=%d\n", g_plugin.kwxtp_modal_depth());
     }
