@@ -28,6 +28,7 @@ constexpr const char* kLogFile = "primitives/kwxAudioPlugin/hosting/kwxDllApp";
 
 int g_instances = 0;
 bool g_running = false;
+bool g_borrowed = false;  // the host runs the toolkit itself (a wx host)
 std::string g_refusal;
 std::vector<kwxHostingTicker*> g_tickers;
 std::chrono::steady_clock::time_point g_lastTick;
@@ -76,8 +77,10 @@ void endToolkit()
         g_tracker = nullptr;
     }
     g_tickers.clear();
-    wxEntryCleanup();
+    if (!g_borrowed)
+        wxEntryCleanup();
     g_running = false;
+    g_borrowed = false;
 }
 
 // Takes a dialog off its parent so that destroying the hosting window does not
@@ -147,6 +150,8 @@ int kwxDllAppInstanceCount() { return g_instances; }
 
 bool kwxDllAppIsRunning() { return g_running; }
 
+bool kwxDllAppIsBorrowed() { return g_borrowed; }
+
 const char* kwxDllAppRefusal() { return g_refusal.c_str(); }
 
 bool kwxDllAppStart()
@@ -166,6 +171,18 @@ bool kwxDllAppStart()
     if (existing == nullptr && (display == nullptr || *display == 0)) {
         refuse("no X display (DISPLAY is not set)");
         return false;
+    }
+    // A host built on the same toolkit library already has its application:
+    // the plug-in uses it and never ends it.
+    if (wxTheApp != nullptr && g_pApp == nullptr) {
+        g_borrowed = true;
+        g_running = true;
+        g_refusal.clear();
+        g_tracker = new ModalTracker;
+        g_tracker->Register();
+        g_lastTick = std::chrono::steady_clock::now();
+        KWX_LOG(ULX_LOG_STATUS, "The host's toolkit application is used");
+        return true;
     }
     gdk_set_allowed_backends("x11");
     static int argc = 1;

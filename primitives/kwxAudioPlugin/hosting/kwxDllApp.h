@@ -9,7 +9,9 @@
 // first editor that opens (kwxDllAppStart) and ended when the last instance
 // goes. Starting refuses, with a log line and no window, when the process has
 // no X display, has GTK 2 loaded (GTK 3 would abort the host), or already runs
-// GDK on another backend. Everything here runs on the host's UI thread.
+// GDK on another backend. A host that already runs an application of the same
+// toolkit library lends it: the plug-in neither starts nor ends it. Everything
+// here runs on the host's UI thread.
 #include <wx/app.h>
 
 #include <functional>
@@ -33,6 +35,7 @@ int kwxDllAppInstanceCount();
 
 bool kwxDllAppStart();      // true when the toolkit runs (started now or before)
 bool kwxDllAppIsRunning();
+bool kwxDllAppIsBorrowed();  // running on the host's own application object
 const char* kwxDllAppRefusal();  // why the last start refused; empty after a success
 
 // Runs at most maxSources ready GLib sources without waiting, the toolkit's
