@@ -24,8 +24,6 @@ MyDllApp* g_pApp = nullptr;
 
 namespace {
 
-constexpr const char* kLogFile = "primitives/kwxAudioPlugin/hosting/kwxDllApp";
-
 int g_instances = 0;
 bool g_running = false;
 bool g_borrowed = false;  // the host runs the toolkit itself (a wx host)
@@ -97,12 +95,26 @@ void detachDialog(wxDialog* dialog)
 // depth. One of the toolkit's own can end its loop only while that loop is the
 // innermost: the innermost one ends, outer ones are hidden and detached (the
 // GUI shell's own stack ender ends each in turn).
-void endTrackedStack()
+bool opensOver(const wxDialog* dialog, const wxWindow* hostingWindow)
+{
+    for (const wxWindow* w = dialog->GetParent(); w != nullptr; w = w->GetParent()) {
+        if (w == hostingWindow)
+            return true;
+    }
+    return false;
+}
+
+// Only the dialogs over this hosting window: another instance's editor keeps
+// its own.
+void endTrackedStack(wxWindow* hostingWindow)
 {
     if (g_tracker == nullptr)
         return;
-    std::vector<wxDialog*> open = g_tracker->stack;
-    g_tracker->stack.clear();
+    std::vector<wxDialog*> open;
+    std::vector<wxDialog*> others;
+    for (wxDialog* dialog : g_tracker->stack)
+        (opensOver(dialog, hostingWindow) ? open : others).push_back(dialog);
+    g_tracker->stack = others;
     bool innermostOwn = true;
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         wxDialog* dialog = *it;
@@ -241,12 +253,12 @@ void kwxDllAppRemoveTicker(kwxHostingTicker* ticker)
 
 void kwxSetModalStackEnder(kwxModalStackEnder ender) { g_ender = std::move(ender); }
 
-void kwxEndModalStack()
+void kwxEndModalStack(wxWindow* hostingWindow)
 {
     if (g_ender)
-        g_ender();
+        g_ender(hostingWindow);
     else
-        endTrackedStack();
+        endTrackedStack(hostingWindow);
 }
 
 int kwxTrackedModalDepth() { return g_tracker != nullptr ? static_cast<int>(g_tracker->stack.size()) : 0; }

@@ -57,10 +57,11 @@ public:
 void kwxDllAppAddTicker(kwxHostingTicker* ticker);
 void kwxDllAppRemoveTicker(kwxHostingTicker* ticker);
 
-// Ends the modal dialogs open over the GUI, innermost first, before a hosting
-// window is destroyed. The GUI shell installs the ender of its own modal stack;
-// without one, the dialogs the toolkit shows modally are tracked and ended here.
-using kwxModalStackEnder = std::function<void()>;
+// Ends the modal dialogs open over the GUI in a hosting window, innermost
+// first, before that window is destroyed. The GUI shell installs the ender of
+// its own modal stack; without one, the dialogs the toolkit shows modally are
+// tracked and those whose parent lies in the hosting window are ended here.
+using kwxModalStackEnder = std::function<void(wxWindow* hostingWindow)>;
 void kwxSetModalStackEnder(kwxModalStackEnder ender);
-void kwxEndModalStack();
+void kwxEndModalStack(wxWindow* hostingWindow);
 int kwxTrackedModalDepth();  // modal dialogs open now (tracked ones)

@@ -265,7 +265,7 @@ void closeKwxTlw(kwxMacTLW* frame)
     KWX_LOG(ULX_LOG_VERBOSE, "Closing the floating window");
     frame->m_bClosing = true;
     frame->removeHook();
-    kwxEndModalStack();
+    kwxEndModalStack(frame);
     {
         kwxX11Trap trap;
         frame->Destroy();

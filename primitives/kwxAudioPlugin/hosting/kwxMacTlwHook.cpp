@@ -139,7 +139,7 @@ void closeKwxTlwHook(kwxMacTlwHook* window)
     KWX_LOG(ULX_LOG_VERBOSE, "Closing the wrapped window");
     window->m_bClosing = true;
     kwxDllAppRemoveTicker(window);
-    kwxEndModalStack();
+    kwxEndModalStack(window);
     const bool longTrap = window->hostWindowGone();
     {
         kwxX11Trap trap;

@@ -502,6 +502,44 @@ gboolean closeEditorWhenModal(gpointer)
     return G_SOURCE_REMOVE;
 }
 
+void* g_other = nullptr;
+
+// Two editors; the box is over the second. Closing the first leaves it open.
+gboolean closeBothWhenModal(gpointer)
+{
+    if (g_plugin.kwxtp_modal_depth() < 1)
+        return G_SOURCE_CONTINUE;
+    g_plugin.kwxtp_close(g_other);
+    std::printf("modal_depth_after_other_close=%d\n", g_plugin.kwxtp_modal_depth());
+    g_plugin.kwxtp_close(g_inst);
+    std::printf("modal_depth_after_own_close=%d\n", g_plugin.kwxtp_modal_depth());
+    g_closed = true;
+    return G_SOURCE_REMOVE;
+}
+
+int scenarioModalTwoEditors()
+{
+    const ::Window hostA = makeHost(40, 40, 300, 200);
+    g_host = makeHost(500, 300, 300, 200);
+    g_other = g_plugin.kwxtp_new();
+    g_inst = g_plugin.kwxtp_new();
+    std::printf("opened=%d,%d\n", g_plugin.kwxtp_open(g_other, hostA, 0, 0, 0, 320, 200),
+                g_plugin.kwxtp_open(g_inst, g_host, 0, 0, 0, 320, 200));
+    runUntilShown();
+    g_plugin.kwxtp_message_box_later(g_inst);
+    const guint closer = g_timeout_add(20, closeBothWhenModal, nullptr);
+    runUntil([] { return g_closed && g_plugin.kwxtp_box_result(g_inst) != -2; }, 5000);
+    if (!g_closed)
+        g_source_remove(closer);
+    runFor(100);
+    std::printf("box_result=%d\n", g_plugin.kwxtp_box_result(g_inst));
+    g_plugin.kwxtp_delete(g_other);
+    g_plugin.kwxtp_delete(g_inst);
+    g_inst = nullptr;
+    std::printf("survived=1\n");
+    return 0;
+}
+
 int scenarioModal(bool fake)
 {
     g_host = makeHost(60, 40, 300, 200);
@@ -570,6 +608,8 @@ int main(int argc, char** argv)
         result = scenarioCycles(argv[1]);
     else if (scenario == "modal")
         result = scenarioModal(false);
+    else if (scenario == "modal-two")
+        result = scenarioModalTwoEditors();
     else if (scenario == "modal-fake")
         result = scenarioModal(true);
     std::printf("host_x_errors=%d\n", g_xErrors);

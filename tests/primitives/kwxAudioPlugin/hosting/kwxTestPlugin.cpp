@@ -186,7 +186,9 @@ KWXTP_EXPORT int kwxtp_fake_stack(void* p)
     auto* inst = static_cast<Instance*>(p);
     g_fakeStack = {"outer", "inner"};
     g_fakeLog.clear();
-    kwxSetModalStackEnder([inst] {
+    kwxSetModalStackEnder([inst](wxWindow* hostingWindow) {
+        if (hostingWindow != hosting(inst))
+            g_fakeLog += "wrong window,";
         while (!g_fakeStack.empty()) {
             g_fakeLog += g_fakeStack.back() + (inst->content != nullptr && inst->button != nullptr ? "+gui," : "-gui,");
             g_fakeStack.pop_back();

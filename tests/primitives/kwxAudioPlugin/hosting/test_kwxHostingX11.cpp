@@ -251,6 +251,18 @@ TEST(HostingX11, ModalStackIsEndedBeforeTheWindowGoes)
     expectCleanEnd(real);
 }
 
+TEST(HostingX11, ClosingOneEditorLeavesTheDialogsOfAnother)
+{
+    REQUIRE_DISPLAY();
+    const HostRun run = runHost("modal-two", "glib");
+    EXPECT_EQ(run["opened"], "1,1");
+    EXPECT_EQ(run["modal_depth_after_other_close"], "1");
+    EXPECT_EQ(run["modal_depth_after_own_close"], "0");
+    EXPECT_EQ(run["box_result"], "5101");
+    EXPECT_EQ(run["survived"], "1");
+    expectCleanEnd(run);
+}
+
 TEST(HostingX11, Screenshots)
 {
     REQUIRE_DISPLAY();
