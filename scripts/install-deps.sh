@@ -18,6 +18,9 @@ packages=(
     lilv-utils
     lv2file
     jalv
+    libgtk-3-dev
+    libxtst-dev
+    libgtk2.0-0
 )
 missing=()
 for p in "${packages[@]}"; do

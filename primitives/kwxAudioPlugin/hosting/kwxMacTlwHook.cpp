@@ -1,0 +1,153 @@
+#include "kwxMacTlwHook.h"
+
+#include "kwxTlwAlwaysStyle.h"
+#include "kwxX11Host.h"
+#include "ulxLog.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <X11/Xutil.h>
+
+namespace {
+
+// When the host destroys its window, ours goes with it. GDK would warn about a
+// window destroyed behind its back; the event is taken here instead, and the
+// hosting window keeps every later X error of its own trapped until it closes.
+GdkFilterReturn destroyFilter(GdkXEvent* xevent, GdkEvent*, gpointer data)
+{
+    auto* event = static_cast<XEvent*>(xevent);
+    if (event->type != DestroyNotify)
+        return GDK_FILTER_CONTINUE;
+    auto* hook = static_cast<kwxMacTlwHook*>(data);
+    GdkWindow* ours = gtk_widget_get_window(hook->GetHandle());
+    GdkWindow* dying = gdk_x11_window_lookup_for_display(gdk_display_get_default(),
+                                                         event->xdestroywindow.window);
+    if (ours == nullptr || dying == nullptr || gdk_window_get_toplevel(dying) != ours)
+        return GDK_FILTER_CONTINUE;
+    hook->noteHostGone();
+    return GDK_FILTER_REMOVE;
+}
+
+}  // namespace
+
+kwxMacTlwHook::kwxMacTlwHook(unsigned long windowRefExisting, const wxSize& size, bool bStayOnTop,
+                             bool bPassClose)
+    : m_windowRefExisting(windowRefExisting), m_guiSize(size), m_bPassClose(bPassClose)
+{
+    MacCreateRealWindow(size, bStayOnTop);
+}
+
+void kwxMacTlwHook::MacCreateRealWindow(const wxSize& size, bool bStayOnTop)
+{
+    long style = wxNO_BORDER | wxCLIP_CHILDREN | wxFRAME_NO_TASKBAR;
+    if (bStayOnTop) {
+        kwxSetTlwAlwaysStyle(wxSTAY_ON_TOP);
+        style |= wxSTAY_ON_TOP;
+    }
+    wxFrame::Create(nullptr, wxID_ANY, "kwxMacTlwHook", wxPoint(0, 0), size, style, "kwxMacTlwHook");
+    Display* display = kwxX11Display();
+    m_own = kwxX11WindowOf(this);
+    if (display == nullptr || m_own == 0)
+        return;
+    gdk_window_add_filter(nullptr, destroyFilter, this);
+    {
+        kwxX11Trap trap;
+        if (size != wxDefaultSize)
+            XResizeWindow(display, m_windowRefExisting, size.x, size.y);
+        XReparentWindow(display, m_own, m_windowRefExisting, 0, 0);
+        if (trap.failed())
+            KWX_LOG(ULX_LOG_ERROR, "Could not place the editor in host window 0x%lx", m_windowRefExisting);
+    }
+    Show();
+    {
+        kwxX11Trap trap;
+        XMoveWindow(display, m_own, 0, 0);
+        setNormalHints();
+    }
+    kwxDllAppAddTicker(this);
+    XFlush(display);
+}
+
+void kwxMacTlwHook::setNormalHints()
+{
+    Display* display = kwxX11Display();
+    if (display == nullptr || m_own == 0 || m_guiSize == wxDefaultSize)
+        return;
+    XSizeHints hints{};
+    hints.flags = PMinSize | PBaseSize | PSize;
+    hints.min_width = hints.base_width = hints.width = m_guiSize.x;
+    hints.min_height = hints.base_height = hints.height = m_guiSize.y;
+    XSetWMNormalHints(display, m_own, &hints);
+}
+
+// GTK rewrites the hints of its top-level when the content's size request
+// changes; ours are put back.
+void kwxMacTlwHook::hostingTick()
+{
+    if (m_bClosing || m_bHostGone || m_guiSize == wxDefaultSize)
+        return;
+    Display* display = kwxX11Display();
+    if (display == nullptr || m_own == 0)
+        return;
+    kwxX11Trap trap;
+    XSizeHints hints{};
+    long supplied = 0;
+    const bool read = XGetWMNormalHints(display, m_own, &hints, &supplied) != 0;
+    const long want = PMinSize | PBaseSize | PSize;
+    if (!read || (hints.flags & want) != want || hints.min_width != m_guiSize.x
+        || hints.min_height != m_guiSize.y || hints.base_width != m_guiSize.x
+        || hints.base_height != m_guiSize.y)
+        setNormalHints();
+}
+
+void kwxMacTlwHook::noteHostGone()
+{
+    if (m_bHostGone)
+        return;
+    m_bHostGone = true;
+    if (GdkDisplay* display = gdk_display_get_default()) {
+        gdk_x11_display_error_trap_push(display);
+        m_bLongTrap = true;
+    }
+}
+
+void kwxMacTlwHook::leaveHost()
+{
+    Display* display = kwxX11Display();
+    if (display == nullptr || m_own == 0 || m_bHostGone)
+        return;
+    Hide();
+    XReparentWindow(display, m_own, DefaultRootWindow(display), 0, 0);
+    XSync(display, False);
+}
+
+kwxMacTlwHook::~kwxMacTlwHook()
+{
+    kwxDllAppRemoveTicker(this);
+    gdk_window_remove_filter(nullptr, destroyFilter, this);
+    {
+        kwxX11Trap trap;
+        leaveHost();
+    }
+}
+
+void closeKwxTlwHook(kwxMacTlwHook* window)
+{
+    if (window == nullptr)
+        return;
+    KWX_LOG(ULX_LOG_VERBOSE, "Closing the wrapped window");
+    window->m_bClosing = true;
+    kwxDllAppRemoveTicker(window);
+    kwxEndModalStack(window);
+    const bool longTrap = window->hostWindowGone();
+    {
+        kwxX11Trap trap;
+        delete window;
+        if (Display* display = kwxX11Display())
+            XSync(display, False);
+    }
+    if (longTrap)
+        gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    kwxDllAppPump(kwxPumpPerClose);
+}

@@ -1,0 +1,618 @@
+// A plain Xlib host for the hosting tests: a top-level window of a given size
+// on its own X connection, a plug-in library loaded with dlopen, and a loop that
+// is either GLib's (with an idle call every 16 ms, as GTK hosts do) or only the
+// idle calls. It runs one scenario and prints its findings as key=value lines.
+//   kwx_hosting_testhost PLUGIN SCENARIO [glib|idle] [SCREENSHOT.png]
+#include "kwxTestPluginAbi.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <dlfcn.h>
+#include <glib.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Plugin
+{
+    void* lib = nullptr;
+#define KWXTP_MEMBER(name, type) type name = nullptr;
+    KWXTP_SYMBOLS(KWXTP_MEMBER)
+#undef KWXTP_MEMBER
+
+    bool load(const char* path)
+    {
+        lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr) {
+            std::printf("dlopen_error=%s\n", dlerror());
+            return false;
+        }
+#define KWXTP_RESOLVE(name, type) name = reinterpret_cast<type>(dlsym(lib, #name));
+        KWXTP_SYMBOLS(KWXTP_RESOLVE)
+#undef KWXTP_RESOLVE
+        return kwxtp_new != nullptr;
+    }
+    void unload()
+    {
+        dlclose(lib);
+        lib = nullptr;
+    }
+};
+
+Plugin g_plugin;
+void* g_inst = nullptr;
+Display* g_display = nullptr;
+::Window g_host = 0;
+bool g_glib = true;
+int g_xErrors = 0;
+
+int countErrors(Display*, XErrorEvent*)
+{
+    ++g_xErrors;
+    return 0;
+}
+
+::Window makeHost(int x, int y, int w, int h, bool mapped = true)
+{
+    const int screen = DefaultScreen(g_display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = 0x707880;
+    ::Window window = XCreateWindow(g_display, RootWindow(g_display, screen), x, y, w, h, 0, CopyFromParent,
+                                    InputOutput, CopyFromParent, CWBackPixel, &attributes);
+    XStoreName(g_display, window, "Korvanti test host");
+    XSizeHints hints{};
+    hints.flags = USPosition;
+    hints.x = x;
+    hints.y = y;
+    XSetWMNormalHints(g_display, window, &hints);
+    if (mapped)
+        XMapWindow(g_display, window);
+    XSync(g_display, False);
+    return window;
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+gboolean idleTick(gpointer)
+{
+    if (g_inst != nullptr)
+        g_plugin.kwxtp_idle(g_inst);
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean quitLoop(gpointer loop)
+{
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+}
+
+// Runs the host for a while: GLib's loop with idle calls, or idle calls only.
+void runFor(int ms)
+{
+    if (g_glib) {
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        const guint idle = g_timeout_add(16, idleTick, nullptr);
+        g_timeout_add(ms, quitLoop, loop);
+        g_main_loop_run(loop);
+        g_source_remove(idle);
+        g_main_loop_unref(loop);
+    } else {
+        const auto start = std::chrono::steady_clock::now();
+        while (msSince(start) < ms) {
+            if (g_inst != nullptr)
+                g_plugin.kwxtp_idle(g_inst);
+            usleep(16000);
+        }
+    }
+    XSync(g_display, False);
+}
+
+// Runs the host in steps of 20 ms until done() or maxMs passed (a loaded
+// machine may need longer than usual; nothing waits longer than needed).
+template <typename Done>
+void runUntil(Done done, int maxMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!done() && msSince(start) < maxMs)
+        runFor(20);
+}
+
+// Idle calls until one tick of the hosting windows has surely passed.
+void runOneTick()
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const bool last = msSince(start) > 101.0;
+        g_plugin.kwxtp_idle(g_inst);
+        if (last)
+            break;
+        usleep(5000);
+    }
+    XSync(g_display, False);
+}
+
+bool rootRect(::Window w, int& x, int& y, int& width, int& height, bool& viewable)
+{
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(g_display, w, &a) == 0)
+        return false;
+    ::Window child = 0;
+    XTranslateCoordinates(g_display, w, a.root, 0, 0, &x, &y, &child);
+    width = a.width;
+    height = a.height;
+    viewable = a.map_state == IsViewable;
+    return true;
+}
+
+std::vector<::Window> childrenOf(::Window w)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<::Window> out;
+    if (XQueryTree(g_display, w, &root, &parent, &children, &count) && children != nullptr) {
+        out.assign(children, children + count);
+        XFree(children);
+    }
+    return out;
+}
+
+bool hasNetState(::Window w, const char* stateName)
+{
+    const Atom property = XInternAtom(g_display, "_NET_WM_STATE", False);
+    const Atom wanted = XInternAtom(g_display, stateName, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(g_display, w, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data)
+            == Success
+        && data != nullptr) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            found = found || atoms[i] == wanted;
+        XFree(data);
+    }
+    return found;
+}
+
+void click(int x, int y)
+{
+    XTestFakeMotionEvent(g_display, -1, x, y, 0);
+    XSync(g_display, False);
+    runFor(50);
+    XTestFakeButtonEvent(g_display, 1, True, 0);
+    XSync(g_display, False);
+    runFor(50);
+    XTestFakeButtonEvent(g_display, 1, False, 0);
+    XSync(g_display, False);
+    runUntil([] { return g_plugin.kwxtp_clicks(g_inst) > 0; }, 3000);
+    runFor(50);
+}
+
+bool writeRootPng(const char* path)
+{
+    const ::Window root = DefaultRootWindow(g_display);
+    XWindowAttributes a{};
+    XGetWindowAttributes(g_display, root, &a);
+    XImage* image = XGetImage(g_display, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        XDestroyImage(image);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        XDestroyImage(image);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, a.width, a.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(a.width) * 3);
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            row[x * 3 + 0] = static_cast<png_byte>((pixel & image->red_mask) >> 16);
+            row[x * 3 + 1] = static_cast<png_byte>((pixel & image->green_mask) >> 8);
+            row[x * 3 + 2] = static_cast<png_byte>(pixel & image->blue_mask);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    XDestroyImage(image);
+    return true;
+}
+
+void printRect(const char* name, ::Window w)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool viewable = false;
+    if (rootRect(w, x, y, width, height, viewable))
+        std::printf("%s=%d,%d,%dx%d,%s\n", name, x, y, width, height, viewable ? "viewable" : "hidden");
+    else
+        std::printf("%s=gone\n", name);
+}
+
+// Runs the host until the editor's window is viewable, then a little longer
+// for its first layout and paint.
+void runUntilShown()
+{
+    runUntil(
+        [] {
+            const ::Window frame = g_plugin.kwxtp_frame_xid(g_inst);
+            XWindowAttributes a{};
+            return frame != 0 && XGetWindowAttributes(g_display, frame, &a) && a.map_state == IsViewable;
+        },
+        3000);
+    runFor(150);
+}
+
+constexpr int kGuiW = 640;
+constexpr int kGuiH = 360;
+
+int scenarioWrapped(const char* shot)
+{
+    g_host = makeHost(60, 40, 300, 200);
+    g_inst = g_plugin.kwxtp_new();
+    std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, g_host, 0, 1, 0, kGuiW, kGuiH));
+    runUntilShown();
+    const ::Window frame = g_plugin.kwxtp_frame_xid(g_inst);
+    const std::vector<::Window> kids = childrenOf(g_host);
+    std::printf("host_children=%zu\n", kids.size());
+    std::printf("child_is_ours=%d\n", kids.size() == 1 && kids[0] == frame ? 1 : 0);
+    XWindowAttributes a{};
+    XGetWindowAttributes(g_display, frame, &a);
+    std::printf("child_geometry=%d,%d,%dx%d\n", a.x, a.y, a.width, a.height);
+    XGetWindowAttributes(g_display, g_host, &a);
+    std::printf("host_size=%dx%d\n", a.width, a.height);
+    XSizeHints hints{};
+    long supplied = 0;
+    XGetWMNormalHints(g_display, frame, &hints, &supplied);
+    std::printf("hints=%s%s%s,min=%dx%d,base=%dx%d\n", (hints.flags & PMinSize) ? "min" : "",
+                (hints.flags & PBaseSize) ? "+base" : "", (hints.flags & PSize) ? "+size" : "", hints.min_width,
+                hints.min_height, hints.base_width, hints.base_height);
+    if (shot != nullptr)
+        std::printf("screenshot=%d\n", writeRootPng(shot) ? 1 : 0);
+    int x = 0, y = 0;
+    g_plugin.kwxtp_button_centre(g_inst, &x, &y);
+    click(x, y);
+    std::printf("clicks=%d\n", g_plugin.kwxtp_clicks(g_inst));
+    g_plugin.kwxtp_close(g_inst);
+    XSync(g_display, False);
+    std::printf("host_after_close=%s\n", XGetWindowAttributes(g_display, g_host, &a) ? "exists" : "gone");
+    std::printf("host_children_after_close=%zu\n", childrenOf(g_host).size());
+    g_plugin.kwxtp_delete(g_inst);
+    g_inst = nullptr;
+    std::printf("app_running_after_delete=%d\n", g_plugin.kwxtp_app_running());
+    return 0;
+}
+
+int scenarioHostDestroysFirst()
+{
+    g_host = makeHost(60, 40, 300, 200);
+    g_inst = g_plugin.kwxtp_new();
+    std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, g_host, 0, 1, 0, kGuiW, kGuiH));
+    runFor(300);
+    XDestroyWindow(g_display, g_host);
+    XSync(g_display, False);
+    runFor(300);
+    g_plugin.kwxtp_close(g_inst);
+    runFor(100);
+    g_plugin.kwxtp_delete(g_inst);
+    g_inst = nullptr;
+    std::printf("survived=1\n");
+    return 0;
+}
+
+int scenarioFloating(bool emulate, const char* shot)
+{
+    g_host = makeHost(20, 30, 300, 200);
+    g_inst = g_plugin.kwxtp_new();
+    std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, g_host, 1, 1, emulate ? 1 : 0, 760, 448));
+    runUntilShown();
+    const ::Window frame = g_plugin.kwxtp_frame_xid(g_inst);
+    ::Window transientFor = 0;
+    XGetTransientForHint(g_display, frame, &transientFor);
+    std::printf("transient_for_host=%d\n", transientFor == g_host ? 1 : 0);
+    std::printf("above=%d\n", hasNetState(frame, "_NET_WM_STATE_ABOVE") ? 1 : 0);
+    std::printf("frame_style_stay_on_top=%d\n", (g_plugin.kwxtp_frame_style(g_inst) & 0x8000) != 0 ? 1 : 0);
+    std::printf("attributes=%d\n", g_plugin.kwxtp_group_attributes(g_inst));
+    XWMHints* hints = XGetWMHints(g_display, frame);
+    const ::Window group = (hints != nullptr && (hints->flags & WindowGroupHint)) ? hints->window_group : 0;
+    if (hints != nullptr)
+        XFree(hints);
+    std::printf("group_is_host=%d\n", group == g_host && g_plugin.kwxtp_group_leader(g_inst) == g_host ? 1 : 0);
+    std::printf("group_twice_same=%d\n", g_plugin.kwxtp_group_again(g_inst) == g_host ? 1 : 0);
+    hints = XGetWMHints(g_display, frame);
+    std::printf("group_after_twice_is_host=%d\n",
+                hints != nullptr && (hints->flags & WindowGroupHint) && hints->window_group == g_host ? 1 : 0);
+    if (hints != nullptr)
+        XFree(hints);
+    printRect("frame_before_move", frame);
+
+    XMoveResizeWindow(g_display, g_host, 200, 100, 800, 500);
+    XSync(g_display, False);
+    runOneTick();
+    printRect("frame_after_move", frame);
+    if (shot != nullptr) {
+        runFor(300);
+        std::printf("screenshot=%d\n", writeRootPng(shot) ? 1 : 0);
+    }
+
+    long style = 0;
+    const ::Window later = g_plugin.kwxtp_later_dialog(g_inst, &style);
+    runFor(100);
+    std::printf("later_dialog_above=%d\n", hasNetState(later, "_NET_WM_STATE_ABOVE") ? 1 : 0);
+    std::printf("later_dialog_style_stay_on_top=%d\n", (style & 0x8000) != 0 ? 1 : 0);
+
+    XUnmapWindow(g_display, g_host);
+    XSync(g_display, False);
+    runOneTick();
+    printRect("frame_host_hidden", frame);
+    XMapWindow(g_display, g_host);
+    XSync(g_display, False);
+    runOneTick();
+    printRect("frame_host_shown", frame);
+
+    g_plugin.kwxtp_close(g_inst);
+    XSync(g_display, False);
+    XWindowAttributes a{};
+    std::printf("host_after_close=%s\n", XGetWindowAttributes(g_display, g_host, &a) ? "exists" : "gone");
+    g_plugin.kwxtp_delete(g_inst);
+    g_inst = nullptr;
+    return 0;
+}
+
+::Window groupOf(::Window frame)
+{
+    XWMHints* hints = XGetWMHints(g_display, frame);
+    const ::Window group = (hints != nullptr && (hints->flags & WindowGroupHint)) ? hints->window_group : 0;
+    if (hints != nullptr)
+        XFree(hints);
+    return group;
+}
+
+// A host window that is not shown yet when the editor opens.
+int scenarioFloatingHidden()
+{
+    g_host = makeHost(100, 80, 300, 200, false);
+    g_inst = g_plugin.kwxtp_new();
+    std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, g_host, 1, 0, 1, 400, 240));
+    runFor(200);
+    const ::Window frame = g_plugin.kwxtp_frame_xid(g_inst);
+    printRect("frame_host_never_shown", frame);
+    std::printf("grouped_before_show=%d\n", groupOf(frame) == g_host ? 1 : 0);
+    std::printf("attributes_before_show=%d\n", g_plugin.kwxtp_group_attributes(g_inst));
+    XMapWindow(g_display, g_host);
+    XSync(g_display, False);
+    runOneTick();
+    printRect("frame_host_shown", frame);
+    std::printf("grouped_after_show=%d\n", groupOf(frame) == g_host ? 1 : 0);
+    std::printf("attributes_after_show=%d\n", g_plugin.kwxtp_group_attributes(g_inst));
+    g_plugin.kwxtp_close(g_inst);
+    g_plugin.kwxtp_delete(g_inst);
+    g_inst = nullptr;
+    return 0;
+}
+
+int scenarioApp()
+{
+    g_host = makeHost(60, 40, 300, 200);
+    void* a = g_plugin.kwxtp_new();
+    void* b = g_plugin.kwxtp_new();
+    std::printf("instances=%d\n", g_plugin.kwxtp_instances());
+    std::printf("running_before_open=%d\n", g_plugin.kwxtp_app_running());
+    g_inst = a;
+    std::printf("opened=%d\n", g_plugin.kwxtp_open(a, g_host, 0, 0, 0, 320, 200));
+    runUntilShown();
+    std::printf("running_after_open=%d\n", g_plugin.kwxtp_app_running());
+    g_plugin.kwxtp_close(a);
+    g_plugin.kwxtp_delete(a);
+    g_inst = b;
+    std::printf("running_after_first_delete=%d\n", g_plugin.kwxtp_app_running());
+    g_plugin.kwxtp_delete(b);
+    g_inst = nullptr;
+    std::printf("running_after_both=%d\n", g_plugin.kwxtp_app_running());
+    void* c = g_plugin.kwxtp_new();
+    g_inst = c;
+    std::printf("reopened=%d\n", g_plugin.kwxtp_open(c, g_host, 0, 0, 0, 320, 200));
+    runUntilShown();
+    int x = 0, y = 0;
+    g_plugin.kwxtp_button_centre(c, &x, &y);
+    click(x, y);
+    std::printf("clicks_after_restart=%d\n", g_plugin.kwxtp_clicks(c));
+    std::printf("running_after_restart=%d\n", g_plugin.kwxtp_app_running());
+    g_plugin.kwxtp_delete(c);
+    g_inst = nullptr;
+    std::printf("running_at_end=%d\n", g_plugin.kwxtp_app_running());
+    return 0;
+}
+
+int scenarioRefused()
+{
+    g_inst = g_plugin.kwxtp_new();
+    std::printf("processed=%g\n", g_plugin.kwxtp_process(g_inst, 3.0));
+    std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, 0, 0, 1, 0, 320, 200));
+    std::printf("refusal=%s\n", g_plugin.kwxtp_refusal());
+    std::printf("processed_after=%g\n", g_plugin.kwxtp_process(g_inst, 4.0));
+    g_plugin.kwxtp_idle(g_inst);
+    g_plugin.kwxtp_close(g_inst);
+    g_plugin.kwxtp_delete(g_inst);
+    g_inst = nullptr;
+    std::printf("survived=1\n");
+    return 0;
+}
+
+int scenarioCycles(const char* path)
+{
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0 && !g_plugin.load(path))
+            return 1;
+        g_host = makeHost(60, 40, 300, 200);
+        g_inst = g_plugin.kwxtp_new();
+        const int opened = g_plugin.kwxtp_open(g_inst, g_host, round == 1 ? 1 : 0, 1, 1, 320, 200);
+        runFor(200);
+        g_plugin.kwxtp_close(g_inst);
+        runFor(50);
+        g_plugin.kwxtp_delete(g_inst);
+        g_inst = nullptr;
+        g_plugin.unload();
+        XDestroyWindow(g_display, g_host);
+        XSync(g_display, False);
+        std::printf("round%d=%d\n", round, opened);
+    }
+    std::printf("survived=1\n");
+    return 0;
+}
+
+bool g_closed = false;
+
+// The host closes the editor once the message box is up (from its own GLib
+// source, which runs inside the box's modal loop).
+gboolean closeEditorWhenModal(gpointer)
+{
+    if (g_plugin.kwxtp_modal_depth() < 1)
+        return G_SOURCE_CONTINUE;
+    std::printf("modal_depth_before_close=%d\n", g_plugin.kwxtp_modal_depth());
+    g_plugin.kwxtp_close(g_inst);
+    std::printf("modal_depth_after_close=%d\n", g_plugin.kwxtp_modal_depth());
+    g_closed = true;
+    return G_SOURCE_REMOVE;
+}
+
+void* g_other = nullptr;
+
+// Two editors; the box is over the second. Closing the first leaves it open.
+gboolean closeBothWhenModal(gpointer)
+{
+    if (g_plugin.kwxtp_modal_depth() < 1)
+        return G_SOURCE_CONTINUE;
+    g_plugin.kwxtp_close(g_other);
+    std::printf("modal_depth_after_other_close=%d\n", g_plugin.kwxtp_modal_depth());
+    g_plugin.kwxtp_close(g_inst);
+    std::printf("modal_depth_after_own_close=%d\n", g_plugin.kwxtp_modal_depth());
+    g_closed = true;
+    return G_SOURCE_REMOVE;
+}
+
+int scenarioModalTwoEditors()
+{
+    const ::Window hostA = makeHost(40, 40, 300, 200);
+    g_host = makeHost(500, 300, 300, 200);
+    g_other = g_plugin.kwxtp_new();
+    g_inst = g_plugin.kwxtp_new();
+    std::printf("opened=%d,%d\n", g_plugin.kwxtp_open(g_other, hostA, 0, 0, 0, 320, 200),
+                g_plugin.kwxtp_open(g_inst, g_host, 0, 0, 0, 320, 200));
+    runUntilShown();
+    g_plugin.kwxtp_message_box_later(g_inst);
+    const guint closer = g_timeout_add(20, closeBothWhenModal, nullptr);
+    runUntil([] { return g_closed && g_plugin.kwxtp_box_result(g_inst) != -2; }, 5000);
+    if (!g_closed)
+        g_source_remove(closer);
+    runFor(100);
+    std::printf("box_result=%d\n", g_plugin.kwxtp_box_result(g_inst));
+    g_plugin.kwxtp_delete(g_other);
+    g_plugin.kwxtp_delete(g_inst);
+    g_inst = nullptr;
+    std::printf("survived=1\n");
+    return 0;
+}
+
+int scenarioModal(bool fake)
+{
+    g_host = makeHost(60, 40, 300, 200);
+    g_inst = g_plugin.kwxtp_new();
+    std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, g_host, 0, 1, 0, kGuiW, kGuiH));
+    runUntilShown();
+    if (fake) {
+        g_plugin.kwxtp_fake_stack(g_inst);
+        g_plugin.kwxtp_close(g_inst);
+        std::printf("fake_log=%s\n", g_plugin.kwxtp_fake_stack_log());
+    } else {
+        g_plugin.kwxtp_message_box_later(g_inst);
+        const guint closer = g_timeout_add(20, closeEditorWhenModal, nullptr);
+        runUntil([] { return g_closed && g_plugin.kwxtp_box_result(g_inst) != -2; }, 5000);
+        if (!g_closed)
+            g_source_remove(closer);
+        runFor(100);
+        std::printf("box_result=%d\n", g_plugin.kwxtp_box_result(g_inst));
+        std::printf("modal_depth_at_end=%d\n", g_plugin.kwxtp_modal_depth());
+    }
+    XWindowAttributes a{};
+    std::printf("host_children_after_close=%zu\n", childrenOf(g_host).size());
+    std::printf("host_after_close=%s\n", XGetWindowAttributes(g_display, g_host, &a) ? "exists" : "gone");
+    g_plugin.kwxtp_delete(g_inst);
+    g_inst = nullptr;
+    std::printf("survived=1\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PLUGIN SCENARIO [glib|idle] [SCREENSHOT]\n", argv[0]);
+        return 2;
+    }
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::string scenario = argv[2];
+    g_glib = argc < 4 || std::strcmp(argv[3], "idle") != 0;
+    const char* shot = argc >= 5 ? argv[4] : nullptr;
+    if (!g_plugin.load(argv[1]))
+        return 1;
+    if (scenario == "refused")
+        return scenarioRefused();
+    g_display = XOpenDisplay(nullptr);
+    if (g_display == nullptr) {
+        std::printf("no_display=1\n");
+        return 3;
+    }
+    XSetErrorHandler(countErrors);
+    int result = 1;
+    if (scenario == "wrapped")
+        result = scenarioWrapped(shot);
+    else if (scenario == "host-destroys-first")
+        result = scenarioHostDestroysFirst();
+    else if (scenario == "floating")
+        result = scenarioFloating(true, shot);
+    else if (scenario == "floating-still")
+        result = scenarioFloating(false, shot);
+    else if (scenario == "floating-hidden")
+        result = scenarioFloatingHidden();
+    else if (scenario == "app")
+        result = scenarioApp();
+    else if (scenario == "cycles")
+        result = scenarioCycles(argv[1]);
+    else if (scenario == "modal")
+        result = scenarioModal(false);
+    else if (scenario == "modal-two")
+        result = scenarioModalTwoEditors();
+    else if (scenario == "modal-fake")
+        result = scenarioModal(true);
+    std::printf("host_x_errors=%d\n", g_xErrors);
+    XCloseDisplay(g_display);
+    return result;
+}
