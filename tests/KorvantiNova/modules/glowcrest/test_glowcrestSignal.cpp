@@ -241,3 +241,58 @@ TYPED_TEST(GlowcrestSignal, HostileRecordValuesGiveFiniteOutput)
         }
     }
 }
+
+// Every stored field that scales the signal is used inside its control's
+// range: with each such field at an extreme of its type (or far outside the
+// control) the output stays finite and no louder than with the fields at the
+// ends of their controls.
+TYPED_TEST(GlowcrestSignal, SignalScalingFieldsStayInsideTheirControlRanges)
+{
+    using T = typename TypeParam::T;
+    struct Field
+    {
+        float lo, hi; // the control's range
+        void (*set)(PRESET_TARVEXGLOWCREST&, float);
+    };
+    auto eachTube = [](PRESET_TARVEXGLOWCREST& r, auto f) {
+        for (TUBE_SET* t : {&r.tubeV1A, &r.tubeV1BNoCap, &r.tubeV1BCap, &r.tubeV2A, &r.tubeV2B, &r.tubeV3A,
+                            &r.tubeV3B, &r.tubeOutputStage})
+            f(*t);
+    };
+    static decltype(eachTube) tubes = eachTube;
+    const Field fields[] = {
+        {-16.0f, 16.0f, [](PRESET_TARVEXGLOWCREST& r, float v) { tubes(r, [v](TUBE_SET& t) { t.extraHeadroom = v; }); }},
+        {-48.0f, 0.0f, [](PRESET_TARVEXGLOWCREST& r, float v) { tubes(r, [v](TUBE_SET& t) { t.attenuationDB = v; }); }},
+        {0.0f, 0.25f, [](PRESET_TARVEXGLOWCREST& r, float v) { r.transformer.directContribution = v; }},
+    };
+    auto peakWith = [](const Field& f, float v) {
+        typename TypeParam::R rig;
+        f.set(rig.module->record, v);
+        rig.module->prepare();
+        rig.module->paramToCore(4, false);
+        std::vector<std::vector<T>> ch{sine<T>(1000.0, rig.rate(), 0.25, 8192)};
+        rig.run(ch);
+        double peak = 0.0;
+        for (T x : ch[0]) {
+            if (!std::isfinite(x))
+                return std::numeric_limits<double>::infinity();
+            peak = std::max(peak, std::fabs(double(x)));
+        }
+        return peak;
+    };
+    const float extremes[] = {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 1e30f, -1e30f,
+                              150.0f, -150.0f};
+    int index = 0;
+    for (const Field& f : fields) {
+        SCOPED_TRACE("field " + std::to_string(index++));
+        // The loudest the control itself reaches (its ends and its middle).
+        const double reachable =
+            std::max({peakWith(f, f.lo), peakWith(f, f.hi), peakWith(f, 0.5f * (f.lo + f.hi))});
+        ASSERT_TRUE(std::isfinite(reachable));
+        for (float v : extremes) {
+            const double peak = peakWith(f, v);
+            EXPECT_TRUE(std::isfinite(peak)) << v;
+            EXPECT_LE(peak, reachable * (1.0 + 1e-6)) << v;
+        }
+    }
+}
