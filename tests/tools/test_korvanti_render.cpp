@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <limits>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -151,6 +153,35 @@ std::string runOnTerminal(const std::vector<std::string>& args, int& exitCode)
 std::size_t lineCount(const std::string& s)
 {
     return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
+}
+
+// A bank holding the factory lead program with the chain header's stored
+// input and output levels replaced, as program 2.
+bool writeLeadWithLevels(const std::string& path, float inputDb, float outputDb)
+{
+    BANK_FILE_HEADER header;
+    kwxProgramList programs;
+    if (!kwxBankFile::load(wxString::FromUTF8((kData + "/banks/0.bank").c_str()), &header, &programs))
+        return false;
+    for (GENERIC_NATIVE_PROGRAM& p : programs) {
+        if (static_cast<int>(p.header.programId) != 2)
+            continue;
+        kwxProgramState state;
+        if (kwxProgramBlock::read(p.data.data(), static_cast<int>(p.data.size()), state) != kwxProgramBlock::kOk)
+            return false;
+        state.inputLevelDb = inputDb;
+        state.outputLevelDb = outputDb;
+        int length = 0;
+        char* block = kwxProgramBlock::write(state, &length);
+        GENERIC_NATIVE_PROGRAM q;
+        q.header = p.header;
+        q.header.dataLength = length;
+        q.data.assign(block, block + length);
+        delete[] block;
+        kwxProgramList one{q};
+        return kwxBankFile::save(wxString::FromUTF8(path.c_str()), kwxBankFile::makeHeader(7, "Levels"), &one);
+    }
+    return false;
 }
 
 std::vector<float> guitar(double seconds, std::vector<KvnPluck> notes)
@@ -500,6 +531,46 @@ TEST_F(RenderTool, LongFilesShowProgress)
     const RunResult s = run(kRender, {"--program", "5", kDryGuitar, folder + "/short-out.wav"});
     ASSERT_EQ(s.exitCode, 0) << s.err;
     EXPECT_EQ(s.err.find("%"), std::string::npos) << s.err;
+}
+
+// Stored chain-header levels from a program are used inside the controls'
+// range (-32..32 dB): whatever a bank holds, the output stays finite and no
+// louder than with both levels at +32 dB.
+TEST_F(RenderTool, HostileProgramLevelsStayInsideTheControls)
+{
+    const std::string in = folder + "/note.wav";
+    ASSERT_TRUE(writeWave(in, {guitar(0.5, {KvnPluck{0.0, 110.0, 0.5, 1.0}})}, 48000));
+    auto peakWith = [&](float inputDb, float outputDb, const std::string& name) {
+        const std::string bank = folder + "/" + name + ".bank";
+        EXPECT_TRUE(writeLeadWithLevels(bank, inputDb, outputDb));
+        const std::string out = folder + "/" + name + ".wav";
+        const RunResult r = run(kRender, {"--bank", bank, "--program", "2", in, out});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const kwxWaveContent<float> w = readWave(out);
+        double peak = w.channels.empty() ? -1.0 : 0.0;
+        for (const std::vector<float>& ch : w.channels)
+            for (float v : ch)
+                peak = std::max(peak, static_cast<double>(std::fabs(v)));
+        return peak;
+    };
+    const double loudest = peakWith(32.0f, 32.0f, "top");
+    ASSERT_GT(loudest, 0.0);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float inputDb, outputDb;
+    };
+    const Case cases[] = {
+        {"in600", 600.0f, 0.0f},   {"in5000", 5000.0f, 0.0f}, {"out600", 0.0f, 600.0f},
+        {"both-max", FLT_MAX, FLT_MAX}, {"nan", nan, nan},      {"inf", inf, -inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double peak = peakWith(c.inputDb, c.outputDb, c.name);
+        EXPECT_GT(peak, 0.0) << "not silenced";
+        EXPECT_LE(peak, loudest * (1.0 + 1e-6));
+    }
 }
 
 // One sustained note through the lead program: the output holds the note's
