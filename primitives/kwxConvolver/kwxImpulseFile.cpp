@@ -3,10 +3,14 @@
 #include "kwxChunkId.h"
 #include "kwxMessage.h"
 #include "kwxmmFileHandling.h"
+#include "ulxLog.h"
 
 namespace {
 constexpr int kRiffWave = 1;
 constexpr int kMaxFileRate = 1000000;
+// Below this an impulse describes no real room or cabinet, and converting it
+// to the processing rate would make it enormous.
+constexpr int kMinFileRate = 8000;
 constexpr int kStyleOk = 4;
 } // namespace
 
@@ -21,8 +25,11 @@ kwxImpulseFileResult kwxReadImpulseFile(const wxString& path, int maxFrames, kwx
         return kwxImpulseFileResult::badFormat;
     // The reader reports such a rate but still answers it; preparation needs a sane one.
     const int rate = file.getWaveSampleRate();
-    if (rate < 1 || rate > kMaxFileRate)
+    if (rate < kMinFileRate || rate > kMaxFileRate) {
+        KWX_LOG(ULX_LOG_ERROR, "Impulse file %s at %d Hz refused: it must be 8000 to 1000000 Hz",
+                static_cast<const char*>(path.utf8_str()), rate);
         return kwxImpulseFileResult::badRate;
+    }
     int frames = 0;
     float* data = file.getWaveData(maxFrames, frames, KWX_CHUNK_DATA);
     if (data == nullptr || frames <= 0) {

@@ -19,7 +19,7 @@ enum class kwxImpulseFileResult
     loaded,
     notOpened,  // missing, unreadable, or not a RIFF file
     badFormat,  // no format information, or not 1 or 2 channels
-    badRate,    // sample rate outside 1 .. 1,000,000 Hz
+    badRate,    // sample rate outside 8,000 .. 1,000,000 Hz
     noSamples,  // no data, unsupported sample format, or a short read
 };
 

@@ -120,6 +120,14 @@ bool kwxcFFTConvolver<T, Q, LOG2N, N>::prepare(const T* samples, int& frameCount
         }
         normalizeImpulses(ch[0].data, frames);
         normalizeImpulses(ch[1].data, frames);
+        // Samples near the limit of T can overflow in conversion or in the
+        // level sums; such an impulse is refused rather than poisoning the output.
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+                if (!std::isfinite(ch[c].data[i])) {
+                    KWX_LOG(ULX_LOG_ERROR, "Impulse refused: its prepared samples are not finite");
+                    return false;
+                }
         for (int c = 0; c < 2; ++c) {
             for (int i = 0; i < frames; ++i) {
                 if (std::fabs(ch[c].data[i]) < std::numeric_limits<T>::min())

@@ -5,6 +5,7 @@
 #include <wx/intl.h>
 
 #include <cfloat>
+#include <cmath>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -137,9 +138,21 @@ float kwxPref::limitF32(const kwxPrefEntryInternalF32* e)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+namespace {
+// Doubles follow the float rule: a stored NaN or infinity counts as 0.5, so
+// the registered range always holds.
+double finiteOrHalf(double x)
+{
+    if (std::isfinite(x))
+        return x;
+    KWX_LOG(ULX_LOG_BUG, "Number was not finite");
+    return 0.5;
+}
+} // namespace
+
 double kwxPref::limitF64(const kwxPrefEntryInternalF64* e)
 {
-    const double v = e->value, lo = e->minimum, hi = e->maximum;
+    const double v = finiteOrHalf(e->value), lo = finiteOrHalf(e->minimum), hi = finiteOrHalf(e->maximum);
     return v < lo ? lo : (v > hi ? hi : v);
 }
 

@@ -116,7 +116,9 @@ void kwxTextFile::addDecodedLines(const std::wstring& text)
             line += c;
         }
     }
-    if (!line.empty())
+    if (heldCR)
+        AddLine(wxString(line), wxTextFileType_Mac);
+    else if (!line.empty())
         AddLine(wxString(line), wxTextFileType_None);
 }
 
@@ -126,10 +128,18 @@ bool kwxTextFile::OnWrite(wxTextFileType typeNew, const wxMBConv&)
     name.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
     const wxString path = name.GetFullPath();
 
+    // A line read without a line end keeps none only while it stays last; with
+    // lines after it, it takes the line end of the line before it (else the
+    // native one), so nothing added later is ever glued onto it.
     std::wstring all;
+    wxTextFileType lastEnd = wxTextFileType_Unix;
     for (size_t i = 0; i < GetLineCount(); ++i) {
         all += GetLine(i).ToStdWstring();
-        const wxTextFileType type = typeNew == wxTextFileType_None ? GetLineType(i) : typeNew;
+        wxTextFileType type = typeNew == wxTextFileType_None ? GetLineType(i) : typeNew;
+        if (type == wxTextFileType_None && i + 1 < GetLineCount())
+            type = lastEnd;
+        if (type != wxTextFileType_None)
+            lastEnd = type;
         all += GetEOL(type);
     }
     std::string bytes = kwxTextCodec::byteOrderMark(encodingCode);

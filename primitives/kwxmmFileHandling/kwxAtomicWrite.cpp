@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +48,86 @@ mode_t currentUmask()
     return mask;
 }
 
+wxString nameOf(const wxString& path)
+{
+    const int slash = path.Find('/', true);
+    return slash == wxNOT_FOUND ? path : path.Mid(static_cast<size_t>(slash) + 1);
+}
+
+// Follows symbolic links, so that the file a link names is replaced and the
+// link stays. Answers false for a loop or a link that cannot be read.
+bool followLinks(const wxString& target, wxString& resolved)
+{
+    resolved = target;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (::lstat(resolved.utf8_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        char buffer[4096];
+        const ssize_t n = ::readlink(resolved.utf8_str(), buffer, sizeof buffer - 1);
+        if (n <= 0)
+            return false;
+        buffer[n] = '\0';
+        const wxString link = wxString::FromUTF8(buffer);
+        resolved = link.StartsWith("/") ? link : folderOf(resolved) + "/" + link;
+    }
+    return false;
+}
+
+// The path a write really replaces; false (with a logged reason) when the
+// target must not be replaced: a link loop, or something that exists and is
+// not a regular file (a device, a FIFO, a folder).
+bool writableTarget(const wxString& target, wxString& resolved)
+{
+    if (!followLinks(target, resolved)) {
+        KWX_LOG(ULX_LOG_ERROR, "Cannot write %s: its symbolic links do not lead to a file",
+                static_cast<const char*>(target.utf8_str()));
+        return false;
+    }
+    struct stat st;
+    if (::stat(resolved.utf8_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        KWX_LOG(ULX_LOG_ERROR, "Cannot write %s: it is not a regular file, and it is left as it is",
+                static_cast<const char*>(target.utf8_str()));
+        return false;
+    }
+    return true;
+}
+
+// Removes temporary files of target left by writers that were killed: names
+// "<target>.tmp-<pid>-<n>" whose process no longer exists.
+void removeStaleTemps(const wxString& target)
+{
+    const std::string prefix = std::string(nameOf(target).utf8_str()) + ".tmp-";
+    const wxString folder = folderOf(target);
+    DIR* dir = ::opendir(folder.utf8_str());
+    if (dir == nullptr)
+        return;
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        const char* rest = name + prefix.size();
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(rest, &end, 10);
+        if (errno != 0 || end == rest || *end != '-' || pid <= 0 || pid == self)
+            continue;
+        const char* counter = end + 1;
+        std::strtoul(counter, &end, 10);
+        if (end == counter || *end != '\0' || *counter == '-' || *counter == '+')
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue; // the writer may still be at work
+        const wxString path = folder + "/" + wxString::FromUTF8(name);
+        struct stat st;
+        if (::lstat(path.utf8_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.utf8_str()) == 0)
+            KWX_LOG(ULX_LOG_INFO, "Removed %s, left by a write that did not finish",
+                    static_cast<const char*>(path.utf8_str()));
+    }
+    ::closedir(dir);
+}
+
 bool writeAll(int fd, const unsigned char* data, std::size_t size)
 {
     while (size > 0) {
@@ -61,9 +144,13 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size)
 
 } // namespace
 
-int kwxCreateTempBeside(const wxString& target, wxString& tempPath)
+int kwxCreateTempBeside(const wxString& requested, wxString& tempPath)
 {
     tempPath.clear();
+    wxString target;
+    if (!writableTarget(requested, target))
+        return -1;
+    removeStaleTemps(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned n = g_tempCounter.fetch_add(1, std::memory_order_relaxed);
         wxString candidate = target + wxString::Format(".tmp-%ld-%u", static_cast<long>(::getpid()), n);
@@ -80,10 +167,11 @@ int kwxCreateTempBeside(const wxString& target, wxString& tempPath)
     return -1;
 }
 
-bool kwxCommitTemp(int fd, const wxString& tempPath, const wxString& target, long long expectedSize)
+bool kwxCommitTemp(int fd, const wxString& tempPath, const wxString& requested, long long expectedSize)
 {
+    wxString target;
     struct stat st;
-    bool ok = fd >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
+    bool ok = writableTarget(requested, target) && fd >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
     if (ok && expectedSize >= 0 && static_cast<long long>(st.st_size) != expectedSize) {
         KWX_LOG(ULX_LOG_ERROR, "Temporary file %s holds %lld bytes instead of %lld",
                 static_cast<const char*>(tempPath.utf8_str()), static_cast<long long>(st.st_size), expectedSize);

@@ -3,6 +3,11 @@
 // the target's folder, flushed and checked, then renamed over the target in one
 // step. A failure at any point removes the temporary file and leaves the old
 // target exactly as it was, so a reader never sees a half-written file.
+// A symbolic link is followed: the file it names is replaced and the link
+// stays. A target that exists and is not a regular file (a device, a FIFO, a
+// folder) is never replaced; the write is refused with a logged reason.
+// Temporaries "<target>.tmp-<pid>-<n>" left by a killed writer (whose process
+// is gone) are removed the next time that target is written.
 #include <wx/string.h>
 
 #include <cstddef>

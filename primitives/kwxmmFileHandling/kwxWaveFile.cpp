@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,6 +46,11 @@ template <typename T>
 kwxWaveResult kwxReadWaveFile(const wxString& path, kwxWaveContent<T>& out, int maxFrames)
 {
     out = kwxWaveContent<T>();
+    // The reader opens the path more than once: a FIFO or a device would block
+    // or answer differently each time.
+    struct stat st;
+    if (::stat(path.utf8_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return failure(kwxWaveError::cannotOpen, wxString::Format("%s is not a regular file", path));
     {
         kwxFile probe(path, kwxFile::kwxRead);
         if (!probe.IsOpened())

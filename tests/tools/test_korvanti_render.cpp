@@ -9,11 +9,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <limits>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kvntest;
 
@@ -109,6 +119,71 @@ bool writeLeadWithoutCabinet(const std::string& path)
     return false;
 }
 
+// Runs the tool with a pseudo terminal as its standard output and error, and
+// answers everything it wrote there.
+std::string runOnTerminal(const std::vector<std::string>& args, int& exitCode)
+{
+    std::vector<std::string> all = {kRender};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execv(kRender.c_str(), argv.data());
+        _exit(127);
+    }
+    std::string seen;
+    char piece[4096];
+    for (;;) {
+        const ssize_t n = read(master, piece, sizeof piece);
+        if (n <= 0)
+            break; // EIO once the child has closed the terminal
+        seen.append(piece, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return seen;
+}
+
+std::size_t lineCount(const std::string& s)
+{
+    return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
+}
+
+// A bank holding the factory lead program with the chain header's stored
+// input and output levels replaced, as program 2.
+bool writeLeadWithLevels(const std::string& path, float inputDb, float outputDb)
+{
+    BANK_FILE_HEADER header;
+    kwxProgramList programs;
+    if (!kwxBankFile::load(wxString::FromUTF8((kData + "/banks/0.bank").c_str()), &header, &programs))
+        return false;
+    for (GENERIC_NATIVE_PROGRAM& p : programs) {
+        if (static_cast<int>(p.header.programId) != 2)
+            continue;
+        kwxProgramState state;
+        if (kwxProgramBlock::read(p.data.data(), static_cast<int>(p.data.size()), state) != kwxProgramBlock::kOk)
+            return false;
+        state.inputLevelDb = inputDb;
+        state.outputLevelDb = outputDb;
+        int length = 0;
+        char* block = kwxProgramBlock::write(state, &length);
+        GENERIC_NATIVE_PROGRAM q;
+        q.header = p.header;
+        q.header.dataLength = length;
+        q.data.assign(block, block + length);
+        delete[] block;
+        kwxProgramList one{q};
+        return kwxBankFile::save(wxString::FromUTF8(path.c_str()), kwxBankFile::makeHeader(7, "Levels"), &one);
+    }
+    return false;
+}
+
 std::vector<float> guitar(double seconds, std::vector<KvnPluck> notes)
 {
     return kvnRenderPlucks(notes, 48000, seconds, 0.5);
@@ -192,6 +267,183 @@ TEST_F(RenderTool, CommandLineMistakesShowTheUsage)
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find("usage: korvanti-render"), std::string::npos) << r.err;
     }
+}
+
+// Inputs the tool cannot use are refused at once, with one line and exit 1:
+// a FIFO (never waited on), rates below 8000 Hz.
+TEST_F(RenderTool, UnusableInputsAreRefusedInOneLine)
+{
+    const std::string fifo = folder + "/input-fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case
+    {
+        const char* what;
+        std::string input;
+        int rate; // > 0: a 23-frame file at this rate is made first
+        int exitCode;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {"FIFO", fifo, 0, 1, "not a regular file"},
+        {"character device", "/dev/zero", 0, 1, "not a regular file"},
+        {"1 Hz", folder + "/1hz.wav", 1, 1, "the sample rate 1 Hz is below 8000 Hz"},
+        {"8 Hz", folder + "/8hz.wav", 8, 1, "the sample rate 8 Hz is below 8000 Hz"},
+        {"7999 Hz", folder + "/7999hz.wav", 7999, 1, "the sample rate 7999 Hz is below 8000 Hz"},
+        {"8000 Hz", folder + "/8000hz.wav", 8000, 0, ""},
+        {"missing", folder + "/nowhere.wav", 0, 1, "nowhere.wav does not seem to exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rate > 0)
+            ASSERT_TRUE(writeWave(c.input, {std::vector<float>(23, 0.25f)}, c.rate));
+        const std::string out = folder + "/out.wav";
+        std::filesystem::remove(out);
+        // A tool that waits on the FIFO is stopped after a while (exit 124).
+        const RunResult r = run("timeout", {"60", kRender, c.input, out});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+            EXPECT_EQ(r.err.rfind("korvanti-render: " + c.input + ": ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.messagePart), std::string::npos) << r.err;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
+}
+
+// Where the output goes: a link is written through, a character device or a
+// FIFO is written into and stays what it is, a folder is refused.
+TEST_F(RenderTool, OutputsThatAreNotPlainFiles)
+{
+    namespace fs = std::filesystem;
+    const std::string in = folder + "/short.wav";
+    ASSERT_TRUE(writeWave(in, {guitar(0.25, {KvnPluck{0.0, 110.0, 0.5, 1.0}})}, 48000));
+    const std::size_t waveBytes = 44 + 4 * 12000;
+    const std::string real = folder + "/real.wav";
+    fs::create_symlink("real.wav", folder + "/link.wav");
+    writeBytes(real, "old");
+    const std::string dir = folder + "/a-folder";
+    fs::create_directories(dir);
+    fs::create_symlink("/dev/null", folder + "/to-null");
+
+    struct Case
+    {
+        const char* what;
+        std::string output;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"character device", "/dev/null", 0},
+        {"link to a character device", folder + "/to-null", 0},
+        {"link to a regular file", folder + "/link.wav", 0},
+        {"folder", dir, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = run(kRender, {"--program", "0", in, c.output});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode != 0)
+            EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_symlink(folder + "/link.wav"));
+    EXPECT_EQ(fs::file_size(real), waveBytes);
+    EXPECT_EQ(readWave(folder + "/link.wav").frames(), 12000);
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_TRUE(fs::is_empty(dir));
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+TEST_F(RenderTool, FifoOutputReceivesTheWholeFile)
+{
+    const std::string in = folder + "/short.wav";
+    ASSERT_TRUE(writeWave(in, {guitar(0.25, {KvnPluck{0.0, 110.0, 0.5, 1.0}})}, 48000));
+    const std::string fifo = folder + "/out-fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The reader never blocks: it gives up once the tool has ended and nothing
+    // more arrives.
+    std::string bytes;
+    std::atomic<bool> ended{false};
+    std::thread reader([&] {
+        const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        char piece[4096];
+        for (;;) {
+            const ssize_t n = read(fd, piece, sizeof piece);
+            if (n > 0) {
+                bytes.append(piece, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (ended && n <= 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        close(fd);
+    });
+    const RunResult r = run("timeout", {"60", kRender, "--program", "0", in, fifo});
+    ended = true;
+    reader.join();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(bytes.size(), 44u + 4 * 12000);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+TEST_F(RenderTool, HelpAndCommandLineMistakes)
+{
+    const RunResult help = run(kRender, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("usage: korvanti-render", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--program N"), std::string::npos);
+    const RunResult shortHelp = run(kRender, {"-h", "ignored.wav"});
+    EXPECT_EQ(shortHelp.exitCode, 0);
+    EXPECT_EQ(shortHelp.out, help.out);
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "korvanti-render: expected an input and an output file (usage: korvanti-render "},
+        {{"--frobnicate", "a.wav", "b.wav"}, "korvanti-render: unknown option --frobnicate (usage: "},
+        {{"--block", "0", "a.wav", "b.wav"}, "korvanti-render: --block needs a number of frames from 1 to 65536 ("},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run(kRender, c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+    }
+}
+
+// On a terminal a render of more than a few seconds shows one progress line,
+// updated in place; piped, only files over 30 s show progress.
+TEST_F(RenderTool, TerminalShowsProgressInPlace)
+{
+    const int rate = 8000;
+    const std::string in = folder + "/six-seconds.wav";
+    ASSERT_TRUE(writeWave(in, {std::vector<float>(6 * rate, 0.0f)}, rate));
+    int exitCode = -1;
+    const std::string seen = runOnTerminal({"--program", "5", in, folder + "/out.wav"}, exitCode);
+    ASSERT_EQ(exitCode, 0) << seen;
+    // Progress is counted in whole blocks of 256 frames.
+    EXPECT_NE(seen.find("\rkorvanti-render:  50% (24064 of 48000 frames)"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\rkorvanti-render: 100% (48000 of 48000 frames)\r\n"), std::string::npos) << seen;
+    const RunResult piped = run(kRender, {"--program", "5", in, folder + "/out2.wav"});
+    ASSERT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.err.find('%'), std::string::npos) << piped.err;
+
+    // A short file shows none, on a terminal too.
+    const std::string brief = folder + "/four-seconds.wav";
+    ASSERT_TRUE(writeWave(brief, {std::vector<float>(4 * rate, 0.0f)}, rate));
+    const std::string quiet = runOnTerminal({"--program", "5", brief, folder + "/out3.wav"}, exitCode);
+    ASSERT_EQ(exitCode, 0) << quiet;
+    EXPECT_EQ(quiet.find('%'), std::string::npos) << quiet;
 }
 
 TEST_F(RenderTool, SameInputTwiceGivesIdenticalOutput)
@@ -279,6 +531,46 @@ TEST_F(RenderTool, LongFilesShowProgress)
     const RunResult s = run(kRender, {"--program", "5", kDryGuitar, folder + "/short-out.wav"});
     ASSERT_EQ(s.exitCode, 0) << s.err;
     EXPECT_EQ(s.err.find("%"), std::string::npos) << s.err;
+}
+
+// Stored chain-header levels from a program are used inside the controls'
+// range (-32..32 dB): whatever a bank holds, the output stays finite and no
+// louder than with both levels at +32 dB.
+TEST_F(RenderTool, HostileProgramLevelsStayInsideTheControls)
+{
+    const std::string in = folder + "/note.wav";
+    ASSERT_TRUE(writeWave(in, {guitar(0.5, {KvnPluck{0.0, 110.0, 0.5, 1.0}})}, 48000));
+    auto peakWith = [&](float inputDb, float outputDb, const std::string& name) {
+        const std::string bank = folder + "/" + name + ".bank";
+        EXPECT_TRUE(writeLeadWithLevels(bank, inputDb, outputDb));
+        const std::string out = folder + "/" + name + ".wav";
+        const RunResult r = run(kRender, {"--bank", bank, "--program", "2", in, out});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const kwxWaveContent<float> w = readWave(out);
+        double peak = w.channels.empty() ? -1.0 : 0.0;
+        for (const std::vector<float>& ch : w.channels)
+            for (float v : ch)
+                peak = std::max(peak, static_cast<double>(std::fabs(v)));
+        return peak;
+    };
+    const double loudest = peakWith(32.0f, 32.0f, "top");
+    ASSERT_GT(loudest, 0.0);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float inputDb, outputDb;
+    };
+    const Case cases[] = {
+        {"in600", 600.0f, 0.0f},   {"in5000", 5000.0f, 0.0f}, {"out600", 0.0f, 600.0f},
+        {"both-max", FLT_MAX, FLT_MAX}, {"nan", nan, nan},      {"inf", inf, -inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double peak = peakWith(c.inputDb, c.outputDb, c.name);
+        EXPECT_GT(peak, 0.0) << "not silenced";
+        EXPECT_LE(peak, loudest * (1.0 + 1e-6));
+    }
 }
 
 // One sustained note through the lead program: the output holds the note's

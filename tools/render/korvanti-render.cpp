@@ -1,13 +1,28 @@
 // korvanti-render [--quality] [--bank FILE] [--program N] [--block FRAMES] IN.wav OUT.wav
 // Processes a WAVE file through a bank program of the product engine and
-// writes 32-bit float WAVE at the input's rate. Exit 0 on success, 1 when the
-// input, the bank or the program cannot be used (nothing is written then), 2
-// for a mistake on the command line.
+// writes 32-bit float WAVE at the input's rate. Exit 0 on success (and for
+// --help, which prints the usage on standard output), 1 when the input, the
+// bank or the program cannot be used (nothing is written then), 2 for a
+// mistake on the command line. Every error is one line on standard error.
 #include "kvnRender.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
+
+namespace {
+// Every error is one line.
+std::string oneLine(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    for (char& c : s)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return s;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,12 +35,18 @@ int main(int argc, char** argv)
     KvnRenderOptions options;
     std::string message;
     if (!kvnParseRenderArguments(argc, argv, options, message)) {
-        std::fprintf(stderr, "korvanti-render: %s\n%s", message.c_str(), kvnRenderUsage());
+        std::string usage = kvnRenderUsage();
+        usage = usage.substr(0, usage.find('\n'));
+        std::fprintf(stderr, "korvanti-render: %s (%s)\n", oneLine(message).c_str(), usage.c_str());
         return 2;
+    }
+    if (options.help) {
+        std::fputs(kvnRenderUsage(), stdout);
+        return 0;
     }
     KvnRenderReport report;
     if (!kvnRenderFile(options, report, message)) {
-        std::fprintf(stderr, "korvanti-render: %s\n", message.c_str());
+        std::fprintf(stderr, "korvanti-render: %s\n", oneLine(message).c_str());
         return 1;
     }
     std::fprintf(stderr, "korvanti-render: %s, %d Hz, %d channel%s: %s\n", options.outputPath.c_str(),

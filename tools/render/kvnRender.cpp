@@ -16,13 +16,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // Files longer than this get a progress line.
 constexpr double kProgressAfterSeconds = 30.0;
 constexpr int kProgressSteps = 10;
+// On a terminal, files longer than this show one progress line updated in place.
+constexpr double kTerminalProgressAfterSeconds = 5.0;
+constexpr int kTerminalProgressSteps = 100;
 
 // The engine precision comes from the command line, not from options.ini.
 bool g_renderQuality = false;
@@ -121,14 +128,76 @@ bool fetchProgram(II_miscNativeAccess& engine, const KvnRenderOptions& o, std::v
     return true;
 }
 
-void printProgress(long long done, long long total, int& lastStep)
+void printProgress(long long done, long long total, int& lastStep, bool terminal)
 {
-    const int step = static_cast<int>(done * kProgressSteps / std::max(total, 1LL));
+    const int steps = terminal ? kTerminalProgressSteps : kProgressSteps;
+    const int step = static_cast<int>(done * steps / std::max(total, 1LL));
     if (step == lastStep)
         return;
     lastStep = step;
-    std::fprintf(stderr, "korvanti-render: %3d%% (%lld of %lld frames)\n", step * 100 / kProgressSteps, done, total);
+    std::fprintf(stderr, terminal ? "\rkorvanti-render: %3d%% (%lld of %lld frames)" : "korvanti-render: %3d%% (%lld of %lld frames)\n",
+                 step * 100 / steps, done, total);
+    if (terminal && done == total)
+        std::fputc('\n', stderr);
     std::fflush(stderr);
+}
+
+enum class PathKind
+{
+    missing,
+    regular,
+    stream, // a character device or a FIFO: written straight into
+    other,  // a folder, a socket, a block device
+};
+
+PathKind kindOf(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return PathKind::missing;
+    if (S_ISREG(st.st_mode))
+        return PathKind::regular;
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
+        return PathKind::stream;
+    return PathKind::other;
+}
+
+// A character device or a FIFO is not replaced but written into: the file is
+// made aside (through the safe writer) and its bytes copied in.
+kwxWaveResult writeIntoStream(const std::string& path, const std::vector<std::vector<float>>& output, int rate)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::string pattern = (fs::temp_directory_path(error) / "korvanti-render-XXXXXX").string();
+    if (error || ::mkdtemp(pattern.data()) == nullptr)
+        return kwxWaveResult{kwxWaveError::writeFailed, "cannot make a temporary folder"};
+    const std::string aside = pattern + "/out.wav";
+    kwxWaveResult result = kwxWriteFloatWaveFile(wxString::FromUTF8(aside.c_str()), output, rate);
+    if (result) {
+        std::vector<char> bytes;
+        if (FILE* f = std::fopen(aside.c_str(), "rb")) {
+            char piece[65536];
+            std::size_t n = 0;
+            while ((n = std::fread(piece, 1, sizeof piece, f)) > 0)
+                bytes.insert(bytes.end(), piece, piece + n);
+            std::fclose(f);
+        }
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        bool ok = fd >= 0 && !bytes.empty();
+        for (std::size_t at = 0; ok && at < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            at += ok ? static_cast<std::size_t>(n) : 0;
+        }
+        if (fd >= 0)
+            ok = ::close(fd) == 0 && ok;
+        if (!ok)
+            result = kwxWaveResult{kwxWaveError::writeFailed, wxString::FromUTF8(("cannot write into " + path).c_str())};
+    }
+    fs::remove_all(pattern, error);
+    return result;
 }
 
 } // namespace
@@ -170,8 +239,8 @@ bool kvnParseRenderArguments(int argc, const char* const* argv, KvnRenderOptions
             }
             ++i;
         } else if (a == "--help" || a == "-h") {
-            message = kvnRenderUsage();
-            return false;
+            o.help = true;
+            return true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             message = "unknown option " + a;
             return false;
@@ -191,6 +260,18 @@ bool kvnParseRenderArguments(int argc, const char* const* argv, KvnRenderOptions
 bool kvnRenderFile(const KvnRenderOptions& o, KvnRenderReport& report, std::string& message)
 {
     report = KvnRenderReport();
+    // A FIFO or a device would be opened more than once by the reader, and
+    // could block for ever: only regular files are read.
+    const PathKind inputKind = kindOf(o.inputPath);
+    if (inputKind != PathKind::regular && inputKind != PathKind::missing) {
+        message = o.inputPath + ": not a regular file (a FIFO, a device or a folder); give a WAVE file";
+        return false;
+    }
+    const PathKind outputKind = kindOf(o.outputPath);
+    if (outputKind == PathKind::other) {
+        message = o.outputPath + ": cannot be written (a folder, a socket or a block device)";
+        return false;
+    }
     kwxWaveContent<float> input;
     const kwxWaveResult read = kwxReadWaveFile(wxString::FromUTF8(o.inputPath.c_str()), input);
     if (!read) {
@@ -201,6 +282,11 @@ bool kvnRenderFile(const KvnRenderOptions& o, KvnRenderReport& report, std::stri
     const long long frames = input.frames();
     if (channels < 1 || channels > 2 || frames < 1) {
         message = o.inputPath + ": no audio to process";
+        return false;
+    }
+    if (input.sampleRate < kvnMinSampleRate) {
+        message = o.inputPath + ": the sample rate " + std::to_string(input.sampleRate) + " Hz is below " +
+                  std::to_string(kvnMinSampleRate) + " Hz";
         return false;
     }
 
@@ -227,7 +313,9 @@ bool kvnRenderFile(const KvnRenderOptions& o, KvnRenderReport& report, std::stri
 
     std::vector<std::vector<float>> output(static_cast<std::size_t>(channels),
                                            std::vector<float>(static_cast<std::size_t>(frames)));
-    const bool showProgress = o.progress && frames > static_cast<long long>(kProgressAfterSeconds * input.sampleRate);
+    const bool terminal = o.progress && ::isatty(STDERR_FILENO) == 1;
+    const double progressAfter = terminal ? kTerminalProgressAfterSeconds : kProgressAfterSeconds;
+    const bool showProgress = o.progress && frames > static_cast<long long>(progressAfter * input.sampleRate);
     int lastStep = 0;
     const auto start = std::chrono::steady_clock::now();
     for (long long done = 0; done < frames; done += o.blockFrames) {
@@ -236,7 +324,7 @@ bool kvnRenderFile(const KvnRenderOptions& o, KvnRenderReport& report, std::stri
         float* outs[2] = {output[0].data() + done, channels > 1 ? output[1].data() + done : nullptr};
         holder.wrapper.processReplacing32bit(ins, outs, n);
         if (showProgress)
-            printProgress(done + n, frames, lastStep);
+            printProgress(done + n, frames, lastStep, terminal);
     }
     const auto stop = std::chrono::steady_clock::now();
     holder.wrapper.unprepareProcessing();
@@ -247,8 +335,10 @@ bool kvnRenderFile(const KvnRenderOptions& o, KvnRenderReport& report, std::stri
                 message = "processing produced a non-finite sample; nothing written";
                 return false;
             }
-    const kwxWaveResult written = kwxWriteFloatWaveFile(wxString::FromUTF8(o.outputPath.c_str()), output,
-                                                        input.sampleRate);
+    const kwxWaveResult written =
+        kindOf(o.outputPath) == PathKind::stream
+            ? writeIntoStream(o.outputPath, output, input.sampleRate)
+            : kwxWriteFloatWaveFile(wxString::FromUTF8(o.outputPath.c_str()), output, input.sampleRate);
     if (!written) {
         message = o.outputPath + ": " + utf8(written.message);
         return false;

@@ -12,6 +12,7 @@ struct KvnRenderOptions
     std::string inputPath;
     std::string outputPath;
     bool progress = true;    // a progress line on long files
+    bool help = false;       // --help: print the usage, render nothing
 };
 
 struct KvnRenderReport
@@ -26,13 +27,18 @@ struct KvnRenderReport
 
 constexpr int kvnMinBlockFrames = 1;
 constexpr int kvnMaxBlockFrames = 65536;
+// Inputs below this rate are refused: no program is meant for them.
+constexpr int kvnMinSampleRate = 8000;
 
-// Parses the command line; false with a message (or the usage) on a mistake.
+// Parses the command line; false with a one-line message on a mistake. With
+// --help it answers true and sets options.help.
 bool kvnParseRenderArguments(int argc, const char* const* argv, KvnRenderOptions& options, std::string& message);
 
 const char* kvnRenderUsage();
 
-// Renders; false with a message, and nothing written, on any failure.
+// Renders; false with a message, and nothing written, on any failure. Only
+// regular files are read; an output that is a character device or a FIFO is
+// written into, one that is a link is followed (the file it names replaced).
 bool kvnRenderFile(const KvnRenderOptions& options, KvnRenderReport& report, std::string& message);
 
 // "480000 frames, 131.5x real time"

@@ -237,7 +237,7 @@ bool convolver<T, Q>::OnParamFromCore(int id, wxString& s)
 template <typename T, int Q>
 void convolver<T, Q>::loadFile()
 {
-    fir.reset();
+    std::unique_ptr<kwxcConvolver<T, Q>> previous = std::move(fir);
     wxString name;
     if (!kvnReadImpulseName(preset.name, KVN_IMPULSE_NAME_BYTES, name)) {
         KWX_LOG(ULX_LOG_ERROR, "The impulse file name of the preset is damaged; no cabinet loaded");
@@ -261,7 +261,16 @@ void convolver<T, Q>::loadFile()
     if (halfRate)
         rate = static_cast<float>(static_cast<T>(rate) * T(0.5));
     try {
-        fir = std::make_unique<kwxcConvolver<T, Q>>(path, rate, threshold);
+        auto next = std::make_unique<kwxcConvolver<T, Q>>(path, rate, threshold);
+        // A file read but refused (taps that are not finite, a rate too low)
+        // leaves the impulse that was playing.
+        if (next->unusableFile() && previous && previous->getLength() > 0) {
+            KWX_LOG(ULX_LOG_WARNING, "Kept the previous cabinet impulse: %s cannot be used",
+                    static_cast<const char*>(path.utf8_str()));
+            fir = std::move(previous);
+        } else {
+            fir = std::move(next);
+        }
     } catch (const std::bad_alloc&) {
         KWX_LOG(ULX_LOG_ERROR, "Not enough memory for the cabinet impulse");
         fir.reset();

@@ -22,9 +22,18 @@ double thresholdGain(float db)
     return std::exp(static_cast<double>(db) / 8.656);
 }
 
-bool usableRate(float rate)
+bool usableRate(float rate, float lowest)
 {
-    return std::isfinite(rate) && rate >= 1.0f && rate <= 1000000.0f;
+    return std::isfinite(rate) && rate >= lowest && rate <= 1000000.0f;
+}
+
+template <typename T>
+bool allFinite(const T* x, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(x[i]))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -88,6 +97,7 @@ void kwxcConvolver<T, Q>::load(const wxString& path, float processingRate, float
         }
     }
     if (!usable) {
+        unusable = true;
         KWX_LOG(ULX_LOG_ERROR, "%s", couldNotOpen);
         KWX_LOG(ULX_LOG_ERROR, "Impulse file %s cannot be used (%d)", static_cast<const char*>(path.utf8_str()),
                 static_cast<int>(result));
@@ -102,8 +112,11 @@ bool kwxcConvolver<T, Q>::set(const T* samples, int frames, int channels, float 
     release();
     if (samples == nullptr || frames < 1 || frames > kMaxPreparedFrames || channels < 1 || channels > 2)
         return false;
-    if (!usableRate(fileRate) || !usableRate(processingRate))
+    if (!usableRate(fileRate, kMinFileRate) || !usableRate(processingRate, 1.0f)) {
+        KWX_LOG(ULX_LOG_ERROR, "Impulse at %.0f Hz for %.0f Hz refused: files below %.0f Hz are not used",
+                double(fileRate), double(processingRate), double(kMinFileRate));
         return false;
+    }
 
     // De-interleave; a sample that is not finite (a damaged file) counts as silence.
     std::vector<T> work[2];
@@ -154,6 +167,14 @@ bool kwxcConvolver<T, Q>::set(const T* samples, int frames, int channels, float 
     }
     if (converted < 1)
         return true;
+    // Samples near the limit of T can overflow in the conversion; such taps
+    // would turn every output into NaN.
+    for (int c = 0; c < 2; ++c) {
+        if (!allFinite(prepared[c].get(), converted)) {
+            KWX_LOG(ULX_LOG_ERROR, "Impulse refused: its converted taps are not finite");
+            return false;
+        }
+    }
 
     const int slots = (converted + kGroup - 1) / kGroup * kGroup;
     for (int c = 0; c < 2; ++c) {
@@ -175,6 +196,11 @@ bool kwxcConvolver<T, Q>::set(const T* samples, int frames, int channels, float 
         T* r = impulse[c].data + kTapLead;
         for (int k = 0; k < converted; ++k)
             r[slots - 1 - k] = kwxFlushDenormal(h[k] * scale);
+        if (!allFinite(r, converted)) {
+            KWX_LOG(ULX_LOG_ERROR, "Impulse refused: its normalised taps are not finite");
+            release();
+            return false;
+        }
     }
     length = converted;
     ring = slots;

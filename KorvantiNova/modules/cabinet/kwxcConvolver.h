@@ -29,13 +29,17 @@ public:
     kwxcConvolver(const wxString& path, float processingRate, float thresholdDb);
     // Empty object; set() fills it.
     kwxcConvolver();
+    // Lowest file rate accepted: below it an impulse cannot describe a cabinet,
+    // and converting it would make it enormous.
+    static constexpr float kMinFileRate = 8000.0f;
     virtual ~kwxcConvolver();
     kwxcConvolver(const kwxcConvolver&) = delete;
     kwxcConvolver& operator=(const kwxcConvolver&) = delete;
 
     // Rebuilds the impulse from frames x channels interleaved samples (1 or 2
-    // channels). Answers false when the data are refused (bad arguments or
-    // rates, or an impulse longer than kMaxPreparedFrames); an impulse with at
+    // channels). Answers false when the data are refused (bad arguments, a
+    // file rate below kMinFileRate, an impulse longer than kMaxPreparedFrames,
+    // or taps that are not finite after conversion); an impulse with at
     // most one sample above the threshold is dropped quietly (true, length 0).
     bool set(const T* samples, int frames, int channels, float fileRate, float processingRate, float thresholdDb);
 
@@ -60,6 +64,9 @@ public:
     void processBlock(T* x, int frames, int c);
 
     int getLength() const { return length; }
+    // True when the constructor read a file whose content cannot be used
+    // (refused by set() or by its rate): the owner may keep its previous impulse.
+    bool unusableFile() const { return unusable; }
     // Impulse sample k (natural order) of channel c, for inspection.
     T impulseAt(int c, int k) const { return impulse[c].data[kTapLead + ring - 1 - k]; }
 
@@ -87,6 +94,7 @@ private:
     int position[2] = {0, 0};     // RT: ring slot of the next input per channel
     int length = 0;               // impulse length; 0 = no impulse held
     int ring = 0;                 // length rounded up to a multiple of kGroup
+    bool unusable = false;
 };
 
 extern template class kwxcConvolver<float, 0>;

@@ -91,7 +91,7 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
         return this->leadBeforeV1B(v, c, boost);
     };
 
-    auto rest = [&](T input, T v) {
+    auto rest = [&](T v) {
         supply.getTap(1, c);
         const T tap2 = supply.getTap(2, c);
         const T tap3 = supply.getTap(3, c);
@@ -126,7 +126,7 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
         T y = transformer.process(a, c, level, feedback);
         feedback = kwxFlushDenormal(feedback * this->feedbackGain);
         y = this->signalBank.process_output(kwxFlushDenormal(y), c);
-        return this->quietGate(input, kwxFlushDenormal(y * this->outputGain), c);
+        return kwxFlushDenormal(y * this->outputGain);
     };
 
     if (frames <= 0)
@@ -134,10 +134,10 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
     T ahead = frontEnd(x[0]);
     for (int i = 0; i + 1 < frames; ++i) {
         const T next = frontEnd(x[i + 1]);
-        x[i] = rest(x[i], ahead);
+        x[i] = rest(ahead);
         ahead = next;
     }
-    x[frames - 1] = rest(x[frames - 1], ahead);
+    x[frames - 1] = rest(ahead);
 }
 
 template <typename T, int Q>

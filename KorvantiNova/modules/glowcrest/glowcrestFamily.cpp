@@ -368,12 +368,10 @@ void glowcrestFamily<T, Q>::refreshSignalBank()
 }
 
 template <typename T, int Q>
-void glowcrestFamily<T, Q>::prepareRecordAndGate()
+void glowcrestFamily<T, Q>::prepareRecord()
 {
     // The name comes from presets: never read past its field.
     record.reverb.fileName[sizeof record.reverb.fileName - 1] = '\0';
-    quietLimit = int(double(this->getSampleRate()) * kQuietSeconds);
-    quietSamples[0] = quietSamples[1] = 0;
 }
 
 template <typename T, int Q>

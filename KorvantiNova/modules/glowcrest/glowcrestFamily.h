@@ -59,8 +59,6 @@ class glowcrestFamily : public kwxcModuleCore<T, Q>
 public:
     static constexpr int kPresetSize = 2696;
     static constexpr int kReverbSizeIndex = 9; // FFT length 512
-    static constexpr double kQuietLevel = 1e-6; // -120 dB
-    static constexpr double kQuietSeconds = 0.25;
     using Filter = kwxcGenfilter<T, Q>;
 
     glowcrestFamily(II_miscModuleEngine* engine, glowcrestKind kind);
@@ -109,24 +107,6 @@ public:
     kwxcPresence<T, Q> presenceFilter;
     T feedbackSample[2] = {0, 0}; // RT: per channel, reaches the driver one sample later
     T feedbackGain = 0;           // RT
-    int quietSamples[2] = {0, 0}; // RT: per channel, input samples that were exactly 0 in a row
-    int quietLimit = 0;           // samples of zero input before the quiet gate may act
-
-    // RT: the output of one sample, given its raw input. The feedback loop can
-    // hold a rounding residue for ever, so once the input has been exactly 0 for
-    // a while an output below -120 dB becomes exactly 0.
-    T quietGate(T input, T output, int c)
-    {
-        if (input != T(0)) {
-            quietSamples[c] = 0;
-            return output;
-        }
-        if (quietSamples[c] < quietLimit) {
-            ++quietSamples[c];
-            return output;
-        }
-        return (output < T(kQuietLevel) && output > T(-kQuietLevel)) ? T(0) : output;
-    }
 
 protected:
     virtual void writeDefaults() = 0;
@@ -135,8 +115,8 @@ protected:
 
     // Prepare steps shared by the modules.
     void refreshSignalBank();
-    // Forces the reverb name's terminator and resets the quiet gate.
-    void prepareRecordAndGate();
+    // Forces the reverb name's terminator.
+    void prepareRecord();
     void writeDipVoltage(TUBE_SET* const* sets, int count);
     void prepareReverb();
     void prepareToneSection();

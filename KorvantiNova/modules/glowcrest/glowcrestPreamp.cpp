@@ -6,7 +6,7 @@ void glowcrestPreamp<T, Q, V1A>::preparePreamp()
     PRESET_TARVEXGLOWCREST& r = this->record;
     const float rate = this->getSampleRate();
 
-    this->prepareRecordAndGate();
+    this->prepareRecord();
     this->refreshSignalBank();
     this->powerSupply.setup(T(rate), &r.rectifier);
     diodeGate.setup(rate, &r.diodeGate);

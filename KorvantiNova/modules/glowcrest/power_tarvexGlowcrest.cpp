@@ -45,7 +45,7 @@ void power_tarvexGlowcrest<T, Q>::OnPrepare()
     PRESET_TARVEXGLOWCREST& r = this->record;
     const float rate = this->getSampleRate();
 
-    this->prepareRecordAndGate();
+    this->prepareRecord();
     this->refreshSignalBank();
     this->powerSupply.setup(T(rate), &r.rectifier);
     TUBE_SET* const sets[] = {&r.tubeV3A, &r.tubeV3B, &r.tubeOutputStage};
@@ -97,7 +97,7 @@ void power_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int)
         T y = transformer.process(p, c, level, feedback);
         feedback = kwxFlushDenormal(feedback * this->feedbackGain);
         y = this->signalBank.process_output(kwxFlushDenormal(y), c);
-        x[i] = this->quietGate(x[i], kwxFlushDenormal(y * this->outputGain), c);
+        x[i] = kwxFlushDenormal(y * this->outputGain);
     }
 }
 

@@ -85,7 +85,7 @@ void pre_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
         y = this->postFilter1.inline_process_1st_denorm(y, c);
         y = this->postFilter2.inline_process_1st_denorm(y, c);
         y = this->signalBank.process_output(y, c);
-        x[i] = this->quietGate(x[i], kwxFlushDenormal(y * this->outputGain), c);
+        x[i] = kwxFlushDenormal(y * this->outputGain);
     };
 
     if (clean) {

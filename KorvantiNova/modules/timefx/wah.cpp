@@ -82,7 +82,7 @@ template <typename T, int Q>
 int wah<T, Q>::workingMode() const
 {
     const int m = preset.controlMode;
-    return m >= kBpm && m <= kAuto ? m : kBpm;
+    return m >= kBpm && m <= kAuto ? m : -1;
 }
 
 template <typename T, int Q>
@@ -164,9 +164,11 @@ void wah<T, Q>::switchMode(int mode)
     case kMidi:
         position[0] = position[1] = static_cast<T>(timefx::limited(preset.midiAmount, 0.0f, kMaxSetting) * 0.1f);
         break;
-    default:
+    case kAuto:
         position[0] = position[1] = T(0);
         break;
+    default:
+        return; // an unknown mode changes nothing more
     }
     this->paramToCore(kParamAmount, amountField(mode)->getRaw());
 }
@@ -210,6 +212,8 @@ void wah<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int chan
     if (channelCount > 2)
         channelCount = 2;
     const int mode = workingMode();
+    if (mode < 0)
+        return; // an unknown mode passes the signal untouched
     for (int c = 0; c < channelCount; ++c) {
         T* s = channels[c].data;
         T p = position[c];
@@ -320,6 +324,8 @@ bool wah<T, Q>::OnParamToCore(int id, float f, int i, bool)
     case kParamAmount:
     case kParamAmountHost: {
         const int mode = workingMode();
+        if (mode < 0)
+            return true; // an unknown mode stores no amount
         *amountField(mode) = f;
         switch (mode) {
         case kBpm: bpmRate = static_cast<T>((v + 0.1f) * 0.00001f * 44100.0f / sr); break;
@@ -356,9 +362,12 @@ bool wah<T, Q>::OnParamFromCore(int id, float& f, int& i, bool&)
     case kParamMix:
     case kParamMixHost: f = preset.mix; return true;
     case kParamAmount:
-    case kParamAmountHost: f = *amountField(workingMode()); return true;
+    case kParamAmountHost:
+        if (workingMode() >= 0)
+            f = *amountField(workingMode());
+        return true;
     case kParamFilterType: i = preset.filterType; return true;
-    case kParamMode: i = workingMode(); return true;
+    case kParamMode: i = preset.controlMode; return true;
     default: return false;
     }
 }

@@ -72,7 +72,8 @@ public:
     void calculateCF();
     // The two filter records of sweep step k, as calculateCF designs them.
     void stepRecords(int k, GENFILTER_SET& main, GENFILTER_SET& overtone);
-    // The mode in use: a stored mode outside 0..3 works (and reads back) as Bpm.
+    // The stored control mode, or -1 when it is none of the four: the module
+    // then passes the signal untouched and ignores the amount parameter.
     int workingMode() const;
 
     static kwxcModuleCore<T, Q>* allocator(II_miscModuleEngine* engine);

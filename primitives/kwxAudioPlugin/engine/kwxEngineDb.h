@@ -5,6 +5,8 @@
 #include <cmath>
 
 inline constexpr float kwxMinusInfinityDb = -FLT_MAX; // -3.4028235e38
+// Range of the chain header's level controls where the parameter table gives none.
+inline constexpr float kwxLevelControlRangeDb = 32.0f;
 
 // Both engines form the quotient and the result in single precision.
 inline float kwxEngineLevelGain(float dB)

@@ -23,6 +23,24 @@ std::atomic<bool> g_automationFeatureAvailable{true};
 
 constexpr int kParamOutputLevel = 28;
 constexpr int kParamInputLevel = 202;
+
+// The chain header's levels are stored as they arrive (a program may hold any
+// float); the gain uses them limited to the control's range from the parameter
+// table (the engine's own -32..32 dB where the table has none). NaN and
+// infinities count as 0.5 dB; the lowest float stays minus infinity (silence).
+float levelGainInRange(const kwxParamKindTable& table, int id, double dB)
+{
+    const float v = static_cast<float>(dB);
+    if (v == kwxMinusInfinityDb)
+        return 0.0f;
+    float lo = -kwxLevelControlRangeDb, hi = kwxLevelControlRangeDb;
+    if (const AUTO_PARAMETER_INFO* info = table.get(id); info != nullptr && info->fMin < info->fMax) {
+        lo = info->fMin;
+        hi = info->fMax;
+    }
+    const float s = std::isfinite(v) ? v : 0.5f;
+    return kwxEngineLevelGain(s < lo ? lo : (s > hi ? hi : s));
+}
 } // namespace
 
 template <typename T, int Q>
@@ -97,10 +115,16 @@ void kwxcGenericNative<T, Q>::resetParamTypeAutomatable(int id)
 // ---- levels and the engine's own parameters ----
 
 template <typename T, int Q>
+float kwxcGenericNative<T, Q>::levelGain(bool input, double dB) const
+{
+    return levelGainInRange(paramInfo, input ? kParamInputLevel : kParamOutputLevel, dB);
+}
+
+template <typename T, int Q>
 void kwxcGenericNative<T, Q>::setChainHeaderLevelDb(double dB, bool input, bool refreshGUI)
 {
     kwxEngineLockHold hold(engineLock);
-    const float gain = kwxEngineLevelGain(static_cast<float>(dB));
+    const float gain = levelGain(input, dB);
     if (input) {
         inputLevelDb = static_cast<T>(dB);
         inputGain = static_cast<T>(gain);
@@ -134,7 +158,7 @@ template <typename T, int Q>
 bool kwxcGenericNative<T, Q>::paramToCoreDefault(int id, float value)
 {
     kwxEngineLockHold hold(engineLock);
-    const float gain = kwxEngineLevelGain(value);
+    const float gain = levelGain(id == kParamInputLevel, value);
     if (id == kParamOutputLevel) {
         kwxEngineLockHold again(engineLock);
         outputLevelDb = static_cast<T>(value);

@@ -285,6 +285,9 @@ protected:
     static void matchChannels(INTERNAL_STREAM_INFO<T, Q>& stream, int wanted, int frames);
     // Moves the input (or output) level a tenth of the way toward -3 dB of the peak.
     void normalizeStep(T peak, bool input);
+    // Gain of a chain-header level (input or output) as processing uses it:
+    // the stored dB limited to the control's range.
+    float levelGain(bool input, double dB) const;
     void refreshChainHeader();
     // Sizes every buffer the block path uses for the current maximum block.
     void sizeBlockBuffers();

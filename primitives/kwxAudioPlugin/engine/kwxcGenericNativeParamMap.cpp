@@ -54,7 +54,11 @@ void kwxcGenericNative<T, Q>::addOrResetMapEntry(kwxAutoParamList& map, int modu
 {
     for (AUTO_PARAMETER_MAP& e : map) {
         if (e.iModule == module && e.iParamId == id) {
-            // The learned MIDI assignment is the user's: enumeration keeps it.
+            // Enumeration makes the entry fresh: its MIDI assignment is dropped.
+            // Chain edits only enumerate indices that hold no entries, so no
+            // learned assignment is lost through them.
+            e.iMidiStatus = -1;
+            e.iMidiByteA = -1;
             KWX_LOG(ULX_LOG_VERBOSE, "Updating mappable parameter. Module %d, Param %d.", module, id);
             return;
         }

@@ -254,14 +254,16 @@ void kwxcGenericNative<T, Q>::matchChannels(INTERNAL_STREAM_INFO<T, Q>& stream, 
 template <typename T, int Q>
 void kwxcGenericNative<T, Q>::normalizeStep(T peak, bool input)
 {
-    const T current = input ? inputLevelDb : outputLevelDb;
+    // A stored level that is not finite (a hostile program) starts from 0.5 dB.
+    const T stored = input ? inputLevelDb : outputLevelDb;
+    const T current = std::isfinite(stored) ? stored : static_cast<T>(0.5);
     T newDb = static_cast<T>(0.1) * (static_cast<T>(-3) - static_cast<T>(kwxEngineLinearToDb(peak))) +
               static_cast<T>(0.9) * current;
     // Never more than +16 dB of make-up gain.
     if (newDb > 16)
         newDb = 16;
     kwxEngineLockHold hold(engineLock);
-    const T gain = static_cast<T>(kwxEngineLevelGain(static_cast<float>(newDb)));
+    const T gain = static_cast<T>(levelGain(input, static_cast<double>(newDb)));
     if (input) {
         inputLevelDb = newDb;
         inputGain = gain;

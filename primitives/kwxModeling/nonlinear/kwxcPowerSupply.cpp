@@ -93,6 +93,9 @@ void kwxcPowerSupply<T, n>::setup(T sampleRate, RECTIFIER_SET* set)
         f.clearState();
     for (auto& stage : taps)
         stage[0] = stage[1] = T(0);
+    // The start-charged word: the reservoir is full from the first sample.
+    if (bool(rectifierSet.reservedFlag))
+        taps[0][0] = taps[0][1] = T(1);
 }
 
 template <typename T, int n>

@@ -15,7 +15,7 @@
 struct RECTIFIER_SET
 {
     int32le type;            // template 0..5; 0 is the ideal supply (no sag)
-    boolxe reservedFlag;     // no effect on the model
+    boolxe reservedFlag;     // start charged: the sag level starts at 1, else at 0
     float32le drain;         // how strongly the drawn current empties the reservoir
     float32le chargeSpeed;   // recharge fraction per sample at 44100 Hz
     float32le tapCapacitor;  // uF; below 1 is replaced by 15
@@ -43,7 +43,8 @@ public:
     static void loadTemplate(int type, RECTIFIER_SET& set);
 
     // Copies the record (a tap capacitor below 1 uF is corrected to 15 in the
-    // caller's record too) and empties the supply.
+    // caller's record too) and empties the supply, or fills its level when the
+    // record says it starts charged.
     void setup(T sampleRate, RECTIFIER_SET* set);
 
     // RT

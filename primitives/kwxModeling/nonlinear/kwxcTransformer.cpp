@@ -92,7 +92,9 @@ void kwxcTransformer<T, n>::setup(T sampleRate, TRANSFORMER_SET* set, bool singl
         lut.deleteLUT(); // only a bypassed transformer gets here; it reads no table
 
     bypassHighPass.setupHP(sampleRate, T(20), T(0.5f));
-    direct = rec<T>(set->directContribution);
+    // The direct path adds the primary signal unshaped: used limited to its
+    // control's range (0..0.25; 0 is no direct path).
+    direct = std::clamp(rec<T>(set->directContribution), T(0), T(0.25f));
 
     bypassHighPass.clearState();
     primaryHighPass.clearState();

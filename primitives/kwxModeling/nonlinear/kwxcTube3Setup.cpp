@@ -54,7 +54,8 @@ void kwxcTube3<T, n>::setup(float sr, TUBE_SET* set)
     else
         lutInputMax = T(10) * (T(1) + rkEff / T(300)) * (T(0.5f) * rec<T>(tubeSet.clipLimit) + T(0.5f)) *
                       (T(100) / mu) * (vpp / T(250));
-    attenuationGain = T(kwxDbToGain(float(tubeSet.attenuationDB)));
+    // Stored as it arrives; used limited to its control's range (-48..0 dB).
+    attenuationGain = T(kwxDbToGain(std::clamp(float(tubeSet.attenuationDB), -48.0f, 0.0f)));
 
     // Table range: from just below where the tube cuts off.
     calcIdleCurrent();
@@ -285,7 +286,9 @@ void kwxcTube3<T, n>::configureFilters(TUBE_SET* set, T G, T Gb, T Gu)
         cathodeFilter.setupNONE(true);
         cathodeBypassFilter.setupNONE(false);
     }
-    const float headroom = tubeSet.extraHeadroom;
+    // Used limited to its control's range: a pentode gets no gain back at its
+    // output, so a large negative value would be a huge input gain.
+    const float headroom = std::clamp(float(tubeSet.extraHeadroom), -16.0f, 16.0f);
     inputToneFilter.setGain_in_DB(T(-headroom));
     inputToneFilterB.setGain_in_DB(T(-headroom));
     if (triode) {

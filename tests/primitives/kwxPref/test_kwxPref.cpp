@@ -235,6 +235,54 @@ TEST(kwxPref, DamagedFilesAreHandled)
     missing.associateWithFile(wxString());
 }
 
+// A double stored in the file as NaN, an infinity or beyond its range reads
+// back inside the entry's range, whether registered or only loaded.
+TEST(kwxPref, StoredDoublesStayInsideTheirRange)
+{
+    const wxString path = testPath(kFolder, "doubles.dat");
+    {
+        kwxPref p(path);
+        p.registerF64("gain", "Gain", "", 2.0, 0, 1.0, 4.0, 1, "");
+    }
+    const Bytes valid = readBytes(path);
+    ASSERT_EQ(le32(valid, 12 + 1544), KWX_PREF_F64);
+    constexpr size_t kValue = 12 + 1680; // value, then maximum, then minimum
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        double stored;
+        double loaded;     // read back with the limits stored in the file
+        double registered; // read back once registered again with the range [1, 4]
+    };
+    const Case cases[] = {
+        {nan, 1.0, 1.0},   // counts as 0.5, below the range
+        {inf, 1.0, 1.0},
+        {-inf, 1.0, 1.0},
+        {1e300, 4.0, 4.0},
+        {-1e300, 1.0, 1.0},
+        {2.5, 2.5, 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Bytes b = valid;
+        std::memcpy(&b[kValue], &c.stored, 8);
+        writeBytes(path, b);
+        kwxPref p(path);
+        p.associateWithFile(wxString());
+        EXPECT_EQ(p.getF64("gain", -7.0), c.loaded);
+        p.registerF64("gain", "Gain", "", 2.0, 0, 1.0, 4.0, 1, "");
+        EXPECT_EQ(p.getF64("gain", -7.0), c.registered);
+    }
+    // Limits that are not finite count as 0.5 as well: the range [0.5, 4].
+    Bytes b = valid;
+    std::memcpy(&b[kValue], &nan, 8);
+    std::memcpy(&b[kValue + 16], &nan, 8);
+    writeBytes(path, b);
+    kwxPref p(path);
+    p.associateWithFile(wxString());
+    EXPECT_EQ(p.getF64("gain", -7.0), 0.5);
+}
+
 TEST(kwxPref, FailedSaveKeepsThePreviousFile)
 {
     const wxString path = testPath(kFolder, "keep.dat");

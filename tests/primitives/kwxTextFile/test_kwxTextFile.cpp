@@ -93,7 +93,8 @@ TEST(kwxTextFile, LineTypes)
     const Case cases[] = {
         {"a\r\nb\nc", {{"a", wxTextFileType_Dos}, {"b", wxTextFileType_Unix}, {"c", wxTextFileType_None}}},
         {"a\r\rb", {{"a", wxTextFileType_Mac}, {"", wxTextFileType_Mac}, {"b", wxTextFileType_None}}},
-        {"x\r", {{"x", wxTextFileType_None}}},
+        {"x\r", {{"x", wxTextFileType_Mac}}},
+        {"x\r\r", {{"x", wxTextFileType_Mac}, {"", wxTextFileType_Mac}}},
         {"\n\n", {{"", wxTextFileType_Unix}, {"", wxTextFileType_Unix}}},
         {"", {}},
     };
@@ -206,6 +207,44 @@ TEST(kwxTextFile, SectionWriter)
     ASSERT_TRUE(e.Open(emptyPath));
     EXPECT_TRUE(e.writeIniEntry("", "a", "1", false));
     EXPECT_EQ(readBytes(emptyPath), ascii("a = 1\n"));
+}
+
+// options.ini whose last line has no line end (or ends in a lone CR): writing
+// one entry ends that line and leaves every other entry's value as it was.
+TEST(kwxTextFile, WritingAfterAnUnterminatedLastLine)
+{
+    struct Case
+    {
+        const char* what;
+        const char* before;
+        const char* after; // the whole file once "log = true" is written to [options]
+    };
+    const Case cases[] = {
+        {"no line end", "[prefs]\nwidth = 3", "[prefs]\nwidth = 3\n[options]\nlog = true\n"},
+        {"DOS file, no line end", "[prefs]\r\nwidth = 3", "[prefs]\r\nwidth = 3\r\n[options]\nlog = true\n"},
+        {"lone CR", "[prefs]\nwidth = 3\r", "[prefs]\nwidth = 3\r[options]\nlog = true\n"},
+        {"one line, no line end", "width = 3", "width = 3\n[options]\nlog = true\n"},
+        {"the section itself last", "width = 3\n[options]", "width = 3\n[options]\nlog = true\n"},
+        {"the entry itself last", "[options]\nlog = false", "[options]\nlog = true\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxString path = testPath(kFolder, "unterminated.ini");
+        writeBytes(path, ascii(c.before));
+        kwxTextFile f;
+        ASSERT_TRUE(f.Open(path));
+        ASSERT_TRUE(f.writeIniEntry("options", "log", "true", false));
+        const Bytes written = readBytes(path);
+        EXPECT_EQ(std::string(written.begin(), written.end()), c.after);
+        kwxTextFile back;
+        ASSERT_TRUE(back.Open(path));
+        wxString v;
+        EXPECT_TRUE(back.readIniEntry("options", "log", v, true));
+        EXPECT_EQ(v, "true");
+        if (std::strstr(c.before, "width") != nullptr) {
+            EXPECT_EQ(back.getFirstMatchingValue("width", "none"), "3");
+        }
+    }
 }
 
 TEST(kwxTextFile, SectionReader)

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kwxtest;
 
@@ -194,4 +196,107 @@ TEST(kwxAtomicWrite, ChunkFileWriteFailureKeepsTheOldFile)
     const auto result = kwxWriteFloatWaveFile(path, samples.data(), 100, 1, 48000);
     EXPECT_TRUE(result) << result.message;
     EXPECT_EQ(readBytes(path).size(), 44u + 400u);
+}
+
+// What a write does to each kind of target: a link is written through (the
+// link stays), anything that is not a regular file is refused and left alone.
+TEST(kwxAtomicWrite, LinksAreFollowedAndOnlyRegularFilesReplaced)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = testFolder("atomic-kinds");
+    const std::string real = folder + "/real.bank";
+    const std::string deep = testFolder("atomic-kinds/deep") + "/real.bank";
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string dir = testFolder("atomic-kinds/folder");
+    fs::create_symlink("real.bank", folder + "/link.bank");      // relative
+    fs::create_symlink(folder + "/link.bank", folder + "/chain"); // a link to a link
+    fs::create_symlink("deep/real.bank", folder + "/to-deep");   // into a sub-folder
+    fs::create_symlink("absent.bank", folder + "/dangling");     // names a file still to come
+    fs::create_symlink("/dev/null", folder + "/null");
+    fs::create_symlink("fifo", folder + "/to-fifo");
+    fs::create_symlink("loop-b", folder + "/loop-a");
+    fs::create_symlink("loop-a", folder + "/loop-b");
+
+    struct Case
+    {
+        const char* what;
+        std::string target;  // the path handed to the writer
+        bool written;
+        std::string holder;  // the file that must hold the new content
+    };
+    const Case cases[] = {
+        {"regular file", real, true, real},
+        {"relative link", folder + "/link.bank", true, real},
+        {"link to a link", folder + "/chain", true, real},
+        {"link into a sub-folder", folder + "/to-deep", true, deep},
+        {"dangling link", folder + "/dangling", true, folder + "/absent.bank"},
+        {"character device", "/dev/null", false, ""},
+        {"link to a character device", folder + "/null", false, ""},
+        {"FIFO", fifo, false, ""},
+        {"link to a FIFO", folder + "/to-fifo", false, ""},
+        {"folder", dir, false, ""},
+        {"link loop", folder + "/loop-a", false, ""},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(wxString::FromUTF8(real), {'o', 'l', 'd'});
+        writeBytes(wxString::FromUTF8(deep), {'o', 'l', 'd'});
+        const std::string content = "content " + std::to_string(++round);
+        const bool link = fs::is_symlink(c.target);
+        const std::string linkText = link ? fs::read_symlink(c.target).string() : "";
+        EXPECT_EQ(kwxAtomicWrite(wxString::FromUTF8(c.target), content.data(), content.size()), c.written);
+        if (c.written) {
+            const Bytes back = readBytes(wxString::FromUTF8(c.holder));
+            EXPECT_EQ(std::string(back.begin(), back.end()), content);
+        }
+        if (link) {
+            EXPECT_TRUE(fs::is_symlink(c.target)) << "the link itself stays";
+            EXPECT_EQ(fs::read_symlink(c.target).string(), linkText);
+        }
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(dir));
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+// A killed writer leaves its temporary file; the next write of the same target
+// removes those whose process is gone, and nothing else.
+TEST(kwxAtomicWrite, StaleTemporariesOfDeadWritersAreRemoved)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = testFolder("atomic-stale");
+    const pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const std::string deadPid = std::to_string(dead), livePid = std::to_string(getppid());
+    const std::string ownPid = std::to_string(getpid());
+
+    struct Case
+    {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"big.bank.tmp-" + deadPid + "-0", true},
+        {"big.bank.tmp-" + deadPid + "-417", true},
+        {"big.bank.tmp-" + livePid + "-3", false}, // its writer may still be at work
+        {"big.bank.tmp-" + ownPid + "-999999", false},
+        {"other.bank.tmp-" + deadPid + "-1", false}, // another target's
+        {"big.bank.tmp-" + deadPid + "-", false},    // not our pattern
+        {"big.bank.tmp-" + deadPid + "-1x", false},
+        {"big.bank.tmp-x-1", false},
+        {"big.bank.tmp-" + deadPid, false},
+        {"big.bank.old", false},
+    };
+    for (const Case& c : cases)
+        writeBytes(wxString::FromUTF8(folder + "/" + c.name), {1, 2, 3});
+    ASSERT_TRUE(kwxAtomicWrite(wxString::FromUTF8(folder + "/big.bank"), "new", 3));
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(folder + "/" + c.name), !c.removed) << c.name;
 }

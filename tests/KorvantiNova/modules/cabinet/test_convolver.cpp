@@ -217,6 +217,57 @@ TYPED_TEST(CabinetTest, RelativeFlagAloneReloadsNothing)
     EXPECT_EQ(m->getFir(), nullptr);
 }
 
+// A file the convolver refuses (samples that overflow in conversion, a rate
+// below 8 kHz) leaves the impulse that was playing, and the output finite.
+TYPED_TEST(CabinetTest, RefusedImpulseKeepsThePreviousOne)
+{
+    using T = typename TypeParam::T;
+    const wxString dir = kvnTestSharedDir();
+    writeImpulse(dir + "/impulses/good.wav");
+    std::vector<float> huge(64), plain(23);
+    for (int i = 0; i < 64; ++i)
+        huge[i] = i % 3 == 1 ? 3.0e38f : -3.0e38f; // overshoots by 39 % between equal neighbours
+    for (int i = 0; i < 23; ++i)
+        plain[i] = static_cast<float>(std::exp(-i / 4.0));
+    ASSERT_TRUE(kvnWriteWave(dir + "/impulses/huge.wav", huge, 1, 44100));
+    ASSERT_TRUE(kvnWriteWave(dir + "/impulses/1hz.wav", plain, 1, 1));
+    struct Case
+    {
+        const char* name;
+        bool kept; // the previous impulse stays
+    };
+    const Case cases[] = {
+        {"huge.wav", sizeof(T) == sizeof(float)}, // a double converts it finely
+        {"1hz.wav", true},
+        {"missing.wav", false}, // no file at all: no impulse, as before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kwxFakeModuleEngine engine(48000.0f);
+        auto m = makeCabinet<T, TypeParam::Q>(engine);
+        m->prepare();
+        m->paramToCore(KVN_CAB_NAME, wxString("good.wav"));
+        const auto* before = m->getFir();
+        ASSERT_EQ(before->getLength(), 28); // trimmed at -32 dB
+        m->paramToCore(KVN_CAB_NAME, wxString(c.name));
+        EXPECT_EQ(m->getFir() == before, c.kept);
+        EXPECT_EQ(storedName(*m), c.name);
+        kwxSafeStorage<T> ch[2];
+        ch[0].reset(256);
+        ch[1].reset(256);
+        for (int i = 0; i < 256; ++i)
+            ch[0].data[i] = ch[1].data[i] = T(std::sin(0.05 * i) * 0.5);
+        m->processSamples(ch, 256, 2);
+        double energy = 0.0;
+        for (int i = 0; i < 256; ++i) {
+            ASSERT_TRUE(std::isfinite(double(ch[0].data[i]))) << i;
+            energy += double(ch[0].data[i]) * double(ch[0].data[i]);
+        }
+        EXPECT_GT(energy, 1.0);
+        m->unprepare();
+    }
+}
+
 TYPED_TEST(CabinetTest, ParametersAnswerAndSanitise)
 {
     using T = typename TypeParam::T;

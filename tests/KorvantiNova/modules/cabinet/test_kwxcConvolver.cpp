@@ -157,6 +157,58 @@ TYPED_TEST(FirTest, ResampledLengthsAndLimits)
     }
 }
 
+// Impulses that cannot describe a cabinet are refused as failed loads: rates
+// below 8 kHz, and samples so large that the converted taps are not finite.
+TYPED_TEST(FirTest, UnusableImpulsesAreRefused)
+{
+    using T = typename TypeParam::T;
+    std::vector<float> huge(64), plain(23);
+    for (int i = 0; i < 64; ++i)
+        huge[i] = i % 3 == 1 ? 3.0e38f : -3.0e38f; // overshoots by 39 % between equal neighbours
+    for (int i = 0; i < 23; ++i)
+        plain[i] = static_cast<float>(std::exp(-i / 4.0) * std::cos(i * 0.7));
+    // Converting the huge impulse overflows a float; a double holds it.
+    const bool hugeFits = sizeof(T) == sizeof(double);
+    struct Case
+    {
+        const char* what;
+        const std::vector<float>* samples;
+        int fileRate;
+        bool accepted;
+        int length;
+    };
+    const Case cases[] = {
+        {"huge samples, converted", &huge, 44100, hugeFits, hugeFits ? 69 : 0},
+        {"huge samples, same rate", &huge, 48000, true, 64},
+        {"1 Hz", &plain, 1, false, 0},
+        {"8 Hz", &plain, 8, false, 0},
+        {"7999 Hz", &plain, 7999, false, 0},
+        {"8000 Hz", &plain, 8000, true, 138},
+    };
+    const wxString dir = kvnTestSharedDir();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<T> s(c.samples->begin(), c.samples->end());
+        kwxcConvolver<T, TypeParam::Q> fir;
+        EXPECT_EQ(fir.set(s.data(), static_cast<int>(s.size()), 1, float(c.fileRate), 48000.0f, kNoTrim), c.accepted);
+        EXPECT_EQ(fir.getLength(), c.length);
+        for (int k = 0; k < fir.getLength(); ++k)
+            ASSERT_TRUE(std::isfinite(double(fir.impulseAt(0, k)))) << k;
+
+        // The same impulse as a file: refused files are marked unusable.
+        const wxString path = dir + wxString::Format("/refused-%d.wav", n++);
+        ASSERT_TRUE(kvnWriteWave(path, *c.samples, 1, c.fileRate));
+        kwxLogAndMessageCapture log;
+        kwxcConvolver<T, TypeParam::Q> loaded(path, 48000.0f, kNoTrim);
+        EXPECT_EQ(loaded.getLength(), c.length);
+        EXPECT_EQ(loaded.unusableFile(), !c.accepted);
+        EXPECT_EQ(log.count(ULX_LOG_ERROR, "Could not open file"), c.accepted ? 0 : 1);
+    }
+    kwxcConvolver<T, TypeParam::Q> missing(dir + "/no-such-impulse.wav", 48000.0f, kNoTrim);
+    EXPECT_FALSE(missing.unusableFile());
+}
+
 TYPED_TEST(FirTest, ConvolutionMatchesNaiveSum)
 {
     using T = typename TypeParam::T;

@@ -182,21 +182,48 @@ TYPED_TEST(Wah, MidiPositionSlewsToTheTarget)
     EXPECT_GT(m->position[0], T(1) - T(0.0005));
 }
 
-TYPED_TEST(Wah, UnknownModeWorksAndReadsAsBpm)
+// A control mode outside 0..3 is stored and reads back as stored; the module
+// then passes the signal untouched and the amount parameter is ignored.
+TYPED_TEST(Wah, UnknownModePassesTheSignalUntouched)
 {
     using T = typename TestFixture::T;
-    auto m = make<typename TestFixture::M>(this->engine);
-    m->paramToCore(185, 9);
-    int mode = -1;
-    EXPECT_TRUE(m->paramFromCore(185, mode));
-    EXPECT_EQ(mode, 0);
-    char* r = m->OnGetPreset();
-    EXPECT_EQ(intAt(r, 16), 9); // the stored value stays
-    delete[] r;
-    m->prepare();
-    std::vector<T> x(2000, T(0));
-    run(*m, x);
-    EXPECT_NEAR(static_cast<double>(m->position[0]), 2000 * 0.000021, 1e-5);
+    for (const int unknown : {9, -1, 4, 1 << 30}) {
+        SCOPED_TRACE(unknown);
+        auto m = make<typename TestFixture::M>(this->engine);
+        m->paramToCore(185, 2); // Smart, with its envelope running
+        m->prepare();
+        std::vector<T> warm = noise<T>(500);
+        run(*m, warm);
+        const T position = m->position[0];
+        const T envelope = m->envelope.y1[0];
+        m->paramToCore(185, unknown);
+        int mode = -7;
+        EXPECT_TRUE(m->paramFromCore(185, mode));
+        EXPECT_EQ(mode, unknown);
+        char* r = m->OnGetPreset();
+        EXPECT_EQ(intAt(r, 16), unknown);
+        const float amounts[4] = {floatAt(r, 24), floatAt(r, 28), floatAt(r, 32), floatAt(r, 36)};
+        delete[] r;
+        // The amount is neither stored nor read.
+        EXPECT_TRUE(m->paramToCore(186, 9.5f));
+        float amount = -3.0f;
+        EXPECT_TRUE(m->paramFromCore(242, amount));
+        EXPECT_EQ(amount, -3.0f);
+        r = m->OnGetPreset();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(floatAt(r, 24 + 4 * k), amounts[k]) << k;
+        delete[] r;
+        std::vector<T> x = noise<T>(2000, 5);
+        const std::vector<T> dry = x;
+        run(*m, x);
+        EXPECT_EQ(x, dry);
+        EXPECT_EQ(m->position[0], position);
+        EXPECT_EQ(m->envelope.y1[0], envelope);
+        // A known mode works again.
+        m->paramToCore(185, 0);
+        run(*m, x);
+        EXPECT_NE(x, dry);
+    }
 }
 
 TYPED_TEST(Wah, MixAndOvertones)

@@ -122,14 +122,37 @@ TEST(EngineParamMap, RemoveTable)
     EXPECT_TRUE(e->map().empty());
 }
 
-TEST(EngineParamMap, EnumerationKeepsLearnedAssignments)
+// Enumerating a module resets the MIDI assignments of its entries (they stay
+// in place); other modules and the chain header keep theirs. Chain edits
+// never enumerate an index that holds entries, so they keep every assignment.
+TEST(EngineParamMap, EnumerationResetsTheEnumeratedModulesAssignments)
 {
+    struct Case
+    {
+        int position;
+        std::vector<Entry> expected;
+    };
+    const Case cases[] = {
+        {-1, {{0, kwxtest::kGain, -1, -1}, {1, kwxtest::kVolume, -1, -1}, {2, kwxtest::kSwitch, -1, -1}, {-2, 202, 0xB0, 4}}},
+        {1, {{0, kwxtest::kGain, 0xB0, 1}, {1, kwxtest::kVolume, -1, -1}, {2, kwxtest::kSwitch, 0xB0, 3}, {-2, 202, 0xB0, 4}}},
+        {5, {{0, kwxtest::kGain, 0xB0, 1}, {1, kwxtest::kVolume, 0xB0, 2}, {2, kwxtest::kSwitch, 0xB0, 3}, {-2, 202, 0xB0, 4}}},
+    };
+    for (const Case& c : cases) {
+        auto e = threeModules();
+        e->enumerateParamMap(e->map(), chainOf(*e), c.position);
+        e->verifyParamMap(e->map(), chainOf(*e));
+        EXPECT_EQ(entries(*e), c.expected) << "position " << c.position;
+    }
+    // Inserting, moving and removing modules keep every learned assignment.
     auto e = threeModules();
-    const std::vector<Entry> before = entries(*e);
-    e->enumerateParamMap(e->map(), chainOf(*e), -1);
-    e->enumerateParamMap(e->map(), chainOf(*e), 1);
-    e->verifyParamMap(e->map(), chainOf(*e));
-    EXPECT_EQ(entries(*e), before);
+    e->pendingIds = {kwxtest::kGain};
+    e->insertModuleBefore(e->module(1), Engine::kK);
+    EXPECT_TRUE(e->moveModule(0, 3));
+    e->deleteModule(e->module(0));
+    EXPECT_EQ(entries(*e), (std::vector<Entry>{{2, kwxtest::kGain, 0xB0, 1},
+                                               {0, kwxtest::kVolume, 0xB0, 2},
+                                               {1, kwxtest::kSwitch, 0xB0, 3},
+                                               {-2, 202, 0xB0, 4}}));
 }
 
 TEST(EngineParamMap, OnlyEnumeratedMappableKindsGetEntries)

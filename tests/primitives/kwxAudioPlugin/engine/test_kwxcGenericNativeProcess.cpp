@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
+#include <cfloat>
 #include <cmath>
+#include <string>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -380,6 +382,53 @@ TYPED_TEST(EngineBoth, NoAllocationWhileProcessingAfterPrepare)
     engine->scheduleFadeWholeChunk(true);
     engine->processReplacing32bit(ins, outs, 512);
     EXPECT_EQ(counter.count(), 0u);
+}
+
+// A chain-header level is stored as it arrives, and processing uses it limited
+// to the control's range (-32..32 dB): no stored value can make the output
+// louder than the control itself, or not finite.
+TEST(EngineProcess, StoredLevelsAreUsedInsideTheirRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float stored;
+        double usedDb; // the level processing applies; -1e9: silence
+    };
+    const Case cases[] = {
+        {600.0f, 32.0}, {5000.0f, 32.0}, {1e30f, 32.0},  {FLT_MAX, 32.0},  {32.0f, 32.0},    {-6.0f, -6.0},
+        {-600.0f, -32.0}, {-1e30f, -32.0}, {nan, 0.5},  {inf, 0.5},  {-inf, 0.5}, {kwxMinusInfinityDb, -1e9},
+    };
+    auto engine = std::make_unique<TestEngine<float, 0>>();
+    run(*engine, 100000, 500, 0.25f, 0.0f, 1); // past the start ramps
+    for (const bool input : {true, false}) {
+        for (const bool asParameter : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::to_string(c.stored) + (input ? " input" : " output") +
+                             (asParameter ? " as parameter" : ""));
+                if (asParameter)
+                    engine->paramToCoreDefault(input ? 202 : 28, c.stored);
+                else
+                    engine->setChainHeaderLevelDb(c.stored, input, false);
+                const double back = engine->getChainHeaderLevelDb(input);
+                if (std::isnan(c.stored))
+                    EXPECT_TRUE(std::isnan(back));
+                else
+                    EXPECT_EQ(back, static_cast<double>(c.stored)) << "stored as it arrived";
+                const std::vector<float> out = run(*engine, 500, 500, 0.25f, 0.0f, 1);
+                const double expected = c.usedDb < -1e8 ? 0.0 : 0.25 * std::exp(c.usedDb / 8.656);
+                EXPECT_NEAR(out[100], expected, 1e-6 * std::max(1.0, expected));
+                engine->setChainHeaderLevelDb(0.0, input, false);
+            }
+        }
+    }
+    // Normalising from a level that is not finite starts from 0.5 dB.
+    engine->setChainHeaderLevelDb(nan, true, false);
+    engine->resetNormalizeInput();
+    engine->doNormalizeInput(true);
+    const std::vector<float> out = run(*engine, 500, 500, 0.25f, 0.0f, 1);
+    EXPECT_TRUE(std::isfinite(out[499]));
+    EXPECT_NEAR(engine->getChainHeaderLevelDb(true), 0.1 * (-3.0 - 8.656 * std::log(0.25)) + 0.9 * 0.5, 1e-4);
 }
 
 TEST(EngineProcess, LevelsMetersAndNormalising)

@@ -2,6 +2,8 @@
 #include "kwxPresetTestSupport.h"
 #include "ulxLogCapture.h"
 
+#include <filesystem>
+
 using namespace kwxtest;
 
 using BankFileTest = PresetDirTest;
@@ -73,6 +75,42 @@ TEST_F(BankFileTest, EmptyBankIsExactly1032Bytes)
     EXPECT_TRUE(kwxBankFile::load(wxString::FromUTF8(bankPath(4)), &back, &programs));
     EXPECT_TRUE(programs.empty());
     EXPECT_EQ(storage2string(back.name), "Empty bank");
+}
+
+// A bank in the shared directory that is a link to a file elsewhere (banks
+// kept in a synchronised folder): saving rewrites the file it names and the
+// link stays; a link to a device is refused and the device left alone.
+TEST_F(BankFileTest, LinkedBankIsRewrittenThroughItsLink)
+{
+    namespace fs = std::filesystem;
+    const fs::path elsewhere = fs::path(bankPath(4)).parent_path().parent_path() / "synced";
+    fs::create_directories(elsewhere);
+    const fs::path real = elsewhere / "4.bank";
+    ASSERT_TRUE(kwxBankFile::save(wxString::FromUTF8(real.string()), kwxBankFile::makeHeader(4, "Old"), nullptr));
+    fs::remove(bankPath(4));
+    fs::create_symlink(real, bankPath(4));
+    kwxProgramList programs;
+    GENERIC_NATIVE_PROGRAM p;
+    std::memset(&p.header, 0, sizeof p.header);
+    p.header.programId = 3;
+    p.data = {7, 8};
+    programs.push_back(p);
+    ASSERT_TRUE(kwxBankFile::save(wxString::FromUTF8(bankPath(4)), kwxBankFile::makeHeader(4, "New"), &programs));
+    EXPECT_TRUE(fs::is_symlink(bankPath(4)));
+    EXPECT_EQ(fs::read_symlink(bankPath(4)), real);
+    EXPECT_EQ(readFile(real.string()).size(), 1032u + 520 + 2);
+    BANK_FILE_HEADER back;
+    kwxProgramList read;
+    ASSERT_TRUE(kwxBankFile::load(wxString::FromUTF8(bankPath(4)), &back, &read));
+    EXPECT_EQ(storage2string(back.name), "New");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.front().data, p.data);
+
+    fs::remove(bankPath(4));
+    fs::create_symlink("/dev/null", bankPath(4));
+    EXPECT_FALSE(kwxBankFile::save(wxString::FromUTF8(bankPath(4)), kwxBankFile::makeHeader(4, "X"), &programs));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_symlink(bankPath(4)));
 }
 
 TEST_F(BankFileTest, RecordLayoutAndRoundTrip)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "kwxAllocCounter.h"
@@ -40,6 +41,35 @@ TYPED_TEST(PowerSupplyTest, IdealSupplyNeverSags)
     }
     EXPECT_EQ(ps.getDipVoltage(), 1.0f);
     EXPECT_EQ(ps.getEffectivness(), 0.0f);
+}
+
+// The start-charged word (2006) starts both channels' sag level at 1; any other
+// word starts them at 0. The filtered taps start at 0 either way.
+TYPED_TEST(PowerSupplyTest, StartChargedWordFillsTheLevel)
+{
+    using T = typename TestFixture::T;
+    struct Case
+    {
+        std::int32_t word;
+        T level;
+    };
+    const Case cases[] = {{2006, T(1)}, {0, T(0)}, {1, T(0)}, {2005, T(0)}, {-2006, T(0)}};
+    for (const Case& c : cases) {
+        for (int type : {0, 1, 4}) {
+            typename TestFixture::Supply ps;
+            RECTIFIER_SET s = TestFixture::rec(type);
+            std::memcpy(reinterpret_cast<char*>(&s) + 4, &c.word, 4);
+            ps.setup(T(44100), &s);
+            EXPECT_EQ(ps.taps[0][0], c.level) << c.word << " type " << type;
+            EXPECT_EQ(ps.taps[0][1], c.level) << c.word << " type " << type;
+            for (int k = 1; k < TestFixture::Supply::kStages; ++k)
+                EXPECT_EQ(ps.taps[k][0], T(0));
+            // A second setup starts again from the record.
+            ps.drain(T(1000), 0);
+            ps.setup(T(44100), &s);
+            EXPECT_EQ(ps.taps[0][0], c.level);
+        }
+    }
 }
 
 TYPED_TEST(PowerSupplyTest, FactorsFromTheRecord)
