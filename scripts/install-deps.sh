@@ -8,6 +8,7 @@ packages=(
     portaudio19-dev libportmidi-dev
     libzita-convolver-dev
     xvfb xauth fonts-dejavu-core
+    libpixman-1-dev
 )
 missing=()
 for p in "${packages[@]}"; do
