@@ -21,11 +21,28 @@ struct BlendSizes
 // The clip rule; false when the region is empty.
 bool clipRegion(const BlendSizes& sizes, Region& region);
 
+// Instruction-set levels of the vector kernels (SSE2 is the x86-64 baseline,
+// AVX2 is chosen at run time when the processor has it).
+enum class kwxSimdLevel
+{
+    scalar,
+    sse2,
+    avx2
+};
+kwxSimdLevel kwxBestSimdLevel();
+
 // The region's rows copied, four bytes a pixel.
 void copyRows(kwxBitmap& dst, const kwxBitmap& src, const Region& r);
 // The alpha blend over the region (vector form where the processor has it).
 void normalRows(kwxBitmap& dst, const kwxBitmap& src, const Region& r, float opacity);
+// The alpha blend with a chosen level (a level the processor lacks falls back).
+void normalRowsWith(kwxSimdLevel level, kwxBitmap& dst, const kwxBitmap& src, const Region& r, float opacity);
 // The plain scalar alpha blend, the reference the vector form is checked with.
 void normalRowsScalar(kwxBitmap& dst, const kwxBitmap& src, const Region& r, float opacity);
+
+// One destination row of the 2 x 2 halving from two source rows.
+void halveRowScalar(unsigned char* d, const unsigned char* a, const unsigned char* b, int w);
+// The whole halving (destination exactly half the source, both set up).
+void halveRowsWith(kwxSimdLevel level, kwxBitmap& dst, const kwxBitmap& src);
 
 } // namespace kwx_bitmap

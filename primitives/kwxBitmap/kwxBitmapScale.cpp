@@ -3,6 +3,7 @@
 // picture held at twice the resolution.
 #include "kwxBitmap.h"
 
+#include "kwxBitmapCompose.h"
 #include "kwxBitmapPixel.h"
 
 #include <algorithm>
@@ -43,14 +44,7 @@ bool kwxBitmap::replicateFromLarger(const kwxBitmap* src)
 {
     if (src == nullptr || !src->Ok() || !Ok() || m_width != src->m_width / 2 || m_height != src->m_height / 2 || !usable() || !src->usable())
         return false;
-    for (int y = 0; y < m_height; ++y) {
-        unsigned char* d = at(0, y);
-        const unsigned char* a = src->at(0, 2 * y);
-        const unsigned char* b = src->at(0, 2 * y + 1);
-        for (int x = 0; x < m_width; ++x, d += 4, a += 8, b += 8)
-            for (int k = 0; k < 4; ++k)
-                d[k] = static_cast<unsigned char>((a[k] + a[k + 4] + b[k] + b[k + 4]) >> 2);
-    }
+    kwx_bitmap::halveRowsWith(kwx_bitmap::kwxBestSimdLevel(), *this, *src);
     return true;
 }
 

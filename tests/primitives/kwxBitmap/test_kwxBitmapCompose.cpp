@@ -274,11 +274,17 @@ TEST(kwxBitmapCompose, VectorBlendEqualsItsScalarTwinByteForByte)
         put(dst, 0, 2, {0, 1, 2, 3});
         put(dst, 0, 3, {255, 255, 255, 255});
         for (float o : opacities) {
-            kwxBitmap a(&dst), b(&dst);
+            kwxBitmap b(&dst);
             const kwx_bitmap::Region r{0, 0, w, 9, 0, 0, 0, 0};
-            kwx_bitmap::normalRows(a, src, r, o);
             kwx_bitmap::normalRowsScalar(b, src, r, o);
-            EXPECT_TRUE(samePixels(a, b)) << w << " " << o;
+            for (auto level : {kwx_bitmap::kwxSimdLevel::sse2, kwx_bitmap::kwxSimdLevel::avx2}) {
+                kwxBitmap a(&dst);
+                kwx_bitmap::normalRowsWith(level, a, src, r, o);
+                EXPECT_TRUE(samePixels(a, b)) << w << " " << o << " level " << static_cast<int>(level);
+            }
+            kwxBitmap best(&dst);
+            kwx_bitmap::normalRows(best, src, r, o);
+            EXPECT_TRUE(samePixels(best, b));
         }
     }
 }

@@ -1,6 +1,7 @@
 // Halving, doubling, blur, scaling, the quarter turn, un-premultiplying and
 // the bilinear rotations.
 #include "kwxBitmap.h"
+#include "kwxBitmapCompose.h"
 #include "kwxBitmapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,26 @@ TEST(kwxBitmapScale, HalvingAveragesTwoByTwoWithIntegerShifts)
     EXPECT_TRUE(one.replicateFromLarger(std::make_shared<kwxBitmap>(&quad)));
     EXPECT_EQ(px(one, 0, 0), (Argb{254, 3, 0, 0}));
     EXPECT_FALSE(one.replicateFromLarger(static_cast<kwxBitmap*>(nullptr)));
+}
+
+TEST(kwxBitmapScale, VectorHalvingEqualsItsScalarTwin)
+{
+    const int widths[] = {1, 3, 4, 5, 9, 33};
+    for (int w : widths) {
+        kwxBitmap src(2 * w + 1, 7), a(w, 3), b(w, 3);
+        pattern(src, static_cast<unsigned>(w) * 7);
+        put(src, 0, 0, {255, 255, 255, 255});
+        put(src, 1, 0, {255, 255, 255, 255});
+        put(src, 0, 1, {255, 255, 255, 255});
+        put(src, 1, 1, {255, 255, 255, 255});
+        kwx_bitmap::halveRowsWith(kwx_bitmap::kwxSimdLevel::scalar, b, src);
+        kwx_bitmap::halveRowsWith(kwx_bitmap::kwxSimdLevel::sse2, a, src);
+        EXPECT_TRUE(samePixels(a, b)) << w;
+        EXPECT_EQ(px(a, 0, 0), (Argb{255, 255, 255, 255}));
+        kwxBitmap c(w, 3);
+        EXPECT_TRUE(c.replicateFromLarger(&src));
+        EXPECT_TRUE(samePixels(c, b)) << w;
+    }
 }
 
 TEST(kwxBitmapScale, HalvingThatKeepsTheMostOpaqueColour)
