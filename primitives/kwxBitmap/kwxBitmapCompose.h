@@ -45,4 +45,13 @@ void halveRowScalar(unsigned char* d, const unsigned char* a, const unsigned cha
 // The whole halving (destination exactly half the source, both set up).
 void halveRowsWith(kwxSimdLevel level, kwxBitmap& dst, const kwxBitmap& src);
 
+// The rotation with overlay and background over the whole destination
+// (sizes checked, g_fOneByLUT filled by the caller).
+void rotateOverlayBackgroundWith(kwxSimdLevel level, kwxBitmap& dst, const kwxBitmap& src, const kwxBitmap& overlay,
+                                 const kwxBitmap& background, float angle, float opacity);
+
 } // namespace kwx_bitmap
+
+// Entry k holds 1 / k for k = 1 to 255 and 1 for k = 0; filled by the first rotation.
+extern float g_fOneByLUT[256];
+extern bool g_oneBySetUp;

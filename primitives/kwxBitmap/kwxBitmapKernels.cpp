@@ -4,6 +4,8 @@
 
 #include "kwxBitmapPixel.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -184,6 +186,219 @@ void halveRowsWith(kwxSimdLevel level, kwxBitmap& dst, const kwxBitmap& src)
         }
 #endif
         halveRowScalar(dst.at(0, y), src.at(0, 2 * y), src.at(0, 2 * y + 1), dst.GetWidth());
+    }
+}
+
+namespace {
+
+// Per destination pixel of the rotation with overlay and background: the
+// source point (u, v) and the background pixel, or false to skip the pixel.
+struct RotationSetup
+{
+    float s, c, n, W, H, k16, cx, cy;
+    int SW, SH, w, h;
+};
+
+struct RotationPoint
+{
+    const unsigned char* p[4]; // footprint (i, j), (i, j + 1), (i + 1, j), (i + 1, j + 1)
+    float w[4];
+    const unsigned char* g; // background pixel or null
+};
+
+// Source point (u, v) and background point (bx, by) of destination pixel (x, y).
+inline void rotationCoordinates(const RotationSetup& r, int x, int y, float& u, float& v, float& bx, float& by)
+{
+    const float s = r.s, c = r.c, n = r.n, W = r.W, H = r.H;
+    const float x2 = 2.0f * x + 0.5f, y2 = 2.0f * y + 0.5f;
+    u = (c * (x2 + (c - 1.0f) * W) + s * (y2 + (s - 1.0f) * H)) / n - 0.5f;
+    v = s * (W - 2.0f * x - 0.5f) + (H - 0.5f) + c * (y2 - H - s * (H - W));
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    const float k16 = r.k16, cx = r.cx, cy = r.cy;
+    bx = (c * (fx + (c - 1.0f) * cx - k16) + s * (fy + (s - 1.0f) * cy - k16)) / n;
+    by = s * (cx + k16 - fx) + cy + c * (fy - cy - s * (cy - cx) - k16);
+}
+
+// The footprint and background pixel at those points, or false to skip the pixel.
+inline bool rotationPoint(const RotationSetup& r, const kwxBitmap& src, const kwxBitmap& background, float u, float v,
+                          float bx, float by, RotationPoint& out)
+{
+    if (!(u >= 2.0f && u < static_cast<float>(r.SW - 2) && v >= 2.0f && v < static_cast<float>(r.SH - 2)))
+        return false;
+    const int i = static_cast<int>(u), j = static_cast<int>(v);
+    const float fu = u - i, fv = v - j;
+    out.p[0] = src.at(i, j);
+    out.p[1] = src.at(i, j + 1);
+    out.p[2] = src.at(i + 1, j);
+    out.p[3] = src.at(i + 1, j + 1);
+    out.w[0] = (1.0f - fu) * (1.0f - fv);
+    out.w[1] = (1.0f - fu) * fv;
+    out.w[2] = fu * (1.0f - fv);
+    out.w[3] = fu * fv;
+    out.g = nullptr;
+    // Nearest pixel by truncation; the tests before it keep the conversion defined.
+    if (bx > -1.0f && by > -1.0f && bx < r.W && by < r.H) {
+        const int gx = static_cast<int>(bx), gy = static_cast<int>(by);
+        if (gx >= 0 && gy >= 0 && gx <= r.w - 1 && gy <= r.h - 1)
+            out.g = background.at(gx, gy);
+    }
+    return true;
+}
+
+inline float alphaSum(const RotationPoint& f, float q[4])
+{
+    float S = 0.0f;
+    for (int k = 0; k < 4; ++k) {
+        q[k] = f.w[k] * f.p[k][0];
+        S += q[k];
+    }
+    return S;
+}
+
+inline float oneBy(float S)
+{
+    const int idx = static_cast<int>(S);
+    return g_fOneByLUT[idx < 0 ? 0 : (idx > 255 ? 255 : idx)];
+}
+
+void rotatePixelScalar(unsigned char* d, const unsigned char* o, const RotationPoint& f, float opacity)
+{
+    float q[4];
+    const float S = alphaSum(f, q);
+    const float inv = oneBy(S);
+    float P[3];
+    for (int ch = 0; ch < 3; ++ch) {
+        float sum = 0.0f;
+        for (int k = 0; k < 4; ++k)
+            sum += q[k] * f.p[k][ch + 1];
+        P[ch] = sum * inv;
+    }
+    const float a = S / 255.0f * opacity;
+    const float ov = o[0] / 255.0f * a;
+    for (int k = 0; k < 3; ++k) {
+        float B = d[k + 1];
+        if (f.g != nullptr) {
+            const float ga = f.g[0] / 255.0f * opacity;
+            B = d[k + 1] * (1.0f - ga) + f.g[k + 1] * ga;
+        }
+        d[k + 1] = store(P[k] * a * (1.0f - ov) + o[k + 1] * ov + B * (1.0f - a));
+    }
+}
+
+#if KWX_BITMAP_X86
+// One pixel's four bytes as floats (alpha, red, green, blue).
+inline __m128 pixelFloats(const unsigned char* p)
+{
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
+    return _mm_cvtepi32_ps(v);
+}
+
+// The scalar pixel's arithmetic with the three colour channels in vector
+// lanes, each lane's operations in the scalar order; the alpha lane is
+// computed and thrown away (the destination's alpha never changes).
+void rotatePixelSse2(unsigned char* d, const unsigned char* o, const RotationPoint& f, float opacity)
+{
+    float q[4];
+    const float S = alphaSum(f, q);
+    const float inv = oneBy(S);
+    __m128 sum = _mm_mul_ps(_mm_set1_ps(q[0]), pixelFloats(f.p[0]));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(q[1]), pixelFloats(f.p[1])));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(q[2]), pixelFloats(f.p[2])));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(q[3]), pixelFloats(f.p[3])));
+    const __m128 P = _mm_mul_ps(sum, _mm_set1_ps(inv));
+    const float a = S / 255.0f * opacity;
+    const float ov = o[0] / 255.0f * a;
+    const __m128 D = pixelFloats(d);
+    __m128 B = D;
+    if (f.g != nullptr) {
+        const float ga = f.g[0] / 255.0f * opacity;
+        B = _mm_add_ps(_mm_mul_ps(D, _mm_set1_ps(1.0f - ga)), _mm_mul_ps(pixelFloats(f.g), _mm_set1_ps(ga)));
+    }
+    const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(P, _mm_set1_ps(a)), _mm_set1_ps(1.0f - ov)),
+                                           _mm_mul_ps(pixelFloats(o), _mm_set1_ps(ov))),
+                                _mm_mul_ps(B, _mm_set1_ps(1.0f - a)));
+    const __m128i bytes = storeBytes(t);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), _mm_setzero_si128());
+    std::uint32_t word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+    word = (word & 0xFFFFFF00u) | d[0];
+    std::memcpy(d, &word, 4);
+}
+#endif
+
+} // namespace
+
+void rotateOverlayBackgroundWith(kwxSimdLevel level, kwxBitmap& dst, const kwxBitmap& src, const kwxBitmap& overlay,
+                                 const kwxBitmap& background, float angle, float opacity)
+{
+    RotationSetup r;
+    r.s = std::sin(angle);
+    r.c = std::cos(angle);
+    r.n = r.s * r.s + r.c * r.c;
+    r.W = static_cast<float>(dst.GetWidth());
+    r.H = static_cast<float>(dst.GetHeight());
+    r.k16 = 0.0625f * r.W;
+    r.cx = 0.5f * r.W;
+    r.cy = 0.5f * r.H;
+    r.SW = src.GetWidth();
+    r.SH = src.GetHeight();
+    r.w = dst.GetWidth();
+    r.h = dst.GetHeight();
+#if KWX_BITMAP_X86
+    if (level != kwxSimdLevel::scalar) {
+        // Coordinates of four pixels at once, each lane in the scalar order of operations.
+        const float s = r.s, c = r.c, n = r.n, W = r.W, H = r.H;
+        const __m128 vc = _mm_set1_ps(c), vs = _mm_set1_ps(s), vn = _mm_set1_ps(n);
+        const __m128 two = _mm_set1_ps(2.0f), half = _mm_set1_ps(0.5f);
+        const __m128 cW = _mm_set1_ps((c - 1.0f) * W), vW = _mm_set1_ps(W), hMinusHalf = _mm_set1_ps(H - 0.5f);
+        const __m128 cCx = _mm_set1_ps((c - 1.0f) * r.cx), k16 = _mm_set1_ps(r.k16), cxk = _mm_set1_ps(r.cx + r.k16);
+        const __m128 vcy = _mm_set1_ps(r.cy);
+        for (int y = 0; y < r.h; ++y) {
+            const float y2 = 2.0f * y + 0.5f, fy = static_cast<float>(y);
+            const __m128 sTerm = _mm_set1_ps(s * (y2 + (s - 1.0f) * H));
+            const __m128 vRow = _mm_set1_ps(y2 - H - s * (H - W));
+            const __m128 bRow = _mm_set1_ps(s * (fy + (s - 1.0f) * r.cy - r.k16));
+            const __m128 byRow = _mm_set1_ps(fy - r.cy - s * (r.cy - r.cx) - r.k16);
+            unsigned char* d = dst.at(0, y);
+            const unsigned char* o = overlay.at(0, y);
+            int x = 0;
+            for (; x < r.w; x += 4) {
+                const __m128 X = _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3));
+                const __m128 X2 = _mm_add_ps(_mm_mul_ps(two, X), half);
+                const __m128 U = _mm_sub_ps(_mm_div_ps(_mm_add_ps(_mm_mul_ps(vc, _mm_add_ps(X2, cW)), sTerm), vn), half);
+                const __m128 V = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vs, _mm_sub_ps(_mm_sub_ps(vW, _mm_mul_ps(two, X)), half)), hMinusHalf),
+                                            _mm_mul_ps(vc, vRow));
+                const __m128 BX = _mm_div_ps(_mm_add_ps(_mm_mul_ps(vc, _mm_sub_ps(_mm_add_ps(X, cCx), k16)), bRow), vn);
+                const __m128 BY = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vs, _mm_sub_ps(cxk, X)), vcy), _mm_mul_ps(vc, byRow));
+                alignas(16) float u[4], v[4], bx[4], by[4];
+                _mm_store_ps(u, U);
+                _mm_store_ps(v, V);
+                _mm_store_ps(bx, BX);
+                _mm_store_ps(by, BY);
+                const int lanes = r.w - x < 4 ? r.w - x : 4;
+                for (int k = 0; k < lanes; ++k) {
+                    RotationPoint f;
+                    if (rotationPoint(r, src, background, u[k], v[k], bx[k], by[k], f))
+                        rotatePixelSse2(d + 4 * (x + k), o + 4 * (x + k), f, opacity);
+                }
+            }
+        }
+        return;
+    }
+#endif
+    (void)level;
+    for (int y = 0; y < r.h; ++y) {
+        unsigned char* d = dst.at(0, y);
+        const unsigned char* o = overlay.at(0, y);
+        for (int x = 0; x < r.w; ++x, d += 4, o += 4) {
+            float u, v, bx, by;
+            rotationCoordinates(r, x, y, u, v, bx, by);
+            RotationPoint f;
+            if (rotationPoint(r, src, background, u, v, bx, by, f))
+                rotatePixelScalar(d, o, f, opacity);
+        }
     }
 }
 

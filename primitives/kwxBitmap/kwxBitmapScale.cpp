@@ -375,44 +375,7 @@ bool kwxBitmap::BlitRotatedOverlayBackground(const kwxBitmap* src, const kwxBitm
     if (overlay->m_width < m_width || overlay->m_height < m_height || background->m_width < m_width || background->m_height < m_height)
         return false;
     setUpOneBy();
-    const float s = std::sin(angle), c = std::cos(angle), n = s * s + c * c;
-    const float W = static_cast<float>(m_width), H = static_cast<float>(m_height);
-    const float k16 = 0.0625f * W, cx = 0.5f * W, cy = 0.5f * H;
-    for (int y = 0; y < m_height; ++y) {
-        const float y2 = 2.0f * y + 0.5f;
-        const float fy = static_cast<float>(y);
-        unsigned char* d = at(0, y);
-        const unsigned char* o = overlay->at(0, y);
-        for (int x = 0; x < m_width; ++x, d += 4, o += 4) {
-            const float x2 = 2.0f * x + 0.5f;
-            const float u = (c * (x2 + (c - 1.0f) * W) + s * (y2 + (s - 1.0f) * H)) / n - 0.5f;
-            const float v = s * (W - 2.0f * x - 0.5f) + (H - 0.5f) + c * (y2 - H - s * (H - W));
-            Footprint f;
-            if (!footprint(*src, u, v, f))
-                continue;
-            float P[3], S;
-            alphaWeighted(f, P, S);
-            const float a = S / 255.0f * opacity;
-            const float ov = o[0] / 255.0f * a;
-            const float fx = static_cast<float>(x);
-            const float bx = (c * (fx + (c - 1.0f) * cx - k16) + s * (fy + (s - 1.0f) * cy - k16)) / n;
-            const float by = s * (cx + k16 - fx) + cy + c * (fy - cy - s * (cy - cx) - k16);
-            const unsigned char* g = nullptr;
-            if (bx > -1.0f && by > -1.0f && bx < W && by < H) {
-                const int gx = static_cast<int>(bx), gy = static_cast<int>(by);
-                if (gx >= 0 && gy >= 0 && gx <= m_width - 1 && gy <= m_height - 1)
-                    g = background->at(gx, gy);
-            }
-            for (int k = 0; k < 3; ++k) {
-                float B = d[k + 1];
-                if (g != nullptr) {
-                    const float ga = g[0] / 255.0f * opacity;
-                    B = d[k + 1] * (1.0f - ga) + g[k + 1] * ga;
-                }
-                d[k + 1] = clampTrunc(P[k] * a * (1.0f - ov) + o[k + 1] * ov + B * (1.0f - a));
-            }
-        }
-    }
+    kwx_bitmap::rotateOverlayBackgroundWith(kwx_bitmap::kwxBestSimdLevel(), *this, *src, *overlay, *background, angle, opacity);
     return true;
 }
 

@@ -334,3 +334,32 @@ TEST(kwxBitmapRotate, NullBackgroundIsTheOverlayFormAndGuards)
                                                 std::shared_ptr<kwxBitmap>(), 0.3f, 1.0f));
     EXPECT_TRUE(samePixels(d, base));
 }
+
+TEST(kwxBitmapRotate, VectorRotationEqualsItsScalarTwinByteForByte)
+{
+    const int sizes[] = {8, 13, 32};
+    const float angles[] = {0.0f, 0.3f, -1.1f, 1.5707964f, 2.9f, 100.0f};
+    const float opacities[] = {1.0f, 0.6f, 0.0f};
+    for (int n : sizes) {
+        kwxBitmap src(2 * n, 2 * n), overlay(n, n), bg(n, n), base(n, n);
+        pattern(src, static_cast<unsigned>(n));
+        pattern(overlay, static_cast<unsigned>(n) + 1);
+        pattern(bg, static_cast<unsigned>(n) + 2);
+        pattern(base, static_cast<unsigned>(n) + 3);
+        // Opaque and transparent corners in the source.
+        put(src, 5, 5, {255, 255, 255, 255});
+        put(src, 6, 6, {0, 255, 255, 255});
+        kwxBitmap warm(1, 1);
+        warm.BlitRotated(&src, 0.0f); // fills the reciprocal table
+        for (float angle : angles)
+            for (float o : opacities) {
+                kwxBitmap a(&base), b(&base);
+                kwx_bitmap::rotateOverlayBackgroundWith(kwx_bitmap::kwxSimdLevel::scalar, b, src, overlay, bg, angle, o);
+                kwx_bitmap::rotateOverlayBackgroundWith(kwx_bitmap::kwxSimdLevel::sse2, a, src, overlay, bg, angle, o);
+                EXPECT_TRUE(samePixels(a, b)) << n << " " << angle << " " << o;
+                if (o > 0.0f) {
+                    EXPECT_FALSE(samePixels(b, base)) << n << " " << angle << " " << o;
+                }
+            }
+    }
+}
