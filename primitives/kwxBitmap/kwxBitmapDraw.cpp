@@ -188,17 +188,16 @@ void kwxBitmap::drawRectangle(const wxRect& rect, const wxColour& colour)
     auto row = [&](long long r) {
         if (r < 0 || r >= H)
             return;
-        for (long long i = x; i <= x + w - 2; ++i)
-            if (i >= 0 && i < W)
-                paint(at(static_cast<int>(i), static_cast<int>(r)), c);
+        // Positions outside are skipped: walk only the part inside.
+        for (long long i = std::max<long long>(x, 0); i <= std::min(x + w - 2, W - 1); ++i)
+            paint(at(static_cast<int>(i), static_cast<int>(r)), c);
     };
     const long long r0 = std::clamp<long long>(y, 0, std::max<long long>(H - 1, 0));
     auto column = [&](long long col) {
         if (col < 0 || col >= W)
             return;
-        for (long long j = r0; j <= y + h - 2; ++j)
-            if (j >= 0 && j < H)
-                paint(at(static_cast<int>(col), static_cast<int>(j)), c);
+        for (long long j = r0; j <= std::min(y + h - 2, H - 1); ++j)
+            paint(at(static_cast<int>(col), static_cast<int>(j)), c);
     };
     row(y);
     // The bottom side is tested on the rectangle's last row but drawn one above;
@@ -223,9 +222,8 @@ void kwxBitmap::DrawEtchedRectangle(const wxRect& rect, int amount)
     auto row = [&](long long r, float factor, float step, bool brighten) {
         if (r < 0 || r >= H)
             return;
-        for (long long i = x; i <= x + w - 2; ++i) {
-            if (i < 0 || i >= W)
-                continue;
+        // A skipped position does not advance the factor: start at the first inside.
+        for (long long i = std::max<long long>(x, 0); i <= std::min(x + w - 2, W - 1); ++i) {
             change(at(static_cast<int>(i), static_cast<int>(r)), factor, brighten);
             factor += step;
         }
@@ -233,9 +231,7 @@ void kwxBitmap::DrawEtchedRectangle(const wxRect& rect, int amount)
     auto column = [&](long long col, float factor, float step, bool brighten) {
         if (col < 0 || col >= W)
             return;
-        for (long long j = y; j <= y + h - 2; ++j) {
-            if (j < 0 || j >= H)
-                continue;
+        for (long long j = std::max<long long>(y, 0); j <= std::min(y + h - 2, H - 1); ++j) {
             change(at(static_cast<int>(col), static_cast<int>(j)), factor, brighten);
             factor += step;
         }
@@ -267,9 +263,8 @@ void kwxBitmap::DrawEtchedRectangle(const wxRect& rect, const wxColour& colour, 
     auto row = [&](long long r, const Rgb& s, float f, float step) {
         if (r < 0 || r >= H)
             return;
-        for (long long i = x; i <= x + w - 2; ++i) {
-            if (i < 0 || i >= W)
-                continue;
+        // A skipped position does not advance the factor: start at the first inside.
+        for (long long i = std::max<long long>(x, 0); i <= std::min(x + w - 2, W - 1); ++i) {
             shade(at(static_cast<int>(i), static_cast<int>(r)), s, f);
             f += step;
         }
@@ -278,9 +273,7 @@ void kwxBitmap::DrawEtchedRectangle(const wxRect& rect, const wxColour& colour, 
     auto column = [&](long long col, const Rgb& s, float f, float step) {
         if (col < 0 || col >= W)
             return;
-        for (long long j = r0; j <= y + h - 2; ++j) {
-            if (j < 0 || j >= H)
-                continue;
+        for (long long j = r0; j <= std::min(y + h - 2, H - 1); ++j) {
             shade(at(static_cast<int>(col), static_cast<int>(j)), s, f);
             f += step;
         }
@@ -438,12 +431,13 @@ wxColour kwxBitmap::getPixel(int x, int y, int radius) const
     }
     float sum[3] = {0, 0, 0};
     float total = 0.0f;
-    for (long long j = static_cast<long long>(y) - radius; j <= static_cast<long long>(y) + radius; ++j) {
-        if (j < 0 || j >= m_height)
-            continue;
-        for (long long i = static_cast<long long>(x) - radius; i <= static_cast<long long>(x) + radius; ++i) {
-            if (i < 0 || i >= m_width)
-                continue;
+    // Only the part of the square inside the raster counts.
+    const long long j0 = std::max<long long>(static_cast<long long>(y) - radius, 0);
+    const long long j1 = std::min<long long>(static_cast<long long>(y) + radius, m_height - 1);
+    const long long i0 = std::max<long long>(static_cast<long long>(x) - radius, 0);
+    const long long i1 = std::min<long long>(static_cast<long long>(x) + radius, m_width - 1);
+    for (long long j = j0; j <= j1; ++j) {
+        for (long long i = i0; i <= i1; ++i) {
             const float w = (i == x && j == y) ? 1.0f : 0.125f;
             const unsigned char* p = at(static_cast<int>(i), static_cast<int>(j));
             sum[0] += p[1] * w;

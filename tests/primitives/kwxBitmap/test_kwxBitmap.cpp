@@ -175,6 +175,7 @@ TEST(kwxBitmapStorage, CopiesNeedEqualSizes)
 
 TEST(kwxBitmapImage, ImageConversionBothWays)
 {
+    ensureHandlers();
     kwxBitmap b(2, 1);
     put(b, 0, 0, {128, 200, 100, 50});
     put(b, 1, 0, {0, 7, 8, 9});
@@ -418,6 +419,7 @@ TEST(kwxBitmapLoad, BadFilesGiveAnEmptyRasterAndALogLine)
 
 TEST(kwxBitmapCache, OneBitmapPerPathWithoutCaseDeletedAtTheLastUnload)
 {
+    ensureHandlers();
     const auto dir = testFolder("cache");
     std::filesystem::create_directories(dir / "skins");
     ASSERT_TRUE(sampleImage().SaveFile(wxPath(dir / "skins" / "knob.png"), wxBITMAP_TYPE_PNG));

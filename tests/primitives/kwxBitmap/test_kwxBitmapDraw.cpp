@@ -341,3 +341,26 @@ TEST(kwxBitmapDraw, FrameColoursTheWholeBorder)
     EXPECT_EQ(px(b, 2, 2), kGrey);
     EXPECT_EQ(px(b, 4, 3), (Argb{200, 1, 1, 1}));
 }
+
+TEST(kwxBitmapDraw, ExtremeGeometryStaysInsideTheRaster)
+{
+    const int big = std::numeric_limits<int>::max();
+    const int small = std::numeric_limits<int>::min();
+    kwxBitmap b = greyRaster(8, 8);
+    b.drawRectangle(wxRect(-1000000000, -1000000000, big, big), *wxRED);
+    b.DrawEtchedRectangle(wxRect(-1000000000, -1000000000, big, big), 50);
+    b.DrawEtchedRectangle(wxRect(-1000000000, -1000000000, big, big), *wxRED, true);
+    b.fillBox(*wxRED, small, small, big, big, -1, -1, -1, -1);
+    b.scrollX(small);
+    b.scrollX(big);
+    EXPECT_EQ(b.getPixel(3, 3, big / 2), wxColour(255, 0, 0));
+    b.fillAsHighlight(*wxRED);
+    b.drawVerticalLine(*wxRED, 3, -1e30f, 1e30f, -1e30f, 1e30f);
+    // A rectangle of height 1 at the top has its bottom side on row -1: only
+    // its top side (columns 2 to 4 of row 0) is drawn.
+    kwxBitmap c = greyRaster(8, 8);
+    c.drawRectangle(wxRect(2, 0, 4, 1), wxColour(1, 2, 3));
+    c.DrawEtchedRectangle(wxRect(2, 0, 4, 1), wxColour(1, 2, 3), false);
+    c.DrawEtchedRectangle(wxRect(2, 0, 4, 1), 30);
+    EXPECT_EQ(changed(c, kGrey), (std::set<std::pair<int, int>>{{2, 0}, {3, 0}, {4, 0}}));
+}
