@@ -200,6 +200,30 @@ public:
     void pixelSet(float x, float y, float red, float green, float blue, float weight);
     bool debug_peek() const { return Ok(); }
 
+    // ---- bitmap text (font strips; needs the GUI library kwx_bitmap_gui) -------
+    // Draws the string with its top-left corner at (x, y) from the font strip
+    // for (textSize, textBold) in textColour; amount scales the coverage.
+    // Characters are looked up by code 0..255 (others draw as '?').
+    void DrawText(const wxString& text, int x, int y, float amount = 1.0f);
+    // Sum of the glyph widths; height = textSize. Creates the strip if needed.
+    void GetTextExtent(const wxString& text, int* width, int* height);
+
+    // ---- glyph blend, tinted fill and the transfer characteristic -------------
+    // Composes the source rectangle tinted by colour: z = Qa / 255 * amount,
+    // colour clamp(trunc((Q + K) z + D (1 - z))), alpha the union of both
+    // alphas (amount does not enter it).
+    bool normal(const kwxBitmap* source, const wxColour& colour, int x, int y, int w, int h, int sx, int sy, float amount);
+    // Blends the colour into columns x0..x1 - 1, rows y0..y1 - 1 (clipped);
+    // alpha becomes 255.
+    void set(const wxColour& colour, int x0, int y0, int x1, int y1, float amount);
+    // Black-on-white rendering to a mask: alpha 255 - trunc((r + g + b) / 3), colour 0.
+    void fixupFontAlpha();
+    // Adds a same-sized characteristic: P + (T - 127) * Ta / 255 per channel.
+    void transferChar(const kwxBitmap* characteristic);
+    // Turns this raster into a characteristic: (P - mean) * contrast + 127 per
+    // channel. The saturation factor does not change the result.
+    void composeTransferChar(float saturation, float contrast);
+
     // ---- compositing ----------------------------------------------------------
     // Region rule shared by the rectangle forms: destination (x, y), size (w, h),
     // source origin (sx, sy); clipped at the destination, a negative source
