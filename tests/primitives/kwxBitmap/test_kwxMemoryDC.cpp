@@ -6,62 +6,12 @@
 
 #include "kwxBitmapTestSupport.h"
 
+#include "kwxBitmapGuiFixture.h"
+
 #include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/debug.h>
 #include <wx/font.h>
-#include <wx/init.h>
 
-#include <cstdlib>
-#include <string>
-
-namespace {
-
-class TestApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
-
-bool g_guiUp = false;
-
-void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
-{
-    ADD_FAILURE() << "wx assert " << file.utf8_string() << ":" << line << " " << func.utf8_string() << " "
-                  << cond.utf8_string() << " " << msg.utf8_string();
-}
-
-class MemoryDCGui : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-#ifndef KWX_SANITIZER_BUILD
-        if (std::getenv("DISPLAY") == nullptr)
-            return;
-        wxApp::SetInstance(new TestApp);
-        static int argc = 1;
-        static char name[] = "test_kwxMemoryDC";
-        static char* argv[] = {name, nullptr};
-        g_guiUp = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-        if (g_guiUp)
-            wxSetAssertHandler(failOnAssert);
-#endif
-    }
-    static void TearDownTestSuite()
-    {
-        if (g_guiUp)
-            wxEntryCleanup();
-        g_guiUp = false;
-    }
-    void SetUp() override
-    {
-        if (!g_guiUp)
-            GTEST_SKIP() << "no display";
-    }
-};
-
-} // namespace
+using MemoryDCGui = BitmapGui;
 
 TEST_F(MemoryDCGui, TextLandsInTheRasterAndUntouchedPixelsKeepTheirBytes)
 {
