@@ -15,6 +15,23 @@ using kwx_bitmap::Rgb;
 using kwx_bitmap::rgbOf;
 using kwx_bitmap::store;
 
+namespace {
+
+// k / 255 for every byte k, each the same single-precision quotient the
+// formulas name, computed once.
+struct ByteFractions
+{
+    float v[256];
+    ByteFractions()
+    {
+        for (int k = 0; k < 256; ++k)
+            v[k] = static_cast<float>(k) / 255.0f;
+    }
+};
+const ByteFractions kFraction;
+
+} // namespace
+
 bool kwxBitmap::normal(const kwxBitmap* source, const wxColour& colour, int x, int y, int w, int h, int sx, int sy, float amount)
 {
     if (source == nullptr || !source->Ok() || !usable() || !source->usable())
@@ -27,12 +44,16 @@ bool kwxBitmap::normal(const kwxBitmap* source, const wxColour& colour, int x, i
         unsigned char* d = at(r.x, r.y + i);
         const unsigned char* q = source->at(r.sx, r.sy + i);
         for (int j = 0; j < r.w; ++j, d += 4, q += 4) {
-            const float qa = q[0] / 255.0f;
+            // No coverage over a transparent or opaque pixel changes nothing:
+            // the colour keeps D exactly and the alpha works out to D's.
+            if (q[0] == 0 && (d[0] == 0 || d[0] == 255))
+                continue;
+            const float qa = kFraction.v[q[0]];
             const float z = qa * amount;
             d[1] = store((q[1] + k.r) * z + d[1] * (1.0f - z));
             d[2] = store((q[2] + k.g) * z + d[2] * (1.0f - z));
             d[3] = store((q[3] + k.b) * z + d[3] * (1.0f - z));
-            d[0] = store((1.0f - (1.0f - qa) * (1.0f - d[0] / 255.0f)) * 255.0f);
+            d[0] = store((1.0f - (1.0f - qa) * (1.0f - kFraction.v[d[0]])) * 255.0f);
         }
     }
     return true;

@@ -122,3 +122,25 @@ TEST(kwxBitmapText, TransferCharacteristic)
     EXPECT_EQ(px(two, 0, 0), (Argb{255, 117, 127, 127}));
     EXPECT_EQ(px(two, 1, 0), (Argb{255, 137, 127, 127}));
 }
+
+TEST(kwxBitmapText, GlyphBlendOfEveryCoverageOverEveryAlpha)
+{
+    // All 256 x 256 pairs of glyph coverage and destination alpha against the
+    // formula written out, so that no shortcut of the blend changes a byte.
+    kwxBitmap glyph(256, 1), dst(256, 256);
+    for (int x = 0; x < 256; ++x)
+        put(glyph, x, 0, {x, 10, 0, 255});
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            put(dst, x, y, {y, 100, 30, 250});
+    for (int y = 0; y < 256; ++y)
+        EXPECT_TRUE(dst.normal(&glyph, wxColour(40, 200, 7), 0, y, 256, 1, 0, 0, 0.7f));
+    auto store = [](float v) { return v > 0.0f ? (v >= 255.0f ? 255 : static_cast<int>(v)) : 0; };
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const float qa = x / 255.0f, z = qa * 0.7f;
+            const Argb expected{store((1.0f - (1.0f - qa) * (1.0f - y / 255.0f)) * 255.0f), store((10 + 40) * z + 100 * (1.0f - z)),
+                                store((0 + 200) * z + 30 * (1.0f - z)), store((255 + 7) * z + 250 * (1.0f - z))};
+            ASSERT_EQ(px(dst, x, y), expected) << x << "," << y;
+        }
+}
