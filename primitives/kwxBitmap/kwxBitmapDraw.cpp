@@ -69,58 +69,59 @@ void kwxBitmap::drawLine(float x0, float y0, float x1, float y1, const wxColour&
     const float bottom = static_cast<float>(m_height - 1);
     const Rgb c = rgbOf(colour);
 
-    long long first = 0;
-    long long n = 0;
-    float px = x0;
-    float py = y0;
-    float f = 0.0f;
-    if (length <= kLongLine) {
-        n = static_cast<long long>(length);
-        f = length - static_cast<float>(n);
-    } else {
-        // Only the samples whose position can lie inside the raster.
-        double ta = 0.0;
-        double tb = length;
-        auto limit = [&](double start, double step, double hi) {
-            if (step == 0.0) {
-                if (!(start > 0.0 && start < hi))
-                    tb = -1.0;
-                return;
-            }
-            double a = (0.0 - start) / step;
-            double b = (hi - start) / step;
-            if (a > b)
-                std::swap(a, b);
-            ta = std::max(ta, a);
-            tb = std::min(tb, b);
-        };
-        limit(x0, sx, right);
-        limit(y0, sy, bottom);
-        if (!(ta <= tb))
+    auto sample = [&](float px, float py, float w) {
+        if (!(px > 0.0f && py > 0.0f && px < right && py < bottom))
             return;
-        n = static_cast<long long>(length);
-        f = length - static_cast<float>(n);
-        first = static_cast<long long>(std::floor(ta));
-        const long long last = std::min<long long>(n, static_cast<long long>(std::ceil(tb)));
-        if (last < n)
-            n = last, f = 1.0f;
-        px = static_cast<float>(x0 + first * static_cast<double>(sx));
-        py = static_cast<float>(y0 + first * static_cast<double>(sy));
-    }
-    for (long long i = first; i <= n; ++i) {
-        const float w = i < n ? strength : strength * f;
-        if (px > 0.0f && py > 0.0f && px < right && py < bottom) {
-            const int ix = static_cast<int>(px);
-            const int iy = static_cast<int>(py);
-            const float fx = px - ix;
-            const float fy = py - iy;
-            blend(at(ix, iy), c, (1.0f - fx) * (1.0f - fy) * w);
-            blend(at(ix, iy + 1), c, (1.0f - fx) * fy * w);
-            blend(at(ix + 1, iy), c, fx * (1.0f - fy) * w);
-            blend(at(ix + 1, iy + 1), c, fx * fy * w);
+        const int ix = static_cast<int>(px);
+        const int iy = static_cast<int>(py);
+        const float fx = px - ix;
+        const float fy = py - iy;
+        blend(at(ix, iy), c, (1.0f - fx) * (1.0f - fy) * w);
+        blend(at(ix, iy + 1), c, (1.0f - fx) * fy * w);
+        blend(at(ix + 1, iy), c, fx * (1.0f - fy) * w);
+        blend(at(ix + 1, iy + 1), c, fx * fy * w);
+    };
+    if (length <= kLongLine) {
+        const int n = static_cast<int>(length);
+        const float f = length - static_cast<float>(n);
+        float px = x0, py = y0;
+        for (int i = 0; i <= n; ++i) {
+            sample(px, py, i < n ? strength : strength * f);
+            px += sx;
+            py += sy;
         }
-        px += sx;
-        py += sy;
+        return;
+    }
+    // A long line: only the samples whose position can lie inside the raster
+    // (a stretch no longer than the raster's diagonal), placed by multiplication.
+    double ta = 0.0, tb = length;
+    auto limit = [&](double start, double step, double hi) {
+        if (step == 0.0) {
+            if (!(start > 0.0 && start < hi))
+                tb = -1.0;
+            return;
+        }
+        double a = (0.0 - start) / step;
+        double b = (hi - start) / step;
+        if (a > b)
+            std::swap(a, b);
+        ta = std::max(ta, a);
+        tb = std::min(tb, b);
+    };
+    limit(x0, sx, right);
+    limit(y0, sy, bottom);
+    if (!(ta <= tb))
+        return;
+    const double n = std::floor(static_cast<double>(length));
+    const float f = static_cast<float>(length - n);
+    const double first = std::floor(ta);
+    const double last = std::min(n, std::ceil(tb));
+    // At most the diagonal's worth of samples; counted in integers, since far
+    // out a double no longer changes by 1.
+    const long long count = std::min(static_cast<long long>(last - first), 2LL * (m_width + m_height) + 2);
+    for (long long k = 0; k <= count; ++k) {
+        const double i = first + static_cast<double>(k);
+        sample(static_cast<float>(x0 + i * sx), static_cast<float>(y0 + i * sy), i < n ? strength : strength * f);
     }
 }
 

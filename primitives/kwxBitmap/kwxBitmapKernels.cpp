@@ -286,6 +286,19 @@ void rotatePixelScalar(unsigned char* d, const unsigned char* o, const RotationP
 }
 
 #if KWX_BITMAP_X86
+// k / 255 for every byte k: the same single-precision quotients as the
+// divisions of the scalar form, computed once.
+struct ByteFractions
+{
+    float v[256];
+    ByteFractions()
+    {
+        for (int k = 0; k < 256; ++k)
+            v[k] = static_cast<float>(k) / 255.0f;
+    }
+};
+const ByteFractions kFraction;
+
 // One pixel's four bytes as floats (alpha, red, green, blue).
 inline __m128 pixelFloats(const unsigned char* p)
 {
@@ -310,11 +323,11 @@ void rotatePixelSse2(unsigned char* d, const unsigned char* o, const RotationPoi
     sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(q[3]), pixelFloats(f.p[3])));
     const __m128 P = _mm_mul_ps(sum, _mm_set1_ps(inv));
     const float a = S / 255.0f * opacity;
-    const float ov = o[0] / 255.0f * a;
+    const float ov = kFraction.v[o[0]] * a;
     const __m128 D = pixelFloats(d);
     __m128 B = D;
     if (f.g != nullptr) {
-        const float ga = f.g[0] / 255.0f * opacity;
+        const float ga = kFraction.v[f.g[0]] * opacity;
         B = _mm_add_ps(_mm_mul_ps(D, _mm_set1_ps(1.0f - ga)), _mm_mul_ps(pixelFloats(f.g), _mm_set1_ps(ga)));
     }
     const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(P, _mm_set1_ps(a)), _mm_set1_ps(1.0f - ov)),

@@ -110,6 +110,14 @@ TEST(kwxBitmapDraw, NonFiniteAndHugeLinesAreSafe)
     EXPECT_FALSE(changed(b, kGrey).empty());
     for (const auto& p : changed(b, kGrey))
         EXPECT_TRUE(p.second == 8 || p.second == 9) << p.first << "," << p.second;
+    // Lines as long as single precision allows end; so far out the sample
+    // positions are no longer exact, and at most the rows they cross change.
+    kwxBitmap far = greyRaster(16, 16);
+    far.drawLine(-9e18f, 8.5f, 9e18f, 8.5f, *wxRED, 1);
+    far.drawLine(-1e19f, 2.5f, 1e19f, 2.5f, *wxRED, 1); // the length overflows: nothing
+    for (const auto& p : changed(far, kGrey))
+        EXPECT_TRUE(p.second == 8 || p.second == 9) << p.first << "," << p.second;
+    far.drawLine(-6e18f, -6e18f, 6e18f, 6e18f, *wxRED, 1);
     // And one that misses it draws nothing.
     kwxBitmap c = greyRaster(16, 16);
     c.drawLine(-1e9f, 40.0f, 1e9f, 40.0f, *wxRED, 1);
