@@ -1,0 +1,59 @@
+#include "kwxFontBunch.h"
+
+#include <wx/fontenum.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+
+kwxFontBunch::kwxFontBunch(const wxString& name)
+{
+    setFaceName(name);
+}
+
+kwxFontBunch::~kwxFontBunch() = default;
+
+void kwxFontBunch::clear()
+{
+    for (auto& sizes : fonts)
+        for (auto& f : sizes)
+            f.reset();
+}
+
+void kwxFontBunch::setFaceName(const wxString& name)
+{
+    if (!faceName.empty() && faceName == name)
+        return;
+    clear();
+    family = wxFONTFAMILY_DEFAULT;
+    style = wxFONTSTYLE_NORMAL;
+    weight = wxFONTWEIGHT_LIGHT;
+    faceName = name;
+    // The toolkit answers any name it is given as the font's face, so whether
+    // the face exists is asked of the font list.
+    const wxFont probe(12, family, style, weight, false, faceName, wxFONTENCODING_DEFAULT);
+    if (faceName.empty() || !probe.IsOk() || !probe.GetFaceName().IsSameAs(faceName, false) ||
+        !wxFontEnumerator::IsValidFacename(faceName)) {
+        const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+        faceName = gui.GetFaceName();
+        family = gui.GetFamily();
+        style = gui.GetStyle();
+        weight = gui.GetWeight();
+    }
+}
+
+wxFont* kwxFontBunch::getFont(int size, bool bold)
+{
+    size = std::clamp(size, 1, kMaxSize);
+    std::unique_ptr<wxFont>& slot = fonts[size - 1][bold ? 1 : 0];
+    if (!slot) {
+        // The toolkit refuses a pixel height of 0, which size 1 would ask for.
+        const int height = std::max(size - 1, 1);
+        slot = std::make_unique<wxFont>(wxFontInfo(wxSize(0, height))
+                                            .Family(wxFONTFAMILY_DEFAULT)
+                                            .AntiAliased(true)
+                                            .Weight(bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_LIGHT)
+                                            .FaceName(faceName)
+                                            .Encoding(wxFONTENCODING_DEFAULT));
+    }
+    return slot.get();
+}
