@@ -13,6 +13,7 @@ packages=(
     qtractor
     jackd2
     libjack-jackd2-dev
+    libpixman-1-dev
 )
 missing=()
 for p in "${packages[@]}"; do
