@@ -106,7 +106,7 @@ bool kwxKnob::OnDoComposeBitmap()
 {
     if (pBack && fOpacity == 1.0f)
         pCanvas->normal(pBack, 0, 0, fOpacity);
-    const float c = bIntegerLocked ? getValueCoeff(std::ceil(fValue - 0.5f)) : getValueCoeff();
+    const float c = faceCoeff();
     const float angle = getRadianFromCoeff(c);
     if (pRotate)
         pCanvas->BlitRotatedOverlayBackground(pRotate, pOverlay, pRotateShadow, KWX_ANGLE_START - angle, fOpacity);

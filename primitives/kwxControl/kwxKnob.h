@@ -10,6 +10,8 @@
 
 #include <wx/xrc/xmlres.h>
 
+#include <cmath>
+
 // Timer identifier and period of the drag timer.
 constexpr int KWX_KNOB_TIMER_ID = 100;
 extern const int g_iTimerUpdateMs;
@@ -45,6 +47,9 @@ public:
     bool isTimerRunning() const { return timer.IsRunning(); }
     int getLastPostedInt() const { return iLastPostedInt; }
     bool hasHandle() const { return pHandleMin && pHandleMax; }
+    // The linear coefficient the face shows: an integer-locked knob shows the
+    // nearest whole number (halves rounding down).
+    float faceCoeff() const { return bIntegerLocked ? getValueCoeff(std::ceil(fValue - 0.5f)) : getValueCoeff(); }
     // Press state and the pointer's height at the previous tick, as a press
     // through the toolkit leaves them.
     void setPressedForTest(bool pressed, int screenY)
