@@ -248,7 +248,7 @@ wxObject* kwxKnobXmlHandler::DoCreateResource()
     XRC_MAKE_INSTANCE(knob, kwxKnob)
     knob->SetBackgroundStyle(wxBG_STYLE_PAINT);
     knob->wxControl::Create(m_parentAsWindow, GetID(), GetPosition(), GetSize(), GetStyle("style", 0) | wxBORDER_NONE,
-                            wxDefaultValidator, wxControlNameStr);
+                            wxDefaultValidator, GetName());
     auto number = [this](const char* name) { return kwxParseSkinFloat(GetText(name).utf8_string()); };
     if (HasParam("fLog"))
         knob->setLog(number("fLog"));
