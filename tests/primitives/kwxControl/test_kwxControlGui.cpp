@@ -790,6 +790,8 @@ TEST_F(ControlGui, MouseDragRaisesTheKnobInsideOneEditGesture)
         engine.automationToHost(kwxtest::kGain, 10.0f * k->getValue());
         e.Skip();
     });
+    // Away from the corner where other programs' windows open, on top.
+    frame->Move(700, 560);
     frame->Raise();
     pump(250);
     const wxPoint centre = k->ClientToScreen(wxPoint(32, 32));
