@@ -464,6 +464,82 @@ TEST_F(ControlGui, MultiLineTextGoesDownOneLineHeightPerLineFeed)
     EXPECT_EQ(inkIn(43, 80), 0); // the empty third line
 }
 
+TEST_F(ControlGui, LayeredBitmapsCrossFadeInsideAllThreeRasters)
+{
+    auto* p = new Probe(panel, wxPoint(10, 10));
+    kwxBitmap background(6, 6), a(4, 4), b(4, 4);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            background.setPixel(x, y, 40, 40, 40, 255);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            a.setPixel(x, y, 200, 200, 200, 255);
+            b.setPixel(x, y, 0, 0, 0, 0);
+        }
+    struct Case
+    {
+        int x, y, w, h;
+        float opacity;
+        int inside;                  // expected channel value where drawn
+        int x0, x1, y0, y1;          // drawn region of the background
+    };
+    // alpha 0.5: 100 x 0.5 + 0.5 x 40 = 70; at opacity 0.5: 70 x 0.5 + 40 x 0.5 = 55
+    const Case cases[] = {
+        {1, 1, 2, 2, 1.0f, 70, 1, 3, 1, 3},
+        {-2, -1, 10, 10, 1.0f, 70, 0, 2, 0, 3},  // clipped by the layers and the background
+        {4, 4, 10, 10, 0.5f, 55, 4, 6, 4, 6},    // clipped by the background
+        {7, 0, 3, 3, 1.0f, 0, 0, 0, 0, 0},       // wholly outside
+    };
+    for (const Case& c : cases) {
+        kwxBitmap g(&background);
+        p->drawLayeredBitmaps(&g, &a, &b, c.x, c.y, c.w, c.h, 0.5f, c.opacity);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const bool drawn = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+                EXPECT_EQ(g.at(x, y)[1], drawn ? c.inside : 40) << c.x << "," << c.y << " at " << x << "," << y;
+                EXPECT_EQ(g.at(x, y)[0], 255);
+            }
+    }
+    ulxLogCapture log;
+    p->drawLayeredBitmaps(&background, nullptr, &b, 0, 0, 2, 2, 0.5f, 1.0f);
+    EXPECT_TRUE(log.contains("Could not access raw data of bitmap pA"));
+}
+
+TEST_F(ControlGui, GesturesReachTheCallbackAndLostReleasesAreCompleted)
+{
+    struct Counter : kwxControlCallback
+    {
+        int down = 0, up = 0, move = 0;
+        void OncbOnMouseLeftClickDown() override { ++down; }
+        void OncbOnMouseLeftClickUp() override { ++up; }
+        void OncbOnMouseMove() override { ++move; }
+    } cb;
+    auto* p = new Probe(panel, wxPoint(10, 10));
+    p->setCallback(&cb);
+    wxMouseEvent down = mouseAt(wxEVT_LEFT_DOWN, 5, 5);
+    p->OnLDown(down);
+    wxMouseEvent drag = mouseAt(wxEVT_MOTION, 6, 6);
+    drag.SetLeftDown(true);
+    p->OnMouseMove(drag);
+    EXPECT_EQ(p->getMousePosition(), wxPoint(6, 6));
+    // The release simulated by the timer.
+    p->simulateButtonUp(5);
+    pump(80);
+    EXPECT_FALSE(p->isPressed());
+    EXPECT_EQ(cb.down, 1);
+    EXPECT_EQ(cb.move, 1);
+    EXPECT_EQ(cb.up, 1);
+    // A move that finds the button up completes the lost release first.
+    p->OnLDown(down);
+    ulxLogCapture log;
+    wxMouseEvent hover = mouseAt(wxEVT_MOTION, 7, 7);
+    p->OnMouseMove(hover);
+    EXPECT_TRUE(log.contains("Missing a mouse up event. Forcing..."));
+    EXPECT_FALSE(p->isPressed());
+    EXPECT_EQ(cb.up, 2);
+    EXPECT_EQ(cb.move, 2);
+}
+
 // ---- knob: drag, inertia, steps and glide ------------------------------------------
 
 TEST_F(ControlGui, KnobFollowsThePointerWithGainAndPostsEveryTick)
