@@ -505,6 +505,59 @@ TEST_F(ControlGui, LayeredBitmapsCrossFadeInsideAllThreeRasters)
     EXPECT_TRUE(log.contains("Could not access raw data of bitmap pA"));
 }
 
+TEST_F(ControlGui, FaceLiesOnThePanelPatchAndTakesItsTexture)
+{
+    // A checker background: 50 where x + y is even, 150 where odd.
+    kwxBitmap background(200, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const unsigned char v = (x + y) % 2 == 0 ? 50 : 150;
+            background.setPixel(x, y, v, v, v, 255);
+        }
+    kwxBitmap* pointer = &background;
+    struct Case
+    {
+        bool transfer;
+        int even, odd; // canvas values over even and odd background pixels
+    };
+    // The map is (P - 100) x 0.5 + 127 and adds (T - 127): 50 - 25, 150 + 25.
+    for (const Case& c : {Case{false, 50, 150}, Case{true, 25, 175}}) {
+        auto* p = new Probe(panel, wxPoint(11, 20));
+        p->setUseTransferChar(c.transfer, 0.0f, 0.5f);
+        p->setParentBitmap(&pointer);
+        ASSERT_TRUE(p->composeNow());
+        const kwxBitmap* canvas = p->getCanvas();
+        for (int y = 0; y < 30; y += 7)
+            for (int x = 0; x < 40; x += 3) {
+                const bool even = (x + 11 + y + 20) % 2 == 0;
+                EXPECT_EQ(canvas->at(x, y)[1], even ? c.even : c.odd) << c.transfer << " " << x << "," << y;
+            }
+        p->Destroy();
+    }
+    // Without a background the control's own colour lies under the face.
+    auto* bare = new Probe(panel, wxPoint(11, 20));
+    bare->SetBackgroundColour(wxColour(1, 2, 3));
+    ASSERT_TRUE(bare->composeNow());
+    EXPECT_EQ(bare->getCanvas()->at(5, 5)[1], 1);
+    EXPECT_EQ(bare->getCanvas()->at(5, 5)[3], 3);
+    EXPECT_EQ(bare->getCanvas()->at(5, 5)[0], 255);
+}
+
+TEST_F(ControlGui, ColourModifiersReachTheKnobImagesLoadedBefore)
+{
+    kwxKnob* plain = makeKnob(1);
+    kwxKnob* dark = makeKnob(1, wxPoint(200, 100));
+    dark->setHSLModifiers("0 0 -0.5"); // brightness factor 0.5 on the face
+    plain->setValue(0.5f);
+    dark->setValue(0.5f);
+    ASSERT_TRUE(plain->composeNow());
+    ASSERT_TRUE(dark->composeNow());
+    // A point of the grey disc away from the pointer.
+    const int a = plain->getCanvas()->at(44, 40)[1], b = dark->getCanvas()->at(44, 40)[1];
+    EXPECT_NEAR(a, 90, 2);
+    EXPECT_LT(b, a - 20);
+}
+
 TEST_F(ControlGui, GesturesReachTheCallbackAndLostReleasesAreCompleted)
 {
     struct Counter : kwxControlCallback
