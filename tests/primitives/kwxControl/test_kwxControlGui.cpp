@@ -934,6 +934,7 @@ TEST_F(ControlGui, MouseDragRaisesTheKnobInsideOneEditGesture)
         sim.MouseMove(centre.x, centre.y - 4 * i);
         pump(25);
     }
+    pump(60); // ticks take the last movement before the release
     sim.MouseUp();
     pump(100);
     EXPECT_FALSE(k->isPressed());
