@@ -22,8 +22,11 @@ bool gui()
     return up;
 }
 
+// What one tick does: 0 the step and the composition, 1 the step alone,
+// 2 the composition alone.
 void BM_KnobDragTick(benchmark::State& state)
 {
+    const int part = static_cast<int>(state.range(0));
     if (!gui()) {
         state.SkipWithError("no display");
         return;
@@ -47,20 +50,32 @@ void BM_KnobDragTick(benchmark::State& state)
     knob->setPressedForTest(true, 1000);
     int y = 1000, direction = -1;
     wxMouseEvent event(wxEVT_MOTION);
+    int sincePosted = 0;
     for (auto _ : state) {
+        if (++sincePosted == 4096) {
+            // The panel takes the posted scroll events, as its event loop would.
+            state.PauseTiming();
+            wxTheApp->ProcessPendingEvents();
+            sincePosted = 0;
+            state.ResumeTiming();
+        }
         y += direction;
         if (y <= 960 || y >= 1040)
             direction = -direction;
         event.SetPosition(wxPoint(0, y));
-        knob->OnPseudoMouseMoveControl(event);
-        knob->composeNow();
+        if (part != 2)
+            knob->OnPseudoMouseMoveControl(event);
+        else
+            knob->refreshControl(false);
+        if (part != 1)
+            knob->composeNow();
         benchmark::DoNotOptimize(knob->getCanvas());
     }
     state.counters["value"] = knob->getValue();
     frame->Destroy();
-    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessPendingEvents(); // the posted scroll events go with the frame
     std::filesystem::remove_all(root);
 }
-BENCHMARK(BM_KnobDragTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KnobDragTick)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
