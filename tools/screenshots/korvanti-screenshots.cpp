@@ -9,8 +9,10 @@
 //
 //     korvanti-screenshots <data folder> <output folder>
 //
-// The data folder holds skins/ (the build's data tree). Exit status 0 when
-// every check holds, 1 when one fails, 77 without a display.
+// The data folder holds skins/ (the build's data tree). For each picture
+// NAME.png it writes NAME.txt: "window W H", then one line per control,
+// label and tip: kind, name, x, y, width, height (and a label's text). Exit
+// status 0 when every check holds, 1 when one fails, 77 without a display.
 #include "kwxAtomicWrite.h"
 #include "kwxBitmap.h"
 #include "kwxControl.h"
