@@ -391,6 +391,7 @@ protected:
     kwxModuleCoreInfoList moduleStock;
     bool tweakWindowOpen = false;
     int m_iCurrentAutomatableParameter = -1; // open host edit gesture; GUI thread only
+    bool m_bEditGesturePressed = false;      // a control is held between begin and end; GUI thread only
     std::atomic<bool> midiAware{true};
     std::atomic<int> maximumHostBlock{kDefaultMaximumBlock}; // longest host block processed in one piece
     std::atomic<int> preparedHostBlock{0};   // maximum the buffers are sized for

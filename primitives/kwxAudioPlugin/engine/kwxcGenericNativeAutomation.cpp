@@ -258,6 +258,12 @@ bool kwxcGenericNative<T, Q>::automationToHost(int id, float value)
     }
     logAutomationToHost(index, value, info->fMin, info->fMax);
     formatWrapper->OnSendAutomationToHost(index, value, info->fMin, info->fMax);
+    // A change outside a press (a knob coasting on after its release, a change event
+    // handled after the release) closes its own gesture, so a host never keeps one open.
+    if (!m_bEditGesturePressed) {
+        formatWrapper->OnSendAutomationToHostEnd(index);
+        m_iCurrentAutomatableParameter = -1;
+    }
     return true;
 }
 
@@ -298,11 +304,13 @@ void kwxcGenericNative<T, Q>::beginEditGesture()
     if (m_iCurrentAutomatableParameter != -1)
         KWX_LOG(ULX_LOG_BUG, "m_iCurrentAutomatableParameter != -1, Forcing... Probably double click.");
     m_iCurrentAutomatableParameter = -1;
+    m_bEditGesturePressed = true;
 }
 
 template <typename T, int Q>
 void kwxcGenericNative<T, Q>::endEditGesture()
 {
+    m_bEditGesturePressed = false;
     if (!isAutomationOn() || formatWrapper == nullptr || m_iCurrentAutomatableParameter == -1)
         return;
     formatWrapper->OnSendAutomationToHostEnd(m_iCurrentAutomatableParameter);

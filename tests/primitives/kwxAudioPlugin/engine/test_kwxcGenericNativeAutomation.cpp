@@ -211,6 +211,16 @@ TYPED_TEST(HostAutomation, EditGesturesReachTheWrapper)
     EXPECT_EQ(w.events[2], "begin 2");
     EXPECT_EQ(w.events[4], "end 2");
 
+    // A change after the release (a knob coasting on) is a gesture of its own:
+    // the host never keeps one open.
+    w.events.clear();
+    EXPECT_TRUE(e.automationToHost(kwxtest::kVolume, 4.0f));
+    EXPECT_TRUE(e.automationToHost(kwxtest::kVolume, 5.0f));
+    e.endEditGesture();
+    EXPECT_EQ(w.events, (std::vector<std::string>{
+                            "begin 2", "value 2 4.000000 -32.000000 32.000000", "end 2",
+                            "begin 2", "value 2 5.000000 -32.000000 32.000000", "end 2"}));
+
     // Parameters that are not host-automatable are refused.
     EXPECT_FALSE(e.automationToHost(kwxtest::kHighId, 1.0f));
     EXPECT_FALSE(e.automationToHost(-1, true));
