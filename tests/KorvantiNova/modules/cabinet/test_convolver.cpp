@@ -1,4 +1,4 @@
-#include "kwxFakeCoreAccess.h"
+#include "kwxOverviewChecks.h"
 #include "kwxTweakOverview.h"
 #include "KvnRegister_cabinet.h"
 #include "MODULE_CORE_INFO.h"

@@ -1,6 +1,6 @@
 // The shared record: factory values, the parameter mapping of each module and
 // the preset operations.
-#include "kwxFakeCoreAccess.h"
+#include "kwxOverviewChecks.h"
 #include "kwxTweakOverview.h"
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kwxFakeCoreAccess.h"
+#include "kwxOverviewChecks.h"
 #include "kwxTweakOverview.h"
 #include "TweakModuleGenfilterCore.h"
 #include "fx_gr8.h"

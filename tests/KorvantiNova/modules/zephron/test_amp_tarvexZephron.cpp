@@ -1,5 +1,5 @@
 // The Zephron amplifier's record, parameters, preset exchange and tweak list.
-#include "kwxFakeCoreAccess.h"
+#include "kwxOverviewChecks.h"
 #include "kwxTweakOverview.h"
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The generic power amplifier: record, laws, tweak list, preparation, chain.
-#include "kwxFakeCoreAccess.h"
+#include "kwxOverviewChecks.h"
 #include "kwxTweakOverview.h"
 #include <gtest/gtest.h>
 
