@@ -6,6 +6,7 @@
 #include "II_miscCoreAccess.h"
 #include "kwxTweakList.h"
 #include "kwxTweakOverview.h"
+#include "kwxcTube3.h"
 
 const kwxEditorSliderSpec TweakModuleTubeV2Core::kSliderSpecs[kSliderCount] = {
     {10003, "VPP", 50.0f, 500.0f, -1.0f, "%.0f Volt", "The voltage, as delivered by the powersupply."},
@@ -214,6 +215,8 @@ void TweakModuleTubeV2Core::onTemplate(int entry)
     TUBE_SET loaded{};
     if (m_stage != nullptr)
         m_stage->loadTemplateII(n, loaded);
+    else
+        kwxcTube3<float, 0>::loadTemplate(n, loaded); // the same templates, without a stage
     if (m_onlyInternals) {
         TUBE_SET& r = *m_record;
         r.mu = loaded.mu;

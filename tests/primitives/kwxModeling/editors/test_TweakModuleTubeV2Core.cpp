@@ -111,6 +111,14 @@ TEST(TweakModuleTubeV2Core, OnlyLoadInternalsChangesWordsZeroToFiveAndTwentyFive
     const TUBE_SET t0 = templateRecord(0);
     EXPECT_EQ(std::memcmp(&r, &t0, sizeof r), 0);
     EXPECT_FLOAT_EQ(ed.slider(TweakModuleTubeV2Core::kVpp).getValue(), float(t0.vpp));
+
+    // Without a stage the editor reads the same templates.
+    TUBE_SET alone = templateRecord(1);
+    TweakModuleTubeV2Core lone;
+    lone.setStruct(&alone, nullptr, nullptr, 1, 0);
+    lone.onTemplate(4);
+    for (int w : {0, 1, 2, 3, 4, 5, 25, 26, 27})
+        EXPECT_EQ(word(alone, w), word(t5, w)) << "word " << w;
 }
 
 TEST(TweakModuleTubeV2Core, ConfigurationRadiosRescaleTheTransformerImpedance)
