@@ -1,15 +1,18 @@
 // How long the filter-band editor holds the engine's lock per change (the
 // copy of a finished design into the running instances; goal: a tenth of a
 // 64-frame block at 48 kHz, 0.13 ms), a signal-I/O drag step with the bank's
-// refresh (goal 1 ms) and the overview's layout and hit test.
+// refresh (goal 1 ms), the overview's layout and hit test, and the tube
+// editor's Bode run through its private stage (goal 1 s with the plot).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "TweakModuleGenfilterCore.h"
 #include "TweakModuleSignalIOCore.h"
 #include "kwxFakeCoreAccess.h"
+#include "kwxTubeTransferPlot.h"
 #include "kwxTweakOverview.h"
 #include "kwxcSignalIO.h"
 
@@ -92,5 +95,30 @@ void BM_OverviewLayoutAndHover(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OverviewLayoutAndHover)->Unit(benchmark::kMicrosecond);
+
+// A sweep source that records nothing: the stage's share of the run.
+struct SweepOnly
+{
+    double phase = 0.0, increment = 6.283 / 44100.0;
+    void probe_line(double& v, bool, int line, char*)
+    {
+        if (line == -1) {
+            v = 0.001 * std::sin(phase);
+            phase += increment;
+            increment *= 1.0000305;
+        }
+    }
+};
+
+void BM_TubeBodeMeasure(benchmark::State& state)
+{
+    TUBE_SET record{};
+    kwxcTube3<float, 0>::loadTemplate(1, record);
+    for (auto _ : state) {
+        SweepOnly flogger;
+        benchmark::DoNotOptimize(kwxTubeBodeMeasure(record, flogger, 32768));
+    }
+}
+BENCHMARK(BM_TubeBodeMeasure)->Unit(benchmark::kMillisecond);
 
 } // namespace

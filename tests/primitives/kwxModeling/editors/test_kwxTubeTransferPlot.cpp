@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -94,6 +96,60 @@ TEST(TubeTransferPlot, GainLine)
     EXPECT_EQ(kwxTransferGainLine(1.0), "Voltage gain: 1.00 (0.00 dB)");
     EXPECT_EQ(kwxTransferGainLine(0.0), "Voltage gain: 0.00 (-340282346638528859811704183484516925440.00 dB)");
     EXPECT_EQ(kwxTransferGainLine(-2.0), "Voltage gain: -2.00 (-340282346638528859811704183484516925440.00 dB)");
+}
+
+} // namespace
+
+namespace {
+
+// Feeds a fixed sine as the reference and keeps what each line was given.
+struct SpyFlogger
+{
+    long calls[2] = {0, 0};
+    std::vector<double> sent, received;
+    double phase = 0.0;
+    void probe_line(double& v, bool on, int line, char*)
+    {
+        if (!on)
+            return;
+        if (line == -1) {
+            v = 0.001 * std::sin(phase);
+            phase += 0.01;
+            sent.push_back(v);
+            ++calls[0];
+        } else {
+            EXPECT_EQ(line, 959);
+            received.push_back(v);
+            ++calls[1];
+        }
+    }
+};
+
+TEST(TubeBodeMeasure, TwentyBlocksThroughAPrivateStageAt44100)
+{
+    struct Case
+    {
+        int type, configuration;
+    };
+    for (const Case& c : {Case{1, 0}, Case{8, 2}, Case{8, 3}}) {
+        TUBE_SET r = templateRecord(c.type);
+        r.configuration = c.configuration;
+        SpyFlogger flogger;
+        EXPECT_EQ(kwxTubeBodeMeasure(r, flogger, 32768), 655360);
+        EXPECT_EQ(flogger.calls[0], 655360);
+        EXPECT_EQ(flogger.calls[1], 655360);
+        // An independent stage fed the same samples gives the same outputs.
+        kwxcTube3<double, 1> stage;
+        TUBE_SET copy = r;
+        stage.setup(44100.0f, &copy);
+        for (std::size_t i = 0; i < 2000; ++i) {
+            const double x = flogger.sent[i];
+            const double y = c.configuration == 0 ? stage.process_plate_follower_sag_new2_os(x, 1.0, 0)
+                                                  : stage.process_pentode_os(x, -x, 1.0, 0);
+            ASSERT_EQ(flogger.received[i], y) << i;
+        }
+    }
+    EXPECT_STREQ(kwxTubeBodeRun::kTitle, "Bode (frequency response)");
 }
 
 } // namespace
