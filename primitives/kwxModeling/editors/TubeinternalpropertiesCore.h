@@ -14,6 +14,9 @@ public:
     enum Slider { kMu, kEx, kKg1, kKp, kKvb, kGridPlate, kSliderCount };
     static const kwxEditorSliderSpec kSliderSpecs[kSliderCount];
     static constexpr int kDoneId = 10030;
+    static constexpr const char* kCaption = "Tube internal properties";
+    // The page's two-line note (translated by the dialog).
+    static constexpr const char* kNote = "For details, please see\nthe user guide, chapter \"Tube stages\".";
 
     TubeinternalpropertiesCore();
 

@@ -45,6 +45,29 @@ public:
     static constexpr int kTemplates = 18;
     static constexpr int kCharacters = 16;
     static const char* const kCharacterNames[kCharacters];
+    // Identifiers of the controls that are not record-bound sliders.
+    static constexpr int kTemplateId = 10008;
+    static constexpr int kOnlyInternalsId = 10021;
+    static constexpr int kEditInternalsId = 10028;
+    static constexpr int kCharacterId = 10002;
+    static constexpr int kPlateFollowerId = 10016;
+    static constexpr int kPushPullId = 10019;
+    static constexpr int kSingleEndedId = 10011;
+    static constexpr int kBypassId = 10013;
+    static constexpr int kForceBiasId = 10124;
+    static constexpr int kSineWaveId = 10004;
+    static constexpr int kTransientId = 10027;
+    static constexpr int kTransferId = 10031;
+    static constexpr int kBodeId = 10115;
+    static constexpr int kPictureId = 10118;
+    static constexpr int kApplyId = 10018;
+    static constexpr int kDoneId = 10030;
+    static constexpr int kDisableId = 10125;
+    static constexpr int kInternalsPageId = 10029;
+    static constexpr const char* kOnlyInternalsTooltip =
+        "When selecting a tube type above, only load\nits internal parameters, and do not reset the\n"
+        "configuration parameters below.";
+    static constexpr const char* kDisableTooltip = "Checking this option completely disables this tube component.";
 
     struct TemplateEntry
     {
