@@ -90,3 +90,49 @@ void kwxTweakList::addTweak(SIGNALIO_SET* set, II_kwxcSignalIO* io)
     e.processor = io;
     e.instances = 1;
 }
+
+namespace {
+struct WindowBindingEntry
+{
+    const void* window;
+    void* core;
+};
+std::vector<WindowBindingEntry>& windowBindings()
+{
+    static std::vector<WindowBindingEntry> bindings;
+    return bindings;
+}
+} // namespace
+
+kwxWindowBinding::kwxWindowBinding(const void* window, void* core) : m_window(window), m_core(core)
+{
+    windowBindings().push_back({window, core});
+}
+
+kwxWindowBinding::~kwxWindowBinding()
+{
+    auto& b = windowBindings();
+    for (auto it = b.end(); it != b.begin();) {
+        --it;
+        if (it->window == m_window && it->core == m_core) {
+            b.erase(it);
+            return;
+        }
+    }
+}
+
+void* kwxWindowBinding::find(const void* window)
+{
+    if (window == nullptr)
+        return nullptr;
+    const auto& b = windowBindings();
+    for (auto it = b.rbegin(); it != b.rend(); ++it)
+        if (it->window == window)
+            return it->core;
+    return nullptr;
+}
+
+kwxTweakList* kwxTweakListOf(tweakModuleDialog* dialog)
+{
+    return static_cast<kwxTweakList*>(kwxWindowBinding::find(dialog));
+}

@@ -87,3 +87,37 @@ private:
     TWEAK_PARAM& append(int type, int column, const char* label, const char* picture);
     void addFilter(int type, GENFILTER_SET* set, void* filters, int count, const char* label, int flags);
 };
+
+// Which component list an open overview fills. The overview binds its list
+// for its lifetime; a module core's setupTweakableList(dialog) adds its entries
+// to kwxTweakListOf(dialog), which is null for a dialog with nothing bound.
+// Bindings are made and read on the GUI thread only.
+class tweakModuleDialog;
+kwxTweakList* kwxTweakListOf(tweakModuleDialog* dialog);
+
+// Pairs a window with the headless object that does its work, for as long as
+// the binding lives. A window bound twice answers with the newest binding.
+class kwxWindowBinding
+{
+public:
+    kwxWindowBinding(const void* window, void* core);
+    ~kwxWindowBinding();
+    kwxWindowBinding(const kwxWindowBinding&) = delete;
+    kwxWindowBinding& operator=(const kwxWindowBinding&) = delete;
+    // The core bound to window, or null.
+    static void* find(const void* window);
+
+private:
+    const void* m_window;
+    void* m_core;
+};
+
+// The overview's binding of its list.
+class kwxTweakListBinding
+{
+public:
+    kwxTweakListBinding(tweakModuleDialog* dialog, kwxTweakList& list) : m_binding(dialog, &list) {}
+
+private:
+    kwxWindowBinding m_binding;
+};

@@ -92,10 +92,12 @@ glowcrestFamily<T, Q>::~glowcrestFamily()
 }
 
 template <typename T, int Q>
-int glowcrestFamily<T, Q>::setupTweakableList(tweakModuleDialog*)
+int glowcrestFamily<T, Q>::setupTweakableList(tweakModuleDialog* dialog)
 {
     tweakList.clear();
     fillTweakList(tweakList);
+    if (kwxTweakList* overview = kwxTweakListOf(dialog))
+        fillTweakList(*overview);
     return 1;
 }
 

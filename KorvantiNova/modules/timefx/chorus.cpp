@@ -252,5 +252,15 @@ void chorus<T, Q>::describeTweaks(kwxTweakList& list)
         list.addTweak(&preset.colour[k], filters[k], 1, labels[k], 0);
 }
 
+template <typename T, int Q>
+int chorus<T, Q>::setupTweakableList(tweakModuleDialog* dialog)
+{
+    kwxTweakList* overview = kwxTweakListOf(dialog);
+    if (overview == nullptr)
+        return 0;
+    describeTweaks(*overview);
+    return 1;
+}
+
 template class chorus<float, 0>;
 template class chorus<double, 1>;

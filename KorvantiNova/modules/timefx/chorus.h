@@ -58,6 +58,8 @@ public:
 
     // The entries this module offers the tweak overview (filter editors).
     void describeTweaks(kwxTweakList& list);
+    // Adds the entries of describeTweaks to the open overview's list.
+    int setupTweakableList(tweakModuleDialog* dialog) override;
 
     static kwxcModuleCore<T, Q>* allocator(II_miscModuleEngine* engine);
 

@@ -299,5 +299,15 @@ void delay<T, Q>::describeTweaks(kwxTweakList& list)
     }
 }
 
+template <typename T, int Q>
+int delay<T, Q>::setupTweakableList(tweakModuleDialog* dialog)
+{
+    kwxTweakList* overview = kwxTweakListOf(dialog);
+    if (overview == nullptr)
+        return 0;
+    describeTweaks(*overview);
+    return 1;
+}
+
 template class delay<float, 0>;
 template class delay<double, 1>;

@@ -60,6 +60,8 @@ public:
 
     // The entries this module offers the tweak overview (filter editors).
     void describeTweaks(kwxTweakList& list);
+    // Adds the entries of describeTweaks to the open overview's list.
+    int setupTweakableList(tweakModuleDialog* dialog) override;
 
     // The modulators' rate for a chain of n taps, Hz.
     static float vibratoRate(int taps);

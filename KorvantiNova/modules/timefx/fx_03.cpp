@@ -206,5 +206,15 @@ void fx_03<T, Q>::describeTweaks(kwxTweakList& list)
     list.addTweak(&preset.phaser.toneFilter, &phaser.toneFilter, 1, "Color", 0x2000a);
 }
 
+template <typename T, int Q>
+int fx_03<T, Q>::setupTweakableList(tweakModuleDialog* dialog)
+{
+    kwxTweakList* overview = kwxTweakListOf(dialog);
+    if (overview == nullptr)
+        return 0;
+    describeTweaks(*overview);
+    return 1;
+}
+
 template class fx_03<float, 0>;
 template class fx_03<double, 1>;

@@ -1,5 +1,7 @@
 #include "reverb_2.h"
 
+#include "TweakModuleGenfilterCore.h"
+
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
 #include "timefxRecord.h"
@@ -290,6 +292,28 @@ bool reverb_2<T, Q>::tweakableItem(int index, GENFILTER_SET*& record, kwxcGenfil
     case 2: record = &preset.character3; filter = &character3; return true;
     default: return false;
     }
+}
+
+template <typename T, int Q>
+int reverb_2<T, Q>::setupTweakableList(tweakModuleDialog* dialog)
+{
+    kwxTweakList* overview = kwxTweakListOf(dialog);
+    if (overview == nullptr)
+        return 0;
+    describeTweaks(*overview);
+    return 1;
+}
+
+template <typename T, int Q>
+void reverb_2<T, Q>::setupTweakableItem(TweakModuleGenfilter* editor, int index)
+{
+    GENFILTER_SET* record = nullptr;
+    kwxcGenfilter<T, Q>* filter = nullptr;
+    TweakModuleGenfilterCore* core = TweakModuleGenfilterCore::of(editor);
+    if (core == nullptr || !tweakableItem(index, record, filter))
+        return;
+    core->setEngine(this);
+    core->setStruct(record, filter, 1, 0);
 }
 
 template class reverb_2<float, 0>;

@@ -52,6 +52,10 @@ public:
 
     // The entries this module offers the tweak overview (filter editors).
     void describeTweaks(kwxTweakList& list);
+    // Adds the entries of describeTweaks to the open overview's list.
+    int setupTweakableList(tweakModuleDialog* dialog) override;
+    // Binds the character filter index to the filter-band editor (flags 0).
+    void setupTweakableItem(TweakModuleGenfilter* editor, int index) override;
     // What the filter-band editor of character button index binds to; false
     // for an index other than 0, 1 or 2.
     bool tweakableItem(int index, GENFILTER_SET*& record, kwxcGenfilter<T, Q>*& filter);

@@ -1,5 +1,7 @@
 #include "fx_gr8.h"
 
+#include "TweakModuleGenfilterCore.h"
+
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
 #include "kwxFlushDenormal.h"
@@ -134,12 +136,14 @@ const TWEAK_PARAM* fx_gr8<T, Q>::bandTweak(int index) const
 template <typename T, int Q>
 void fx_gr8<T, Q>::setupTweakableItem(TweakModuleGenfilter* editor, int index)
 {
+    // The panel's band slider owns the band gain: the flags lock and mark it.
     const TWEAK_PARAM* entry = bandTweak(index);
-    if (editor == nullptr || entry == nullptr)
+    TweakModuleGenfilterCore* core = TweakModuleGenfilterCore::of(editor);
+    if (core == nullptr || entry == nullptr)
         return;
-    // The filter-band editor is not part of this build; once it is, it takes
-    // the entry through setStruct(entry->record, entry->processor,
-    // entry->instances, entry->argument).
+    core->setEngine(this);
+    core->setStruct(static_cast<GENFILTER_SET*>(entry->record), static_cast<kwxcGenfilter<T, Q>*>(entry->processor),
+                    entry->instances, entry->argument);
 }
 
 template <typename T, int Q>

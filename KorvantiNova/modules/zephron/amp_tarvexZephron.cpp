@@ -376,10 +376,12 @@ void amp_tarvexZephron<T, Q>::applyParams()
 }
 
 template <typename T, int Q>
-int amp_tarvexZephron<T, Q>::setupTweakableList(tweakModuleDialog*)
+int amp_tarvexZephron<T, Q>::setupTweakableList(tweakModuleDialog* dialog)
 {
     tweakList.clear();
     fillTweakList(tweakList);
+    if (kwxTweakList* overview = kwxTweakListOf(dialog))
+        fillTweakList(*overview);
     return 1;
 }
 

@@ -188,10 +188,12 @@ bool power_01<T, Q>::OnParamFromCore(int id, float& f, int&, bool&)
 }
 
 template <typename T, int Q>
-int power_01<T, Q>::setupTweakableList(tweakModuleDialog*)
+int power_01<T, Q>::setupTweakableList(tweakModuleDialog* dialog)
 {
     tweakList.clear();
     fillTweakList(tweakList);
+    if (kwxTweakList* overview = kwxTweakListOf(dialog))
+        fillTweakList(*overview);
     return 1;
 }
 

@@ -50,6 +50,18 @@ public:
     float getBypassDB() override;
     virtual bool usingProbeTools() { return false; }
 
+    // Read-only results of the last setup, for the analysis tools: the
+    // tabulated curve of table channel 0 over its grid-voltage bounds, the
+    // curve looked up as the stage looks it up, the bias voltage and idle
+    // current of channel 0 (without the bias adjustment) and the stage's gain.
+    const T* transferTable() const { return lut.lookupTable(0); }
+    T transferInputMin() const { return lut.getMin(); }
+    T transferInputMax() const { return lut.getMax(); }
+    T transferAt(T x) const { return lut.lookupUpValue(x, 0); }
+    T biasVoltage() const { return nominalBias; }
+    T idleCurrentAmps() const { return nominalIdleCurrent; }
+    T voltageGain() const { return stageGain; }
+
     // Fills the whole record with template n (0..17; other numbers give the
     // common values and zero tube constants).
     static void loadTemplate(int n_, TUBE_SET& set);

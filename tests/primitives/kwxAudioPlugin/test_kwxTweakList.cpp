@@ -147,3 +147,33 @@ TEST(kwxModuleAllocator, NullWhenConstructionRunsOutOfMemory)
     EXPECT_EQ(b->engine, engine);
     EXPECT_EQ(kwxNewModule<FailsInside>(engine), nullptr);
 }
+
+TEST(kwxWindowBinding, AWindowFindsItsNewestLiveBinding)
+{
+    int windowA = 0, windowB = 0, coreA = 0, coreB = 0, coreC = 0;
+    EXPECT_EQ(kwxWindowBinding::find(&windowA), nullptr);
+    EXPECT_EQ(kwxWindowBinding::find(nullptr), nullptr);
+    {
+        kwxWindowBinding a(&windowA, &coreA);
+        kwxWindowBinding b(&windowB, &coreB);
+        EXPECT_EQ(kwxWindowBinding::find(&windowA), &coreA);
+        EXPECT_EQ(kwxWindowBinding::find(&windowB), &coreB);
+        {
+            kwxWindowBinding again(&windowA, &coreC);
+            EXPECT_EQ(kwxWindowBinding::find(&windowA), &coreC);
+        }
+        EXPECT_EQ(kwxWindowBinding::find(&windowA), &coreA);
+    }
+    EXPECT_EQ(kwxWindowBinding::find(&windowA), nullptr);
+    EXPECT_EQ(kwxWindowBinding::find(&windowB), nullptr);
+
+    // The overview's list by its dialog.
+    kwxTweakList list;
+    auto* dialog = static_cast<tweakModuleDialog*>(static_cast<void*>(&windowA));
+    EXPECT_EQ(kwxTweakListOf(dialog), nullptr);
+    {
+        kwxTweakListBinding binding(dialog, list);
+        EXPECT_EQ(kwxTweakListOf(dialog), &list);
+    }
+    EXPECT_EQ(kwxTweakListOf(dialog), nullptr);
+}

@@ -1,3 +1,5 @@
+#include "kwxOverviewChecks.h"
+#include "kwxTweakOverview.h"
 #include "KvnRegister_cabinet.h"
 #include "MODULE_CORE_INFO.h"
 #include "cabinetTestKit.h"
@@ -474,4 +476,15 @@ TEST(CabinetRegister, AppendsOneEntry)
     std::unique_ptr<kwxcModuleCore<double, 1>> d(stock[0].pfnCreateDouble(&engine));
     EXPECT_STREQ(f->getName(), "convolver");
     EXPECT_STREQ(d->getName(), "convolver");
+}
+
+TYPED_TEST(CabinetTest, TheOverviewShowsNoComponent)
+{
+    using T = typename TypeParam::T;
+    kwxFakeModuleEngine engine(48000.0f);
+    auto m = makeCabinet<T, TypeParam::Q>(engine);
+    int token = 0;
+    kwxTweakList overview;
+    kwxFillTweakOverview(overview, m.get(), kwxTestDialog(&token));
+    kwxExpectOverviewEmpty(overview);
 }

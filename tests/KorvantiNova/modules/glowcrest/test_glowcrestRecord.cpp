@@ -1,5 +1,7 @@
 // The shared record: factory values, the parameter mapping of each module and
 // the preset operations.
+#include "kwxOverviewChecks.h"
+#include "kwxTweakOverview.h"
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -419,5 +421,24 @@ TEST(GlowcrestRecord, RegisterFunctions)
         EXPECT_STREQ(d->getName(), names[i]);
         delete f;
         delete d;
+    }
+}
+
+TEST(GlowcrestRecord, TheOpenOverviewGetsTheEntries)
+{
+    int token = 0;
+    Rig<amp_tarvexGlowcrest, float, 0> amp;
+    Rig<power_tarvexGlowcrest, double, 1> pw;
+    Rig<pre_tarvexGlowcrest, float, 0> pre;
+    const std::pair<II_miscCoreAccess*, const kwxTweakList*> modules[] = {
+        {amp.module.get(), &amp.module->tweakList},
+        {pw.module.get(), &pw.module->tweakList},
+        {pre.module.get(), &pre.module->tweakList},
+    };
+    for (const auto& [module, own] : modules) {
+        kwxTweakList overview;
+        EXPECT_EQ(kwxFillTweakOverview(overview, module, kwxTestDialog(&token)), 1);
+        EXPECT_FALSE(own->entries.empty());
+        kwxExpectOverviewCarries(overview, *own);
     }
 }

@@ -1,3 +1,6 @@
+#include "kwxOverviewChecks.h"
+#include "kwxTweakOverview.h"
+#include "TweakModuleGenfilterCore.h"
 #include "chorus.h"
 #include "delay2.h"
 #include "fx_03.h"
@@ -87,4 +90,54 @@ TYPED_TEST(Tweaks, ReverbColumnsAndCharacterButtons)
     set = nullptr;
     EXPECT_FALSE(r->tweakableItem(3, set, filter));
     EXPECT_EQ(set, nullptr);
+}
+
+TYPED_TEST(Tweaks, TheOpenOverviewGetsTheDescribedEntries)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    int token = 0;
+    auto c = make<chorus<T, Q>>(this->engine);
+    auto p = make<fx_03<T, Q>>(this->engine);
+    auto d = make<delay<T, Q>>(this->engine);
+    auto r = make<reverb_2<T, Q>>(this->engine);
+    d->prepare();
+    kwxTweakList ownC, ownP, ownD, ownR;
+    c->describeTweaks(ownC);
+    p->describeTweaks(ownP);
+    d->describeTweaks(ownD);
+    r->describeTweaks(ownR);
+    const std::pair<II_miscCoreAccess*, const kwxTweakList*> modules[] = {
+        {c.get(), &ownC}, {p.get(), &ownP}, {d.get(), &ownD}, {r.get(), &ownR}};
+    for (const auto& [module, own] : modules) {
+        kwxTweakList overview;
+        EXPECT_EQ(kwxFillTweakOverview(overview, module, kwxTestDialog(&token)), 1);
+        kwxExpectOverviewCarries(overview, *own);
+        EXPECT_EQ(module->setupTweakableList(nullptr), 0) << "no overview open: nothing to add";
+    }
+}
+
+TYPED_TEST(Tweaks, ReverbCharacterButtonsBindTheFilterEditor)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TestFixture::Q;
+    auto r = make<reverb_2<T, Q>>(this->engine);
+    r->prepare();
+    int window = 0;
+    auto* editor = static_cast<TweakModuleGenfilter*>(static_cast<void*>(&window));
+    r->setupTweakableItem(editor, 1); // no editor core bound: nothing happens
+    TweakModuleGenfilterCore core;
+    kwxWindowBinding binding(editor, &core);
+    r->setupTweakableItem(editor, 7);
+    EXPECT_EQ(core.record(), nullptr) << "no character filter 7";
+    r->setupTweakableItem(editor, 1);
+    ASSERT_EQ(core.record(), &r->preset.character2);
+    EXPECT_EQ(core.tweakType(), TestFixture::kFilterType);
+    for (int row = 0; row < TweakModuleGenfilterCore::kRowCount; ++row) {
+        EXPECT_TRUE(core.enabled(TweakModuleGenfilterCore::Row(row))) << "flags 0: everything free";
+        EXPECT_EQ(core.marker(TweakModuleGenfilterCore::Row(row)), " ");
+    }
+    core.onSlider(TweakModuleGenfilterCore::kFrequency, 1234.0f);
+    EXPECT_FLOAT_EQ(r->preset.character2.frequency.getRaw(), 1234.0f);
+    EXPECT_EQ(r->character2.freq, T(1234.0f));
 }

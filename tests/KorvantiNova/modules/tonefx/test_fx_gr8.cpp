@@ -1,3 +1,6 @@
+#include "kwxOverviewChecks.h"
+#include "kwxTweakOverview.h"
+#include "TweakModuleGenfilterCore.h"
 #include "fx_gr8.h"
 #include "kwxAllocCounter.h"
 #include "kwxFakeModuleEngine.h"
@@ -350,4 +353,30 @@ TYPED_TEST(Gr8, ProcessingDoesNotAllocate)
         tonefxtest::run(m, l, &r);
     m.paramToCore(84, 5.0f);
     EXPECT_EQ(c.count(), 0u);
+}
+
+TYPED_TEST(Gr8, TheOverviewShowsNoComponentAndTheBandButtonsBindTheEditor)
+{
+    auto& m = this->m;
+    int token = 0;
+    kwxTweakList overview;
+    EXPECT_EQ(kwxFillTweakOverview(overview, &m, kwxTestDialog(&token)), 0);
+    kwxExpectOverviewEmpty(overview);
+
+    m.prepare();
+    int window = 0;
+    auto* editor = static_cast<TweakModuleGenfilter*>(static_cast<void*>(&window));
+    TweakModuleGenfilterCore core;
+    kwxWindowBinding binding(editor, &core);
+    m.setupTweakableItem(editor, 8);
+    EXPECT_EQ(core.record(), nullptr);
+    m.setupTweakableItem(editor, 3);
+    ASSERT_EQ(core.record(), &m.preset.band[3]);
+    EXPECT_FALSE(core.enabled(TweakModuleGenfilterCore::kBandGain)) << "the band slider owns the gain";
+    EXPECT_EQ(core.marker(TweakModuleGenfilterCore::kBandGain), " *");
+    EXPECT_EQ(core.notice(), "* Through controller");
+    EXPECT_TRUE(core.enabled(TweakModuleGenfilterCore::kFrequency));
+    core.onSlider(TweakModuleGenfilterCore::kQ, 2.5f);
+    EXPECT_FLOAT_EQ(m.preset.band[3].q.getRaw(), 2.5f);
+    EXPECT_NEAR(double(m.filter[3].q), 2.5, 1e-6);
 }

@@ -1,4 +1,6 @@
 // The Zephron amplifier's record, parameters, preset exchange and tweak list.
+#include "kwxOverviewChecks.h"
+#include "kwxTweakOverview.h"
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -347,4 +349,14 @@ TYPED_TEST(Zephron, TweakList)
     // A second call rebuilds the list rather than growing it.
     m.setupTweakableList(nullptr);
     EXPECT_EQ(m.tweakList.entries.size(), 31u);
+}
+
+TYPED_TEST(Zephron, TheOpenOverviewGetsTheEntries)
+{
+    auto& m = this->m();
+    int token = 0;
+    kwxTweakList overview;
+    EXPECT_EQ(kwxFillTweakOverview(overview, &m, kwxTestDialog(&token)), 1);
+    EXPECT_EQ(m.tweakList.entries.size(), 31u);
+    kwxExpectOverviewCarries(overview, m.tweakList);
 }

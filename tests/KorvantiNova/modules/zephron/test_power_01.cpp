@@ -1,4 +1,6 @@
 // The generic power amplifier: record, laws, tweak list, preparation, chain.
+#include "kwxOverviewChecks.h"
+#include "kwxTweakOverview.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -299,4 +301,14 @@ TYPED_TEST(Power01, ProcessingDoesNotAllocate)
     m.processSamples(this->buf, n, 5);
     m.processSamples(this->buf, -1, 1);
     EXPECT_EQ(counter.count(), 0u);
+}
+
+TYPED_TEST(Power01, TheOpenOverviewGetsTheEntries)
+{
+    auto& m = this->m();
+    int token = 0;
+    kwxTweakList overview;
+    EXPECT_EQ(kwxFillTweakOverview(overview, &m, kwxTestDialog(&token)), 1);
+    EXPECT_EQ(m.tweakList.entries.size(), 8u) << "the module's own list is kept as well";
+    kwxExpectOverviewCarries(overview, m.tweakList);
 }
