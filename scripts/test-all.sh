@@ -1,20 +1,36 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds everything, runs all tests, then repeats the
-# headless tests under ASan+UBSan.
+# headless tests under ASan+UBSan. Each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-# A virtual display lets the GUI tests run; they skip themselves without one.
-(cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --output-on-failure -j "$jobs")
+stage() {
+    local name=$1
+    shift
+    local start=$SECONDS
+    echo "== ${name}"
+    "$@"
+    echo "== ${name}: $((SECONDS - start)) s"
+}
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKWX_SANITIZE=ON -DKWX_BUILD_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
-cmake --build build-asan -j "$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure -j "$jobs" -L headless)
+run_tests() {
+    # A virtual display lets the GUI tests run; they skip themselves without one.
+    (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --output-on-failure -j "$jobs")
+}
+
+run_sanitized_tests() {
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --output-on-failure -j "$jobs" -L headless)
+}
+
+stage "install dependencies" ./scripts/install-deps.sh
+stage "configure" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+stage "build" cmake --build build -j "$jobs"
+stage "tests" run_tests
+stage "configure (sanitizers)" cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKWX_SANITIZE=ON \
+    -DKWX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+stage "build (sanitizers)" cmake --build build-asan -j "$jobs"
+stage "tests (sanitizers)" run_sanitized_tests
