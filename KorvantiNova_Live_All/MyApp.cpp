@@ -28,19 +28,25 @@ namespace {
 // plain panel names the product and the program.
 void addPlaceholder(wxWindow* panel, II_miscNativeAccess& engine)
 {
-    panel->SetBackgroundColour(wxColour(38, 38, 42));
+    // The discrete panel never erases itself: a child panel paints the area.
+    auto* area = new wxPanel(panel, wxID_ANY, wxPoint(0, 0), panel->GetSize());
+    area->SetBackgroundColour(wxColour(38, 38, 42));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* product = new wxStaticText(panel, wxID_ANY, engine.getProductString());
+    auto* product = new wxStaticText(area, wxID_ANY, engine.getProductString());
     product->SetForegroundColour(wxColour(235, 235, 235));
     product->SetFont(product->GetFont().Larger().Larger().Bold());
-    auto* program = new wxStaticText(panel, wxID_ANY, "Program: " + engine.getProgramName(), wxDefaultPosition,
+    auto* program = new wxStaticText(area, wxID_ANY, "Program: " + engine.getProgramName(), wxDefaultPosition,
                                      wxDefaultSize, 0, "program");
     program->SetForegroundColour(wxColour(200, 200, 200));
     sizer->AddStretchSpacer();
     sizer->Add(product, 0, wxALIGN_CENTER | wxALL, 6);
     sizer->Add(program, 0, wxALIGN_CENTER | wxALL, 6);
     sizer->AddStretchSpacer();
-    panel->SetSizer(sizer);
+    area->SetSizer(sizer);
+    auto* fill = new wxBoxSizer(wxVERTICAL);
+    fill->Add(area, 1, wxEXPAND);
+    panel->SetSizer(fill);
+    panel->Layout();
 }
 
 void onTerminate(int)

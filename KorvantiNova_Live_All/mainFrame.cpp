@@ -203,6 +203,10 @@ void mainFrame::OnWebsite(wxCommandEvent&)
 
 void mainFrame::OnTimerCPU(wxTimerEvent&)
 {
+    // Re-armed first: the toolkit does not fire a timer again while its
+    // handler runs, and pollCpu may hold a message box open (a lost device).
+    m_cpuTimer.Stop();
+    m_cpuTimer.Start(250);
     const float load = m_audio.pollCpu();
     m_wrapper.SayCPU(load);
     const wxString title = wxString::FromUTF8(kwxLiveCpuTitle(std::string(m_title.utf8_str()), load));

@@ -30,6 +30,9 @@ int main(int argc, char** argv)
         kwxLiveAudio audio(api, prefs, wrapper);
         audio.setDeviceDialog([&] {});
         audio.prepareAudioSubSystem(); // stores the digest of the list
+        for (const kwxLiveDeviceRow& row : audio.deviceRows())
+            std::printf("device %d %s (API %d, %d in, %d out)\n", row.index, row.name.c_str(), row.hostApiType,
+                        row.maxInputChannels, row.maxOutputChannels);
         if (mode == "system") {
             found = false;
             for (const kwxLiveDeviceRow& row : audio.deviceRows())
