@@ -35,8 +35,14 @@ protected:
         ++g_modalDepth;
         if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
             kwxLiveProbe::note("message " + std::string(box->GetMessage().utf8_str()));
-        else
+        else {
             kwxLiveProbe::note("dialog " + std::string(dialog->GetTitle().utf8_str()));
+            // A user who closes the dialog at once, keeping its settings.
+            if (std::getenv("KORVANTI_LIVE_DISMISS") != nullptr) {
+                --g_modalDepth;
+                return wxID_OK;
+            }
+        }
         return wxID_NONE;
     }
     void Exit(wxDialog*) override

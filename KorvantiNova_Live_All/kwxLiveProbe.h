@@ -5,7 +5,8 @@
 // stream runs or was lost, then every event so far, one a line ("message
 // <text>" for each message box shown, "dialog <title>" for each other modal
 // dialog, "saved", "exit"). KORVANTI_LIVE_OPEN=audio or midi opens that
-// device dialog once audio has started (for screenshots). Without the
+// device dialog once audio has started (for screenshots); with
+// KORVANTI_LIVE_DISMISS set, device dialogs close at once. Without the
 // variables nothing is written; the modal-dialog count is always kept.
 #include <wx/string.h>
 

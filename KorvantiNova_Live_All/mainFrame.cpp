@@ -270,6 +270,7 @@ void mainFrame::OnAudioDevices(wxCommandEvent&)
     KWX_LOG(ULX_LOG_VERBOSE, "Before Audiodevices dialog. in: %d, out: %d, api: %d", m_audio.deviceIn(),
             m_audio.deviceOut(), m_audio.technology());
     m_audio.runDeviceDialog([this] { runAudioDialog(); });
+    kwxLiveProbe::note(m_audio.hasStream() ? "audio restarted" : "audio not restarted");
     KWX_LOG(ULX_LOG_VERBOSE, "After Audiodevices dialog. in: %d, out: %d, api: %d", m_audio.deviceIn(),
             m_audio.deviceOut(), m_audio.technology());
 }

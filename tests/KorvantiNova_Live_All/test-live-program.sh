@@ -139,9 +139,9 @@ tone)
     grep -q "^title .* - CPU: [0-9]*\.[0-9] %$" "$KORVANTI_LIVE_PROBE" && pass "CPU in the title" || fail "no CPU in the title"
     quit_live
     # The lead program: finite, loud, with the tone's harmonics.
-    lead_checks() {
-        measure --play KorvantiLive:in_0 --play KorvantiLive:in_1 --record KorvantiLive:out_0 --record KorvantiLive:out_1
-        for p in KorvantiLive:out_0 KorvantiLive:out_1; do
+    lead_checks() { # description in-ports... (two) out-ports... (two)
+        measure --play "$2" --play "$3" --record "$4" --record "$5"
+        for p in "$4" "$5"; do
             check "$1: $p finite" "$(value $p finite) == 1"
             check "$1: $p not silent" "$(value $p allzero) == 0 && $(value $p rms_db) > -40"
             check "$1: $p below clipping" "$(value $p peak) < 1.5"
@@ -149,15 +149,23 @@ tone)
             check "$1: $p has harmonics" "$(value $p h2_db) > -70 || $(value $p h3_db) > -70"
         done
     }
+    ports="KorvantiLive:in_0 KorvantiLive:in_1 KorvantiLive:out_0 KorvantiLive:out_1"
     start_live --program 2
     started
-    lead_checks "lead program"
+    lead_checks "lead program" $ports
     quit_live
     cp "$KORVANTI_SHARED_DIR/live_preset.dat" "$work/first.dat"
-    # The next start restores the program: the same sound, the same bytes at exit.
-    start_live
+    # The next start restores the program: the same sound, the same bytes at
+    # exit. The device dialog, opened and closed, restarts the stream (on new
+    # port names: PortAudio numbers a new stream's ports on).
+    KORVANTI_LIVE_OPEN=audio KORVANTI_LIVE_DISMISS=1 start_live
     started
-    lead_checks "restored program"
+    wait_line "dialog Audio devices" 5
+    wait_line "audio restarted" 5
+    ports=$(jack_lsp | grep -E "^KorvantiLive:in_" | head -2; jack_lsp | grep -E "^KorvantiLive:out_" | head -2)
+    echo "ports after the restart:" $ports
+    [ "$(echo $ports | wc -w)" = 4 ] && pass "a new stream after the device dialog" || fail "no ports after the restart"
+    lead_checks "restored program" $ports
     quit_live
     if cmp -s "$work/first.dat" "$KORVANTI_SHARED_DIR/live_preset.dat"; then
         pass "live_preset.dat restored byte for byte"
