@@ -22,6 +22,8 @@ packages=(
     libxtst-dev
     libgtk2.0-0
     libpixman-1-dev
+    x11-apps
+    netpbm
 )
 missing=()
 for p in "${packages[@]}"; do

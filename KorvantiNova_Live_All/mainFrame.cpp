@@ -1,0 +1,294 @@
+#include "mainFrame.h"
+
+#include "Audiodevices.h"
+#include "II_miscNativeAccess.h"
+#include "Mididevices.h"
+#include "MyApp.h"
+#include "kwxAtomicWrite.h"
+#include "kwxDirectories.h"
+#include "kwxFormatWrapper.h"
+#include "kwxLiveProbe.h"
+#include "kwxLiveSettings.h"
+#include "kwxLiveSplash.h"
+#include "kwxMessage.h"
+#include "kwxPref.h"
+#include "ulxLog.h"
+
+#include <wx/filename.h>
+#include <wx/icon.h>
+#include <wx/menu.h>
+#include <wx/mimetype.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+namespace {
+constexpr int kTimerMidi = 100;
+constexpr int kTimerStartAudio = 101;
+constexpr int kTimerCpu = 103;
+constexpr int kCustomMenus = 8;
+
+bool logActive()
+{
+    return IsUlxLoggingEnabled() && isPBLogRunning();
+}
+
+int menuId(const std::string& name)
+{
+    if (name == "wxID_EXIT")
+        return wxID_EXIT;
+    if (name == "wxID_ABOUT")
+        return wxID_ABOUT;
+    return wxXmlResource::GetXRCID(name.c_str());
+}
+
+wxMenu* buildMenu(const std::vector<kwxLiveMenuItem>& items)
+{
+    auto* menu = new wxMenu;
+    for (const kwxLiveMenuItem& item : items)
+        menu->Append(menuId(item.id), wxString::FromUTF8(item.label), wxString::FromUTF8(item.help));
+    return menu;
+}
+} // namespace
+
+mainFrame::mainFrame(const wxString& title, kwxFormatWrapper& wrapper, kwxPref& prefs)
+    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN, "frame"),
+      m_title(title), m_wrapper(wrapper), m_prefs(prefs), m_audio(m_audioApi, prefs, wrapper),
+      m_midi(m_midiApi, prefs, wrapper), m_cpuTimer(this, kTimerCpu)
+{
+    const wxString icon = g_resourceDirectory + "/skins/live.ico";
+    if (wxFileExists(icon))
+        SetIcon(wxIcon(icon, wxBITMAP_TYPE_ICO));
+
+    auto* bar = new wxMenuBar;
+    bar->Append(buildMenu(kwxLiveFileMenu(logActive())), "&File");
+    bar->Append(buildMenu(kwxLiveHelpMenu()), "&Help");
+    m_wrapper.filterFrameMenu(bar);
+    SetMenuBar(bar);
+
+    Bind(wxEVT_MENU, &mainFrame::OnQuit, this, wxID_EXIT);
+    Bind(wxEVT_MENU, &mainFrame::OnAbout, this, wxID_ABOUT);
+    for (int n = 0; n < kCustomMenus; ++n)
+        Bind(wxEVT_MENU, &mainFrame::OnCustomMenu, this, wxXmlResource::GetXRCID(wxString::Format("IDS_CUSTOM_MENU_%d", n)));
+    for (auto type : {wxEVT_MENU, wxEVT_BUTTON}) {
+        Bind(type, &mainFrame::OnAudioDevices, this, wxXmlResource::GetXRCID("IDS_AUDIO_DEVICES"));
+        Bind(type, &mainFrame::OnMidiDevices, this, wxXmlResource::GetXRCID("IDS_MIDI_DEVICES"));
+        Bind(type, &mainFrame::OnUserguide, this, wxXmlResource::GetXRCID("IDS_USERGUIDE"));
+        Bind(type, &mainFrame::OnWebsite, this, wxXmlResource::GetXRCID("IDS_WEBSITE"));
+    }
+    Bind(wxEVT_MENU, &mainFrame::OnMidiMap, this, wxXmlResource::GetXRCID("IDS_MIDI_MAP"));
+    Bind(wxEVT_MENU, &mainFrame::OnSaveSnapshots, this, wxXmlResource::GetXRCID("IDS_SAVE_SNAPSHOTS"));
+    Bind(wxEVT_TIMER, &mainFrame::OnCheckMidiEvents, this, kTimerMidi);
+    Bind(wxEVT_TIMER, &mainFrame::OnTimerStartAudio, this, kTimerStartAudio);
+    Bind(wxEVT_TIMER, &mainFrame::OnTimerCPU, this, kTimerCpu);
+
+    kwxLiveProbe::start();
+    kwxLiveSplash* splash = kwxLiveSplash::create(this, g_resourceDirectory + "/skins/splash.jpg", 2000, 6000);
+    m_hasSplash = splash != nullptr;
+    if (splash != nullptr)
+        kwxMessageBoxAllergy(splash);
+    II_miscNativeAccess& engine = m_wrapper;
+    for (const std::string& line :
+         kwxLiveSplashLines(std::string(engine.getProductString().utf8_str()), engine.isRunningQualityMode(),
+                            m_audioApi.versionNumber(), std::string(engine.getAboutCredits().utf8_str()),
+                            std::string(engine.getAboutCopyrights().utf8_str()), logActive()))
+        say(line, false);
+    m_audio.setSplash([this](const std::string& text, bool replace) { say(text, replace); });
+    m_midi.setSplash([this](const std::string& text, bool replace) { say(text, replace); });
+
+    doSystemsCheck();
+
+    m_startTimer = new wxTimer(this, kTimerStartAudio);
+    if (!m_startTimer->StartOnce(2500))
+        KWX_LOG(ULX_LOG_ERROR, "Could not start timer");
+
+    m_wrapper.setExternalSampleRate(44100.0f);
+    m_wrapper.setChannels(2);
+    m_cpuTimer.Start(250);
+}
+
+mainFrame::~mainFrame()
+{
+    releaseDevices();
+    if (g_pApp != nullptr) {
+        g_pApp->streamWasLost = g_pApp->streamWasLost || m_audio.streamWasLost();
+        g_pApp->frame = nullptr;
+    }
+}
+
+void mainFrame::releaseDevices()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    m_cpuTimer.Stop();
+    delete m_startTimer;
+    m_startTimer = nullptr;
+    if (m_midiTimer != nullptr) {
+        m_midiTimer->Stop();
+        delete m_midiTimer;
+        m_midiTimer = nullptr;
+    }
+    m_audio.stopAudio();
+    m_audio.unprepareAudioSubSystem();
+    m_midi.stopMidi();
+    m_midi.unprepareMidiSubSystem();
+}
+
+void mainFrame::showWhenNoSplash()
+{
+    if (!m_hasSplash)
+        Show();
+}
+
+void mainFrame::say(const std::string& text, bool replaceLast)
+{
+    if (kwxLiveSplash* splash = kwxLiveSplash::current())
+        splash->say(text, replaceLast);
+}
+
+void mainFrame::doSystemsCheck()
+{
+    const kwxLiveSystemsCheckResult result = kwxLiveSystemsCheck();
+    say(std::string(wxString::Format("Systems check %ld ms.", result.milliseconds).utf8_str()), false);
+}
+
+void mainFrame::OnQuit(wxCommandEvent&)
+{
+    Close(true);
+}
+
+void mainFrame::OnAbout(wxCommandEvent&)
+{
+    m_wrapper.OnOpenAbout(this);
+}
+
+void mainFrame::OnCustomMenu(wxCommandEvent& event)
+{
+    for (int n = 0; n < kCustomMenus; ++n)
+        if (event.GetId() == wxXmlResource::GetXRCID(wxString::Format("IDS_CUSTOM_MENU_%d", n)))
+            m_wrapper.processCustomMenuCommand(n);
+}
+
+void mainFrame::OnMidiMap(wxCommandEvent&)
+{
+    m_wrapper.dialogMidiMap(this, -1, -1);
+}
+
+void mainFrame::OnSaveSnapshots(wxCommandEvent&)
+{
+    m_wrapper.saveSnapshotOfModules();
+    wxString folder = g_sharedDirectory;
+    kwxShaveOffToSlash(folder);
+    folder += "/docs/skins";
+    if (!wxDirExists(folder))
+        return;
+    const std::string credits(m_wrapper.getAboutCredits().utf8_str());
+    const std::string copyrights(m_wrapper.getAboutCopyrights().utf8_str());
+    kwxAtomicWrite(folder + "/credits.txt", credits.data(), credits.size());
+    kwxAtomicWrite(folder + "/copyrights.txt", copyrights.data(), copyrights.size());
+}
+
+void mainFrame::OnUserguide(wxCommandEvent&)
+{
+    const wxString guide = g_sharedDirectory + "/userguide.pdf";
+    if (wxFileExists(guide))
+        wxLaunchDefaultApplication(guide);
+}
+
+void mainFrame::OnWebsite(wxCommandEvent&)
+{
+    wxLaunchDefaultBrowser(kLiveWebsite);
+}
+
+void mainFrame::OnTimerCPU(wxTimerEvent&)
+{
+    // Re-armed first: the toolkit does not fire a timer again while its
+    // handler runs, and pollCpu may hold a message box open (a lost device).
+    m_cpuTimer.Stop();
+    m_cpuTimer.Start(250);
+    const float load = m_audio.pollCpu();
+    m_wrapper.SayCPU(load);
+    const wxString title = wxString::FromUTF8(kwxLiveCpuTitle(std::string(m_title.utf8_str()), load));
+    if (GetTitle() != title)
+        SetTitle(title);
+    kwxLiveProbe::tick(title, m_audio.hasStream(), m_audio.streamWasLost());
+}
+
+void mainFrame::OnTimerStartAudio(wxTimerEvent&)
+{
+    delete m_startTimer;
+    m_startTimer = nullptr;
+    m_audio.setDeviceDialog([this] { runAudioDialog(); });
+    m_audio.prepareAudioSubSystem();
+    m_audio.startAudio();
+    m_midi.prepareMidiSubSystem();
+    if (m_midi.startMidi())
+        startMidiTimer(true);
+    kwxLiveProbe::note(m_audio.hasStream() ? "audio started" : "audio not started");
+
+    const std::string open = kwxLiveProbe::dialogToOpen();
+    if (open == "audio")
+        CallAfter([this] { wxCommandEvent e; OnAudioDevices(e); });
+    else if (open == "midi")
+        CallAfter([this] { wxCommandEvent e; OnMidiDevices(e); });
+}
+
+void mainFrame::startMidiTimer(bool oneShot)
+{
+    if (m_midiTimer == nullptr)
+        m_midiTimer = new wxTimer(this, kTimerMidi);
+    m_midiTimer->Start(kwxLiveMidi::kPollMilliseconds, oneShot ? wxTIMER_ONE_SHOT : wxTIMER_CONTINUOUS);
+}
+
+void mainFrame::OnCheckMidiEvents(wxTimerEvent&)
+{
+    if (m_midiTimer == nullptr)
+        return;
+    m_midiTimer->Stop();
+    m_midi.pollMidi();
+    startMidiTimer(false);
+}
+
+void mainFrame::runAudioDialog()
+{
+    Audiodevices dialog(this, 10000, "Audio devices", wxDefaultPosition, wxSize(300, 16),
+                        wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    dialog.setup(m_audio);
+    dialog.ShowModal();
+    // Also when start-up opens the dialog (void devices): the choice must
+    // survive to the next start.
+    m_prefs.setInt(kLiveKeyTech, m_audio.technology());
+    m_prefs.setInt(kLiveKeyDeviceIn, m_audio.deviceIn());
+    m_prefs.setInt(kLiveKeyDeviceOut, m_audio.deviceOut());
+    m_prefs.setInt(kLiveKeySampleRate, m_audio.sampleRate());
+    m_prefs.setInt(kLiveKeyBufferMultiplier, m_audio.bufferMultiplier());
+}
+
+void mainFrame::OnAudioDevices(wxCommandEvent&)
+{
+    KWX_LOG(ULX_LOG_VERBOSE, "Before Audiodevices dialog. in: %d, out: %d, api: %d", m_audio.deviceIn(),
+            m_audio.deviceOut(), m_audio.technology());
+    m_audio.runDeviceDialog([this] { runAudioDialog(); });
+    kwxLiveProbe::note(m_audio.hasStream() ? "audio restarted" : "audio not restarted");
+    KWX_LOG(ULX_LOG_VERBOSE, "After Audiodevices dialog. in: %d, out: %d, api: %d", m_audio.deviceIn(),
+            m_audio.deviceOut(), m_audio.technology());
+}
+
+void mainFrame::OnMidiDevices(wxCommandEvent&)
+{
+    {
+        Mididevices dialog(this, 10000, "MIDI devices", wxDefaultPosition, wxSize(300, -1),
+                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+        dialog.setup(m_midi);
+        dialog.ShowModal();
+    }
+    m_prefs.setInt(kLiveKeyMidiIn, m_midi.device());
+    if (m_midi.stopMidi() && m_midiTimer != nullptr) {
+        m_midiTimer->Stop();
+        delete m_midiTimer;
+        m_midiTimer = nullptr;
+    }
+    if (m_midi.startMidi())
+        startMidiTimer(true);
+}

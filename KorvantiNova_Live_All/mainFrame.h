@@ -1,0 +1,61 @@
+#pragma once
+// KorvantiLive's main window: holds the engine's GUI, the menus, the splash,
+// the timers that bring up audio and MIDI, poll MIDI and show the CPU load in
+// the title, and owns the audio and MIDI halves (kwxLiveAudio, kwxLiveMidi).
+#include "kwxLiveAudio.h"
+#include "kwxLiveAudioApi.h"
+#include "kwxLiveMidi.h"
+#include "kwxLiveMidiApi.h"
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+class kwxFormatWrapper;
+class kwxPref;
+
+class mainFrame : public wxFrame
+{
+public:
+    mainFrame(const wxString& title, kwxFormatWrapper& wrapper, kwxPref& prefs);
+    ~mainFrame() override;
+
+    // Shows the window at once when no splash could be made (its picture is
+    // missing); otherwise the splash shows it.
+    void showWhenNoSplash();
+    bool streamWasLost() const { return m_audio.streamWasLost(); }
+    // Stops timers, audio and MIDI (what the destructor does); safe twice.
+    void releaseDevices();
+
+    void doSystemsCheck();
+
+    void OnQuit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnCustomMenu(wxCommandEvent& event);
+    void OnMidiMap(wxCommandEvent& event);
+    void OnSaveSnapshots(wxCommandEvent& event);
+    void OnUserguide(wxCommandEvent& event);
+    void OnWebsite(wxCommandEvent& event);
+    void OnTimerCPU(wxTimerEvent& event);
+    void OnTimerStartAudio(wxTimerEvent& event);
+    void OnCheckMidiEvents(wxTimerEvent& event);
+    void OnAudioDevices(wxCommandEvent& event);
+    void OnMidiDevices(wxCommandEvent& event);
+
+private:
+    void runAudioDialog();
+    void startMidiTimer(bool oneShot);
+    void say(const std::string& text, bool replaceLast);
+
+    wxString m_title;
+    kwxFormatWrapper& m_wrapper;
+    kwxPref& m_prefs;
+    kwxPortAudioApi m_audioApi{"KorvantiLive"};
+    kwxPortMidiApi m_midiApi;
+    kwxLiveAudio m_audio;
+    kwxLiveMidi m_midi;
+    wxTimer* m_startTimer = nullptr;
+    wxTimer m_cpuTimer;
+    wxTimer* m_midiTimer = nullptr;
+    bool m_hasSplash = false;
+    bool m_released = false;
+};

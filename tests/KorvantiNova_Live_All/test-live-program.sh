@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# Runs the real KorvantiLive under a display against a private JACK server
+# (run-with-jack.sh starts it) and checks one scenario through the program's
+# test hook (KORVANTI_LIVE_PROBE: ticks of the GUI thread's CPU timer, the
+# title, the stream, the message boxes and dialogs shown) and the JACK test
+# client. Exit 0 pass, 1 fail, 77 no display.
+#
+#   test-live-program.sh SCENARIO LIVE SEED TONE DATA SHOTS
+#   SCENARIO: tone | channel4 | lost | noserver | emptyprefs | screenshots
+set -u
+scenario=$1 live=$2 seed=$3 tone=$4 data=$5 shots=$6
+if [ -z "${DISPLAY:-}" ]; then
+    echo "no display: skipped"
+    exit 77
+fi
+work="$(mktemp -d "${TMPDIR:-/tmp}/kwx-live-test.XXXXXX")"
+pid=""
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export KORVANTI_SHARED_DIR="$work/shared" KORVANTI_DATA_DIR="$data" KORVANTI_LIVE_PROBE="$work/probe.txt"
+export GDK_BACKEND=x11 GDK_SCALE=1 NO_AT_BRIDGE=1
+mkdir -p "$KORVANTI_SHARED_DIR"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+start_live() {
+    rm -f "$KORVANTI_LIVE_PROBE"
+    "$live" "$@" >"$work/live.log" 2>&1 &
+    pid=$!
+}
+# Waits until the probe holds the line; 1 after the timeout (seconds).
+wait_line() {
+    local line=$1 limit=$2 waited=0
+    while [ "$waited" -lt $((limit * 10)) ]; do
+        grep -qxF -- "$line" "$KORVANTI_LIVE_PROBE" 2>/dev/null && return 0
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    fail "no \"$line\" within ${limit} s"
+    [ -f "$KORVANTI_LIVE_PROBE" ] && cat "$KORVANTI_LIVE_PROBE"
+    return 1
+}
+ticks() { sed -n 's/^ticks //p' "$KORVANTI_LIVE_PROBE" 2>/dev/null; }
+# The GUI thread still runs its timers: the tick count moves on.
+answering() {
+    local before after
+    before=$(ticks)
+    sleep 1
+    after=$(ticks)
+    if [ -n "$before" ] && [ -n "$after" ] && [ "$after" -gt "$before" ]; then
+        pass "window answering ($before -> $after ticks)"
+    else
+        fail "window not answering ($before -> $after ticks)"
+    fi
+}
+# SIGTERM, then at most 5 s until the process is gone; both files written.
+quit_live() {
+    local t0 ms
+    t0=$(date +%s%N)
+    kill -TERM "$pid"
+    while kill -0 "$pid" 2>/dev/null && [ $(( ($(date +%s%N) - t0) / 1000000 )) -lt 5000 ]; do
+        sleep 0.05
+    done
+    ms=$(( ($(date +%s%N) - t0) / 1000000 ))
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "still running 5 s after the quit request"
+        kill -KILL "$pid"
+    else
+        pass "quit in $ms ms"
+    fi
+    wait "$pid" 2>/dev/null
+    pid=""
+    for f in preferences.dat live_preset.dat; do
+        if [ -s "$KORVANTI_SHARED_DIR/$f" ]; then pass "$f written"; else fail "$f missing after exit"; fi
+    done
+}
+# Plays 1 kHz at 0.5 into the ports named by --play, records the --record ones.
+measure() {
+    "$tone" --seconds 1 --settle 0.5 --harmonics 5 "$@" >"$work/tone.txt" || fail "test client failed: $*"
+    cat "$work/tone.txt"
+}
+value() { # port key
+    awk -v p="port=$1" -v k="$2" '$0 ~ p" " { for (i = 1; i <= NF; i++) { split($i, a, "="); if (a[1] == k) print a[2] } }' "$work/tone.txt"
+}
+tone_db() { awk '/tone_db=/ { for (i = 1; i <= NF; i++) { split($i, a, "="); if (a[1] == "tone_db") print a[2] } }' "$work/tone.txt"; }
+check() { # description awk-condition
+    if awk "BEGIN { exit !($2) }"; then pass "$1"; else fail "$1 ($2)"; fi
+}
+seed() { "$seed" "$KORVANTI_SHARED_DIR/preferences.dat" "$@" || fail "seeding the preferences failed"; }
+started() { wait_line "audio started" 10 && wait_line "stream 1" 3; }
+capture() { # window-name-pattern file
+    local id="" candidate
+    for candidate in $(xwininfo -root -tree | grep -F -- "\"$1" | awk '{ print $1 }'); do
+        if xwininfo -id "$candidate" | grep -q "IsViewable"; then
+            id=$candidate
+            break
+        fi
+    done
+    if [ -z "$id" ]; then
+        fail "no window \"$1\" to capture"
+        return
+    fi
+    mkdir -p "$shots"
+    xwd -silent -id "$id" | xwdtopnm >"$work/shot.pnm" 2>/dev/null
+    if [ "${3:-}" = titled ]; then
+        title=$(xprop -id "$id" WM_NAME | sed -n 's/^WM_NAME([A-Z_0-9]*) = "\(.*\)"$/\1/p')
+        pbmtext -builtin fixed "  $title" 2>/dev/null | pnmpad -white -top 4 -bottom 4 >"$work/title.pnm"
+        pnmcat -tb -jleft -white "$work/title.pnm" "$work/shot.pnm" >"$work/both.pnm" 2>/dev/null &&
+            mv "$work/both.pnm" "$work/shot.pnm"
+        echo "$title" | grep -q " - CPU: [0-9]*\.[0-9] %$" && pass "window title \"$title\"" || fail "title \"$title\""
+    fi
+    if pnmtopng <"$work/shot.pnm" >"$shots/$2" 2>/dev/null; then
+        pass "screenshot $shots/$2"
+    else
+        fail "screenshot $2"
+    fi
+}
+
+case "$scenario" in
+tone)
+    seed system 3
+    # The empty program gives the tone back.
+    start_live --program 5
+    started
+    measure --play KorvantiLive:in_0 --play KorvantiLive:in_1 --record KorvantiLive:out_0 --record KorvantiLive:out_1
+    t=$(tone_db)
+    check "tone level -9.031 dB" "$t > -9.032 && $t < -9.030"
+    for p in KorvantiLive:out_0 KorvantiLive:out_1; do
+        r=$(value $p rms_db)
+        check "empty program: $p returns the tone within 0.1 dB ($r)" "$r - ($t) < 0.1 && ($t) - $r < 0.1"
+    done
+    grep -q "^title .* - CPU: [0-9]*\.[0-9] %$" "$KORVANTI_LIVE_PROBE" && pass "CPU in the title" || fail "no CPU in the title"
+    quit_live
+    # The lead program: finite, loud, with the tone's harmonics.
+    lead_checks() { # description in-ports... (two) out-ports... (two)
+        measure --play "$2" --play "$3" --record "$4" --record "$5"
+        for p in "$4" "$5"; do
+            check "$1: $p finite" "$(value $p finite) == 1"
+            check "$1: $p not silent" "$(value $p allzero) == 0 && $(value $p rms_db) > -40"
+            check "$1: $p below clipping" "$(value $p peak) < 1.5"
+            check "$1: $p carries 1 kHz" "$(value $p h1_db) > -50"
+            check "$1: $p has harmonics" "$(value $p h2_db) > -70 || $(value $p h3_db) > -70"
+        done
+    }
+    ports="KorvantiLive:in_0 KorvantiLive:in_1 KorvantiLive:out_0 KorvantiLive:out_1"
+    start_live --program 2
+    started
+    lead_checks "lead program" $ports
+    quit_live
+    cp "$KORVANTI_SHARED_DIR/live_preset.dat" "$work/first.dat"
+    # The next start restores the program: the same sound, the same bytes at
+    # exit. The device dialog, opened and closed, restarts the stream (on new
+    # port names: PortAudio numbers a new stream's ports on).
+    KORVANTI_LIVE_OPEN=audio KORVANTI_LIVE_DISMISS=1 start_live
+    started
+    wait_line "dialog Audio devices" 5
+    wait_line "audio restarted" 5
+    ports=$(jack_lsp | grep -E "^KorvantiLive:in_" | head -2; jack_lsp | grep -E "^KorvantiLive:out_" | head -2)
+    echo "ports after the restart:" $ports
+    [ "$(echo $ports | wc -w)" = 4 ] && pass "a new stream after the device dialog" || fail "no ports after the restart"
+    lead_checks "restored program" $ports
+    quit_live
+    if cmp -s "$work/first.dat" "$KORVANTI_SHARED_DIR/live_preset.dat"; then
+        pass "live_preset.dat restored byte for byte"
+    else
+        fail "live_preset.dat differs after a restore"
+    fi
+    ;;
+channel4)
+    # Ch 4 on both sides: input 4 to output 4, the other outputs exactly 0.
+    seed system 5
+    start_live --program 5
+    started
+    measure --play KorvantiLive:in_3 --record KorvantiLive:out_0 --record KorvantiLive:out_1 \
+        --record KorvantiLive:out_2 --record KorvantiLive:out_3
+    t=$(tone_db) r=$(value KorvantiLive:out_3 rms_db)
+    check "out_3 returns the tone within 0.1 dB ($r)" "$r - ($t) < 0.1 && ($t) - $r < 0.1"
+    for p in KorvantiLive:out_0 KorvantiLive:out_1 KorvantiLive:out_2; do
+        check "$p exactly 0" "$(value $p allzero) == 1 && $(value $p peak) == 0"
+    done
+    quit_live
+    ;;
+lost)
+    seed system 3
+    start_live --program 2
+    started
+    kill -TERM "$KWX_JACK_PID"
+    wait_line "lost 1" 8
+    wait_line "message The audio device was lost. Choose another in File > Audio devices." 3
+    answering
+    quit_live
+    ;;
+noserver)
+    # No JACK server answers: the stored JACK devices cannot open. ALSA
+    # offers one device (a null default), so the stored device 0 stays valid.
+    mkdir -p "$work/home"
+    echo 'pcm.!default { type null }' >"$work/home/.asoundrc"
+    export HOME="$work/home"
+    seed raw 12 0 0
+    start_live
+    wait_line "message Audio driver JACK is not available." 10
+    answering
+    grep -qx "stream 0" "$KORVANTI_LIVE_PROBE" && pass "no stream (silent)" || fail "a stream runs"
+    grep -q "CPU" "$KORVANTI_LIVE_PROBE" && fail "CPU shown without a stream" || pass "bare title"
+    quit_live
+    ;;
+emptyprefs)
+    start_live
+    wait_line "dialog Audio devices" 10
+    answering
+    quit_live
+    ;;
+screenshots)
+    seed system 3
+    start_live --program 2
+    # The splash stands from the window's construction (the first ticks) for 6 s.
+    for _ in $(seq 100); do [ "$(ticks)" ] && [ "$(ticks)" -ge 2 ] && break; sleep 0.1; done
+    capture "KorvantiLive\"" live-splash.png
+    started
+    # After the splash has gone (6 s), with the window's own title on top
+    # (no window manager draws one here).
+    for _ in $(seq 100); do [ "$(ticks)" -ge 27 ] && break; sleep 0.1; done
+    capture "$(sed -n 's/^title \(.*\) - CPU:.*/\1/p' "$KORVANTI_LIVE_PROBE") - CPU:" live-main-window.png titled
+    quit_live
+    KORVANTI_LIVE_OPEN=audio start_live --program 2
+    wait_line "dialog Audio devices" 10 && sleep 0.7
+    capture "Audio devices\"" live-audio-devices.png
+    quit_live
+    KORVANTI_LIVE_OPEN=midi start_live --program 2
+    wait_line "dialog MIDI devices" 10 && sleep 0.7
+    capture "MIDI devices\"" live-midi-devices.png
+    quit_live
+    ;;
+*)
+    echo "unknown scenario $scenario"
+    exit 1
+    ;;
+esac
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed"
+    tail -20 "$work/live.log"
+    exit 1
+fi
+exit 0
