@@ -16,6 +16,18 @@ wxFont labelFont(int pixelSize)
     return wxFont(wxFontInfo(wxSize(0, std::max(1, pixelSize))).Family(wxFONTFAMILY_SWISS).FaceName("DejaVu Sans"));
 }
 
+// A control created at its place never hears of a move: the placement is
+// taken from where it stands whenever it is marked as moved.
+float placementOf(const wxWindow* w, float fallback)
+{
+    const int parentWidth = w->GetParent() != nullptr ? w->GetParent()->GetClientSize().x : 0;
+    if (parentWidth <= 0)
+        return fallback;
+    const float percent = static_cast<float>(w->GetSize().x / 2 + w->GetPosition().x) * 100.0f /
+                          static_cast<float>(parentWidth);
+    return std::clamp(percent, 0.0f, 100.0f);
+}
+
 float positionOf(const kwxKnob& k)
 {
     const float c = k.getValueCoeff();
@@ -188,6 +200,8 @@ bool kwxFilmStripControl::OnLoadBitmaps()
 bool kwxFilmStripControl::OnDoComposeBitmap()
 {
     if (bMoved)
+        fPositionPercent = placementOf(this, fPositionPercent);
+    if (bMoved)
         m_images.shade(ColorDepthEffect, fPositionPercent);
     const int W = pCanvas->GetWidth(), H = pCanvas->GetHeight();
     const int size = kwxLimitLabelSize(LabelSize);
@@ -269,6 +283,8 @@ bool kwxFilmStripControl2::OnLoadBitmaps()
 bool kwxFilmStripControl2::OnDoComposeBitmap()
 {
     if (bMoved)
+        fPositionPercent = placementOf(this, fPositionPercent);
+    if (bMoved)
         m_images.shade(ColorDepthEffect, fPositionPercent);
     const int H = pCanvas->GetHeight();
     const int size = kwxLimitLabelSize(LabelSize);
@@ -295,10 +311,9 @@ bool kwxFilmStripControl2::OnDoComposeBitmap()
 namespace {
 
 template <class Strip>
-void applyCommon(wxXmlResourceHandler& h, Strip* s, const std::function<bool(const char*)>& has,
-                 const std::function<wxString(const char*)>& text)
+void applyCommon(Strip* s, const std::function<bool(const char*)>& has,
+                 const std::function<wxString(const char*)>& text, const std::function<wxString(const char*)>& raw)
 {
-    (void)h;
     auto number = [&](const char* name) { return kwxParseSkinFloat(text(name).utf8_string()); };
     auto integer = [&](const char* name) { return static_cast<int>(kwxSkinLong(text(name))); };
     auto boolean = [&](const char* name) { return text(name) == "1"; };
@@ -311,7 +326,7 @@ void applyCommon(wxXmlResourceHandler& h, Strip* s, const std::function<bool(con
     if (has("fValue"))
         s->setInitialValue(number("fValue"));
     if (has("BITMAP_PATH"))
-        s->setBitmapPath(text("BITMAP_PATH"));
+        s->setBitmapPath(raw("BITMAP_PATH"));
     if (has("AlternativeDecorationType"))
         s->AlternativeDecorationType = integer("AlternativeDecorationType");
     if (has("ColorDepthEffect"))
@@ -350,7 +365,9 @@ wxObject* kwxFilmStripControlXmlHandler::DoCreateResource()
                              wxDefaultValidator, wxControlNameStr);
     auto has = [this](const char* n) { return HasParam(n); };
     auto text = [this](const char* n) { return GetText(n); };
-    applyCommon(*this, strip, has, text);
+    // Folder names are read raw: the text reader turns underscores into mnemonics.
+    auto raw = [this](const char* n) { return GetParamValue(n).Strip(wxString::both); };
+    applyCommon(strip, has, text, raw);
     if (HasParam("Label"))
         strip->setLabelText(GetText("Label"));
     if (HasParam("LabelSize"))
@@ -386,7 +403,9 @@ wxObject* kwxFilmStripControl2XmlHandler::DoCreateResource()
                              wxDefaultValidator, wxControlNameStr);
     auto has = [this](const char* n) { return HasParam(n); };
     auto text = [this](const char* n) { return GetText(n); };
-    applyCommon(*this, strip, has, text);
+    // Folder names are read raw: the text reader turns underscores into mnemonics.
+    auto raw = [this](const char* n) { return GetParamValue(n).Strip(wxString::both); };
+    applyCommon(strip, has, text, raw);
     if (HasParam("TopLabel"))
         strip->setTopLabelText(GetText("TopLabel"));
     if (HasParam("BottomLabel"))

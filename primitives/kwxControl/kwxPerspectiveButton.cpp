@@ -173,7 +173,7 @@ wxObject* kwxPerspectiveButtonXmlHandler::DoCreateResource()
     auto integer = [this](const char* n) { return static_cast<int>(kwxSkinLong(GetText(n))); };
     auto boolean = [this](const char* n) { return GetText(n) == "1"; };
     if (HasParam("BITMAP_PATH"))
-        button->setBitmapPath(GetText("BITMAP_PATH"));
+        button->setBitmapPath(GetParamValue("BITMAP_PATH").Strip(wxString::both));
     if (HasParam("Type"))
         button->setType(integer("Type"));
     if (HasParam("HSL_MODIFIERS"))

@@ -94,7 +94,8 @@ wxObject* kwxStaticBitmapXmlHandler::DoCreateResource()
     if (HasParam("kwxToolTip"))
         bitmap->setToolTip(GetText("kwxToolTip"), false);
     if (HasParam("BitmapFile"))
-        bitmap->setBitmapFile(GetText("BitmapFile"));
+        // Raw: the text reader would turn underscores of file names into mnemonics.
+        bitmap->setBitmapFile(GetParamValue("BitmapFile").Strip(wxString::both));
     if (HasParam("HSL_MODIFIERS"))
         bitmap->setHSLModifiers(GetText("HSL_MODIFIERS"));
     SetupWindow(bitmap);

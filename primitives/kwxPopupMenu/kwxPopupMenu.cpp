@@ -192,7 +192,8 @@ void kwxPopupMenu::drawFaces()
             }
             dc.DrawText(labels[i], x, top + 6);
             if (item->IsSubMenu())
-                dc.DrawText(kArrow, m_layout.labelWidth, top + rowH / 2 - kFontPixels / 2);
+                // Right of the longest label (whose text starts 6 pixels in), inside the 6-pixel margin.
+                dc.DrawText(kArrow, 6 + m_layout.labelWidth, top + rowH / 2 - kFontPixels / 2);
         }
     }
     for (std::size_t i = 0; i < n; ++i)

@@ -161,7 +161,7 @@ wxObject* kwxTextDisplayXmlHandler::DoCreateResource()
     display->wxControl::Create(m_parentAsWindow, GetID(), GetPosition(), GetSize(), GetStyle("style", 0),
                                wxDefaultValidator, wxControlNameStr);
     if (HasParam("BITMAP_PATH"))
-        display->setBitmapPath(GetText("BITMAP_PATH"));
+        display->setBitmapPath(GetParamValue("BITMAP_PATH").Strip(wxString::both));
     if (HasParam("TYPE"))
         display->setType(static_cast<int>(skinLong(GetParamValue("TYPE"))));
     if (HasParam("ROWS"))
