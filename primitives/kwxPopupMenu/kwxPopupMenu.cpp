@@ -173,17 +173,19 @@ void kwxPopupMenu::drawFaces()
     m_highlight->set(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), true);
     const wxColour text[2] = {wxSystemSettings::GetColour(wxSYS_COLOUR_MENUTEXT),
                               wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)};
-    kwxBitmap* faces[2] = {m_normal.get(), m_highlight.get()};
-    for (int f = 0; f < 2; ++f) {
-        kwxMemoryDC dc(faces[f]);
-        if (!dc.IsOk())
-            continue;
+    // The text is drawn once, white on black, and its coverage laid onto both
+    // faces in their colours: one trip through the toolkit instead of two.
+    wxBitmap ink(W, H, 24);
+    {
+        wxMemoryDC dc(ink);
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
         dc.SetFont(menuFont());
+        dc.SetTextForeground(*wxWHITE);
         dc.SetBackgroundMode(wxTRANSPARENT);
         for (std::size_t i = 0; i < n; ++i) {
             const wxMenuItem* item = m_menu->FindItemByPosition(i);
             const int top = m_layout.top[i], rowH = m_layout.rowHeight[i];
-            dc.SetTextForeground(item->IsEnabled() ? text[f] : kDisabledText);
             int x = 6;
             if (hasMark(item)) {
                 if (item->IsChecked())
@@ -194,6 +196,27 @@ void kwxPopupMenu::drawFaces()
             if (item->IsSubMenu())
                 // Right of the longest label (whose text starts 6 pixels in), inside the 6-pixel margin.
                 dc.DrawText(kArrow, 6 + m_layout.labelWidth, top + rowH / 2 - kFontPixels / 2);
+        }
+    }
+    const wxImage coverage = ink.ConvertToImage();
+    kwxBitmap* faces[2] = {m_normal.get(), m_highlight.get()};
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool enabled = m_menu->FindItemByPosition(i)->IsEnabled();
+        const int top = m_layout.top[i], bottom = std::min(H, top + m_layout.rowHeight[i]);
+        for (int f = 0; f < 2; ++f) {
+            const wxColour c = enabled ? text[f] : kDisabledText;
+            for (int y = top; y < bottom; ++y) {
+                const unsigned char* k = coverage.GetData() + 3 * static_cast<std::size_t>(y) * W;
+                unsigned char* d = faces[f]->at(0, y);
+                for (int x = 0; x < W; ++x, k += 3, d += 4) {
+                    const int a = std::max({k[0], k[1], k[2]});
+                    if (a == 0)
+                        continue;
+                    d[1] = static_cast<unsigned char>((c.Red() * a + d[1] * (255 - a) + 127) / 255);
+                    d[2] = static_cast<unsigned char>((c.Green() * a + d[2] * (255 - a) + 127) / 255);
+                    d[3] = static_cast<unsigned char>((c.Blue() * a + d[3] * (255 - a) + 127) / 255);
+                }
+            }
         }
     }
     for (std::size_t i = 0; i < n; ++i)

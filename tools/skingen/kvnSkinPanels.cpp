@@ -780,7 +780,7 @@ std::vector<GalleryItem> galleryItems()
         items.push_back({"kwxPerspectiveButton", std::string("IDS_GALLERY_PERSPECTIVE_") + b.at, b.x, yb + 8, 16, 16,
                          1, 0, true, "",
                          "<BITMAP_PATH>skins</BITMAP_PATH><Type>1</Type><STICKY>1</STICKY><ShapeID>100</ShapeID>"});
-    label("IDS_GALLERY_LABEL_PERSPECTIVE_LEFT", 55, yb + 30, "BUTTONS LEFT");
+    label("IDS_GALLERY_LABEL_PERSPECTIVE_LEFT", 80, yb + 30, "BUTTONS LEFT");
     label("IDS_GALLERY_LABEL_PERSPECTIVE_MIDDLE", 375, yb + 30, "MIDDLE");
     label("IDS_GALLERY_LABEL_PERSPECTIVE_RIGHT", 695, yb + 30, "RIGHT");
     return items;
