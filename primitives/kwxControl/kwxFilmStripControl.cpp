@@ -16,8 +16,8 @@ wxFont labelFont(int pixelSize)
     return wxFont(wxFontInfo(wxSize(0, std::max(1, pixelSize))).Family(wxFONTFAMILY_SWISS).FaceName("DejaVu Sans"));
 }
 
-// A control created at its place never hears of a move: the placement is
-// taken from where it stands whenever it is marked as moved.
+// A control created at its place, or moved before its window was shown,
+// may never hear of a move: the placement is taken from where it stands.
 float placementOf(const wxWindow* w, float fallback)
 {
     const int parentWidth = w->GetParent() != nullptr ? w->GetParent()->GetClientSize().x : 0;
@@ -199,8 +199,10 @@ bool kwxFilmStripControl::OnLoadBitmaps()
 
 bool kwxFilmStripControl::OnDoComposeBitmap()
 {
-    if (bMoved)
-        fPositionPercent = placementOf(this, fPositionPercent);
+    const float placement = placementOf(this, fPositionPercent);
+    if (placement != fPositionPercent)
+        bMoved = true;
+    fPositionPercent = placement;
     if (bMoved)
         m_images.shade(ColorDepthEffect, fPositionPercent);
     const int W = pCanvas->GetWidth(), H = pCanvas->GetHeight();
@@ -282,8 +284,10 @@ bool kwxFilmStripControl2::OnLoadBitmaps()
 
 bool kwxFilmStripControl2::OnDoComposeBitmap()
 {
-    if (bMoved)
-        fPositionPercent = placementOf(this, fPositionPercent);
+    const float placement = placementOf(this, fPositionPercent);
+    if (placement != fPositionPercent)
+        bMoved = true;
+    fPositionPercent = placement;
     if (bMoved)
         m_images.shade(ColorDepthEffect, fPositionPercent);
     const int H = pCanvas->GetHeight();

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 using namespace kwxcontroltest;
 
@@ -646,4 +647,230 @@ TEST_F(SkinnedGui, FilmStripFramesBackgroundsAndLabels)
     EXPECT_FALSE(two->topLabelBitmap());
     ASSERT_TRUE(two->bottomLabelBitmap());
     EXPECT_EQ(two->bottomLabelBitmap()->GetSize(), wxSize(60, 10));
+}
+
+// ---- popup menu: the finer cases ------------------------------------------------------
+
+namespace {
+struct WatchedMenu : wxMenu
+{
+    explicit WatchedMenu(bool* gone) : flag(gone) {}
+    ~WatchedMenu() override { *flag = true; }
+    bool* flag;
+};
+} // namespace
+
+TEST_F(SkinnedGui, PopupPressWithoutMotionRightButtonSubmenuPlaceAndTimer)
+{
+    frame->Raise();
+    pump(100);
+    std::vector<int> chosen;
+    panel->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { chosen.push_back(e.GetId()); });
+    wxUIActionSimulator sim;
+    const wxPoint start = panel->ClientToScreen(wxPoint(200, 40));
+    sim.MouseMove(start);
+    pump(60);
+    bool menuGone = false;
+    auto* menu = new WatchedMenu(&menuGone);
+    menu->Append(7201, "First");
+    menu->AppendSeparator();
+    auto* sub = new wxMenu;
+    sub->Append(7301, "Inner");
+    menu->AppendSubMenu(sub, "More");
+    PopupMenuWrapper(panel, menu);
+    kwxPopupMenu* root = kwxPopupMenu::current();
+    ASSERT_NE(root, nullptr);
+    // A press and release before any motion hits no row.
+    EXPECT_EQ(root->mousePosition(), wxPoint(-1, -1));
+    wxMouseEvent down(wxEVT_LEFT_DOWN), up(wxEVT_LEFT_UP);
+    root->OnMouseClick(down);
+    root->OnMouseUp(up);
+    EXPECT_EQ(root->pressedItem(), -1);
+    EXPECT_EQ(kwxPopupMenu::current(), root);
+    // The separator is no row to highlight.
+    EXPECT_EQ(root->itemAt(wxPoint(10, 27)), -1);
+    pump(60);
+    // The submenu opens 6 pixels above the pointer and stays on a second hover.
+    const wxPoint onMore = root->ClientToScreen(wxPoint(20, root->itemRects()[2].y + 10));
+    sim.MouseMove(onMore);
+    pump(80);
+    kwxPopupMenu* child = root->openChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetScreenPosition().y, onMore.y - 6);
+    sim.MouseMove(onMore + wxPoint(4, 3));
+    pump(80);
+    EXPECT_EQ(root->openChild(), child);
+    // The right button chooses in the submenu.
+    sim.MouseMove(child->ClientToScreen(wxPoint(15, 13)));
+    pump(80);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    pump(100);
+    runQueued();
+    EXPECT_EQ(chosen, std::vector<int>{7301});
+    EXPECT_EQ(kwxPopupMenu::current(), nullptr);
+    EXPECT_TRUE(menuGone);
+
+    // Leaving every level closes the menu at the next tick.
+    sim.MouseMove(start);
+    pump(60);
+    auto* again = new wxMenu;
+    again->Append(7202, "Only");
+    PopupMenuWrapper(panel, again);
+    ASSERT_NE(kwxPopupMenu::current(), nullptr);
+    pump(200);
+    EXPECT_NE(kwxPopupMenu::current(), nullptr);
+    sim.MouseMove(panel->ClientToScreen(wxPoint(600, 250)));
+    pump(700);
+    runQueued();
+    EXPECT_EQ(kwxPopupMenu::current(), nullptr);
+}
+
+// ---- film strips: images, shading and the position --------------------------------------
+
+TEST_F(SkinnedGui, FilmStripBackgroundNamesAndPreference)
+{
+    wxImage clear = solid(20, 20, 0, 0, 0);
+    save(strip(20, 20, 4), "filmstrip_105.png");
+    save(strip(20, 20, 4), "filmstrip_7.png");
+    auto back = [&](unsigned char level, const wxString& name) { save(solid(20, 20, level, level, level), name); };
+    back(100, "filmstrip_10x_b.png");
+    back(60, "filmstrip_23x_b.png");
+    back(30, "filmstrip_x_b.png");
+    auto make = [&](int type, int alternative) {
+        auto* s = new kwxFilmStripControl(panel, wxID_ANY, wxPoint(365, 100), wxSize(20, 20));
+        s->AlternativeDecorationType = alternative;
+        s->setBitmapPath("skins");
+        s->setType(type);
+        return s;
+    };
+    const struct
+    {
+        int type, alternative;
+        unsigned char grey;
+    } cases[] = {{105, -1, 100}, {105, 230, 60}, {7, -1, 30}};
+    for (const auto& c : cases) {
+        kwxFilmStripControl* s = make(c.type, c.alternative);
+        ASSERT_TRUE(s->images().background) << c.type;
+        EXPECT_EQ(px(s->images().background.get(), 5, 5).Red(), c.grey) << c.type << " " << c.alternative;
+    }
+    back(200, "filmstrip_105_b.png");
+    EXPECT_EQ(px(make(105, -1)->images().background.get(), 5, 5).Red(), 200);
+    EXPECT_EQ(px(make(105, 230)->images().background.get(), 5, 5).Red(), 200);
+    // A .png strip wins over a .qgf one; a second type changes nothing.
+    std::ofstream(root.utf8_string() + "/skins/filmstrip_105.qgf") << "not an image";
+    kwxFilmStripControl* s = make(105, -1);
+    EXPECT_EQ(s->images().frameCount, 4);
+    s->setType(7);
+    EXPECT_EQ(s->images().frameCount, 4);
+    EXPECT_EQ(px(s->images().background.get(), 5, 5).Red(), 200);
+}
+
+TEST_F(SkinnedGui, FilmStripShadesByPlacementAndPositionsIntegers)
+{
+    save(strip(20, 20, 11), "filmstrip_40.png");
+    save(solid(20, 20, 200, 200, 200), "filmstrip_40_b.png");
+    auto* s = new kwxFilmStripControl(panel, wxID_ANY, wxPoint(-10, 100), wxSize(20, 20));
+    s->setColorDepthEffect(-1.0f);
+    EXPECT_FLOAT_EQ(s->ColorDepthEffect, 0.0f);
+    s->setColorDepthEffect(1.0f);
+    s->setBitmapPath("skins");
+    s->setType(40);
+    s->setMin(0.0f);
+    s->setMax(10.0f);
+    s->setParentBitmap(nullptr);
+    ASSERT_TRUE(s->composeNow());
+    // Centre on the panel's left edge: a black background.
+    EXPECT_EQ(px(s->images().background.get(), 5, 5), wxColour(0, 0, 0));
+    s->Move(365, 100);  // the centre: unshaded
+    s->refreshControl(false);
+    ASSERT_TRUE(s->composeNow());
+    EXPECT_EQ(px(s->images().background.get(), 5, 5), wxColour(200, 200, 200));
+    s->Move(100, 100);
+    s->refreshControl(false);
+    ASSERT_TRUE(s->composeNow());
+    const wxColour once = px(s->images().background.get(), 5, 5);
+    s->Move(600, 100);
+    s->refreshControl(false);
+    ASSERT_TRUE(s->composeNow());
+    s->Move(100, 100);
+    s->refreshControl(false);
+    ASSERT_TRUE(s->composeNow());
+    EXPECT_EQ(px(s->images().background.get(), 5, 5), once);
+
+    // Integer-locked 0 ... 10 at 3.5: (3.5 / 11 + 2 * 0.3) / 3.
+    s->setIntegerLocked(true);
+    s->setValue(3.5f);
+    EXPECT_NEAR(s->stripPosition(), (3.5f / 11.0f + 0.6f) / 3.0f, 1e-6f);
+    // Inverted: both terms from the stored value.
+    auto* inverted = new kwxFilmStripControl(panel, wxID_ANY, wxPoint(200, 100), wxSize(20, 20));
+    inverted->setMin(10.0f);
+    inverted->setMax(0.0f);
+    inverted->setIntegerLocked(true);
+    inverted->setValue(2.0f);  // stored mirrored: 11 - 2 = 9
+    EXPECT_FLOAT_EQ(inverted->getStoredValue(), 9.0f);
+    EXPECT_NEAR(inverted->stripPosition(), (9.0f / 11.0f + 2.0f * 0.9f) / 3.0f, 1e-6f);
+}
+
+TEST_F(SkinnedGui, FilmStripSkinAttributesAndTheSecondStripsLabels)
+{
+    save(strip(40, 40, 5), "filmstrip_41.png");
+    auto* s = dynamic_cast<kwxFilmStripControl*>(loadXrc(
+        "<object class=\"kwxFilmStripControl\" name=\"S41\"><pos>10,10</pos><size>40,40</size>"
+        "<BITMAP_PATH>skins</BITMAP_PATH><Type>41</Type><MOVEMENT_WEIGHT>0.5</MOVEMENT_WEIGHT>"
+        "<LabelAtTop>1</LabelAtTop><Label>TONE</Label><midiAware>yes</midiAware></object>",
+        "S41", panel));
+    ASSERT_NE(s, nullptr);
+    EXPECT_FLOAT_EQ(s->getMovementWeight(), 0.6f);
+    EXPECT_FALSE(s->bLabelAtBottom);
+    ASSERT_TRUE(s->composeNow());
+    ASSERT_TRUE(s->labelBitmap());
+    EXPECT_EQ(s->labelBitmap()->GetSize(), wxSize(40, 10));
+
+    auto* two = dynamic_cast<kwxFilmStripControl2*>(loadXrc(
+        "<object class=\"kwxFilmStripControl2\" name=\"T41\"><pos>100,10</pos><size>40,40</size>"
+        "<BITMAP_PATH>skins</BITMAP_PATH><Type>41</Type><TopLabel>TOP</TopLabel><BottomLabel>LOW</BottomLabel>"
+        "<LabelAtTop>1</LabelAtTop><toplabeloffsety>3</toplabeloffsety></object>",
+        "T41", panel));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->topLabelOffset, 3);
+    ASSERT_TRUE(two->composeNow());
+    ASSERT_TRUE(two->topLabelBitmap());
+    ASSERT_TRUE(two->bottomLabelBitmap());
+    const std::shared_ptr<kwxBitmap> bottom = two->bottomLabelBitmap();
+    two->setTopLabelText("");
+    ASSERT_TRUE(two->composeNow());
+    EXPECT_FALSE(two->topLabelBitmap());
+    ASSERT_TRUE(two->bottomLabelBitmap());
+    EXPECT_TRUE(same(two->bottomLabelBitmap().get(), bottom.get()));
+}
+
+TEST_F(SkinnedGui, PerspectiveCapShiftsWithParallaxAndNoShapeDrawsNoHousing)
+{
+    // A cap with a white bar at columns 32 ... 35 of 64: column 8 of the face.
+    wxImage cap = blank(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 32; x < 36; ++x)
+            put(cap, x, y, 255, 255, 255, 255);
+    save(cap, "perspectivebutton_on_2.png");
+    save(cap, "perspectivebutton_off_2.png");
+    auto make = [&](int x) {
+        auto* b = new kwxPerspectiveButton(panel, wxID_ANY, wxPoint(x, 200), wxSize(16, 16));
+        b->setBitmapPath("skins");
+        b->setType(2);
+        b->press(true, false);
+        EXPECT_TRUE(b->composeNow());
+        return b;
+    };
+    // Natural width 16: s = (0.5 - X / 750) * 9; at the left edge 4 (one face pixel).
+    kwxPerspectiveButton* left = make(0);
+    kwxPerspectiveButton* middle = make(375);
+    ASSERT_TRUE(left->getOnFace());
+    ASSERT_TRUE(middle->getOnFace());
+    EXPECT_EQ(left->getOnFace()->at(9, 8)[0], 255);
+    EXPECT_EQ(left->getOnFace()->at(8, 8)[0], 0);
+    EXPECT_EQ(middle->getOnFace()->at(8, 8)[0], 255);
+    EXPECT_EQ(middle->getOffFace()->at(8, 8)[0], 255);
+    // No shape: only the cap over the background colour.
+    EXPECT_EQ(middle->getStrip(), nullptr);
+    EXPECT_EQ(px(middle->getCanvas(), 2, 2), middle->GetBackgroundColour());
 }
