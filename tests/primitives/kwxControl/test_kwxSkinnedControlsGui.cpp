@@ -874,3 +874,35 @@ TEST_F(SkinnedGui, PerspectiveCapShiftsWithParallaxAndNoShapeDrawsNoHousing)
     EXPECT_EQ(middle->getStrip(), nullptr);
     EXPECT_EQ(px(middle->getCanvas(), 2, 2), middle->GetBackgroundColour());
 }
+
+TEST_F(SkinnedGui, DisabledLabelShowsItsTextAtAThirdAndRecoloursOnlyAtTheNextComposition)
+{
+    kwxBitmap background(750, 300);
+    background.set(wxColour(0, 0, 0), true);
+    kwxBitmap* backgroundPointer = &background;
+    auto deviation = [](const kwxBitmap* canvas) {
+        int most = 0;
+        for (int y = 0; y < canvas->GetHeight(); ++y)
+            for (int x = 0; x < canvas->GetWidth(); ++x)
+                most = std::max(most, static_cast<int>(canvas->at(x, y)[2]));
+        return most;
+    };
+    auto* on = new kwxStaticText(panel, wxID_ANY, wxPoint(10, 10), wxSize(120, 22));
+    auto* off = new kwxStaticText(panel, wxID_ANY, wxPoint(10, 40), wxSize(120, 22));
+    for (kwxStaticText* t : {on, off}) {
+        t->SetForegroundColour(wxColour(255, 255, 255));
+        t->setParentBitmap(&backgroundPointer);
+        t->setLabel("MMMM");
+    }
+    off->Enable(false);
+    ASSERT_TRUE(on->composeNow());
+    ASSERT_TRUE(off->composeNow());
+    const int full = deviation(on->getCanvas()), third = deviation(off->getCanvas());
+    EXPECT_GT(full, 200);
+    EXPECT_NEAR(third, 0.33 * full, 3.0);
+    // Modifiers wait for the next composition.
+    const wxColour before = px(on->getCanvas(), 60, 11);
+    on->setHSLModifiers(0.0f, 0.0f, -0.5f);
+    EXPECT_FALSE(on->isDirty());
+    EXPECT_EQ(px(on->getCanvas(), 60, 11), before);
+}
