@@ -280,14 +280,6 @@ inline Mixed mixOf(const unsigned char* s, const unsigned char* t, float m)
                  (s[0] * m + t[0] * (1.0f - m)) / 255.0f};
 }
 
-inline void normalMixed(unsigned char* d, const Mixed& x, float opacity)
-{
-    const float a = x.a * opacity;
-    d[1] = store(x.c[0] * a + d[1] * (1.0f - a));
-    d[2] = store(x.c[1] * a + d[2] * (1.0f - a));
-    d[3] = store(x.c[2] * a + d[3] * (1.0f - a));
-    d[0] = unionAlpha(x.a, d[0]);
-}
 
 } // namespace
 
@@ -306,9 +298,7 @@ bool kwxBitmap::normal(const kwxBitmap* src, const kwxBitmap* src2, float mix, i
     Region r{x, y, w, h, sx, sy, sx, sy};
     if (!clipRegion(BlendSizes{m_width, m_height, src->m_width, src->m_height, true, src2->m_width, src2->m_height}, r))
         return true;
-    forRegion2(*this, *src, *src2, r, [mix, opacity](unsigned char* d, const unsigned char* s, const unsigned char* t) {
-        normalMixed(d, mixOf(s, t, mix), opacity);
-    });
+    normalMixedRows(*this, *src, *src2, r, mix, opacity);
     return true;
 }
 
@@ -344,9 +334,7 @@ bool kwxBitmap::normal3(const kwxBitmap* src, const kwxBitmap* src2, float mix, 
     Region r{x, y, w, h, sx, sy, tx, ty};
     if (!clipRegion(BlendSizes{m_width, m_height, src->m_width, src->m_height, true, src2->m_width, src2->m_height}, r))
         return true;
-    forRegion2(*this, *src, *src2, r, [mix, opacity](unsigned char* d, const unsigned char* s, const unsigned char* t) {
-        normalMixed(d, mixOf(s, t, mix), opacity);
-    });
+    normalMixedRows(*this, *src, *src2, r, mix, opacity);
     return true;
 }
 

@@ -40,6 +40,13 @@ void normalRowsWith(kwxSimdLevel level, kwxBitmap& dst, const kwxBitmap& src, co
 // The plain scalar alpha blend, the reference the vector form is checked with.
 void normalRowsScalar(kwxBitmap& dst, const kwxBitmap& src, const Region& r, float opacity);
 
+// The cross-fade of two sources (mix of the first) blended over the region;
+// the scalar level is the reference the vector form is checked with.
+void normalMixedRowsWith(kwxSimdLevel level, kwxBitmap& dst, const kwxBitmap& src, const kwxBitmap& src2,
+                         const Region& r, float mix, float opacity);
+void normalMixedRows(kwxBitmap& dst, const kwxBitmap& src, const kwxBitmap& src2, const Region& r, float mix,
+                     float opacity);
+
 // One destination row of the 2 x 2 halving from two source rows.
 void halveRowScalar(unsigned char* d, const unsigned char* a, const unsigned char* b, int w);
 // The whole halving (destination exactly half the source, both set up).

@@ -448,4 +448,90 @@ void normalRows(kwxBitmap& dst, const kwxBitmap& src, const Region& r, float opa
     normalRowsWith(kwxBestSimdLevel(), dst, src, r, opacity);
 }
 
+
+// ---- the two-source (cross-fade) blend ------------------------------------------------
+
+void mixedRowScalar(unsigned char* d, const unsigned char* s, const unsigned char* t, int w, float m, float opacity)
+{
+    const float om = 1.0f - m;
+    for (int j = 0; j < w; ++j, d += 4, s += 4, t += 4) {
+        const float cr = s[1] * m + t[1] * om, cg = s[2] * m + t[2] * om, cb = s[3] * m + t[3] * om;
+        const float am = (s[0] * m + t[0] * om) / 255.0f;
+        const float a = am * opacity;
+        const float ad = d[0] / 255.0f;
+        d[1] = store(cr * a + d[1] * (1.0f - a));
+        d[2] = store(cg * a + d[2] * (1.0f - a));
+        d[3] = store(cb * a + d[3] * (1.0f - a));
+        d[0] = store(255.0f * (1.0f - (1.0f - am) * (1.0f - ad)));
+    }
+}
+
+#if KWX_BITMAP_X86
+namespace {
+__attribute__((target("avx2"))) inline __m256 channel8(__m256i v, int shift)
+{
+    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, shift), _mm256_set1_epi32(0xFF)));
+}
+
+__attribute__((target("avx2"))) inline __m256 mixed8(__m256i s, __m256i t, int shift, __m256 m, __m256 om)
+{
+    return _mm256_add_ps(_mm256_mul_ps(channel8(s, shift), m), _mm256_mul_ps(channel8(t, shift), om));
+}
+
+__attribute__((target("avx2"))) void mixedRowAvx2(unsigned char* d, const unsigned char* s, const unsigned char* t,
+                                                  int w, float m, float opacity)
+{
+    const __m256 k255 = _mm256_set1_ps(255.0f);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 op = _mm256_set1_ps(opacity);
+    const __m256 mv = _mm256_set1_ps(m);
+    const __m256 om = _mm256_set1_ps(1.0f - m);
+    int j = 0;
+    for (; j + 8 <= w; j += 8, d += 32, s += 32, t += 32) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i tv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256 am = _mm256_div_ps(mixed8(sv, tv, 0, mv, om), k255);
+        const __m256 a = _mm256_mul_ps(am, op);
+        const __m256 rest = _mm256_sub_ps(one, a);
+        const __m256 R = _mm256_add_ps(_mm256_mul_ps(mixed8(sv, tv, 8, mv, om), a), _mm256_mul_ps(channel8(dv, 8), rest));
+        const __m256 G =
+            _mm256_add_ps(_mm256_mul_ps(mixed8(sv, tv, 16, mv, om), a), _mm256_mul_ps(channel8(dv, 16), rest));
+        const __m256 B =
+            _mm256_add_ps(_mm256_mul_ps(mixed8(sv, tv, 24, mv, om), a), _mm256_mul_ps(channel8(dv, 24), rest));
+        const __m256 ad = _mm256_div_ps(channel8(dv, 0), k255);
+        const __m256 A =
+            _mm256_mul_ps(k255, _mm256_sub_ps(one, _mm256_mul_ps(_mm256_sub_ps(one, am), _mm256_sub_ps(one, ad))));
+        __m256i out = storeBytes8(A);
+        out = _mm256_or_si256(out, _mm256_slli_epi32(storeBytes8(R), 8));
+        out = _mm256_or_si256(out, _mm256_slli_epi32(storeBytes8(G), 16));
+        out = _mm256_or_si256(out, _mm256_slli_epi32(storeBytes8(B), 24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+    }
+    mixedRowScalar(d, s, t, w - j, m, opacity);
+}
+} // namespace
+#endif
+
+void normalMixedRowsWith(kwxSimdLevel level, kwxBitmap& dst, const kwxBitmap& src, const kwxBitmap& src2,
+                         const Region& r, float mix, float opacity)
+{
+#if KWX_BITMAP_X86
+    if (level == kwxSimdLevel::avx2 && kwxBestSimdLevel() == kwxSimdLevel::avx2) {
+        for (int i = 0; i < r.h; ++i)
+            mixedRowAvx2(dst.at(r.x, r.y + i), src.at(r.sx, r.sy + i), src2.at(r.tx, r.ty + i), r.w, mix, opacity);
+        return;
+    }
+#endif
+    (void)level;
+    for (int i = 0; i < r.h; ++i)
+        mixedRowScalar(dst.at(r.x, r.y + i), src.at(r.sx, r.sy + i), src2.at(r.tx, r.ty + i), r.w, mix, opacity);
+}
+
+void normalMixedRows(kwxBitmap& dst, const kwxBitmap& src, const kwxBitmap& src2, const Region& r, float mix,
+                     float opacity)
+{
+    normalMixedRowsWith(kwxBestSimdLevel(), dst, src, src2, r, mix, opacity);
+}
+
 } // namespace kwx_bitmap

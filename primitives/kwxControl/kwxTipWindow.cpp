@@ -1,7 +1,6 @@
 #include "kwxTipWindow.h"
 
 #include <wx/dcclient.h>
-#include <wx/menu.h>
 
 kwxTipWindow::kwxTipWindow(wxWindow* parent, kwxBitmap* picture, const wxPoint& screenPosition, kwxControl* owner)
     : m_parentWindow(parent), m_picture(picture), m_position(screenPosition), m_owner(owner)
@@ -31,6 +30,7 @@ void kwxTipWindow::Move(kwxBitmap* picture, const wxPoint& screenPosition, bool 
     if (picture != m_picture)
         delete m_picture;
     m_picture = picture;
+    ++m_serial;
     m_owner = owner;
     m_position = screenPosition;
     if (!m_created)
@@ -38,7 +38,7 @@ void kwxTipWindow::Move(kwxBitmap* picture, const wxPoint& screenPosition, bool 
     const wxSize size = m_picture != nullptr ? m_picture->GetSize() : wxSize(1, 1);
     SetSize(m_position.x, m_position.y, std::max(1, size.x), std::max(1, size.y));
     if (refresh)
-        Refresh();
+        Refresh(false);
 }
 
 void kwxTipWindow::OnPaint(wxPaintEvent&)
@@ -49,45 +49,12 @@ void kwxTipWindow::OnPaint(wxPaintEvent&)
     const wxImage image = m_picture->cloneToImage();
     if (image.IsOk())
         dc.DrawBitmap(wxBitmap(image, 32), 0, 0, false);
+    m_paintedSerial = m_serial;
 }
 
-namespace {
-
-kwxPopupMenuChooser& chooser()
+bool kwxTipWindow::Close(bool)
 {
-    static kwxPopupMenuChooser c;
-    return c;
+    Hide();
+    return Destroy();
 }
 
-wxMenu* g_currentPopup = nullptr;
-
-} // namespace
-
-kwxPopupMenuChooser kwxSetPopupMenuChooser(kwxPopupMenuChooser c)
-{
-    kwxPopupMenuChooser previous = std::move(chooser());
-    chooser() = std::move(c);
-    return previous;
-}
-
-void PopupMenuWrapper(wxWindow* window, wxMenu* menu)
-{
-    if (window == nullptr) {
-        delete menu;
-        return;
-    }
-    g_currentPopup = menu;
-    // The toolkit's menu runs a loop of its own: open it once the event that
-    // asked for it has been handled.
-    window->CallAfter([window, menu] {
-        const int id = chooser() ? chooser()(window, *menu) : window->GetPopupMenuSelectionFromUser(*menu);
-        if (g_currentPopup == menu)
-            g_currentPopup = nullptr;
-        delete menu;
-        if (id == wxID_NONE)
-            return;
-        auto* event = new wxCommandEvent(wxEVT_COMMAND_MENU_SELECTED, id);
-        event->SetEventObject(window);
-        wxQueueEvent(window, event);
-    });
-}

@@ -1,14 +1,13 @@
 #pragma once
-// First forms of the floating value tip and of the popup menu that skinned
-// controls open; the skinned versions replace them behind the same calls.
+// The floating value tip: a frameless window exactly as large as the picture
+// it shows, at a screen position. The popup menu's entry points come along,
+// since every control opens its menu through them.
 #include "kwxBitmap.h"
+#include "kwxPopupMenu.h"
 
 #include <wx/popupwin.h>
 
-#include <functional>
-
 class kwxControl;
-class wxMenu;
 
 // A floating window that shows a picture at a screen position, as large as
 // the picture. It owns the picture it was given last.
@@ -23,7 +22,14 @@ public:
     // it; repaints when refresh.
     void Move(kwxBitmap* picture, const wxPoint& screenPosition, bool refresh, kwxControl* owner);
     using wxPopupWindow::Move;
+    // Hides the window and hands it to the toolkit's deferred destruction.
+    bool Close(bool force = false);
+    virtual void OnDismiss() {}
     kwxControl* getOwner() const { return m_owner; }
+    // Each picture handed over gets the next number; a paint notes the one
+    // it drew (0: none yet).
+    unsigned pictureSerial() const { return m_serial; }
+    unsigned paintedSerial() const { return m_paintedSerial; }
     const kwxBitmap* getPicture() const { return m_picture; }
     wxPoint getScreenPosition() const { return m_position; }
 
@@ -35,15 +41,7 @@ private:
     wxPoint m_position;
     kwxControl* m_owner;
     bool m_created = false;
+    unsigned m_serial = 1;
+    unsigned m_paintedSerial = 0;
 };
 
-// Shows the menu for the window after the current event, owns it, and posts
-// the chosen item's identifier as a menu command to the window (nothing when
-// the user picks none). The one menu shown last is the current one.
-void PopupMenuWrapper(wxWindow* window, wxMenu* menu);
-
-// Tests answer menus without showing them: the chooser gets the window and
-// the menu and answers the identifier picked (wxID_NONE: none). An empty
-// chooser restores the toolkit's menu. Answers the previous chooser.
-using kwxPopupMenuChooser = std::function<int(wxWindow*, wxMenu&)>;
-kwxPopupMenuChooser kwxSetPopupMenuChooser(kwxPopupMenuChooser chooser);

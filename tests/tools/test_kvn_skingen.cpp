@@ -243,7 +243,7 @@ TEST(SkinGenerator, GalleryHoldsKnobsOfEveryTypeAtThreePositions)
     const std::string xrc = readText(skin("KorvantiNova.xrc"));
     const std::size_t start = xrc.find("name=\"IDS_SKIN_GALLERY\"");
     ASSERT_NE(start, std::string::npos);
-    EXPECT_NE(xrc.find("<size>750,384</size>", start), std::string::npos);
+    EXPECT_NE(xrc.find("<size>750,640</size>", start), std::string::npos);
     for (int type = 1; type <= 8; ++type)
         for (const char* at : {"MIN", "MID", "MAX"}) {
             const std::string name = "IDS_GALLERY_KNOB_" + std::to_string(type) + "_" + at;
@@ -256,5 +256,5 @@ TEST(SkinGenerator, GalleryHoldsKnobsOfEveryTypeAtThreePositions)
         EXPECT_NE(xrc.find(name, start), std::string::npos) << name;
     const Size back = imageSize(skin("gallery_background.jpg"));
     EXPECT_EQ(back.w, 750);
-    EXPECT_EQ(back.h, 384);
+    EXPECT_EQ(back.h, 640);
 }

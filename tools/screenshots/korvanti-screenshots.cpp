@@ -5,7 +5,8 @@
 // rectangles of controls and labels. Then checks what a person would see at
 // once: the picture is not blank, every control lies inside its panel, no two
 // controls overlap, no label overlaps a control, every label lies inside the
-// window, and the tip sits 25 pixels right of the pointer.
+// window, and the tip sits 25 pixels right of the pointer. A second picture
+// shows a popup menu open over the gallery with its submenu.
 //
 //     korvanti-screenshots <data folder> <output folder>
 //
@@ -18,17 +19,27 @@
 #include "kwxControl.h"
 #include "kwxControlPanel.h"
 #include "kwxDirectories.h"
+#include "kwxFilmStripControl.h"
 #include "kwxKnob.h"
 #include "kwxMemoryDC.h"
+#include "kwxPanelXmlHandler2.h"
+#include "kwxPerspectiveButton.h"
+#include "kwxPopupMenu.h"
+#include "kwxStaticBitmap.h"
+#include "kwxStaticText.h"
+#include "kwxTextDisplay.h"
 #include "kwxTipWindow.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
+#include <wx/uiaction.h>
+#include <wx/xrc/xh_sttxt.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cmath>
@@ -92,6 +103,11 @@ void compose(kwxControlPanel* panel, Shot& shot)
         if (auto* c = dynamic_cast<kwxControl*>(child)) {
             if (c->composeNow())
                 shot.picture.normal(c->getCanvas(), r.x, r.y, 1.0f);
+            shot.items.push_back({"control", child->GetName().utf8_string(), r, ""});
+        } else if (auto* display = dynamic_cast<kwxTextDisplay*>(child)) {
+            if (display->getComposed() == nullptr)
+                display->doComposeBitmap();
+            shot.picture.normal(display->getComposed(), r.x, r.y, 1.0f);
             shot.items.push_back({"control", child->GetName().utf8_string(), r, ""});
         } else if (auto* label = dynamic_cast<wxStaticText*>(child)) {
             kwxMemoryDC dc(&shot.picture);
@@ -192,6 +208,73 @@ std::vector<std::string> check(const Shot& shot)
     return failures;
 }
 
+// A menu with a submenu, a separator, a check item and a grey item, opened
+// over the gallery with the real pointer, its submenu open.
+int menuShot(wxFrame* frame, kwxControlPanel* panel, const wxString& out)
+{
+    frame->Raise();
+    pump(100);
+    auto* menu = new wxMenu;
+    menu->Append(9201, "Midi learn...");
+    menu->Append(9202, "Midi clear");
+    menu->Enable(9202, false);
+    menu->AppendSeparator();
+    menu->AppendCheckItem(9203, "Bypass");
+    menu->Check(9203, true);
+    auto* sub = new wxMenu;
+    sub->Append(9301, "Chorus");
+    sub->Append(9302, "Delay");
+    sub->Append(9303, "Spring reverb");
+    menu->AppendSubMenu(sub, "Insert after");
+    wxUIActionSimulator sim;
+    const wxPoint at = panel->ClientToScreen(wxPoint(420, 200));
+    sim.MouseMove(at);
+    pump(80);
+    PopupMenuWrapper(panel, menu);
+    kwxPopupMenu* root = kwxPopupMenu::current();
+    if (root == nullptr) {
+        std::fprintf(stderr, "FAIL popup-menu: the menu did not open\n");
+        return 1;
+    }
+    pump(80);
+    const wxRect submenuRow = root->itemRects().back();
+    sim.MouseMove(root->ClientToScreen(wxPoint(30, submenuRow.y + 13)));
+    pump(100);
+    kwxPopupMenu* child = root->openChild();
+    if (child != nullptr) {
+        sim.MouseMove(child->ClientToScreen(wxPoint(30, 26 + 13)));
+        pump(100);
+    }
+    Shot shot;
+    shot.name = "popup-menu";
+    compose(panel, shot);
+    int failed = 0;
+    for (kwxPopupMenu* level = root; level != nullptr; level = level->openChild()) {
+        const std::unique_ptr<kwxBitmap> view = level->composeView();
+        const wxPoint p = level->GetScreenPosition() - panel->ClientToScreen(wxPoint(0, 0));
+        if (view)
+            shot.picture.normal(view.get(), p.x, p.y, 1.0f);
+        shot.items.push_back({"menu", level == root ? "menu" : "submenu", wxRect(p, level->GetSize()), ""});
+    }
+    if (child == nullptr) {
+        std::fprintf(stderr, "FAIL popup-menu: the submenu did not open\n");
+        ++failed;
+    }
+    if (!writePng(shot.picture, out + "/" + shot.name + ".png") || !writeRects(shot, out + "/" + shot.name + ".txt")) {
+        std::fprintf(stderr, "korvanti-screenshots: cannot write %s\n", shot.name.c_str());
+        ++failed;
+    }
+    for (const std::string& f : check(shot)) {
+        std::fprintf(stderr, "FAIL %s\n", f.c_str());
+        ++failed;
+    }
+    std::printf("%s.png: %d x %d, %zu rectangles\n", shot.name.c_str(), shot.window.x, shot.window.y, shot.items.size());
+    if (kwxPopupMenu::current() != nullptr)
+        kwxPopupMenu::current()->closeParentMenu();
+    pump(20);
+    return failed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -215,8 +298,17 @@ int main(int argc, char** argv)
     const wxString out = wxString::FromUTF8(argv[2]);
     g_resourceDirectory = data;
     wxFileName::Mkdir(out, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    wxXmlResource::Get()->InitAllHandlers();
-    wxXmlResource::Get()->AddHandler(new kwxKnobXmlHandler);
+    // Only the handlers the skin needs; the panel handler before all others.
+    wxXmlResource* resource = wxXmlResource::Get();
+    resource->AddHandler(new wxStaticTextXmlHandler);
+    resource->AddHandler(new kwxKnobXmlHandler);
+    resource->AddHandler(new kwxStaticBitmapXmlHandler);
+    resource->AddHandler(new kwxStaticTextXmlHandler);
+    resource->AddHandler(new kwxTextDisplayXmlHandler);
+    resource->AddHandler(new kwxFilmStripControlXmlHandler);
+    resource->AddHandler(new kwxFilmStripControl2XmlHandler);
+    resource->AddHandler(new kwxPerspectiveButtonXmlHandler);
+    resource->InsertHandler(new wxPanelXmlHandler2);
     if (!wxXmlResource::Get()->Load(data + "/skins/KorvantiNova.xrc")) {
         std::fprintf(stderr, "korvanti-screenshots: cannot read the skin in %s/skins\n", argv[1]);
         wxEntryCleanup();
@@ -234,6 +326,15 @@ int main(int argc, char** argv)
             frame->SetClientSize(panel->GetSize());
             panel->setUpPanel(nullptr, true);
             frame->Show();
+            // The pressed buttons, and rows for the text display.
+            for (const char* name : {"IDS_GALLERY_PERSPECTIVE_LEFT_ON", "IDS_GALLERY_PERSPECTIVE_MIDDLE_ON",
+                                     "IDS_GALLERY_PERSPECTIVE_RIGHT_ON"})
+                if (auto* b = dynamic_cast<kwxPerspectiveButton*>(panel->FindWindow(XRCID(name))))
+                    b->press(true, false);
+            if (auto* d = dynamic_cast<kwxTextDisplay*>(panel->FindWindow(XRCID("IDS_GALLERY_TEXT_DISPLAY")))) {
+                d->setText("Program 3: Lead", 1);
+                d->setText("Bank: Factory", 2);
+            }
             pump(300);
             Shot shot;
             shot.name = "gallery-knobs";
@@ -259,6 +360,7 @@ int main(int argc, char** argv)
                         shot.items.size());
             if (auto* tipKnob = dynamic_cast<kwxControl*>(panel->FindWindow(XRCID("IDS_GALLERY_KNOB_TIP"))))
                 tipKnob->removeTip(false);
+            failed += menuShot(frame, panel, out);
         }
         frame->Destroy();
         pump(20);

@@ -682,9 +682,15 @@ struct GalleryItem
     double value = 0;  // 0..1
     bool enabled = true;
     std::string text;  // label text, or the knob's tip format
+    std::string extra; // further XRC attributes of the other kinds
 };
 
-constexpr int kGalleryHeight = 6 * kUnit;
+constexpr int kGalleryHeight = 10 * kUnit;
+// Rows of the second share's kinds: labels, picture and text display in
+// bays; film strips and perspective buttons across the whole width.
+constexpr int kGalleryStaticRow = 382;
+constexpr int kGalleryStripRow = 494;
+constexpr int kGalleryButtonRow = 576;
 constexpr int kGalleryColumns[] = {150, 375, 600};
 constexpr int kGalleryRows[] = {46, 158, 270};
 
@@ -713,6 +719,70 @@ std::vector<GalleryItem> galleryItems()
     label("IDS_GALLERY_LABEL_TIP", 540, y0 + 72, "VALUE TIP");
     items.push_back({"kwxKnob", "IDS_GALLERY_KNOB_DISABLED", 665 - 32, y0, 64, 64, 1, 0.3, false, "%.2f"});
     label("IDS_GALLERY_LABEL_DISABLED", 665, y0 + 72, "DISABLED");
+
+    // Static label, picture and text display.
+    const int ys = kGalleryStaticRow;
+    items.push_back({"kwxStaticText", "IDS_GALLERY_STATIC_TEXT", 70, ys + 2, 160, 22, 0, 0, true, "",
+                     "<SETLABEL>STATIC LABEL</SETLABEL><fg>#efe6d2</fg>"});
+    items.push_back({"kwxStaticText", "IDS_GALLERY_STATIC_TEXT_SMALL", 70, ys + 32, 160, 16, 0, 0, true, "",
+                     "<SETLABEL>clickable caption</SETLABEL><SetAdditionalID_int>9100</SetAdditionalID_int>"
+                     "<fg>#ffa531</fg>"});
+    label("IDS_GALLERY_LABEL_STATIC_TEXT", 150, ys + 72, "LABELS");
+    items.push_back({"kwxStaticBitmap", "IDS_GALLERY_STATIC_BITMAP", 295, ys - 4, 160, 80, 0, 0, true, "",
+                     "<BitmapFile>skins/chorus_logo.jpg</BitmapFile>"});
+    label("IDS_GALLERY_LABEL_STATIC_BITMAP", 375, ys + 78, "PICTURE");
+    items.push_back({"kwxTextDisplay", "IDS_GALLERY_TEXT_DISPLAY", 490, ys + 4, 220, 48, 0, 0, true, "",
+                     "<BITMAP_PATH>skins</BITMAP_PATH><TYPE>1</TYPE><ROWS>3</ROWS>"});
+    label("IDS_GALLERY_LABEL_TEXT_DISPLAY", 600, ys + 72, "TEXT DISPLAY");
+
+    // Film strips at the left edge, the middle and the right edge: the
+    // background darkens towards the edges.
+    const int yf = kGalleryStripRow;
+    const struct
+    {
+        const char* at;
+        int x;
+        double value;
+    } strips[] = {{"LEFT", 0, 0.2}, {"MIDDLE", 375 - 28, 0.5}, {"RIGHT", 750 - 56, 0.85}};
+    for (const auto& s : strips) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.2f", s.value);
+        items.push_back({"kwxFilmStripControl", std::string("IDS_GALLERY_FILMSTRIP_") + s.at, s.x, yf, 56, 56, 10,
+                         s.value, true, "%.2f",
+                         std::string("<fMin>0</fMin><fMax>1</fMax><fValue>") + value +
+                             "</fValue><BITMAP_PATH>skins</BITMAP_PATH><ColorDepthEffect>0.8</ColorDepthEffect>"
+                             "<Type>10</Type><kwxToolTip>%.2f</kwxToolTip><midiAware>1</midiAware>"});
+    }
+    label("IDS_GALLERY_LABEL_FILMSTRIP_LEFT", 50, yf + 60, "STRIP LEFT");
+    label("IDS_GALLERY_LABEL_FILMSTRIP_MIDDLE", 375, yf + 60, "STRIP MIDDLE");
+    label("IDS_GALLERY_LABEL_FILMSTRIP_RIGHT", 700, yf + 60, "STRIP RIGHT");
+    items.push_back({"kwxFilmStripControl", "IDS_GALLERY_FILMSTRIP_QGF", 170, yf, 56, 56, 11, 0.6, true, "%.2f",
+                     "<fMin>0</fMin><fMax>10</fMax><fValue>6</fValue><BITMAP_PATH>skins</BITMAP_PATH>"
+                     "<Type>11</Type><INTEGER_LOCKED>1</INTEGER_LOCKED>"});
+    label("IDS_GALLERY_LABEL_FILMSTRIP_QGF", 198, yf + 60, "STEPPED");
+    items.push_back({"kwxFilmStripControl2", "IDS_GALLERY_FILMSTRIP2_A", 540, yf + 12, 32, 32, 34, 0.3, true, "",
+                     "<fMin>0</fMin><fMax>1</fMax><fValue>0.3</fValue><BITMAP_PATH>skins</BITMAP_PATH>"
+                     "<ColorDepthEffect>0.8</ColorDepthEffect><Type>34</Type>"});
+    items.push_back({"kwxFilmStripControl2", "IDS_GALLERY_FILMSTRIP2_B", 590, yf + 12, 32, 32, 34, 0.9, true, "",
+                     "<fMin>0</fMin><fMax>1</fMax><fValue>0.9</fValue><BITMAP_PATH>skins</BITMAP_PATH>"
+                     "<ColorDepthEffect>0.8</ColorDepthEffect><Type>34</Type>"});
+    label("IDS_GALLERY_LABEL_FILMSTRIP2", 581, yf + 60, "SMALL STRIPS");
+
+    // Perspective buttons, released and pressed, at both edges and the middle.
+    const int yb = kGalleryButtonRow;
+    const struct
+    {
+        const char* at;
+        int x;
+    } buttons[] = {{"LEFT_OFF", 0},     {"LEFT_ON", 22},      {"MIDDLE_OFF", 353},
+                   {"MIDDLE_ON", 381},  {"RIGHT_OFF", 712},   {"RIGHT_ON", 734}};
+    for (const auto& b : buttons)
+        items.push_back({"kwxPerspectiveButton", std::string("IDS_GALLERY_PERSPECTIVE_") + b.at, b.x, yb + 8, 16, 16,
+                         1, 0, true, "",
+                         "<BITMAP_PATH>skins</BITMAP_PATH><Type>1</Type><STICKY>1</STICKY><ShapeID>100</ShapeID>"});
+    label("IDS_GALLERY_LABEL_PERSPECTIVE_LEFT", 80, yb + 30, "BUTTONS LEFT");
+    label("IDS_GALLERY_LABEL_PERSPECTIVE_MIDDLE", 375, yb + 30, "MIDDLE");
+    label("IDS_GALLERY_LABEL_PERSPECTIVE_RIGHT", 695, yb + 30, "RIGHT");
     return items;
 }
 
@@ -740,6 +810,21 @@ void writeGalleryBackground(Writer& w)
         cairo_set_source_rgba(cr, 1, 1, 1, 0.05);
         cairo_stroke(cr);
     }
+    // The second share: three bays, then two bands across the whole width.
+    for (int slot = 0; slot < 3; ++slot) {
+        const double cx = kGalleryColumns[slot], y0 = kGalleryStaticRow;
+        roundRect(cr, cx - 111, y0 - 10, 222, 104, 6);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.22);
+        cairo_fill(cr);
+    }
+    for (const int y0 : {kGalleryStripRow, kGalleryButtonRow}) {
+        cairo_rectangle(cr, 0, y0 - 6, kWidth, y0 == kGalleryStripRow ? 82 : 52);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.22);
+        cairo_fill(cr);
+        cairo_rectangle(cr, 0, y0 - 6, kWidth, 1);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.05);
+        cairo_fill(cr);
+    }
     w.jpeg("gallery_background.jpg", c);
 }
 
@@ -758,6 +843,8 @@ void writeGalleryXrc(std::ostringstream& x)
               << "      <style>wxALIGN_CENTRE_HORIZONTAL|wxST_NO_AUTORESIZE</style>\n"
               << "      <fg>#efe6d2</fg>\n"
               << "      <font><size>8</size><weight>bold</weight><face>DejaVu Sans</face></font>\n";
+        } else if (!g.extra.empty()) {
+            x << "      " << g.extra << "\n";
         } else {
             char value[32];
             std::snprintf(value, sizeof value, "%.2f", g.value);

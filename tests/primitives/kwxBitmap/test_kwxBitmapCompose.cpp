@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <utility>
@@ -286,5 +288,34 @@ TEST(kwxBitmapCompose, VectorBlendEqualsItsScalarTwinByteForByte)
             kwx_bitmap::normalRows(best, src, r, o);
             EXPECT_TRUE(samePixels(best, b));
         }
+    }
+}
+
+TEST(kwxBitmapCompose, VectorCrossFadeEqualsItsScalarTwinAndTheClosedForm)
+{
+    const float mixes[] = {1.0f, 0.0f, 0.5f, 0.25f, 0.8125f};
+    const float opacities[] = {1.0f, 0.33f, 0.0f};
+    for (int w : {1, 7, 8, 9, 64}) {
+        kwxBitmap a(w, 5), b(w, 5), dst(w, 5);
+        pattern(a, static_cast<unsigned>(w) + 1);
+        pattern(b, static_cast<unsigned>(w) + 2);
+        pattern(dst, static_cast<unsigned>(w) + 3);
+        put(a, 0, 0, {0, 255, 255, 255});
+        put(b, 0, 1, {255, 0, 0, 0});
+        for (float m : mixes)
+            for (float o : opacities) {
+                const kwx_bitmap::Region r{0, 0, w, 5, 0, 0, 0, 0};
+                kwxBitmap scalar(&dst), vector(&dst);
+                kwx_bitmap::normalMixedRowsWith(kwx_bitmap::kwxSimdLevel::scalar, scalar, a, b, r, m, o);
+                kwx_bitmap::normalMixedRowsWith(kwx_bitmap::kwxSimdLevel::avx2, vector, a, b, r, m, o);
+                EXPECT_TRUE(samePixels(scalar, vector)) << w << " " << m << " " << o;
+                // One pixel by hand.
+                const unsigned char* s = a.at(w - 1, 4);
+                const unsigned char* t = b.at(w - 1, 4);
+                const unsigned char* d = dst.at(w - 1, 4);
+                const double am = (s[0] * m + t[0] * (1.0 - m)) / 255.0, al = am * o;
+                const double red = (s[1] * m + t[1] * (1.0 - m)) * al + d[1] * (1.0 - al);
+                EXPECT_NEAR(scalar.at(w - 1, 4)[1], std::clamp(std::floor(red), 0.0, 255.0), 1.0);
+            }
     }
 }
