@@ -164,7 +164,7 @@ public:
         return s;
     }
     kwxAutoParamList& map() { return this->automationMap; }
-    const kwxMidiLookup& midiIndex() { return this->midiLookup; }
+    const auto& midiIndex() { return this->midiLookup; }
 };
 
 } // namespace kwxtest
