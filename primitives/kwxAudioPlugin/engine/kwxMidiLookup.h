@@ -6,6 +6,7 @@
 // lookup answers exactly what a walk of the map would, in the map's order.
 #include "kwxAutoParameterMap.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
