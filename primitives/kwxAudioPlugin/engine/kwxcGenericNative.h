@@ -19,6 +19,7 @@
 #include "kwxcOutputLimiter.h"
 #include "kwxcQualityResampler.h"
 #include "kwxMidiLearnDialog.h"
+#include "kwxMidiLookup.h"
 #include "kwxPresetTimer.h"
 #include "kwxcControlCallback_GN.h"
 
@@ -202,6 +203,7 @@ public:
     virtual bool OnUnprepareProcessing();
     virtual const char* getEditionFileformatTag() = 0;
     virtual bool isAcceptableEditionFileformatTag(const char* tag) = 0;
+    // The caller (processMidiMessage) holds the engine lock.
     virtual bool OnProcessMidiMessage(unsigned char status, unsigned char data1, unsigned char data2);
     virtual float OnGetAutoParameterValue(int index);
     virtual void LoadModuleCoreCategories() = 0;
@@ -222,6 +224,11 @@ public:
     // --- MIDI ---
     // The learn dialog that MIDI goes to while it is shown; null when none.
     kwxMidiLearnDialog* getMidiMapDialog();
+    // Brings the per-message index of MIDI assignments up to date with the
+    // automation map. The engine's own map edits call it; whoever edits the
+    // list handed out by getAutoParamList in place calls it after. Allocates:
+    // never from the audio thread.
+    void rebuildMidiLookup();
 
     // --- engine operations (chain editing, levels, preparation) ---
     // A new module of a stock type, neither in the chain nor prepared; null
@@ -387,6 +394,7 @@ protected:
     std::atomic<int> configuredUnitHeight{0}; // rack height in units from the options, 2..16
     std::atomic<int> unitHeight{0};           // rack height taken into use by the GUI size
     kwxAutoParamList automationMap;
+    kwxMidiLookup midiLookup; // automationMap's assignments by message; under the engine lock
     kwxModuleCategoryList moduleCategories;
     kwxModuleCoreInfoList moduleStock;
     bool tweakWindowOpen = false;

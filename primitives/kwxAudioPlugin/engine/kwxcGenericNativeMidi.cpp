@@ -43,7 +43,8 @@ bool kwxcGenericNative<T, Q>::processMidiMessage(unsigned char status, unsigned 
 template <typename T, int Q>
 bool kwxcGenericNative<T, Q>::OnProcessMidiMessage(unsigned char status, unsigned char data1, unsigned char data2)
 {
-    kwxEngineLockHold hold(engineLock);
+    // processMidiMessage holds the engine lock: taking it again would double
+    // the cost of every message.
     for (Module* module : moduleChain)
         module->OnProcessMidiMessage(status, data1, data2);
 
@@ -54,14 +55,17 @@ bool kwxcGenericNative<T, Q>::OnProcessMidiMessage(unsigned char status, unsigne
         postProgramLoad(data1);
         return true;
     }
-    for (const AUTO_PARAMETER_MAP& entry : automationMap) {
-        if (entry.iMidiStatus != static_cast<int>(type))
-            continue;
-        if (entry.iMidiByteA != -1 && entry.iMidiByteA != static_cast<int>(data1))
-            continue;
+    midiLookup.forEachMatch(status, data1, [this, data2](const AUTO_PARAMETER_MAP& entry) {
         applyMidiEntry(entry, data2);
-    }
+    });
     return true;
+}
+
+template <typename T, int Q>
+void kwxcGenericNative<T, Q>::rebuildMidiLookup()
+{
+    kwxEngineLockHold hold(engineLock);
+    midiLookup.rebuild(automationMap);
 }
 
 template <typename T, int Q>
@@ -134,11 +138,13 @@ void kwxcGenericNative<T, Q>::createNewMidiMap(int module, int paramId, int stat
         if (entry.iModule == module && entry.iParamId == paramId) {
             entry.iMidiStatus = status;
             entry.iMidiByteA = dataByte;
+            rebuildMidiLookup();
             KWX_LOG(ULX_LOG_VERBOSE, "Updating mappable parameter. Module %d, Param %d.", module, paramId);
             return;
         }
     }
     automationMap.push_back(AUTO_PARAMETER_MAP{module, paramId, status, dataByte});
+    rebuildMidiLookup();
     KWX_LOG(ULX_LOG_VERBOSE, "Making parameter mappable. Module %d, Param %d.", module, paramId);
 }
 

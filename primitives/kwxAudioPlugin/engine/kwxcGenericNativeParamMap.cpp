@@ -77,6 +77,7 @@ void kwxcGenericNative<T, Q>::enumerateParamMap(kwxAutoParamList& map, ModuleCha
             if (moduleHasParam(chain[static_cast<std::size_t>(i)], id))
                 addOrResetMapEntry(map, i, id);
     }
+    rebuildMidiLookup();
 }
 
 template <typename T, int Q>
@@ -94,6 +95,7 @@ void kwxcGenericNative<T, Q>::clearParamMap(kwxAutoParamList& map, ModuleChain&,
     KWX_SCOPE("clearParamMap");
     if (position == -1) {
         map.clear();
+        rebuildMidiLookup();
         return;
     }
     for (auto it = map.begin(); it != map.end();) {
@@ -105,6 +107,7 @@ void kwxcGenericNative<T, Q>::clearParamMap(kwxAutoParamList& map, ModuleChain&,
             --it->iModule;
         ++it;
     }
+    rebuildMidiLookup();
 }
 
 template <typename T, int Q>
@@ -125,6 +128,7 @@ void kwxcGenericNative<T, Q>::moveParamMap(kwxAutoParamList& map, ModuleChain&, 
     for (AUTO_PARAMETER_MAP& e : map)
         if (e.iModule == kMarked)
             e.iModule = to;
+    rebuildMidiLookup();
 }
 
 template <typename T, int Q>
@@ -159,6 +163,7 @@ void kwxcGenericNative<T, Q>::verifyParamMap(kwxAutoParamList& map, ModuleChain&
             }
         }
     }
+    rebuildMidiLookup();
 }
 
 // ---- accessors for the MIDI learn dialog ----

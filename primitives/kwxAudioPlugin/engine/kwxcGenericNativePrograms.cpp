@@ -131,6 +131,7 @@ bool kwxcGenericNative<T, Q>::OnSetPreset(char* data, int length, bool)
         setChainHeaderLevelDb(state.outputLevelDb, false, true);
         monoProcessing = false;
         automationMap.assign(state.automationMap.begin(), state.automationMap.end());
+        rebuildMidiLookup();
         bool skipped = false;
         int number = 1;
         for (const kwxProgramModule& record : state.modules) {

@@ -164,6 +164,7 @@ public:
         return s;
     }
     kwxAutoParamList& map() { return this->automationMap; }
+    const auto& midiIndex() { return this->midiLookup; }
 };
 
 } // namespace kwxtest

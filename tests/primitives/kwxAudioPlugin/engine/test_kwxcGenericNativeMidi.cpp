@@ -210,6 +210,7 @@ TYPED_TEST(EngineMidi, EntriesOutsideTheChainAreSkipped)
     e.map().push_back(AUTO_PARAMETER_MAP{0, -3, 0xB0, 1});
     e.map().push_back(AUTO_PARAMETER_MAP{-1, 999, 0xB0, 1});
     e.map().push_back(AUTO_PARAMETER_MAP{0, kwxtest::kSwitch, 0xB0, 1});
+    e.rebuildMidiLookup(); // the list was edited in place
     e.processMidiMessage(0xB0, 1, 127);
     EXPECT_EQ(m->sets, 1); // only the switch entry
     EXPECT_TRUE(m->bools[kwxtest::kSwitch]);

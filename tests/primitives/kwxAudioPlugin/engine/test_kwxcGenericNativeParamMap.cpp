@@ -44,6 +44,26 @@ Engine::ModuleChain& chainOf(Engine& e)
     return const_cast<Engine::ModuleChain&>(e.getModuleChain());
 }
 
+// Whether the engine's MIDI index answers every message as a walk of its map
+// would; the first message where they differ otherwise.
+std::string midiIndexDiffers(Engine& e)
+{
+    for (int status = 0; status < 256; ++status)
+        for (int data1 = 0; data1 < 256; ++data1) {
+            std::vector<Entry> walked, indexed;
+            for (const AUTO_PARAMETER_MAP& m : e.map())
+                if (m.iMidiStatus == (status & 0xF0) && (m.iMidiByteA == -1 || m.iMidiByteA == data1))
+                    walked.push_back({m.iModule, m.iParamId, m.iMidiStatus, m.iMidiByteA});
+            e.midiIndex().forEachMatch(static_cast<unsigned char>(status), static_cast<unsigned char>(data1),
+                                       [&](const AUTO_PARAMETER_MAP& m) {
+                                           indexed.push_back({m.iModule, m.iParamId, m.iMidiStatus, m.iMidiByteA});
+                                       });
+            if (walked != indexed)
+                return std::to_string(status) + " " + std::to_string(data1);
+        }
+    return "";
+}
+
 } // namespace
 
 TEST(EngineParamMap, EmptyChainGivesEmptyMap)
@@ -205,4 +225,38 @@ TEST(EngineParamMap, EntriesOutsideTheChainAreKeptButNeverAddressed)
     EXPECT_TRUE(e->moveModule(0, 2));
     e->deleteModule(e->module(0));
     EXPECT_EQ(e->map().size(), 6u);
+}
+
+TEST(EngineParamMap, MidiIndexFollowsEveryEdit)
+{
+    struct Case
+    {
+        const char* edit;
+        void (*apply)(Engine&);
+    };
+    const Case cases[] = {
+        {"as built", [](Engine&) {}},
+        {"insert at front", [](Engine& e) {
+             e.pendingIds = {kwxtest::kSwitch};
+             e.insertModuleBefore(e.module(0), Engine::kK);
+         }},
+        {"append", [](Engine& e) { e.addParamModule({kwxtest::kGain}); }},
+        {"move", [](Engine& e) { EXPECT_TRUE(e.moveModule(0, 2)); }},
+        {"remove", [](Engine& e) { e.deleteModule(e.module(1)); }},
+        {"reassign", [](Engine& e) { e.createNewMidiMap(0, kwxtest::kGain, 0x95, 9); }},
+        {"any first byte", [](Engine& e) { e.createNewMidiMap(1, kwxtest::kVolume, 0xE0, -1); }},
+        {"new entry", [](Engine& e) { e.createNewMidiMap(-2, 28, 0xB0, 4); }},
+        {"midi clear", [](Engine& e) { e.createNewMidiMap(2, kwxtest::kSwitch, -1, -1); }},
+        {"enumerate resets", [](Engine& e) { e.enumerateParamMap(e.map(), chainOf(e), 0); }},
+        {"clear all", [](Engine& e) { e.deleteCurrentModules(e.map(), chainOf(e)); }},
+    };
+    // Each edit on a fresh chain, and all of them one after another.
+    auto together = threeModules();
+    for (const Case& c : cases) {
+        auto e = threeModules();
+        c.apply(*e);
+        EXPECT_EQ(midiIndexDiffers(*e), "") << c.edit;
+        c.apply(*together);
+        EXPECT_EQ(midiIndexDiffers(*together), "") << "after " << c.edit;
+    }
 }

@@ -164,6 +164,26 @@ TEST_F(EnginePrograms, RealTimeBlockLoadsInTheQualityEngineAndBackByteForByte)
     EXPECT_EQ(getLe32(rebuilt, 72), static_cast<std::int32_t>(again.mapSize()));
 }
 
+TEST_F(EnginePrograms, LoadedAssignmentsAnswerMidiAtOnce)
+{
+    RT source;
+    buildProgram(source); // controller 7 switches the first module
+    const std::vector<char> bytes = source.save();
+    auto check = [&](auto& e) {
+        ASSERT_TRUE(e.load(bytes));
+        auto* first = e.getModuleChain()[0];
+        ASSERT_TRUE(first->isEnabled());
+        e.processMidiMessage(0xB0, 8, 127); // another controller
+        EXPECT_TRUE(first->isEnabled());
+        e.processMidiMessage(0xB5, 7, 127);
+        EXPECT_FALSE(first->isEnabled());
+    };
+    RT rt;
+    check(rt);
+    HQ hq;
+    check(hq);
+}
+
 TEST_F(EnginePrograms, SelectionFollowsWhereTheBytesCameFrom)
 {
     RT e;
