@@ -814,7 +814,8 @@ void writeGalleryControl(std::ostringstream& x, const GalleryItem& g)
           << "      <fMin>0</fMin>\n      <fMax>1</fMax>\n      <fValue>" << value << "</fValue>\n"
           << "      <BITMAP_PATH>skins</BITMAP_PATH>\n      <Type>" << g.type << "</Type>\n";
         if (!g.text.empty())
-            x << "      <Label>" << xmlEscape(g.text) << "</Label>\n      <ValuePrintf>%.2f</ValuePrintf>\n";
+            x << "      <Label>" << xmlEscape(g.text) << "</Label>\n      <ValuePrintf>%.2f %s</ValuePrintf>\n"
+              << "      <fg>#efe6d2</fg>\n";
     } else if (g.cls == "kwxSimpleProgress") {
         x << "      <fMin>0</fMin>\n      <fMax>1</fMax>\n      <fValue>" << value << "</fValue>\n"
           << "      <BITMAP_PATH>skins</BITMAP_PATH>\n      <Type>" << g.type << "</Type>\n";
