@@ -167,24 +167,36 @@ void kwxPushButton::loadPairFromTemplate(const kwxBitmap* image)
     pSourceOn.reset();
     pSourceOff = std::make_unique<kwxBitmap>(image);
     bSourcesRead = true;
-    synthesiseFaces(image, pBitmapOn, pBitmapOff);
+    bFacesCurrent = false;
+    synthesiseFaces(image, pMadeOn, pMadeOff);
+    pBitmapOn = std::make_unique<kwxBitmap>(pMadeOn.get());
+    pBitmapOff = std::make_unique<kwxBitmap>(pMadeOff.get());
     iBitmapWidth = pBitmapOn->GetWidth();
     iBitmapHeight = pBitmapOn->GetHeight();
 }
 
 void kwxPushButton::rebuildFaces()
 {
-    pBitmapOn.reset();
-    pBitmapOff.reset();
-    if (pSourceOn && pSourceOff) {
-        pBitmapOn = std::make_unique<kwxBitmap>(pSourceOn.get());
-        pBitmapOff = std::make_unique<kwxBitmap>(pSourceOff.get());
-    } else if (pSourceOff) {
-        synthesiseFaces(pSourceOff.get(), pBitmapOn, pBitmapOff);
-    } else {
-        pBitmapOn = std::make_unique<kwxBitmap>(1, 1);
-        pBitmapOff = std::make_unique<kwxBitmap>(1, 1);
+    if (!pMadeOn || !pMadeOff) {
+        if (pSourceOn && pSourceOff) {
+            pMadeOn = std::make_unique<kwxBitmap>(pSourceOn.get());
+            pMadeOff = std::make_unique<kwxBitmap>(pSourceOff.get());
+        } else if (pSourceOff) {
+            synthesiseFaces(pSourceOff.get(), pMadeOn, pMadeOff);
+        } else {
+            pMadeOn = std::make_unique<kwxBitmap>(1, 1);
+            pMadeOff = std::make_unique<kwxBitmap>(1, 1);
+        }
     }
+    // Fresh faces each time: the colour modifiers are applied to unmodified pixels.
+    if (pBitmapOn && pBitmapOn->GetSize() == pMadeOn->GetSize())
+        pBitmapOn->fastBlit2(pMadeOn.get(), 0, 0, pMadeOn->GetWidth(), pMadeOn->GetHeight());
+    else
+        pBitmapOn = std::make_unique<kwxBitmap>(pMadeOn.get());
+    if (pBitmapOff && pBitmapOff->GetSize() == pMadeOff->GetSize())
+        pBitmapOff->fastBlit2(pMadeOff.get(), 0, 0, pMadeOff->GetWidth(), pMadeOff->GetHeight());
+    else
+        pBitmapOff = std::make_unique<kwxBitmap>(pMadeOff.get());
     iBitmapWidth = pBitmapOn->GetWidth();
     iBitmapHeight = pBitmapOn->GetHeight();
 }
@@ -193,6 +205,7 @@ bool kwxPushButton::OnLoadBitmaps()
 {
     if (pBitmapOn || pBitmapOff)
         return false;
+    bFacesCurrent = false;
     if (!bSourcesRead) {
         bSourcesRead = true;
         const wxString on = facePath("on"), off = facePath("off");
@@ -208,17 +221,21 @@ bool kwxPushButton::OnLoadBitmaps()
 
 bool kwxPushButton::OnUnloadBitmaps()
 {
+    bFacesCurrent = false;
     pBitmapOn.reset();
     pBitmapOff.reset();
     // A new type or folder reads the skin again.
     pSourceOn.reset();
     pSourceOff.reset();
+    pMadeOn.reset();
+    pMadeOff.reset();
     bSourcesRead = false;
     return true;
 }
 
 void kwxPushButton::OnApplyHSLOnBitmaps()
 {
+    bFacesCurrent = false;
     if (!pBitmapOn || !pBitmapOff)
         return;
     pBitmapOn->modulateHSL(fHue, fSaturation, fLuminance, 1.0f);
@@ -227,8 +244,15 @@ void kwxPushButton::OnApplyHSLOnBitmaps()
 
 bool kwxPushButton::OnDoComposeBitmap()
 {
-    rebuildFaces();
-    OnApplyHSLOnBitmaps();
+    if (!bFacesCurrent || fFacesHue != fHue || fFacesSaturation != fSaturation || fFacesLuminance != fLuminance ||
+        !pBitmapOn || !pBitmapOff) {
+        rebuildFaces();
+        OnApplyHSLOnBitmaps();
+        fFacesHue = fHue;
+        fFacesSaturation = fSaturation;
+        fFacesLuminance = fLuminance;
+        bFacesCurrent = true;
+    }
     pCanvas->normal(bButtonPressed ? pBitmapOn.get() : pBitmapOff.get(), 0, 0, fOpacity);
     return true;
 }

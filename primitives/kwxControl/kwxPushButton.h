@@ -71,6 +71,13 @@ private:
     std::unique_ptr<kwxBitmap> pSourceOn;
     std::unique_ptr<kwxBitmap> pSourceOff;
     bool bSourcesRead = false;
+    // The faces as made from the sources (synthesis is deterministic, so it is done once).
+    std::unique_ptr<kwxBitmap> pMadeOn;
+    std::unique_ptr<kwxBitmap> pMadeOff;
+    // The faces hold the made faces recoloured with these modifiers (rebuilding
+    // them would give the same pixels, so a press only blends).
+    bool bFacesCurrent = false;
+    float fFacesHue = 0.0f, fFacesSaturation = 0.0f, fFacesLuminance = 0.0f;
     int iGroup = 0;
     bool bButtonPressed = false;
     bool bSticky = true;

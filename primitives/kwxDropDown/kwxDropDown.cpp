@@ -1,7 +1,7 @@
 #include "kwxDropDown.h"
 
 #include "kwxDirectories.h"
-#include "kwxMemoryDC.h"
+#include "kwxGlyphText.h"
 #include "ulxLog.h"
 
 #include <wx/button.h>
@@ -305,8 +305,7 @@ wxColour kwxDropDown::faceTextColour() const
 
 void kwxDropDown::measureZones()
 {
-    int w = 0;
-    kwxMeasureControlText("O", 12, &w, &iTextHeight);
+    iTextHeight = kwxGlyphTextHeight(12);
     iExtraBoxWidth = bEditable ? iBitmapHeight : 0;
     iTextWidth = iBitmapWidth - iExtraBoxWidth - 48;
     iTextX = iExtraBoxWidth + 8;
@@ -319,9 +318,7 @@ wxString kwxDropDown::fitText(const wxString& text) const
         wxString candidate = text;
         if (i < n)
             candidate = bEditable ? text.Left(i) + "..." : "..." + text.Right(i);
-        int w = 0, h = 0;
-        kwxMeasureControlText(candidate, 12, &w, &h);
-        if (w <= iTextWidth)
+        if (kwxGlyphTextWidth(candidate, 12) <= iTextWidth)
             return candidate;
     }
     return "...";
@@ -329,17 +326,16 @@ wxString kwxDropDown::fitText(const wxString& text) const
 
 void kwxDropDown::PrintText(kwxBitmap* canvas, const wxString& text)
 {
-    kwxDrawControlText(canvas, fitText(text), iTextX, iBitmapHeight / 2 - iTextHeight / 2, 12, 12,
-                       canvas->textColour);
+    kwxGlyphDrawText(canvas, fitText(text), iTextX, iBitmapHeight / 2 - iTextHeight / 2, 12, false,
+                     canvas->textColour);
 }
 
 void kwxDropDown::PrintExtra(kwxBitmap* canvas)
 {
     const wxString text = iSelected >= 0 ? wxString::Format("%d", aItems[iSelected].iExtra) : wxString("-");
-    int w = 0, h = 0;
-    kwxMeasureControlText(text, 14, &w, &h);
-    kwxDrawControlText(canvas, text, iExtraBoxWidth / 2 - w / 2, iBitmapHeight / 2 - h / 2, 14, 14,
-                       canvas->textColour);
+    const int w = kwxGlyphTextWidth(text, 14, true), h = kwxGlyphTextHeight(14, true);
+    kwxGlyphDrawText(canvas, text, iExtraBoxWidth / 2 - w / 2, iBitmapHeight / 2 - h / 2, 14, true,
+                     canvas->textColour);
 }
 
 bool kwxDropDown::OnDoComposeBitmap()
@@ -665,36 +661,15 @@ void kwxDropDownExpanded2::composeCanvas(int w, int h)
     for (auto& row : aRows)
         row.rRow.width = 0;
     const int count = static_cast<int>(aRows.size());
-    {
-        // All row texts through one drawing context.
-        struct Text
-        {
-            wxString s;
-            int x, y;
-            bool bold;
-        };
-        std::vector<Text> texts;
-        int y = iMargin;
-        for (int r = 0; r < iRows && iTopRow + r < count; ++r, y += 16) {
-            const int i = iTopRow + r;
-            aRows[i].rRow = wxRect(0, y, 300 - iScrollBarWidth, 16);
-            if (i % 2 == 0)
-                c->fillBox(stripe, 1, y, 300 - iScrollBarWidth - 2, y + 16, -1, -1, -1, -1);
-            if (pOwner->displaysExtra())
-                texts.push_back({wxString::Format("%d", aRows[i].iExtra), 4, y + 2, true});
-            texts.push_back({aRows[i].sText, tx, y + 2, false});
-        }
-        kwxMemoryDC dc(c);
-        if (dc.IsOk()) {
-            dc.SetTextForeground(F);
-            dc.SetBackgroundMode(wxTRANSPARENT);
-            const wxFont normal(wxFontInfo(wxSize(0, 12)).Family(wxFONTFAMILY_SWISS).FaceName("DejaVu Sans"));
-            const wxFont bold = normal.Bold();
-            for (const Text& t : texts) {
-                dc.SetFont(t.bold ? bold : normal);
-                dc.DrawText(t.s, t.x, t.y);
-            }
-        }
+    int y = iMargin;
+    for (int r = 0; r < iRows && iTopRow + r < count; ++r, y += 16) {
+        const int i = iTopRow + r;
+        aRows[i].rRow = wxRect(0, y, 300 - iScrollBarWidth, 16);
+        if (i % 2 == 0)
+            c->fillBox(stripe, 1, y, 300 - iScrollBarWidth - 2, y + 16, -1, -1, -1, -1);
+        if (pOwner->displaysExtra())
+            kwxGlyphDrawText(c, wxString::Format("%d", aRows[i].iExtra), 4, y + 2, 12, true, F);
+        kwxGlyphDrawText(c, aRows[i].sText, tx, y + 2, 12, false, F);
     }
     if (bHasScrollBar) {
         const int G = iRows * 16;

@@ -2,6 +2,7 @@
 
 #include "kwxControlValue.h"
 #include "kwxDirectories.h"
+#include "kwxGlyphText.h"
 #include "ulxLog.h"
 
 #include <algorithm>
@@ -277,8 +278,7 @@ bool kwxSlider::OnDoComposeBitmap()
             kwxFormatValue(sValuePrintf.utf8_string(), static_cast<double>(fValue), sUnit.utf8_string(), true));
         auto fit = [hw](const wxString& text, int* width) {
             for (int size : {12, 11, 10}) {
-                int h = 0;
-                kwxMeasureControlText(text, size, width, &h);
+                *width = kwxGlyphTextWidth(text, size);
                 if (*width <= hw)
                     return size;
             }
@@ -288,14 +288,13 @@ bool kwxSlider::OnDoComposeBitmap()
             int lw = 0, vw = 0;
             iLabelSize = fit(sLabel, &lw);
             iValueSize = fit(value, &vw);
-            kwxDrawControlText(pCanvas.get(), sLabel, hw / 2 - lw / 2, ty + th - 1, iLabelSize, iLabelSize, colour);
-            kwxDrawControlText(pCanvas.get(), value, hw / 2 - vw / 2, ty - 12, iValueSize, iValueSize, colour);
+            kwxGlyphDrawText(pCanvas.get(), sLabel, hw / 2 - lw / 2, ty + th - 1, iLabelSize, false, colour, fOpacity);
+            kwxGlyphDrawText(pCanvas.get(), value, hw / 2 - vw / 2, ty - 12, iValueSize, false, colour, fOpacity);
         } else {
-            int vw = 0, vh = 0;
             iLabelSize = iValueSize = 12;
-            kwxMeasureControlText(value, 12, &vw, &vh);
-            kwxDrawControlText(pCanvas.get(), sLabel, 3, ty - 12, 12, 12, colour);
-            kwxDrawControlText(pCanvas.get(), value, tx + tw - vw - 4, ty - 12, 12, 12, colour);
+            const int vw = kwxGlyphTextWidth(value, 12);
+            kwxGlyphDrawText(pCanvas.get(), sLabel, 3, ty - 12, 12, false, colour, fOpacity);
+            kwxGlyphDrawText(pCanvas.get(), value, tx + tw - vw - 4, ty - 12, 12, false, colour, fOpacity);
         }
     }
     bDirty = false;

@@ -6,6 +6,7 @@
 // modal-dialog hook. Needs a display (run under xvfb-run); skipped without one.
 #include "kwxControlTestSupport.h"
 #include "kwxDropDown.h"
+#include "kwxGlyphText.h"
 #include "ulxLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -263,7 +264,8 @@ TEST_F(DropDownGui, EndArrowsPostNothingAndReleaseAfter25ms)
         EXPECT_EQ(d->getSelected(), c.after);
         runQueued();
         EXPECT_EQ(selected.size(), c.posted ? 1u : 0u) << c.select << " " << c.y;
-        wxTimerEvent tick;
+        wxTimer timer;
+        wxTimerEvent tick(timer);
         d->OnTimerLButUp(tick);
         EXPECT_FALSE(d->isNextPressed() || d->isPreviousPressed());
         d->Destroy();
@@ -289,14 +291,11 @@ TEST_F(DropDownGui, LongTextsAreShortenedBothWays)
         d->AppendRegular(text, 1, true);
         ASSERT_TRUE(d->composeNow());
         const wxString fitted = d->fitText(text);
-        int w = 0, h = 0;
-        kwxMeasureControlText(fitted, 12, &w, &h);
-        EXPECT_LE(w, d->getTextWidth());
+        EXPECT_LE(kwxGlyphTextWidth(fitted, 12), d->getTextWidth());
         const int kept = static_cast<int>(fitted.length()) - 3;
         ASSERT_GT(kept, 0);
         const wxString longer = editable ? text.Left(kept + 1) + "..." : "..." + text.Right(kept + 1);
-        kwxMeasureControlText(longer, 12, &w, &h);
-        EXPECT_GT(w, d->getTextWidth());
+        EXPECT_GT(kwxGlyphTextWidth(longer, 12), d->getTextWidth());
         if (editable)
             EXPECT_EQ(fitted, text.Left(kept) + "...");
         else
@@ -380,10 +379,12 @@ TEST_F(DropDownGui, ListGeometry)
         EXPECT_EQ(list->GetPosition(), panel->ClientToScreen(wxPoint(10, 10)));
         std::unique_ptr<kwxBitmap> frameImage = list->composeFrame();
         ASSERT_NE(frameImage, nullptr);
-        if (c.items == 40 && c.top == 25)
+        if (c.items == 40 && c.top == 25) {
             EXPECT_EQ(list->getThumb(), wxRect(288, 154, 12, 91));
-        if (c.items == 40 && c.top == 0)
+        }
+        if (c.items == 40 && c.top == 0) {
             EXPECT_EQ(list->getThumb().y, 4);
+        }
         // Rows are striped by item index, whatever the top row.
         const auto& rows = list->rows();
         for (int r = c.top; r < c.top + c.rows; ++r)
@@ -506,7 +507,8 @@ TEST_F(DropDownGui, ListClosesAfterThePointerLeftAndStaysWhenItReturns)
     EXPECT_TRUE(list->getCloseTimer().IsOneShot());
     // Back inside before the check: stays open.
     pointer = list->ClientToScreen(wxPoint(20, 20));
-    wxTimerEvent tick;
+    wxTimer timer;
+    wxTimerEvent tick(timer);
     list->OnTimer(tick);
     runQueued();
     EXPECT_EQ(d->getExpanded(), list);

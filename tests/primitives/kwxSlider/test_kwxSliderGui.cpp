@@ -5,6 +5,7 @@
 // and hover frame, and a real mouse drag and click (wxUIActionSimulator).
 // Needs a display (run under xvfb-run); skipped without one.
 #include "kwxControlTestSupport.h"
+#include "kwxGlyphText.h"
 #include "kwxPushButton.h"
 #include "kwxSimpleProgress.h"
 #include "kwxSkinTestImages.h"
@@ -378,11 +379,7 @@ TEST_F(Skinned, VerticalLabelsPickTheFirstSizeThatFits)
 {
     // Texts whose widths put them at each size, measured with the face's font.
     const int hw = 28;
-    auto width = [](const wxString& t, int size) {
-        int w = 0, h = 0;
-        kwxMeasureControlText(t, size, &w, &h);
-        return w;
-    };
+    auto width = [](const wxString& t, int size) { return kwxGlyphTextWidth(t, size); };
     std::vector<std::pair<wxString, int>> cases;
     for (const char* letter : {"i", "l", "m", "W", "x", "e", "o"})
         for (int n = 1; n < 12; ++n) {
@@ -652,7 +649,8 @@ TEST_F(Skinned, MomentaryButtonReleasesAfter500ms)
     b->OnLDown(down);
     EXPECT_TRUE(b->isButtonPressed());
     ASSERT_EQ(b->pendingReleaseMs(), 500);
-    wxTimerEvent tick;
+    wxTimer timer;
+    wxTimerEvent tick(timer);
     b->OnTimerLButUp(tick);
     EXPECT_FALSE(b->isButtonPressed());
     EXPECT_FALSE(b->isPressed());
