@@ -523,6 +523,58 @@ TEST_F(DropDownGui, ListClosesAfterThePointerLeftAndStaysWhenItReturns)
     EXPECT_TRUE(selected.empty());
 }
 
+TEST_F(DropDownGui, ThumbDragScrollsByItsShareOfTheTrack)
+{
+    kwxDropDown* d = make(40);
+    d->SelectByIndex(0);
+    ASSERT_TRUE(d->composeNow());
+    kwxDropDownExpanded2* list = openList(d);
+    ASSERT_NE(list, nullptr);
+    list->composeFrame();
+    const wxRect thumb = list->getThumb();
+    EXPECT_EQ(thumb, wxRect(288, 4, 12, 91));
+    wxMouseEvent row = mouseAt(wxEVT_MOTION, 50, 10);
+    list->OnMouseMove(row);
+    wxMouseEvent onThumb = mouseAt(wxEVT_MOTION, 292, 20);
+    list->OnMouseMove(onThumb);
+    EXPECT_TRUE(list->isOverThumb());
+    EXPECT_FALSE(list->hasCanvas()); // the hot thumb is drawn anew
+    wxMouseEvent grab = mouseAt(wxEVT_LEFT_DOWN, 292, 20);
+    list->OnMouseClick(grab);
+    EXPECT_TRUE(list->isDragging());
+    struct Case
+    {
+        int y, top;
+    };
+    // top = trunc(40 / 240 * (y - 20) + 0), limited to 0..25.
+    const Case cases[] = {{50, 5}, {80, 10}, {20, 0}, {500, 25}, {-100, 0}};
+    for (const Case& c : cases) {
+        wxMouseEvent drag = mouseAt(wxEVT_MOTION, 292, c.y);
+        list->OnMouseMove(drag);
+        EXPECT_EQ(list->getTopRow(), c.top) << c.y;
+    }
+    wxMouseEvent up = mouseAt(wxEVT_LEFT_UP, 292, 20);
+    list->OnMouseUp(up);
+    EXPECT_FALSE(list->isDragging());
+}
+
+TEST_F(DropDownGui, DisabledFaceFadesTowardsTheBackground)
+{
+    kwxDropDown* on = make(3);
+    on->SelectByIndex(1);
+    ASSERT_TRUE(on->composeNow());
+    kwxDropDown* off = make(3);
+    off->SelectByIndex(1);
+    off->Enable(false);
+    ASSERT_TRUE(off->composeNow());
+    // The background (20, 20, 20) at 0.67 over the finished face.
+    const kwxBitmap* a = on->getCanvas();
+    const kwxBitmap* b = off->getCanvas();
+    for (const wxPoint& p : {wxPoint(5, 5), wxPoint(100, 12), wxPoint(240, 6)})
+        for (int ch = 1; ch < 4; ++ch)
+            EXPECT_NEAR(b->at(p.x, p.y)[ch], a->at(p.x, p.y)[ch] * 0.33f + 20 * 0.67f, 2.0f) << p.x << "," << p.y;
+}
+
 TEST_F(DropDownGui, PressOutsideChecksAfter100ms)
 {
     kwxDropDown* d = make(5);
@@ -583,6 +635,14 @@ TEST_F(DropDownGui, EditorEnterStoresEscapeDoesNot)
         {[](kwxDropDownEditable* e) { e->textCtrl()->SetValue("Renamed"); pressEnter(e); }, "Renamed", 1},
         {[](kwxDropDownEditable* e) { e->textCtrl()->SetValue("Renamed"); sendKey(e, WXK_ESCAPE); }, "Name", 0},
         {[](kwxDropDownEditable* e) { pressEnter(e); }, "Name", 0},
+        {[](kwxDropDownEditable* e) {
+             // Escape as the dialog's key hook sees it first.
+             e->textCtrl()->SetValue("Renamed");
+             wxKeyEvent key(wxEVT_CHAR_HOOK);
+             key.m_keyCode = WXK_ESCAPE;
+             e->OnCharHook(key);
+         },
+         "Name", 0},
         {[](kwxDropDownEditable* e) {
              e->textCtrl()->SetValue("Renamed");
              wxCommandEvent ok(wxEVT_COMMAND_BUTTON_CLICKED, XRCID("IDS_PRESS_OK"));

@@ -16,6 +16,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/notebook.h>
 #include <wx/slider.h>
 #include <wx/sstream.h>
 #include <wx/stopwatch.h>
@@ -25,6 +26,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -969,4 +971,55 @@ TEST_F(Skinned, BitmapPathLosesOneSeparatorAndAutoVariableOfZeroLogsNothing)
     EXPECT_TRUE(log.entries().empty());
     EXPECT_FALSE(kwxIsShiftDown());
     EXPECT_FALSE(kwxIsCtrlDown());
+}
+
+TEST_F(Skinned, NotebookWithoutAThemeColourKeepsTheBackground)
+{
+    auto* book = new wxNotebook(panel, wxID_ANY, wxPoint(0, 200), wxSize(300, 150));
+    auto* page = new wxPanel(book);
+    book->AddPage(page, "Page");
+    ulxLogCapture log;
+    auto* s = new kwxSlider(page, wxID_ANY, wxPoint(5, 5), wxSize(28, 100));
+    const wxColour before(12, 34, 56);
+    s->SetBackgroundColour(before);
+    s->solidifyBackgroundColor();
+    EXPECT_TRUE(log.contains("Slider (...)parent is a notebook.", ULX_LOG_VERBOSE));
+    const wxColour theme = book->GetThemeBackgroundColour();
+    if (theme.IsOk()) {
+        EXPECT_EQ(s->GetBackgroundColour(), theme);
+    } else {
+        EXPECT_FALSE(log.contains("Adjusting background color"));
+        EXPECT_EQ(s->GetBackgroundColour(), before);
+    }
+    // Without a notebook above it nothing is logged or changed.
+    log.clear();
+    kwxSlider* free = makeSlider(0.0f, 1.0f);
+    free->SetBackgroundColour(before);
+    free->solidifyBackgroundColor();
+    EXPECT_FALSE(log.contains("notebook"));
+    EXPECT_EQ(free->GetBackgroundColour(), before);
+}
+
+TEST_F(Skinned, RecolouredFacesStayTheSameThroughPresses)
+{
+    // Faces kept between compositions equal faces made afresh from the skin.
+    kwxPushButton* kept = makeButton(1, true);
+    kept->setHSLModifiers(0.3f, -0.2f, 0.1f);
+    for (int i = 0; i < 3; ++i) {
+        kept->press(i % 2 == 0, false);
+        ASSERT_TRUE(kept->composeNow());
+    }
+    kwxPushButton* fresh = makeButton(1, true, 0, wxPoint(340, 10));
+    fresh->setHSLModifiers(0.3f, -0.2f, 0.1f);
+    fresh->press(true, false);
+    ASSERT_TRUE(fresh->composeNow());
+    for (const kwxBitmap* face : {kept->getFaceOn(), kept->getFaceOff()}) {
+        const kwxBitmap* other = face == kept->getFaceOn() ? fresh->getFaceOn() : fresh->getFaceOff();
+        ASSERT_EQ(face->GetSize(), other->GetSize());
+        for (int y = 0; y < face->GetHeight(); ++y)
+            for (int x = 0; x < face->GetWidth(); ++x)
+                ASSERT_EQ(std::memcmp(face->at(x, y), other->at(x, y), 4), 0) << x << "," << y;
+    }
+    // And the recolouring took effect: red is no longer pure red.
+    EXPECT_NE(rgb(kept->getFaceOn(), 5, 5), (std::vector<int>{255, 0, 0}));
 }
