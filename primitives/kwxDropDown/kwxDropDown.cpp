@@ -795,7 +795,8 @@ void kwxDropDownExpanded2::OnMouseClick(wxMouseEvent& event)
     pOwner->setChosenIndex(aRows[iHoverRow].iIndex);
     wxCommandEvent chosen(wxEVT_COMMAND_MENU_SELECTED, XRCID("IDS_SELECTED_ITEM"));
     pOwner->GetEventHandler()->AddPendingEvent(chosen);
-    Close(true);
+    // Closed once this handler has returned: the window must outlive its own event.
+    CallAfter([this] { Close(true); });
 }
 
 void kwxDropDownExpanded2::OnMouseUp(wxMouseEvent&)
@@ -837,7 +838,7 @@ void kwxDropDownExpanded2::OnTimer(wxTimerEvent&)
     const wxPoint at = ScreenToClient(pointerOnScreen());
     const wxSize s = GetClientSize();
     if (at.x < 0 || at.y < 0 || at.x > s.x || at.y > s.y)
-        Close(true);
+        CallAfter([this] { Close(true); });
 }
 
 void kwxDropDownExpanded2::OnClose(wxCloseEvent&)

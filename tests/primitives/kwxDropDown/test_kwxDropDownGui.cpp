@@ -116,7 +116,7 @@ protected:
             GTEST_SKIP() << "no display";
         savedResource = g_resourceDirectory;
         g_resourceDirectory = "/nonexistent-i26";
-        frame = new wxFrame(nullptr, wxID_ANY, "drop-down", wxPoint(40, 40), wxDefaultSize);
+        frame = new wxFrame(nullptr, wxID_ANY, "drop-down", wxPoint(20, 500), wxDefaultSize);
         frame->SetClientSize(600, 500);
         panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(600, 500));
         panel->Bind(wxEVT_COMMAND_COMBOBOX_SELECTED, [this](wxCommandEvent& e) { selected.push_back(e.GetId()); });

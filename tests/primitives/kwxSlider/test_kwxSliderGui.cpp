@@ -128,7 +128,7 @@ protected:
         writeBlock(s + "progress_max_5.png", 100, 6, kRed);
         writeBlock(s + "pushbutton_on_1.png", 24, 16, kRed);
         writeBlock(s + "pushbutton_off_1.png", 24, 16, kBlue);
-        frame = new wxFrame(nullptr, wxID_ANY, "controls", wxPoint(40, 40), wxDefaultSize);
+        frame = new wxFrame(nullptr, wxID_ANY, "controls", wxPoint(660, 420), wxDefaultSize);
         frame->SetClientSize(600, 400);
         panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(600, 400));
         panel->Bind(wxEVT_SCROLL_THUMBTRACK, [this](wxScrollEvent& e) { scrolls.push_back(e.GetPosition()); });
