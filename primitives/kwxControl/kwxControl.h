@@ -92,7 +92,8 @@ public:
     void setAutoVariable(float32le* field)
     {
         pAutoVariable = field;
-        setValue(kwxSanitizeFloat(static_cast<float>(*field)));
+        // The stored bits, so that a bad field is logged as it is replaced.
+        setValue(kwxSanitizeFloat(field->getRaw()));
     }
     void setFloatVariable(float* v) { pFloatVariable = v; }
     void setIntVariable(std::int32_t* v) { pIntVariable = v; }

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -971,6 +972,34 @@ TEST_F(Skinned, BitmapPathLosesOneSeparatorAndAutoVariableOfZeroLogsNothing)
     EXPECT_TRUE(log.entries().empty());
     EXPECT_FALSE(kwxIsShiftDown());
     EXPECT_FALSE(kwxIsCtrlDown());
+}
+
+TEST_F(Skinned, BadBoundFieldsAreReplacedAndLogged)
+{
+    struct Case
+    {
+        float raw;
+        float value;
+        const char* line;
+    };
+    const Case cases[] = {{std::numeric_limits<float>::quiet_NaN(), 0.5f, "Number was"},
+                          {std::numeric_limits<float>::infinity(), 0.5f, "Number was not finite"},
+                          {std::numeric_limits<float>::denorm_min(), 0.0f, "Number was denormal"},
+                          {0.25f, 0.25f, nullptr}};
+    for (const Case& c : cases) {
+        kwxSlider s;
+        s.setMin(0.0f);
+        s.setMax(1.0f);
+        float32le field(c.raw);
+        ulxLogCapture log;
+        s.setAutoVariable(&field);
+        EXPECT_EQ(s.getStoredValue(), c.value) << c.raw;
+        EXPECT_EQ(field.getRaw(), c.value) << c.raw; // written back once both bounds are set
+        if (c.line != nullptr)
+            EXPECT_TRUE(log.contains(c.line, ULX_LOG_BUG)) << c.raw;
+        else
+            EXPECT_TRUE(log.entries().empty());
+    }
 }
 
 TEST_F(Skinned, NotebookWithoutAThemeColourKeepsTheBackground)
