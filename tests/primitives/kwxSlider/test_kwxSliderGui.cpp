@@ -1052,3 +1052,40 @@ TEST_F(Skinned, RecolouredFacesStayTheSameThroughPresses)
     // And the recolouring took effect: red is no longer pure red.
     EXPECT_NE(rgb(kept->getFaceOn(), 5, 5), (std::vector<int>{255, 0, 0}));
 }
+
+TEST_F(Skinned, MinimumAboveTheDefaultMaximumSwapsTheImagesRoles)
+{
+    // setMin(5) without a maximum leaves the range 5 to 1: the max image is then the low one.
+    auto* b = new kwxSimpleProgress(panel, wxID_ANY, wxPoint(200, 10), wxSize(10, 10));
+    b->SetBackgroundColour(*wxBLACK);
+    b->setMin(5.0f);
+    b->setBitmapPath("skins");
+    b->setType(0);
+    EXPECT_EQ(b->getMin(), 5.0f);
+    EXPECT_EQ(b->getMax(), 1.0f);
+    b->setValue(5.0f);
+    ASSERT_TRUE(b->composeNow());
+    // Coefficient 0: the low image (now the max image, red) fills the bar.
+    EXPECT_EQ(rgb(b->getCanvas(), 60, 4), (std::vector<int>{255, 0, 0}));
+}
+
+TEST_F(Skinned, ButtonFromTheSkinReadsItsAttributes)
+{
+    wxWindow* loaded = loadXrc("<object class=\"kwxPushButton\" name=\"IDS_H\"><pos>5,5</pos>"
+                               "<BITMAP_PATH>skins/</BITMAP_PATH><Type>1</Type><HSL_MODIFIERS>0.5 0 0</HSL_MODIFIERS>"
+                               "<Group>3</Group><kwxToolTip>Bypass</kwxToolTip><STICKY>1</STICKY>"
+                               "<HOVERING_SQUARE>1</HOVERING_SQUARE><midiAware>1</midiAware></object>"
+                               "<object class=\"kwxPushButton\" name=\"IDS_OTHER\"><pos>50,5</pos></object>");
+    ASSERT_NE(loaded, nullptr);
+    auto* b = dynamic_cast<kwxPushButton*>(loaded->FindWindow(XRCID("IDS_H")));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getGroup(), 3);
+    EXPECT_EQ(b->getToolTipFormat(), "Bypass");
+    EXPECT_TRUE(b->isSticky());
+    EXPECT_EQ(b->getBitmapPath(), "skins");
+    EXPECT_EQ(b->GetName(), "control");
+    ASSERT_TRUE(b->composeNow());
+    // Recoloured: the released face is no longer pure blue.
+    EXPECT_NE(rgb(b->getCanvas(), 5, 5), (std::vector<int>{0, 0, 255}));
+    loaded->Destroy();
+}
