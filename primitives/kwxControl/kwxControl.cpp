@@ -200,6 +200,7 @@ void kwxControl::setToolTip(const wxString& format, bool showNow)
         KWX_CONTROL_LOG(ULX_LOG_WARNING, "Tip format \"%s\" is not one number: shown as it stands",
                         static_cast<const char*>(format.utf8_str()));
     sToolTip = format;
+    bToolTipLiteral = false;
     if (showNow)
         splashTip();
 }
@@ -438,6 +439,8 @@ void kwxControl::removeTip(bool)
 
 wxString kwxControl::formatTip() const
 {
+    if (bToolTipLiteral)
+        return sToolTip;
     return wxString::FromUTF8(kwxFormatValue(sToolTip.utf8_string(), getValue(), std::string(), false));
 }
 

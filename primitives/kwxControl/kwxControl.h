@@ -69,6 +69,14 @@ public:
         bHSLPending = false;
     }
     void setToolTip(const wxString& format, bool showNow);
+    // A tip shown as it stands: names and hints, never taken as a format.
+    void setToolTipText(const wxString& text, bool showNow)
+    {
+        sToolTip = text;
+        bToolTipLiteral = true;
+        if (showNow)
+            splashTip();
+    }
     void setUnit(const wxString& unit) { sUnit = unit; }
     // Stores the folder without one trailing separator, then loads.
     void setBitmapPath(const wxString& path)
@@ -84,7 +92,8 @@ public:
     void setAutoVariable(float32le* field)
     {
         pAutoVariable = field;
-        setValue(kwxSanitizeFloat(static_cast<float>(*field)));
+        // The stored bits, so that a bad field is logged as it is replaced.
+        setValue(kwxSanitizeFloat(field->getRaw()));
     }
     void setFloatVariable(float* v) { pFloatVariable = v; }
     void setIntVariable(std::int32_t* v) { pIntVariable = v; }
@@ -178,6 +187,8 @@ public:
     const wxString& getUnit() const { return sUnit; }
     const wxString& getValuePrintf() const { return sValuePrintf; }
     const wxString& getToolTipFormat() const { return sToolTip; }
+    // The best size as the control computes it now (the toolkit caches its own).
+    wxSize getBestSizeNow() const { return DoGetBestSize(); }
     wxSize getNaturalSize() const { return wxSize(iBitmapWidth, iBitmapHeight); }
     kwxControlCallback* getCallback() const { return pCallback; }
     // The face as last composed (may be null).
@@ -199,6 +210,8 @@ public:
     void splashTip();
     void removeTip(bool);
     void simulateButtonUp(int ms);
+    // The delay of the pending simulated release, or -1 when none is pending.
+    int pendingReleaseMs() const { return pReleaseTimer != nullptr && pReleaseTimer->IsRunning() ? pReleaseTimer->GetInterval() : -1; }
     void drawLayeredBitmaps(kwxBitmap* background, kwxBitmap* layerA, kwxBitmap* layerB, int x, int y, int width,
                             int height, float mix, float opacity);
     void drawLayeredBitmaps(const std::shared_ptr<kwxBitmap>& background, const std::shared_ptr<kwxBitmap>& layerA,
@@ -294,6 +307,7 @@ protected:
     bool bHSLPending = false;
     bool bBitmapsLoaded = false;
     wxString sToolTip;
+    bool bToolTipLiteral = false;
     bool bMidiAwareGlobally = false;
     bool bMidiAware = false;
     float fMovementWeight = 0.0f;

@@ -243,7 +243,7 @@ TEST(SkinGenerator, GalleryHoldsKnobsOfEveryTypeAtThreePositions)
     const std::string xrc = readText(skin("KorvantiNova.xrc"));
     const std::size_t start = xrc.find("name=\"IDS_SKIN_GALLERY\"");
     ASSERT_NE(start, std::string::npos);
-    EXPECT_NE(xrc.find("<size>750,640</size>", start), std::string::npos);
+    EXPECT_NE(xrc.find("<size>750,960</size>", start), std::string::npos);
     for (int type = 1; type <= 8; ++type)
         for (const char* at : {"MIN", "MID", "MAX"}) {
             const std::string name = "IDS_GALLERY_KNOB_" + std::to_string(type) + "_" + at;
@@ -256,5 +256,24 @@ TEST(SkinGenerator, GalleryHoldsKnobsOfEveryTypeAtThreePositions)
         EXPECT_NE(xrc.find(name, start), std::string::npos) << name;
     const Size back = imageSize(skin("gallery_background.jpg"));
     EXPECT_EQ(back.w, 750);
-    EXPECT_EQ(back.h, 640);
+    EXPECT_EQ(back.h, 960);
+}
+
+TEST(SkinGenerator, GalleryHoldsEveryOtherControlKind)
+{
+    const std::string xrc = readText(skin("KorvantiNova.xrc"));
+    const std::size_t start = xrc.find("name=\"IDS_SKIN_GALLERY\"");
+    ASSERT_NE(start, std::string::npos);
+    const struct
+    {
+        const char* name;
+        const char* cls;
+    } items[] = {{"IDS_GALLERY_SLIDER_V_MIN", "kwxSlider"},        {"IDS_GALLERY_SLIDER_H_MAX", "kwxSlider"},
+                 {"IDS_GALLERY_METER_1_2", "kwxSimpleProgress"},   {"IDS_GALLERY_LAMP_3_1", "kwxSimpleProgress"},
+                 {"IDS_GALLERY_BUTTON_22_ON", "kwxPushButton"},    {"IDS_GALLERY_DROPDOWN_EDITABLE", "kwxDropDown"},
+                 {"IDS_GALLERY_DROPDOWN_DISABLED", "kwxDropDown"}};
+    for (const auto& item : items) {
+        const std::string open = std::string("<object class=\"") + item.cls + "\" name=\"" + item.name + "\"";
+        EXPECT_NE(xrc.find(open, start), std::string::npos) << item.name;
+    }
 }

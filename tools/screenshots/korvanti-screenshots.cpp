@@ -19,12 +19,16 @@
 #include "kwxControl.h"
 #include "kwxControlPanel.h"
 #include "kwxDirectories.h"
+#include "kwxDropDown.h"
 #include "kwxFilmStripControl.h"
 #include "kwxKnob.h"
 #include "kwxMemoryDC.h"
 #include "kwxPanelXmlHandler2.h"
 #include "kwxPerspectiveButton.h"
 #include "kwxPopupMenu.h"
+#include "kwxPushButton.h"
+#include "kwxSimpleProgress.h"
+#include "kwxSlider.h"
 #include "kwxStaticBitmap.h"
 #include "kwxStaticText.h"
 #include "kwxTextDisplay.h"
@@ -308,6 +312,10 @@ int main(int argc, char** argv)
     resource->AddHandler(new kwxFilmStripControlXmlHandler);
     resource->AddHandler(new kwxFilmStripControl2XmlHandler);
     resource->AddHandler(new kwxPerspectiveButtonXmlHandler);
+    resource->AddHandler(new kwxSliderXmlHandler);
+    resource->AddHandler(new kwxSimpleProgressXmlHandler);
+    resource->AddHandler(new kwxPushButtonXmlHandler);
+    resource->AddHandler(new kwxDropDownXmlHandler);
     resource->InsertHandler(new wxPanelXmlHandler2);
     if (!wxXmlResource::Get()->Load(data + "/skins/KorvantiNova.xrc")) {
         std::fprintf(stderr, "korvanti-screenshots: cannot read the skin in %s/skins\n", argv[1]);

@@ -682,17 +682,73 @@ struct GalleryItem
     double value = 0;  // 0..1
     bool enabled = true;
     std::string text;  // label text, or the knob's tip format
-    std::string extra; // further XRC attributes of the other kinds
+    std::string extra; // further XRC attributes, or a word of the slider, meter, button and drop-down kinds
 };
 
-constexpr int kGalleryHeight = 10 * kUnit;
+constexpr int kGalleryHeight = 15 * kUnit;
+// Sliders, meters and lamps, buttons and drop-downs sit below the rows above.
+constexpr int kGalleryControlsShift = 256;
 // Rows of the second share's kinds: labels, picture and text display in
 // bays; film strips and perspective buttons across the whole width.
 constexpr int kGalleryStaticRow = 382;
 constexpr int kGalleryStripRow = 494;
 constexpr int kGalleryButtonRow = 576;
+// The second half: sliders, meters and lamps, buttons, drop-downs (before the shift).
+constexpr int kGalleryBays2[][4] = {{39, 400, 332, 170}, {379, 400, 332, 170}, {39, 582, 332, 110}, {379, 582, 332, 110}};
 constexpr int kGalleryColumns[] = {150, 375, 600};
 constexpr int kGalleryRows[] = {46, 158, 270};
+
+// Sliders (both orientations, labelled, three values), meters and lamps at
+// several levels, buttons released and pressed (type 22 made from its
+// released image only), drop-downs plain, editable with the extra box, and
+// disabled.
+void galleryControlItems(std::vector<GalleryItem>& items)
+{
+    auto label = [&](const std::string& name, int x, int y, const std::string& text) {
+        items.push_back({"wxStaticText", name, x, y, 150, 16, 0, 0, true, text, ""});
+    };
+    const double values[] = {0.0, 0.5, 1.0};
+    const char* at[] = {"MIN", "MID", "MAX"};
+    label("IDS_GALLERY_LABEL_SLIDERS", 50, 552, "SLIDERS");
+    for (int k = 0; k < 3; ++k)
+        items.push_back({"kwxSlider", std::string("IDS_GALLERY_SLIDER_V_") + at[k], 52 + 40 * k, 408, 28, 124, 0,
+                         values[k], true, "Gain", "vertical"});
+    items.push_back({"kwxSlider", "IDS_GALLERY_SLIDER_V1", 172, 408, 28, 124, 1, 0.7, true, "", "vertical"});
+    for (int k = 0; k < 3; ++k)
+        items.push_back({"kwxSlider", std::string("IDS_GALLERY_SLIDER_H_") + at[k], 212, 408 + 34 * k, 150, 24, 0,
+                         values[k], true, "Level", "horizontal"});
+    items.push_back({"kwxSlider", "IDS_GALLERY_SLIDER_H1", 212, 512, 150, 12, 1, 0.3, true, "", "horizontal"});
+    label("IDS_GALLERY_LABEL_METERS", 390, 552, "METERS AND LAMPS");
+    const double levels[] = {0.1, 0.5, 0.9};
+    for (int k = 0; k < 3; ++k)
+        items.push_back({"kwxSimpleProgress", "IDS_GALLERY_METER_0_" + std::to_string(k), 392, 412 + 16 * k, 120, 8,
+                         0, levels[k], true, "", ""});
+    for (int k = 0; k < 2; ++k)
+        items.push_back({"kwxSimpleProgress", "IDS_GALLERY_METER_5_" + std::to_string(k), 392, 466 + 12 * k, 100, 6,
+                         5, 0.3 + 0.45 * k, true, "", ""});
+    for (int k = 0; k < 3; ++k)
+        items.push_back({"kwxSimpleProgress", "IDS_GALLERY_METER_1_" + std::to_string(k), 530 + 18 * k, 410, 10, 100,
+                         1, 0.25 + 0.375 * k, true, "", ""});
+    for (int type = 2; type <= 4; ++type)
+        for (int lit = 0; lit < 2; ++lit)
+            items.push_back({"kwxSimpleProgress", "IDS_GALLERY_LAMP_" + std::to_string(type) + "_" + std::to_string(lit),
+                             600 + 30 * (type - 2), 420 + 30 * lit, 14, 14, type, lit * 1.0, true, "", ""});
+    items.push_back({"kwxSimpleProgress", "IDS_GALLERY_LAMP_HALF", 690, 435, 14, 14, 2, 0.5, true, "", ""});
+    label("IDS_GALLERY_LABEL_BUTTONS", 50, 668, "BUTTONS");
+    const int buttons[][3] = {{80, 16, 16}, {81, 16, 16}, {82, 16, 16}, {85, 16, 16},
+                              {20, 40, 20}, {21, 36, 36}, {22, 48, 20}};
+    int x = 52;
+    for (const auto& b : buttons) {
+        for (int on = 0; on < 2; ++on)
+            items.push_back({"kwxPushButton", "IDS_GALLERY_BUTTON_" + std::to_string(b[0]) + (on ? "_ON" : "_OFF"), x,
+                             592 + on * 40, b[1], b[2], b[0], on * 1.0, true, "", on ? "pressed" : ""});
+        x += b[1] + 8;
+    }
+    label("IDS_GALLERY_LABEL_DROPDOWNS", 390, 668, "DROP-DOWNS");
+    items.push_back({"kwxDropDown", "IDS_GALLERY_DROPDOWN_PLAIN", 392, 590, 256, 24, 1, 0, true, "", "plain"});
+    items.push_back({"kwxDropDown", "IDS_GALLERY_DROPDOWN_EDITABLE", 392, 616, 256, 24, 1, 0, true, "", "editable"});
+    items.push_back({"kwxDropDown", "IDS_GALLERY_DROPDOWN_DISABLED", 392, 642, 256, 24, 1, 0, false, "", "plain"});
+}
 
 std::vector<GalleryItem> galleryItems()
 {
@@ -700,7 +756,7 @@ std::vector<GalleryItem> galleryItems()
     const int* columns = kGalleryColumns;
     const int* rows = kGalleryRows;
     auto label = [&](const std::string& name, int cx, int y, const std::string& text) {
-        items.push_back({"wxStaticText", name, cx - 50, y, 100, 16, 0, 0, true, text});
+        items.push_back({"wxStaticText", name, cx - 50, y, 100, 16, 0, 0, true, text, ""});
     };
     for (int type = 1; type <= 8; ++type) {
         const int slot = type - 1, cx = columns[slot % 3], y0 = rows[slot / 3];
@@ -709,15 +765,15 @@ std::vector<GalleryItem> galleryItems()
         for (int k = 0; k < 3; ++k) {
             const int kx = cx + (k - 1) * (s + 14);
             items.push_back({"kwxKnob", "IDS_GALLERY_KNOB_" + std::to_string(type) + "_" + at[k], kx - s / 2,
-                             y0 + (64 - s) / 2, s, s, type, k * 0.5, true, "%.2f"});
+                             y0 + (64 - s) / 2, s, s, type, k * 0.5, true, "%.2f", ""});
         }
         label("IDS_GALLERY_LABEL_" + std::to_string(type), cx, y0 + 72,
               "KNOB " + std::to_string(type) + (type == 5 ? " HANDLE" : ""));
     }
     const int y0 = rows[2];
-    items.push_back({"kwxKnob", "IDS_GALLERY_KNOB_TIP", 540 - 24, y0 + 8, 48, 48, 2, 0.65, true, "%.1f dB"});
+    items.push_back({"kwxKnob", "IDS_GALLERY_KNOB_TIP", 540 - 24, y0 + 8, 48, 48, 2, 0.65, true, "%.1f dB", ""});
     label("IDS_GALLERY_LABEL_TIP", 540, y0 + 72, "VALUE TIP");
-    items.push_back({"kwxKnob", "IDS_GALLERY_KNOB_DISABLED", 665 - 32, y0, 64, 64, 1, 0.3, false, "%.2f"});
+    items.push_back({"kwxKnob", "IDS_GALLERY_KNOB_DISABLED", 665 - 32, y0, 64, 64, 1, 0.3, false, "%.2f", ""});
     label("IDS_GALLERY_LABEL_DISABLED", 665, y0 + 72, "DISABLED");
 
     // Static label, picture and text display.
@@ -783,6 +839,10 @@ std::vector<GalleryItem> galleryItems()
     label("IDS_GALLERY_LABEL_PERSPECTIVE_LEFT", 80, yb + 30, "BUTTONS LEFT");
     label("IDS_GALLERY_LABEL_PERSPECTIVE_MIDDLE", 375, yb + 30, "MIDDLE");
     label("IDS_GALLERY_LABEL_PERSPECTIVE_RIGHT", 695, yb + 30, "RIGHT");
+    const std::size_t firstControl = items.size();
+    galleryControlItems(items);
+    for (std::size_t i = firstControl; i < items.size(); ++i)
+        items[i].y += kGalleryControlsShift;
     return items;
 }
 
@@ -825,7 +885,40 @@ void writeGalleryBackground(Writer& w)
         cairo_set_source_rgba(cr, 1, 1, 1, 0.05);
         cairo_fill(cr);
     }
+    for (const auto& b : kGalleryBays2) {
+        roundRect(cr, b[0], b[1] + kGalleryControlsShift, b[2], b[3], 6);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.22);
+        cairo_fill(cr);
+    }
     w.jpeg("gallery_background.jpg", c);
+}
+
+// Attributes of the other control kinds, in their handlers' order.
+void writeGalleryControl(std::ostringstream& x, const GalleryItem& g)
+{
+    char value[32];
+    std::snprintf(value, sizeof value, "%.2f", g.value);
+    if (g.cls == "kwxSlider") {
+        x << "      <IsVertical>" << (g.extra == "vertical" ? 1 : 0) << "</IsVertical>\n"
+          << "      <fMin>0</fMin>\n      <fMax>1</fMax>\n      <fValue>" << value << "</fValue>\n"
+          << "      <BITMAP_PATH>skins</BITMAP_PATH>\n      <Type>" << g.type << "</Type>\n";
+        if (!g.text.empty())
+            x << "      <Label>" << xmlEscape(g.text) << "</Label>\n      <ValuePrintf>%.2f %s</ValuePrintf>\n"
+              << "      <fg>#efe6d2</fg>\n";
+    } else if (g.cls == "kwxSimpleProgress") {
+        x << "      <fMin>0</fMin>\n      <fMax>1</fMax>\n      <fValue>" << value << "</fValue>\n"
+          << "      <BITMAP_PATH>skins</BITMAP_PATH>\n      <Type>" << g.type << "</Type>\n";
+    } else if (g.cls == "kwxPushButton") {
+        x << "      <BITMAP_PATH>skins</BITMAP_PATH>\n      <Type>" << g.type << "</Type>\n"
+          << "      <STICKY>1</STICKY>\n";
+    } else if (g.cls == "kwxDropDown") {
+        x << "      <BITMAP_PATH>skins</BITMAP_PATH>\n      <Type>" << g.type << "</Type>\n"
+          << "      <Editable>" << (g.extra == "editable" ? 1 : 0) << "</Editable>\n"
+          << "      <Extra>" << (g.extra == "editable" ? 1 : 0) << "</Extra>\n"
+          << "      <fg>#efe6d2</fg>\n      <bg>#202226</bg>\n";
+    }
+    if (!g.enabled)
+        x << "      <enabled>0</enabled>\n";
 }
 
 void writeGalleryXrc(std::ostringstream& x)
@@ -843,6 +936,9 @@ void writeGalleryXrc(std::ostringstream& x)
               << "      <style>wxALIGN_CENTRE_HORIZONTAL|wxST_NO_AUTORESIZE</style>\n"
               << "      <fg>#efe6d2</fg>\n"
               << "      <font><size>8</size><weight>bold</weight><face>DejaVu Sans</face></font>\n";
+        } else if (g.cls == "kwxSlider" || g.cls == "kwxSimpleProgress" || g.cls == "kwxPushButton" ||
+                   g.cls == "kwxDropDown") {
+            writeGalleryControl(x, g);
         } else if (!g.extra.empty()) {
             x << "      " << g.extra << "\n";
         } else {
