@@ -21,6 +21,7 @@ packages=(
     libgtk-3-dev
     libxtst-dev
     libgtk2.0-0
+    libpixman-1-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -5,9 +5,11 @@
 #include "kvnSkinGen.h"
 #include "kvnSkinPaint.h"
 #include "kvnToolTestSupport.h"
+#include "kwxBitmap.h"
 
 #include <cairo.h>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -220,4 +222,39 @@ TEST(SkinGenerator, SkinXrcNamesEveryPanel)
           "IDS_UTL_TUNER_GUI", "IDS_CONVOLVER_GUI", "IDS_UTL_LEVELS_GUI", "IDS_FX_GR8_GUI", "IDS_SKIN_GALLERY"})
         EXPECT_NE(xrc.find("name=\"" + std::string(panel) + "\""), std::string::npos) << panel;
     EXPECT_NE(xrc.find("</resource>"), std::string::npos);
+}
+
+TEST(SkinGenerator, QgfFilmStripHoldsThePngPixels)
+{
+    kwxBitmap png(wxString::FromUTF8(skin("filmstrip_11.png")), wxBITMAP_TYPE_PNG);
+    kwxBitmap qgf(wxString::FromUTF8(skin("filmstrip_11.qgf")), wxBITMAP_TYPE_ANY);
+    ASSERT_EQ(png.GetSize(), wxSize(56, 56 * 64));
+    ASSERT_EQ(qgf.GetSize(), png.GetSize());
+    for (int y = 0; y < png.GetHeight(); ++y)
+        ASSERT_EQ(std::memcmp(png.at(0, y), qgf.at(0, y), 4 * 56), 0) << "row " << y;
+    // Scrambled: the file is no PNG and its pixels are not the PNG's.
+    const std::string bytes = readText(skin("filmstrip_11.qgf"));
+    EXPECT_NE(bytes.substr(1, 3), "PNG");
+    EXPECT_NE(bytes, readText(skin("filmstrip_11.png")));
+}
+
+TEST(SkinGenerator, GalleryHoldsKnobsOfEveryTypeAtThreePositions)
+{
+    const std::string xrc = readText(skin("KorvantiNova.xrc"));
+    const std::size_t start = xrc.find("name=\"IDS_SKIN_GALLERY\"");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_NE(xrc.find("<size>750,384</size>", start), std::string::npos);
+    for (int type = 1; type <= 8; ++type)
+        for (const char* at : {"MIN", "MID", "MAX"}) {
+            const std::string name = "IDS_GALLERY_KNOB_" + std::to_string(type) + "_" + at;
+            const std::size_t k = xrc.find("name=\"" + name + "\"", start);
+            ASSERT_NE(k, std::string::npos) << name;
+            EXPECT_EQ(xrc.find("<Type>" + std::to_string(type) + "</Type>", k),
+                      xrc.find("<Type>", k)) << name;
+        }
+    for (const char* name : {"IDS_GALLERY_KNOB_TIP", "IDS_GALLERY_KNOB_DISABLED", "IDS_GALLERY_LABEL_1"})
+        EXPECT_NE(xrc.find(name, start), std::string::npos) << name;
+    const Size back = imageSize(skin("gallery_background.jpg"));
+    EXPECT_EQ(back.w, 750);
+    EXPECT_EQ(back.h, 384);
 }

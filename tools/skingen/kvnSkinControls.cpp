@@ -1,6 +1,11 @@
 // Control images: knobs, film strips, sliders, bars and lamps, push and
 // perspective buttons, drop-down parts, text displays and graph pictures.
 #include "kvnSkinInternal.h"
+#include "kvnQgfWriter.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
 
 #include <cmath>
 #include <cstdio>
@@ -938,11 +943,22 @@ void writeControls(Writer& w)
     writeDropDownAndDisplays(w);
 }
 
-std::vector<unsigned char> encodeQgf(const std::vector<unsigned char>&)
+std::vector<unsigned char> encodeQgf(const std::vector<unsigned char>& png)
 {
-    // TODO: the ".qgf" scrambling belongs to the bitmap loader (kwxBitmap);
-    // once it lands, encode here with its writer so both share one scheme.
-    return {};
+    // The bitmap loader's own writer, so that both sides share one scheme.
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    wxMemoryInputStream in(png.data(), png.size());
+    wxImage image;
+    {
+        wxLogNull quiet;
+        if (!image.LoadFile(in, wxBITMAP_TYPE_PNG))
+            return {};
+    }
+    std::vector<unsigned char> out;
+    if (!kvnQgfEncode(image, out))
+        return {};
+    return out;
 }
 
 } // namespace kvnskin

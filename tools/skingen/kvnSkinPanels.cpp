@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -666,6 +667,112 @@ std::string xmlEscape(const std::string& s)
     return out;
 }
 
+
+// ---- the gallery ---------------------------------------------------------------
+
+// The gallery shows every control kind the system has, in each of its types
+// and states: knobs of each type at the minimum, the middle and the maximum,
+// a disabled knob and one showing its value tip. Later kinds add rows.
+struct GalleryItem
+{
+    std::string cls;   // "kwxKnob" or "wxStaticText"
+    std::string name;  // XRC name
+    int x, y, w, h;
+    int type = 0;      // knob type
+    double value = 0;  // 0..1
+    bool enabled = true;
+    std::string text;  // label text, or the knob's tip format
+};
+
+constexpr int kGalleryHeight = 6 * kUnit;
+constexpr int kGalleryColumns[] = {150, 375, 600};
+constexpr int kGalleryRows[] = {46, 158, 270};
+
+std::vector<GalleryItem> galleryItems()
+{
+    std::vector<GalleryItem> items;
+    const int* columns = kGalleryColumns;
+    const int* rows = kGalleryRows;
+    auto label = [&](const std::string& name, int cx, int y, const std::string& text) {
+        items.push_back({"wxStaticText", name, cx - 50, y, 100, 16, 0, 0, true, text});
+    };
+    for (int type = 1; type <= 8; ++type) {
+        const int slot = type - 1, cx = columns[slot % 3], y0 = rows[slot / 3];
+        const int s = knobSize(type);
+        const char* at[] = {"MIN", "MID", "MAX"};
+        for (int k = 0; k < 3; ++k) {
+            const int kx = cx + (k - 1) * (s + 14);
+            items.push_back({"kwxKnob", "IDS_GALLERY_KNOB_" + std::to_string(type) + "_" + at[k], kx - s / 2,
+                             y0 + (64 - s) / 2, s, s, type, k * 0.5, true, "%.2f"});
+        }
+        label("IDS_GALLERY_LABEL_" + std::to_string(type), cx, y0 + 72,
+              "KNOB " + std::to_string(type) + (type == 5 ? " HANDLE" : ""));
+    }
+    const int y0 = rows[2];
+    items.push_back({"kwxKnob", "IDS_GALLERY_KNOB_TIP", 540 - 24, y0 + 8, 48, 48, 2, 0.65, true, "%.1f dB"});
+    label("IDS_GALLERY_LABEL_TIP", 540, y0 + 72, "VALUE TIP");
+    items.push_back({"kwxKnob", "IDS_GALLERY_KNOB_DISABLED", 665 - 32, y0, 64, 64, 1, 0.3, false, "%.2f"});
+    label("IDS_GALLERY_LABEL_DISABLED", 665, y0 + 72, "DISABLED");
+    return items;
+}
+
+void writeGalleryBackground(Writer& w)
+{
+    Canvas c(kWidth, kGalleryHeight);
+    rackFace(c, hex(0x1d1f23), false, 4711);
+    cairo_t* cr = c.cr();
+    setFont(cr, Face::Bold, 14);
+    setRgb(cr, {0, 0, 0}, 0.6);
+    textLeft(cr, 46, 29, "CONTROL GALLERY");
+    setRgb(cr, cream);
+    textLeft(cr, 46, 28, "CONTROL GALLERY");
+    setRgb(cr, amber);
+    cairo_rectangle(cr, 46, 34, 150, 1.5);
+    cairo_fill(cr);
+    // Recessed bays, one per group.
+    for (int slot = 0; slot < 9; ++slot) {
+        const double cx = kGalleryColumns[slot % 3], y0 = kGalleryRows[slot / 3];
+        roundRect(cr, cx - 111, y0 - 6, 222, 100, 6);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.22);
+        cairo_fill(cr);
+        roundRect(cr, cx - 110.5, y0 - 5.5, 221, 99, 6);
+        cairo_set_line_width(cr, 1);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.05);
+        cairo_stroke(cr);
+    }
+    w.jpeg("gallery_background.jpg", c);
+}
+
+void writeGalleryXrc(std::ostringstream& x)
+{
+    x << "  <object class=\"wxPanel\" name=\"IDS_SKIN_GALLERY\">\n"
+      << "    <size>750," << kGalleryHeight << "</size>\n"
+      << "    <bg>#1d1f23</bg>\n"
+      << "    <!-- background gallery_background.jpg -->\n";
+    for (const GalleryItem& g : galleryItems()) {
+        x << "    <object class=\"" << g.cls << "\" name=\"" << g.name << "\">\n"
+          << "      <pos>" << g.x << "," << g.y << "</pos>\n"
+          << "      <size>" << g.w << "," << g.h << "</size>\n";
+        if (g.cls == "wxStaticText") {
+            x << "      <label>" << xmlEscape(g.text) << "</label>\n"
+              << "      <style>wxALIGN_CENTRE_HORIZONTAL|wxST_NO_AUTORESIZE</style>\n"
+              << "      <fg>#efe6d2</fg>\n"
+              << "      <font><size>8</size><weight>bold</weight><face>DejaVu Sans</face></font>\n";
+        } else {
+            char value[32];
+            std::snprintf(value, sizeof value, "%.2f", g.value);
+            x << "      <fMin>0</fMin>\n      <fMax>1</fMax>\n      <fValue>" << value << "</fValue>\n"
+              << "      <BITMAP_PATH>skins</BITMAP_PATH>\n      <Type>" << g.type << "</Type>\n"
+              << "      <kwxToolTip>" << xmlEscape(g.text) << "</kwxToolTip>\n"
+              << "      <midiAware>1</midiAware>\n";
+            if (!g.enabled)
+                x << "      <enabled>0</enabled>\n";
+        }
+        x << "    </object>\n";
+    }
+    x << "  </object>\n";
+}
+
 void writeXrc(Writer& w, const std::vector<PanelDef>& defs)
 {
     std::ostringstream x;
@@ -688,7 +795,7 @@ void writeXrc(Writer& w, const std::vector<PanelDef>& defs)
         done.push_back(p.xrcId);
         panel(p.xrcId, p.units * kUnit, "background " + p.file);
     }
-    panel("IDS_SKIN_GALLERY", 6 * kUnit, "gallery of the control kinds");
+    writeGalleryXrc(x);
     x << "</resource>\n";
     w.text("KorvantiNova.xrc", x.str());
 }
@@ -996,6 +1103,7 @@ void writePanels(Writer& w)
     const std::vector<PanelDef> defs = panels();
     writeBackgrounds(w, defs);
     writeShell(w, defs);
+    writeGalleryBackground(w);
     writeXrc(w, defs);
 }
 

@@ -20,6 +20,7 @@
 #include "kwxcQualityResampler.h"
 #include "kwxMidiLearnDialog.h"
 #include "kwxPresetTimer.h"
+#include "kwxcControlCallback_GN.h"
 
 #include <atomic>
 #include <cstdint>
@@ -349,6 +350,7 @@ protected:
     kwxParamKindTable paramInfo;             // kind, range and names per identifier
     wxCriticalSection engineLock;            // re-entrant
     kwxGenericGUI* m_pGUI = nullptr;         // main GUI, null while there is none
+    kwxcControlCallback_GN m_controlCallback{this}; // handed to every control of the panels
     wxString currentProgramName;
     struct
     {

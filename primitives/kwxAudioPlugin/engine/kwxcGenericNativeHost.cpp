@@ -57,7 +57,7 @@ void kwxcGenericNative<T, Q>::SayCPU(float)
 template <typename T, int Q>
 kwxControlCallback* kwxcGenericNative<T, Q>::getControlCallbacks()
 {
-    return nullptr;
+    return &m_controlCallback;
 }
 
 template <typename T, int Q>

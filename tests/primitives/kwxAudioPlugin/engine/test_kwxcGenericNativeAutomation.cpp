@@ -223,6 +223,35 @@ TYPED_TEST(HostAutomation, EditGesturesReachTheWrapper)
     bare.endEditGesture();
 }
 
+TYPED_TEST(HostAutomation, ControlCallbackMakesTheGesture)
+{
+    // A knob press, two changes and the release, through the callback the
+    // engine hands its panels' controls.
+    RecordingWrapper w;
+    typename TypeParam::Engine e(&w);
+    kwxControlCallback* cb = e.getControlCallbacks();
+    ASSERT_NE(cb, nullptr);
+    EXPECT_EQ(cb, e.getControlCallbacks()); // one per engine
+    cb->OncbOnMouseLeftClickDown();
+    cb->OncbOnMouseMove();
+    EXPECT_TRUE(e.automationToHost(kwxtest::kGain, 4.0f));
+    cb->OncbOnMouseMove();
+    EXPECT_TRUE(e.automationToHost(kwxtest::kGain, 5.0f));
+    cb->OncbOnMouseLeftClickUp();
+    const std::vector<std::string> expected = {
+        "begin 3",
+        "value 3 4.000000 0.000000 10.000000",
+        "value 3 5.000000 0.000000 10.000000",
+        "end 3",
+    };
+    EXPECT_EQ(w.events, expected);
+    // A release without a change sends nothing.
+    w.events.clear();
+    cb->OncbOnMouseLeftClickDown();
+    cb->OncbOnMouseLeftClickUp();
+    EXPECT_TRUE(w.events.empty());
+}
+
 TYPED_TEST(HostAutomation, ValuesAreAppliedInPlaceWithoutAllocating)
 {
     typename TypeParam::Engine e;
