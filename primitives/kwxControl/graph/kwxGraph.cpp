@@ -121,11 +121,13 @@ const kwxBitmap* kwxGraph::textMask(const wxString& text, int pixelSize)
     return textCache.emplace(key, std::move(mask)).first->second.get();
 }
 
-void kwxGraph::drawText(kwxBitmap* target, const wxString& text, int x, int y, int pixelSize, kwxGraphColour colour)
+void kwxGraph::drawText(kwxBitmap* target, const wxString& text, int x, int y, int pixelSize, kwxGraphColour colour,
+                        std::vector<std::pair<wxString, wxRect>>& record)
 {
     const kwxBitmap* mask = textMask(text, pixelSize);
     if (mask == nullptr)
         return;
+    record.emplace_back(text, wxRect(x, y, mask->GetWidth(), mask->GetHeight()));
     target->normal(mask, kwxToWx(colour), x, y, mask->GetWidth(), mask->GetHeight(), 0, 0, 1.0f);
 }
 
@@ -175,6 +177,7 @@ int kwxGraph::doComposeTemplate()
     t->set(kwxToWx(backgroundColour), true);
     t->textSize = 12;
     t->textBold = false;
+    m_templateTexts.clear();
     const kwxGraphTemplateLayout layout =
         templateLayout([this](const wxString& s, int size, int* tw, int* th) { measureText(s, size, tw, th); });
     for (const kwxGraphLine& l : layout.lines)
@@ -191,7 +194,7 @@ int kwxGraph::doComposeTemplate()
                 continue;
             rowEnd = s.x + tw;
         }
-        drawText(t, s.text, s.x, s.y, 12, s.colour);
+        drawText(t, s.text, s.x, s.y, 12, s.colour, m_templateTexts);
     }
     t->DrawEtchedRectangle(wxRect(0, 0, w, h), kwxToWx(backgroundColour), true);
     if (highlightBitmap)
@@ -223,10 +226,12 @@ bool kwxGraph::OnDoComposeBitmap()
         for (const kwxGraphMarker& m : face.markers)
             pCanvas->normal(circleBitmap.get(), m.x - circleBitmap->GetWidth() / 2, m.y - circleBitmap->GetHeight() / 2,
                             1.0f);
+    const float shift = static_cast<float>(annotationShift());
     for (const kwxGraphLine& l : face.leaders)
-        pCanvas->drawLine(l.x1, l.y1, l.x2, l.y2, kwxToWx(l.colour), l.opacity);
+        pCanvas->drawLine(l.x1, l.y1, l.x2, l.y2 + shift, kwxToWx(l.colour), l.opacity);
+    m_drawnTexts = m_templateTexts;
     for (const kwxGraphText& s : face.texts)
-        drawText(pCanvas.get(), s.text, s.x, s.y, 11, s.colour);
+        drawText(pCanvas.get(), s.text, s.x, s.y + annotationShift(), 11, s.colour, m_drawnTexts);
     return true;
 }
 

@@ -35,6 +35,11 @@ public:
     const kwxBitmap* getTemplate() const { return templateBitmap.get(); }
     bool hasHighlight() const { return highlightBitmap != nullptr; }
     bool hasCircle() const { return circleBitmap != nullptr; }
+    // Where the last composition put its texts (template, then face), for the
+    // screenshot checks.
+    const std::vector<std::pair<wxString, wxRect>>& drawnTexts() const { return m_drawnTexts; }
+    // Rows of the annotation texts: under the right axis's unit when it is shown.
+    int annotationShift() const { return unitY[1].empty() ? 0 : 14; }
 
     // Text of the given pixel size as a coverage mask (black with alpha),
     // measured and drawn by the toolkit once and kept.
@@ -58,13 +63,16 @@ public:
 private:
     void init();
     void syncSize();
-    void drawText(kwxBitmap* target, const wxString& text, int x, int y, int pixelSize, kwxGraphColour colour);
+    void drawText(kwxBitmap* target, const wxString& text, int x, int y, int pixelSize, kwxGraphColour colour,
+                  std::vector<std::pair<wxString, wxRect>>& record);
 
     std::unique_ptr<kwxBitmap> templateBitmap;
     std::unique_ptr<kwxBitmap> highlightBitmap;
     std::unique_ptr<kwxBitmap> circleBitmap;
     std::map<std::pair<wxString, int>, std::unique_ptr<kwxBitmap>> textCache;
     std::vector<wxRealPoint> scratch;
+    std::vector<std::pair<wxString, wxRect>> m_templateTexts;
+    std::vector<std::pair<wxString, wxRect>> m_drawnTexts;
 
     wxDECLARE_DYNAMIC_CLASS(kwxGraph);
     wxDECLARE_EVENT_TABLE();
