@@ -21,6 +21,14 @@ wxEND_EVENT_TABLE()
 namespace {
 // Enough for every label a few zoom levels produce; then it starts over.
 constexpr std::size_t kTextCacheLimit = 1024;
+
+bool sameLines(const std::vector<kwxGraphLine>& a, const std::vector<kwxGraphLine>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const kwxGraphLine& p, const kwxGraphLine& q) {
+        return p.x1 == q.x1 && p.y1 == q.y1 && p.x2 == q.x2 && p.y2 == q.y2 && p.colour == q.colour &&
+               p.opacity == q.opacity;
+    });
+}
 } // namespace
 
 kwxGraph::kwxGraph()
@@ -174,14 +182,22 @@ int kwxGraph::doComposeTemplate()
     kwxBitmap* t = templateBitmap.get();
     if (!t->Ok() || w <= 0 || h <= 0)
         return 1;
-    t->set(kwxToWx(backgroundColour), true);
     t->textSize = 12;
     t->textBold = false;
     m_templateTexts.clear();
     const kwxGraphTemplateLayout layout =
         templateLayout([this](const wxString& s, int size, int* tw, int* th) { measureText(s, size, tw, th); });
-    for (const kwxGraphLine& l : layout.lines)
-        t->drawLine(l.x1, l.y1, l.x2, l.y2, kwxToWx(l.colour), l.opacity);
+    if (m_gridBitmap && m_gridBitmap->GetSize() == t->GetSize() && m_gridBackground == backgroundColour &&
+        sameLines(m_gridLines, layout.lines)) {
+        t->copyDirect(m_gridBitmap.get());
+    } else {
+        t->set(kwxToWx(backgroundColour), true);
+        for (const kwxGraphLine& l : layout.lines)
+            t->drawLine(l.x1, l.y1, l.x2, l.y2, kwxToWx(l.colour), l.opacity);
+        m_gridBitmap = kwxBitmap::newCopy(t);
+        m_gridLines = layout.lines;
+        m_gridBackground = backgroundColour;
+    }
     // Long x labels on a narrow plot would run into each other: a label that
     // would touch the one drawn before it on the x row is left out.
     const int xRow = h - marginY[0] + 5;

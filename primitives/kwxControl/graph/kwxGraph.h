@@ -54,6 +54,8 @@ public:
     bool OnSubclassHandlesMouseClicks() override { return true; }
     bool OnLoadBitmaps() override;
     bool OnDoComposeBitmap() override;
+    // The template covers the whole face: no background to lay first.
+    bool OnDoComposeBitmapBackground() override { return true; }
     // The read-out is plain text with every "%" doubled: it shows undoubled.
     wxString formatTip() const override;
 
@@ -71,6 +73,11 @@ private:
     std::unique_ptr<kwxBitmap> circleBitmap;
     std::map<std::pair<wxString, int>, std::unique_ptr<kwxBitmap>> textCache;
     std::vector<wxRealPoint> scratch;
+    // Background and grid lines as last drawn: a zoom changes only the labels,
+    // so the next template starts from a copy.
+    std::unique_ptr<kwxBitmap> m_gridBitmap;
+    std::vector<kwxGraphLine> m_gridLines;
+    kwxGraphColour m_gridBackground;
     std::vector<std::pair<wxString, wxRect>> m_templateTexts;
     std::vector<std::pair<wxString, wxRect>> m_drawnTexts;
 
