@@ -203,7 +203,7 @@ void twoAxesShot(const wxString& out)
     composeAround(picture, panel, g);
     int x, y, w, h;
     if (g->rubberBand(&x, &y, &w, &h))
-        dottedRectangle(picture, wxRect(20 + x, 20 + y, w, h), wxColour(127, 100, 90));
+        dottedRectangle(picture, wxRect(20 + x, 20 + y, w + 1, h + 1), wxColour(127, 100, 90));
     finish("graph-two-axes", picture, g, out);
     frame->Destroy();
     pump(20);

@@ -259,10 +259,19 @@ void kwxGraph::OnAfterBlit(wxDC* dc)
     if (dc == nullptr || !rubberBand(&x, &y, &w, &h))
         return;
     // No inverting pen on this toolkit: the band is a plain dotted outline and
-    // the next paint, which starts from the face, removes it.
-    dc->SetBrush(*wxTRANSPARENT_BRUSH);
-    dc->SetPen(wxPen(wxColour(127, 100, 90), 1, wxPENSTYLE_DOT));
-    dc->DrawRectangle(x, y, w, h);
+    // the next paint, which starts from the face, removes it. The dots are
+    // whole-pixel squares: a dotted pen here smears over two rows.
+    dc->SetPen(*wxTRANSPARENT_PEN);
+    dc->SetBrush(wxBrush(wxColour(127, 100, 90)));
+    const int right = x + w, bottom = y + h;
+    for (int px = x; px <= right; px += 2) {
+        dc->DrawRectangle(px, y, 1, 1);
+        dc->DrawRectangle(px, bottom, 1, 1);
+    }
+    for (int py = y + 2; py < bottom; py += 2) {
+        dc->DrawRectangle(x, py, 1, 1);
+        dc->DrawRectangle(right, py, 1, 1);
+    }
 }
 
 void kwxGraph::OnLDownControl(wxMouseEvent& event)

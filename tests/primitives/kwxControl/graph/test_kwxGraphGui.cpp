@@ -15,6 +15,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/dcmemory.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -256,6 +257,28 @@ TEST_F(GraphGui, DraggingZoomsIntoTheBandAndTheMenuZoomsOutFull)
     int bx = 0, by = 0, bw = 0, bh = 0;
     EXPECT_TRUE(g->rubberBand(&bx, &by, &bw, &bh));
     EXPECT_EQ(wxRect(bx, by, bw, bh), wxRect(45, 100, 200, 100));
+    {
+        // The band as the paint draws it after the face: a dotted outline in
+        // (127, 100, 90), gaps and all, and nothing inside.
+        wxBitmap onWindow(490, 400, 24);
+        wxMemoryDC dc(onWindow);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        g->OnAfterBlit(&dc);
+        dc.SelectObject(wxNullBitmap);
+        const wxImage im = onWindow.ConvertToImage();
+        int band = 0, white = 0;
+        for (int x = 50; x < 240; ++x) {
+            const bool isBand = im.GetRed(x, 100) == 127 && im.GetGreen(x, 100) == 100 && im.GetBlue(x, 100) == 90;
+            const bool isWhite = im.GetRed(x, 100) == 255 && im.GetGreen(x, 100) == 255 && im.GetBlue(x, 100) == 255;
+            band += isBand ? 1 : 0;
+            white += isWhite ? 1 : 0;
+        }
+        EXPECT_GT(band, 40) << band << " band pixels, " << white << " gaps";
+        EXPECT_GT(white, 40) << band << " band pixels, " << white << " gaps";
+        EXPECT_EQ(im.GetRed(145, 150), 255);
+        EXPECT_EQ(im.GetRed(45, 60), 255);
+    }
     sim.MouseUp();
     pump(100);
     EXPECT_FALSE(g->isPressed());
