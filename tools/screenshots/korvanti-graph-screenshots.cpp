@@ -21,6 +21,8 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/filename.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/mstream.h>
@@ -273,6 +275,29 @@ wxString writeSimulatorFixture(const wxString& out)
     return path;
 }
 
+// The whole dialog: its toolkit controls have no bitmaps of their own, so
+// they are read back from the display; the graph is laid over from its face.
+void windowShot(wxWindow* window, kwxGraph* graph, const std::string& name, const wxString& out)
+{
+    window->Raise();
+    window->Refresh();
+    window->Update();
+    pump(300);
+    const wxSize size = window->GetClientSize();
+    wxBitmap grab(size.x, size.y, 24);
+    {
+        wxClientDC from(window);
+        wxMemoryDC to(grab);
+        to.Blit(0, 0, size.x, size.y, &from, 0, 0);
+    }
+    kwxBitmap picture(grab.ConvertToImage());
+    if (graph->composeNow()) {
+        const wxPoint at = window->ScreenToClient(graph->ClientToScreen(wxPoint(0, 0)));
+        picture.normal(graph->getCanvas(), at.x, at.y, 1.0f);
+    }
+    finish(name, picture, graph, out);
+}
+
 void presenterShots(const wxString& out)
 {
     kwxBodeResetRememberedSettings();
@@ -313,6 +338,8 @@ void presenterShots(const wxString& out)
         if (presenter->graph->composeNow())
             picture.copyDirect(presenter->graph->getCanvas());
         finish(names[mode], picture, presenter->graph, out);
+        if (mode == 2)
+            windowShot(presenter, presenter->graph, "presenter-window", out);
     }
     presenter->Destroy();
     pump(20);

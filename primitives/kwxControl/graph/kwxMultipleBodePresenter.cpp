@@ -40,20 +40,21 @@ public:
                                   wxST_NO_AUTORESIZE);
         row->Add(m_text, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
         SetSizerAndFit(row);
-        m_slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { showValue(); });
+        // A value set from code stays exact until the user moves the track.
+        m_slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) {
+            const float p = static_cast<float>(m_slider->GetValue()) / static_cast<float>(kSteps);
+            m_value = m_spec.minimum + kwxTaperCoeff(p, m_spec.taper) * (m_spec.maximum - m_spec.minimum);
+            showValue();
+        });
         setValue(spec.initial);
     }
-    float getValue() const override
-    {
-        const float p = static_cast<float>(m_slider->GetValue()) / static_cast<float>(kSteps);
-        const float c = kwxTaperCoeff(p, m_spec.taper);
-        return m_spec.minimum + c * (m_spec.maximum - m_spec.minimum);
-    }
+    float getValue() const override { return m_value; }
     void setValue(float v) override
     {
         if (!std::isfinite(v))
             v = m_spec.initial;
-        const float c = std::clamp((v - m_spec.minimum) / (m_spec.maximum - m_spec.minimum), 0.0f, 1.0f);
+        m_value = std::clamp(v, m_spec.minimum, m_spec.maximum);
+        const float c = (m_value - m_spec.minimum) / (m_spec.maximum - m_spec.minimum);
         const float p = kwxTaperPosition(c, m_spec.taper);
         m_slider->SetValue(static_cast<int>(std::lround(p * static_cast<float>(kSteps))));
         showValue();
@@ -62,9 +63,10 @@ public:
 private:
     void showValue()
     {
-        m_text->SetLabel(wxString::FromUTF8(kwxFormatValue(m_spec.format, getValue(), std::string(), false)));
+        m_text->SetLabel(wxString::FromUTF8(kwxFormatValue(m_spec.format, m_value, std::string(), false)));
     }
     kwxBodeSliderSpec m_spec;
+    float m_value = 0.0f;
     wxSlider* m_slider = nullptr;
     wxStaticText* m_text = nullptr;
 };

@@ -495,3 +495,32 @@ TEST_F(GraphGui, PresenterEnablesUpdateOnlyWithRecordsAndShowsEachMode)
     presenter.deleteprobes();
     EXPECT_FALSE(presenter.updateButton->IsEnabled());
 }
+
+TEST_F(GraphGui, PresenterSlidersStartAtTheRememberedValuesExactly)
+{
+    kwxBodeResetRememberedSettings();
+    {
+        kwxMultipleBodePresenter fresh(frame, wxID_ANY);
+        const kwxBodeUpdateInputs in = fresh.readInputs();
+        kwxBodeFilterControls c = in.filters;
+        for (const kwxBodeSliderSpec& spec : kwxBodeSliders)
+            EXPECT_EQ(kwxBodeSliderField(c, spec), spec.initial) << spec.id;
+        EXPECT_EQ(in.filters.type[0], 0);
+        EXPECT_EQ(in.displayMode, 0);
+        // A later dialog starts where an update left the controls.
+        const int n = 1024;
+        std::vector<double> block(n, 0.0);
+        block[1] = 1.0;
+        fresh.add(block.data(), n, 44100.0f, "Reference", "Hz", 22050.0f);
+        fresh.typeChoices[1]->SetSelection(5);
+        for (int k = 0; k < kwxBodeSliderCount; ++k)
+            fresh.sliders[k]->setValue(kwxBodeSliders[k].minimum + 0.25f * (kwxBodeSliders[k].maximum -
+                                                                             kwxBodeSliders[k].minimum));
+        ASSERT_TRUE(fresh.updateBode());
+    }
+    kwxMultipleBodePresenter later(frame, wxID_ANY);
+    kwxBodeFilterControls c = later.readInputs().filters;
+    for (const kwxBodeSliderSpec& spec : kwxBodeSliders)
+        EXPECT_EQ(kwxBodeSliderField(c, spec), spec.minimum + 0.25f * (spec.maximum - spec.minimum)) << spec.id;
+    EXPECT_EQ(c.type[1], 5);
+}
