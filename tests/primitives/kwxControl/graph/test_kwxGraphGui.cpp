@@ -54,6 +54,19 @@ void pump(int ms)
     }
 }
 
+// Runs the event loop until the condition holds (input reaches a loaded
+// display late), at most ms milliseconds; answers the condition.
+bool waitFor(const std::function<bool()>& condition, int ms = 3000)
+{
+    wxStopWatch sw;
+    while (!condition() && sw.Time() < ms) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(2);
+    }
+    return condition();
+}
+
 // Writes the graph's two skin images: a grey gradient highlight and a dark dot.
 void writeGraphSkin(const wxString& root, int type)
 {
@@ -248,12 +261,12 @@ TEST_F(GraphGui, DraggingZoomsIntoTheBandAndTheMenuZoomsOutFull)
     sim.MouseMove(start);
     pump(60);
     sim.MouseDown();
-    pump(60);
-    EXPECT_TRUE(g->isPressed());
+    EXPECT_TRUE(waitFor([&] { return g->isPressed(); }));
     for (int i = 1; i <= 10; ++i) {
         sim.MouseMove(start.x + 20 * i, start.y + 10 * i);
         pump(20);
     }
+    EXPECT_TRUE(waitFor([&] { return g->dragCurrentX == 245 && g->dragCurrentY == 200; }));
     int bx = 0, by = 0, bw = 0, bh = 0;
     EXPECT_TRUE(g->rubberBand(&bx, &by, &bw, &bh));
     EXPECT_EQ(wxRect(bx, by, bw, bh), wxRect(45, 100, 200, 100));
@@ -280,8 +293,7 @@ TEST_F(GraphGui, DraggingZoomsIntoTheBandAndTheMenuZoomsOutFull)
         EXPECT_EQ(im.GetRed(45, 60), 255);
     }
     sim.MouseUp();
-    pump(100);
-    EXPECT_FALSE(g->isPressed());
+    EXPECT_TRUE(waitFor([&] { return !g->isPressed(); }));
     EXPECT_FLOAT_EQ(g->zoomXMin[0], 0.0f);
     EXPECT_FLOAT_EQ(g->zoomXMax[0], 50.0f);
     // Plot area 310 high: the band's rows 55 .. 155 of it.
@@ -292,8 +304,10 @@ TEST_F(GraphGui, DraggingZoomsIntoTheBandAndTheMenuZoomsOutFull)
     EXPECT_EQ(lastXLabel(g), "50.0");
 
     // A click without a drag changes nothing.
-    sim.MouseClick();
-    pump(80);
+    sim.MouseDown();
+    EXPECT_TRUE(waitFor([&] { return g->isPressed(); }));
+    sim.MouseUp();
+    EXPECT_TRUE(waitFor([&] { return !g->isPressed(); }));
     EXPECT_FLOAT_EQ(g->zoomXMax[0], 50.0f);
 
     // The right button offers exactly "Zoom out full", which restores the range.
@@ -304,7 +318,7 @@ TEST_F(GraphGui, DraggingZoomsIntoTheBandAndTheMenuZoomsOutFull)
         return menu.GetMenuItemCount() > 0 ? menu.FindItemByPosition(0)->GetId() : wxID_NONE;
     });
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    pump(150);
+    EXPECT_TRUE(waitFor([&] { return g->zoomXMax[0] == 0.0f; }));
     EXPECT_EQ(offered, (std::vector<wxString>{"Zoom out full"}));
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(g->zoomXMin[i], 0.0f);
@@ -328,7 +342,7 @@ TEST_F(GraphGui, HoverShowsTheReadOutWithAPercentUnitAndTheMarginRemovesIt)
     sim.MouseMove(g->ClientToScreen(wxPoint(245, 200)));
     pump(60);
     sim.MouseMove(g->ClientToScreen(wxPoint(245, 200)) + wxPoint(0, 0));
-    pump(100);
+    waitFor([&] { return g_kwxTipWindow != nullptr && g->getMousePosition() == wxPoint(245, 200); });
     ASSERT_NE(g_kwxTipWindow, nullptr);
     EXPECT_EQ(g_kwxTipWindow->getOwner(), g);
     const wxString shown = g->formatTip();
@@ -336,8 +350,7 @@ TEST_F(GraphGui, HoverShowsTheReadOutWithAPercentUnitAndTheMarginRemovesIt)
     EXPECT_EQ(shown.Find("%%"), wxNOT_FOUND) << shown;
     // Into the left margin: no tip.
     sim.MouseMove(g->ClientToScreen(wxPoint(20, 200)));
-    pump(100);
-    EXPECT_EQ(g_kwxTipWindow, nullptr);
+    EXPECT_TRUE(waitFor([&] { return g_kwxTipWindow == nullptr; }));
 }
 
 TEST_F(GraphGui, AutoGraphReturnsAtOnceForOtherKeys)
