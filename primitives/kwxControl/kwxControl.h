@@ -197,7 +197,7 @@ public:
     // blits); answers whether a valid canvas exists afterwards.
     bool composeNow();
     // The tip's text for the current value.
-    wxString formatTip() const;
+    virtual wxString formatTip() const;
     // Last recorded pointer position, client coordinates.
     wxPoint getMousePosition() const { return wxPoint(iMouseX, iMouseY); }
     void setMousePosition(const wxPoint& p)
