@@ -18,6 +18,7 @@ packages=(
     lilv-utils
     lv2file
     jalv
+    libpixman-1-dev
 )
 missing=()
 for p in "${packages[@]}"; do

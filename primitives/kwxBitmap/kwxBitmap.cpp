@@ -1,0 +1,467 @@
+// The raster's storage, its construction from sizes, images, files and
+// streams, the conversion back to a toolkit image, and the shared cache.
+#include "kwxBitmap.h"
+
+#include "kwxBitmapLog.h"
+#include "kwxPngToQgfStreamer.h"
+#include "kwxQgf.h"
+
+#include <wx/file.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/wfstream.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kAlign = 32;
+// Larger encoded files are not read at all: no skin image comes near this.
+constexpr std::size_t kMaxEncodedBytes = 256u * 1024 * 1024;
+
+void ensureImageHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+            wxImage::AddHandler(new wxPNGHandler);
+        if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+            wxImage::AddHandler(new wxJPEGHandler);
+        if (wxImage::FindHandler(wxBITMAP_TYPE_GIF) == nullptr)
+            wxImage::AddHandler(new wxGIFHandler);
+    });
+}
+
+unsigned be32(const unsigned char* p) { return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | p[3]; }
+unsigned be16(const unsigned char* p) { return (unsigned(p[0]) << 8) | p[1]; }
+unsigned le16(const unsigned char* p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
+long long le32s(const unsigned char* p)
+{
+    return static_cast<std::int32_t>(unsigned(p[0]) | (unsigned(p[1]) << 8) | (unsigned(p[2]) << 16) | (unsigned(p[3]) << 24));
+}
+
+bool tooLarge(long long w, long long h)
+{
+    if (w < 0)
+        w = -w;
+    if (h < 0)
+        h = -h;
+    return w * h > KWX_BITMAP_MAX_PIXELS;
+}
+
+// Whether the image header claims more pixels than a raster may hold. Only
+// the headers of PNG, JPEG, GIF and BMP are read; the decoder itself judges
+// anything else.
+bool headerClaimsTooMuch(const unsigned char* d, std::size_t n)
+{
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n >= 24 && std::memcmp(d, png, 8) == 0 && std::memcmp(d + 12, "IHDR", 4) == 0)
+        return tooLarge(be32(d + 16), be32(d + 20));
+    if (n >= 10 && std::memcmp(d, "GIF8", 4) == 0)
+        return tooLarge(le16(d + 6), le16(d + 8));
+    if (n >= 26 && d[0] == 'B' && d[1] == 'M')
+        return tooLarge(le32s(d + 18), le32s(d + 22));
+    if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
+        // Walk the marker segments to the first frame header.
+        std::size_t i = 2;
+        while (i + 4 <= n) {
+            if (d[i] != 0xFF) {
+                ++i;
+                continue;
+            }
+            const unsigned marker = d[i + 1];
+            if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                i += marker == 0xFF ? 1 : 2;
+                continue;
+            }
+            const unsigned length = be16(d + i + 2);
+            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+            if (frame) {
+                if (i + 9 > n)
+                    return false;
+                return tooLarge(be16(d + i + 7), be16(d + i + 5));
+            }
+            if (marker == 0xD9 || length < 2)
+                return false;
+            i += 2 + length;
+        }
+    }
+    return false;
+}
+
+bool readWhole(wxInputStream& stream, std::vector<unsigned char>& out)
+{
+    out.clear();
+    unsigned char chunk[65536];
+    for (;;) {
+        stream.Read(chunk, sizeof chunk);
+        const std::size_t got = stream.LastRead();
+        if (got == 0)
+            break;
+        if (out.size() + got > kMaxEncodedBytes)
+            return false;
+        out.insert(out.end(), chunk, chunk + got);
+        if (stream.Eof() || !stream.IsOk())
+            break;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- storage ------------------------------------------------------------------
+
+bool kwxBitmap::allocate(int w, int h)
+{
+    release();
+    if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > KWX_BITMAP_MAX_PIXELS)
+        return false;
+    const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    const std::size_t rounded = (bytes + kAlign - 1) / kAlign * kAlign;
+    void* p = std::aligned_alloc(kAlign, rounded);
+    if (p == nullptr)
+        return false;
+    std::memset(p, 0, rounded);
+    m_storage = static_cast<unsigned char*>(p);
+    m_width = w;
+    m_height = h;
+    m_raw.pixels = m_storage;
+    m_raw.width = w;
+    m_raw.height = h;
+    m_raw.stride = w * 4;
+    return true;
+}
+
+void kwxBitmap::release()
+{
+    std::free(m_storage);
+    m_storage = nullptr;
+    m_width = 0;
+    m_height = 0;
+    m_raw = kwxRawInterface{};
+}
+
+void kwxBitmap::setupRawInterfaceIfNeeded()
+{
+    if (m_hasRaw)
+        return;
+    m_hasRaw = true;
+    textColour = *wxBLACK;
+    textSize = 11;
+    textBold = false;
+}
+
+kwxBitmap& kwxBitmap::zeroRawInterface()
+{
+    m_hasRaw = false;
+    return *this;
+}
+
+// ---- construction -------------------------------------------------------------
+
+kwxBitmap::kwxBitmap()
+{
+    KWX_BITMAP_SCOPE("kwxBitmap");
+    // One hidden pixel, as the toolkit's smallest bitmap; the fields say 0 x 0.
+    allocate(1, 1);
+    m_width = 0;
+    m_height = 0;
+    setupRawInterfaceIfNeeded();
+}
+
+kwxBitmap::kwxBitmap(int width, int height)
+{
+    if (allocate(width, height)) {
+        setupRawInterfaceIfNeeded();
+    } else {
+        textColour = *wxBLACK;
+        KWX_BITMAP_LOG(ULX_LOG_ERROR, "Could not create bitmap with size %d x %d", width, height);
+    }
+}
+
+kwxBitmap::kwxBitmap(const kwxBitmap* source)
+{
+    textColour = *wxBLACK;
+    if (source != nullptr && allocate(source->m_width, source->m_height)) {
+        setupRawInterfaceIfNeeded();
+        copyDirect(source);
+    }
+}
+
+kwxBitmap::kwxBitmap(const std::shared_ptr<kwxBitmap>& source) : kwxBitmap(source.get()) {}
+
+kwxBitmap::kwxBitmap(const wxImage& image)
+{
+    KWX_BITMAP_SCOPE("kwxBitmap");
+    textColour = *wxBLACK;
+    createFromImage(image);
+}
+
+kwxBitmap::kwxBitmap(const wxString& path, wxBitmapType type)
+{
+    textColour = *wxBLACK;
+    const int dot = path.Find('.', true);
+    const wxString extension = dot == wxNOT_FOUND ? path : path.Mid(dot + 1);
+    if (extension.IsSameAs("qgf", false)) {
+        auto* file = new wxFile;
+        {
+            wxLogNull quiet;
+            if (wxFileExists(path))
+                file->Open(path, wxFile::read);
+        }
+        kwxPngToQgfStreamer stream(file);
+        if (stream.IsOk())
+            loadFromStream(stream, wxBITMAP_TYPE_PNG, true);
+    } else if (wxFileExists(path)) {
+        wxLogNull quiet;
+        wxFileInputStream stream(path);
+        if (stream.IsOk())
+            loadFromStream(stream, type, false);
+    }
+    setupRawInterfaceIfNeeded();
+    if (Ok() && m_width > 0)
+        KWX_BITMAP_LOG(ULX_LOG_VERBOSE, "Image %s: %d x %d pixels. Loaded ok.", (const char*)path.utf8_str(), m_width, m_height);
+    else
+        KWX_BITMAP_LOG(ULX_LOG_VERBOSE, "Image %s:  Failed loading.", (const char*)path.utf8_str());
+}
+
+kwxBitmap::kwxBitmap(wxInputStream& stream, wxBitmapType type)
+{
+    textColour = *wxBLACK;
+    loadFromStream(stream, type, false);
+    if (Ok() && m_width > 0)
+        KWX_BITMAP_LOG(ULX_LOG_VERBOSE, "Image stream: %d x %d pixels. Loaded ok.", m_width, m_height);
+    else
+        KWX_BITMAP_LOG(ULX_LOG_VERBOSE, "Image stream:  Failed loading.");
+    setupRawInterfaceIfNeeded();
+}
+
+kwxBitmap::~kwxBitmap()
+{
+    release();
+}
+
+kwxBitmap::kwxBitmap(kwxBitmap&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+kwxBitmap& kwxBitmap::operator=(kwxBitmap&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    release();
+    m_width = other.m_width;
+    m_height = other.m_height;
+    m_storage = other.m_storage;
+    m_raw = other.m_raw;
+    m_hasRaw = other.m_hasRaw;
+    textColour = other.textColour;
+    textSize = other.textSize;
+    textBold = other.textBold;
+    other.m_storage = nullptr;
+    other.m_width = other.m_height = 0;
+    other.m_raw = kwxRawInterface{};
+    return *this;
+}
+
+void kwxBitmap::loadFromStream(wxInputStream& stream, wxBitmapType type, bool qgf)
+{
+    release();
+    std::vector<unsigned char> encoded;
+    if (!readWhole(stream, encoded) || encoded.empty())
+        return;
+    if (headerClaimsTooMuch(encoded.data(), encoded.size()))
+        return;
+    ensureImageHandlers();
+    wxImage image;
+    {
+        // Decoder complaints about damaged files go to our own log line, never
+        // to a toolkit dialog.
+        wxLogNull quiet;
+        wxMemoryInputStream memory(encoded.data(), encoded.size());
+        if (!image.LoadFile(memory, type) || !image.IsOk())
+            return;
+    }
+    createFromImage(image);
+    if (qgf && usable()) {
+        for (int y = 0; y < m_height; ++y) {
+            unsigned char* p = at(0, y);
+            for (int x = 0; x < m_width; ++x, p += 4)
+                kwxQgfUnscramble(p[1], p[2], p[3]);
+        }
+    }
+}
+
+void kwxBitmap::createFromImage(const wxImage& image)
+{
+    if (!image.IsOk() || !allocate(image.GetWidth(), image.GetHeight())) {
+        release();
+        return;
+    }
+    setupRawInterfaceIfNeeded();
+    const unsigned char* rgb = image.GetData();
+    const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
+    const bool masked = alpha == nullptr && image.HasMask();
+    const unsigned char mr = masked ? image.GetMaskRed() : 0;
+    const unsigned char mg = masked ? image.GetMaskGreen() : 0;
+    const unsigned char mb = masked ? image.GetMaskBlue() : 0;
+    for (int y = 0; y < m_height; ++y) {
+        unsigned char* p = at(0, y);
+        for (int x = 0; x < m_width; ++x, p += 4, rgb += 3) {
+            p[1] = rgb[0];
+            p[2] = rgb[1];
+            p[3] = rgb[2];
+            if (alpha != nullptr)
+                p[0] = *alpha++;
+            else if (masked && rgb[0] == mr && rgb[1] == mg && rgb[2] == mb)
+                p[0] = 0;
+            else
+                p[0] = 255;
+        }
+    }
+}
+
+void kwxBitmap::create(int width, int height)
+{
+    KWX_BITMAP_SCOPE("create");
+    if (allocate(width, height)) {
+        setupRawInterfaceIfNeeded();
+    } else {
+        KWX_BITMAP_LOG(ULX_LOG_ERROR, "Could not create bitmap with size %d x %d", width, height);
+    }
+}
+
+bool kwxBitmap::copyDirect(const kwxBitmap* source)
+{
+    if (source == nullptr)
+        return false;
+    return copyDirectReference(*source);
+}
+
+bool kwxBitmap::copyDirectReference(const kwxBitmap& source)
+{
+    if (!Ok() || !source.Ok() || m_width != source.m_width || m_height != source.m_height || !usable() || !source.usable())
+        return false;
+    for (int y = 0; y < m_height; ++y)
+        std::memcpy(at(0, y), source.at(0, y), static_cast<std::size_t>(m_width) * 4);
+    return true;
+}
+
+std::unique_ptr<kwxBitmap> kwxBitmap::newCopy(const kwxBitmap* source)
+{
+    auto copy = std::make_unique<kwxBitmap>(source != nullptr ? source->m_width : 0, source != nullptr ? source->m_height : 0);
+    copy->copyDirect(source);
+    return copy;
+}
+
+wxImage kwxBitmap::cloneToImage()
+{
+    setupRawInterfaceIfNeeded();
+    if (!usable() || m_width <= 0 || m_height <= 0)
+        return wxImage();
+    wxImage image(m_width, m_height, false);
+    image.SetAlpha();
+    unsigned char* rgb = image.GetData();
+    unsigned char* alpha = image.GetAlpha();
+    for (int y = 0; y < m_height; ++y) {
+        const unsigned char* p = at(0, y);
+        for (int x = 0; x < m_width; ++x, p += 4, rgb += 3) {
+            rgb[0] = p[1];
+            rgb[1] = p[2];
+            rgb[2] = p[3];
+            *alpha++ = p[0];
+        }
+    }
+    return image;
+}
+
+// ---- shared cache -------------------------------------------------------------
+
+namespace {
+
+struct SHARED_KWX_BITMAP
+{
+    kwxBitmap* bitmap;
+    int count;
+    wxString path;
+};
+
+// Function statics: usable from other static constructors, destroyed at exit
+// (the entries' paths go; bitmaps still held are left to the process end).
+std::vector<SHARED_KWX_BITMAP>& sharedBitmaps()
+{
+    static std::vector<SHARED_KWX_BITMAP> entries;
+    return entries;
+}
+
+std::recursive_mutex& sharedBitmapsLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+} // namespace
+
+kwxBitmap* kwxLoadBitmap(const wxString& path)
+{
+    std::lock_guard<std::recursive_mutex> hold(sharedBitmapsLock());
+    for (SHARED_KWX_BITMAP& e : sharedBitmaps()) {
+        if (e.path.IsSameAs(path, false)) {
+            ++e.count;
+            KWX_BITMAP_LOG(ULX_LOG_STATUS, "Incremented shared bitmap");
+            return e.bitmap;
+        }
+    }
+    KWX_BITMAP_LOG(ULX_LOG_STATUS, "Loading new shared bitmap");
+    auto* bitmap = new kwxBitmap(path, wxBITMAP_TYPE_ANY);
+    if (!bitmap->Ok()) {
+        KWX_BITMAP_LOG(ULX_LOG_ERROR, "Loading of shared bitmap failed");
+        delete bitmap;
+        return nullptr;
+    }
+    KWX_BITMAP_LOG(ULX_LOG_STATUS, "Loaded shared bitmap");
+    sharedBitmaps().push_back({bitmap, 1, path});
+    return bitmap;
+}
+
+void kwxUnloadBitmap(kwxBitmap* bitmap)
+{
+    if (bitmap == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(sharedBitmapsLock());
+    auto& entries = sharedBitmaps();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->bitmap != bitmap)
+            continue;
+        --it->count;
+        KWX_BITMAP_LOG(ULX_LOG_STATUS, "Decremented shared bitmap");
+        if (it->count == 0) {
+            delete it->bitmap;
+            entries.erase(it);
+            KWX_BITMAP_LOG(ULX_LOG_STATUS, "Deleted shared bitmap");
+        }
+        return;
+    }
+    KWX_BITMAP_LOG(ULX_LOG_ERROR, "Unknown shared bitmap");
+}
+
+int kwxSharedBitmapUsers(const kwxBitmap* bitmap)
+{
+    std::lock_guard<std::recursive_mutex> hold(sharedBitmapsLock());
+    for (const SHARED_KWX_BITMAP& e : sharedBitmaps())
+        if (e.bitmap == bitmap)
+            return e.count;
+    return 0;
+}
+
+int kwxSharedBitmapCount()
+{
+    std::lock_guard<std::recursive_mutex> hold(sharedBitmapsLock());
+    return static_cast<int>(sharedBitmaps().size());
+}
