@@ -74,6 +74,7 @@ bool kwxFileSelector::Create(wxWindow* parent, int id, const wxString& caption, 
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     wxDialog::Create(parent, id, caption, position, size, style, "dialog");
     kwxApplyTopLevelStyle(this);
+    kwxEnsureImageHandlers();
     CreateControls();
     Centre(wxBOTH);
     m_listSetText = false;

@@ -27,6 +27,7 @@ constexpr int kReflectFrameMs = 16;
 kwxGenericGUI::kwxGenericGUI(II_miscNativeAccess* engine, wxWindow* parent)
     : m_pIIPlugin(engine), m_pParent(parent), m_reflectTimer(this)
 {
+    kwxEnsureImageHandlers();
     m_bPerspectiveButtons = wxFileName::FileExists(g_resourceDirectory + "/skins/filmstrip_100.png");
     Bind(wxEVT_MENU, &kwxGenericGUI::OnDeleteModuleByModuleCore, this, XRCID("IDS_DELETE_MODULE_BY_MODULECORE"));
     Bind(wxEVT_MENU, &kwxGenericGUI::OnReplaceModuleByModuleCoreWithId, this,

@@ -4,6 +4,7 @@
 #include "kwxMemoryDC.h"
 
 #include <wx/dcclient.h>
+#include <wx/image.h>
 
 namespace {
 kwxPushButtonFactory g_pushFactory = nullptr;
@@ -145,4 +146,12 @@ wxWindow* kwxMakeLabelButton(wxWindow* parent, int id, const wxString& label, co
     if (g_labelFactory != nullptr)
         return g_labelFactory(parent, id, label, position, size, background);
     return new kwxPlainSkinButton(parent, id, position, size, background, wxString(), wxString(), label);
+}
+
+void kwxEnsureImageHandlers()
+{
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+        wxImage::AddHandler(new wxJPEGHandler);
 }

@@ -57,3 +57,6 @@ wxWindow* kwxMakePushButton(wxWindow* parent, int id, int imageType, const wxPoi
                             kwxBitmap** background, const wxString& tip);
 wxWindow* kwxMakeLabelButton(wxWindow* parent, int id, const wxString& label, const wxPoint& position,
                              const wxSize& size, kwxBitmap** background);
+
+// The PNG and JPEG decoders the skin needs, added once to the toolkit.
+void kwxEnsureImageHandlers();

@@ -2,6 +2,7 @@
 
 #include "kwxMemoryDC.h"
 #include "kwxMessage.h"
+#include "kwxPlainSkinButton.h"
 #include "kwxTopLevel.h"
 #include "ulxLog.h"
 
@@ -47,6 +48,7 @@ kwxSplash::kwxSplash(wxWindow* parent, const wxString& picturePath, int showPare
       m_parent(parent), m_showParentMs(showParentAfterMs), m_timer(this, 100), m_closeMs(closeAfterMs)
 {
     kwxApplyTopLevelStyle(this);
+    kwxEnsureImageHandlers();
     g_pKwxSplash = this;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_picture = std::make_unique<kwxBitmap>(picturePath, wxBITMAP_TYPE_ANY);
