@@ -6,7 +6,9 @@
 #include "../primitives/kwxAudioPlugin/gui/kwxGuiTestApp.h"
 
 #include "kwxFileDropTarget.h"
+#include "kwxFileSelector.h"
 #include "kwxMemoryDC.h"
+#include "kwxMessage.h"
 #include "kwxMessageDialog.h"
 #include "kwxModulePanelBridge.h"
 #include "kwxPlainSkinButton.h"
@@ -20,6 +22,7 @@
 #include <vector>
 #include <wx/modalhook.h>
 #include <wx/settings.h>
+#include <wx/utils.h>
 #include <wx/version.h>
 #include <wx/xrc/xmlres.h>
 
@@ -673,4 +676,42 @@ TEST(KvnGui, TheAboutWindowNamesTheToolkitAndThePrecision)
     EXPECT_EQ(g_pKwxSplash, nullptr);
     pump();
     kwxSplash::setClock(nullptr);
+}
+
+TEST(KvnGui, TheEngineAsksForFilesInASelectorRootedAtHome)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, 0);
+    ASSERT_GE(rack.engine->getCurrentlySelectedBank(), 0);
+    class SelectorSeen : public wxModalDialogHook
+    {
+    public:
+        SelectorSeen() { Register(); }
+        wxString root, title, filter;
+        int seen = 0;
+
+    protected:
+        int Enter(wxDialog* dialog) override
+        {
+            if (auto* selector = dynamic_cast<kwxFileSelector*>(dialog)) {
+                ++seen;
+                root = selector->m_rootDirectory;
+                title = selector->GetTitle();
+                filter = selector->getFilterText();
+            }
+            return wxID_CANCEL; // the user cancels
+        }
+        void Exit(wxDialog*) override {}
+    } hook;
+    EXPECT_TRUE(rack.engine->exportBank());
+    EXPECT_EQ(hook.seen, 1);
+    EXPECT_EQ(hook.root, wxGetHomeDir());
+    EXPECT_TRUE(hook.title.StartsWith("Exporting bank ID ")) << hook.title;
+    EXPECT_EQ(hook.filter, "Displaying files of type: *.bank");
+    // Inside the engine lock nobody is asked.
+    {
+        kwxEngineLockMark held;
+        EXPECT_TRUE(rack.engine->exportBank());
+    }
+    EXPECT_EQ(hook.seen, 1);
 }
