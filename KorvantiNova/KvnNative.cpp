@@ -15,6 +15,9 @@ template <typename T, int Q>
 KvnNative<T, Q>::~KvnNative()
 {
     KWX_SCOPE("~KvnNative");
+    // A main GUI still open would call this engine when it goes.
+    if (this->m_pGUI != nullptr)
+        OnDestroyGUI();
 }
 
 template <typename T, int Q>

@@ -715,3 +715,21 @@ TEST(KvnGui, TheEngineAsksForFilesInASelectorRootedAtHome)
     }
     EXPECT_EQ(hook.seen, 1);
 }
+
+TEST(KvnGui, AnEngineDestroyedWithItsGuiOpenTakesTheGuiAlong)
+{
+    KWX_NEED_GUI();
+    kwxtest::RecordingWrapper wrapper;
+    auto engine = std::make_unique<Rack::Engine>(&wrapper);
+    engine->postCtor(-1, -1);
+    engine->loadProgram(0);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "host");
+    ASSERT_NE(engine->createGUI(frame), nullptr);
+    const int live = kwxModulePanel::livePanels();
+    ASSERT_GT(live, 0);
+    engine.reset();
+    EXPECT_EQ(frame->GetChildren().size(), 0u);
+    EXPECT_EQ(kwxModulePanel::livePanels(), 0);
+    frame->Destroy();
+    pump();
+}
