@@ -42,12 +42,23 @@ void pump()
     }
 }
 
+// A picture of one colour shows nothing: a failure.
+bool blank(const wxImage& image)
+{
+    const unsigned char* p = image.GetData();
+    const long n = static_cast<long>(image.GetWidth()) * image.GetHeight() * 3;
+    for (long i = 3; i < n; ++i)
+        if (p[i] != p[i % 3])
+            return false;
+    return true;
+}
+
 bool save(kwxBitmap& picture, const std::string& path)
 {
     wxImage image = picture.cloneToImage();
     if (image.HasAlpha())
         image.ClearAlpha();
-    const bool ok = image.SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
+    const bool ok = !blank(image) && image.SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
     return ok;
 }
@@ -164,7 +175,7 @@ int main(int argc, char** argv)
                                      wxDEFAULT_DIALOG_STYLE | wxTAB_TRAVERSAL);
             wxArrayString suffixes;
             suffixes.Add("bank");
-            selector.SetupLoad(g_sharedDirectory, wxString(), suffixes, "Importing bank");
+            selector.SetupLoad(g_sharedDirectory, g_sharedDirectory + "/banks", suffixes, "Importing bank");
             selector.Show();
             for (int i = 0; i < 20; ++i) {
                 wxTheApp->Yield(true);
@@ -178,7 +189,8 @@ int main(int argc, char** argv)
                 target.Blit(0, 0, size.x, size.y, &source, 0, 0);
             }
             wxImage image = grab.ConvertToImage();
-            const bool ok = image.SaveFile(wxString::FromUTF8((out + "/selector.png").c_str()), wxBITMAP_TYPE_PNG);
+            const bool ok =
+                !blank(image) && image.SaveFile(wxString::FromUTF8((out + "/selector.png").c_str()), wxBITMAP_TYPE_PNG);
             std::printf("%s %s\n", ok ? "wrote" : "FAILED", (out + "/selector.png").c_str());
             failures += ok ? 0 : 1;
             selector.Hide();
