@@ -2,6 +2,7 @@
 
 #include "KvnParamKinds.h"
 #include "kwxEngineLockHold.h"
+#include "kwxModulePanelBridge.h"
 #include "ulxLog.h"
 
 template <typename T, int Q>
@@ -14,6 +15,9 @@ template <typename T, int Q>
 KvnNative<T, Q>::~KvnNative()
 {
     KWX_SCOPE("~KvnNative");
+    // A main GUI still open would call this engine when it goes.
+    if (this->m_pGUI != nullptr)
+        OnDestroyGUI();
 }
 
 template <typename T, int Q>
@@ -39,7 +43,7 @@ wxSize KvnNative<T, Q>::getGUISize()
         units = 16;
     this->unitHeight = units;
     KWX_LOG(ULX_LOG_STATUS, "Using module height of %d modules", units);
-    return wxSize(kRackWidthPixels, kRackUnitPixels * units);
+    return wxSize(kRackWidthPixels + kwxScrollBarWidth(), kRackUnitPixels * units);
 }
 
 template <typename T, int Q>
@@ -75,8 +79,12 @@ wxString KvnNative<T, Q>::getHelpFile()
 }
 
 template <typename T, int Q>
-void KvnNative<T, Q>::OnOpenAbout(wxWindow*)
+void KvnNative<T, Q>::OnOpenAbout(wxWindow* parent)
 {
+    KWX_SCOPE("OnOpenAbout");
+    const kwxGuiShellHooks& hooks = kwxGetGuiShellHooks();
+    if (hooks.openAbout != nullptr)
+        hooks.openAbout(this, parent);
 }
 
 template <typename T, int Q>
@@ -92,22 +100,38 @@ bool KvnNative<T, Q>::OnHasSubModules()
 }
 
 template <typename T, int Q>
-kwxGenericGUI* KvnNative<T, Q>::OnCreateGUI(wxWindow*)
+kwxGenericGUI* KvnNative<T, Q>::OnCreateGUI(wxWindow* parent)
 {
-    // Headless build: the main GUI comes with the GUI shell.
-    return nullptr;
+    KWX_SCOPE("OnCreateGUI");
+    kwxEngineLockHold hold(this->engineLock);
+    // Without the GUI shell (headless) there is no main GUI to make.
+    const kwxGuiShellHooks& hooks = kwxGetGuiShellHooks();
+    if (hooks.createMainGUI == nullptr)
+        return nullptr;
+    hooks.createMainGUI(this, parent, &this->m_pGUI);
+    return this->m_pGUI;
 }
 
 template <typename T, int Q>
 void KvnNative<T, Q>::OnDestroyGUI()
 {
+    KWX_SCOPE("OnDestroyGUI");
     kwxEngineLockHold hold(this->engineLock);
+    kwxGenericGUI* gui = this->m_pGUI;
     this->m_pGUI = nullptr;
+    const kwxGuiShellHooks& hooks = kwxGetGuiShellHooks();
+    if (gui != nullptr && hooks.destroyMainGUI != nullptr)
+        hooks.destroyMainGUI(gui);
 }
 
 template <typename T, int Q>
 void KvnNative<T, Q>::OnRefreshGUI()
 {
+    KWX_SCOPE("OnRefreshGUI");
+    kwxEngineLockHold hold(this->engineLock);
+    const kwxGuiShellHooks& hooks = kwxGetGuiShellHooks();
+    if (this->m_pGUI != nullptr && hooks.repaintMainGUI != nullptr)
+        hooks.repaintMainGUI(this->m_pGUI);
 }
 
 template <typename T, int Q>

@@ -113,8 +113,10 @@ TEST(SkinGenerator, ControlImagesHaveTheirSizes)
         {"empty_below.jpg", 750, 64},          {"chainHeader_background.jpg", 750, 128},
         {"mb_background.jpg", 1200, 600},      {"mb_exclamation.png", 48, 48},
         {"mb_question.png", 48, 48},           {"mb_error.png", 48, 48},
-        {"splash.jpg", 600, 340},              {"deletemodule.png", 64, 64},
+        {"splash.jpg", 600, 420},              {"deletemodule.png", 64, 64},
         {"move_here.png", 750, 12},            {"no_logo.jpg", 160, 80},
+        {"generic_folder.png", 18, 18},        {"generic_file.png", 18, 18},
+        {"filtered_file.png", 18, 18},
     };
     for (const auto& e : expected) {
         const Size s = imageSize(skin(e.name));

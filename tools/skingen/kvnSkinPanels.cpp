@@ -3,6 +3,7 @@
 #include "kvnSkinInternal.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -1040,9 +1041,10 @@ void writeShell(Writer& w, const std::vector<PanelDef>& defs)
         w.png(std::string(ic.name) + ".png", c);
     }
     {
-        // Splash: the product name over a lit amplifier faceplate.
-        Canvas c(600, 340);
-        tolex(c, 0, 0, 600, 340, hex(0x19191a), 777);
+        // Splash: the product name over a lit amplifier faceplate; the lower
+        // part stays plain for the lines of text the splash stacks upward.
+        Canvas c(600, 420);
+        tolex(c, 0, 0, 600, 420, hex(0x19191a), 777);
         cairo_t* cr = c.cr();
         Canvas plate(540, 180);
         brushedMetal(plate, 0, 0, 540, 180, gold, 10.0, 778);
@@ -1073,9 +1075,39 @@ void writeShell(Writer& w, const std::vector<PanelDef>& defs)
         textSpaced(cr, 300, 101, "KORVANTI NOVA", 4);
         setFont(cr, Face::Sans, 13);
         setRgb(cr, cream, 0.85);
-        textLeft(cr, 30, 262, "Guitar amplifier and effects modelling");
-        led(cr, 556, 258, 5, amber, true);
+        textLeft(cr, 30, 250, "Guitar amplifier and effects modelling");
+        led(cr, 556, 246, 5, amber, true);
         w.jpeg("splash.jpg", c);
+    }
+    {
+        // The file selector's list icons (18 x 18): folder, file, file matching the typed filter.
+        const std::array<std::pair<const char*, int>, 3> icons{
+            {{"generic_folder.png", 0}, {"generic_file.png", 1}, {"filtered_file.png", 2}}};
+        for (const auto& [name, kind] : icons) {
+            Canvas icon(18, 18);
+            cairo_t* ic = icon.cr();
+            if (kind == 0) {
+                roundRect(ic, 1.5, 3.5, 7, 3, 1);
+                setRgb(ic, hex(0xc98f2e));
+                cairo_fill(ic);
+                roundRect(ic, 1.5, 5.5, 15, 10, 1.5);
+                setRgb(ic, hex(0xe6b45a));
+                cairo_fill(ic);
+            } else {
+                roundRect(ic, 3.5, 1.5, 11, 15, 1.5);
+                setRgb(ic, kind == 2 ? hex(0x8cc4f0) : hex(0xeceef2));
+                cairo_fill_preserve(ic);
+                setRgb(ic, hex(0x6a6e76));
+                cairo_set_line_width(ic, 1);
+                cairo_stroke(ic);
+                for (int y = 5; y <= 13; y += 3) {
+                    cairo_move_to(ic, 6, y + 0.5);
+                    cairo_line_to(ic, 12, y + 0.5);
+                }
+                cairo_stroke(ic);
+            }
+            w.png(name, icon);
+        }
     }
     {
         // Markers of the rack's drag and drop.

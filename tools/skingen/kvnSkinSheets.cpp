@@ -458,7 +458,7 @@ void panelSheets(Images& img, const std::string& out, std::vector<std::string>& 
 
 void shellSheet(Images& img, const std::string& out, std::vector<std::string>& written)
 {
-    Canvas c(1380, 760);
+    Canvas c(1380, 840);
     fill(c, hex(0x151619));
     cairo_t* cr = c.cr();
     heading(cr, 20, 30, "Shell: splash, fillers, message box, logos");
@@ -482,7 +482,7 @@ void shellSheet(Images& img, const std::string& out, std::vector<std::string>& w
         blit(cr, img.get("pushbutton_off_22.png"), 880, 355);
         blit(cr, img.get("pushbutton_off_22.png"), 960, 355);
     }
-    double x = 20, y = 410;
+    double x = 20, y = 490;
     for (const char* id : {"amp_tarvexZephron", "amp_tarvexGlowcrest", "pre_tarvexGlowcrest", "power_tarvexGlowcrest",
                            "power_01", "convolver", "ped_overdrive", "compressor_simple", "chorus", "wah", "fx_03",
                            "delay2", "utl_tuner", "utl_levels", "fx_gr8", "reverb_2", "no"}) {

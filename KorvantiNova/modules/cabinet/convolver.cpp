@@ -1,5 +1,7 @@
 #include "convolver.h"
 
+#include "kwxModulePanelBridge.h"
+
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
 #include "kvnImpulseName.h"
@@ -105,9 +107,9 @@ int convolver<T, Q>::OnDefaultProcessingChannels()
 }
 
 template <typename T, int Q>
-kwxModulePanel* convolver<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* convolver<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    return nullptr; // the panel library is not linked here
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

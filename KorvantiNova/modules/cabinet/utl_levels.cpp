@@ -1,5 +1,7 @@
 #include "utl_levels.h"
 
+#include "kwxModulePanelBridge.h"
+
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
 #include "ulxLog.h"
@@ -62,9 +64,9 @@ int utl_levels<T, Q>::getCategory()
 }
 
 template <typename T, int Q>
-kwxModulePanel* utl_levels<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* utl_levels<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    return nullptr; // the panel library is not linked here
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

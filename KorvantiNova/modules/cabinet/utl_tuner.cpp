@@ -1,5 +1,7 @@
 #include "utl_tuner.h"
 
+#include "kwxModulePanelBridge.h"
+
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
 #include "ulxLog.h"
@@ -75,9 +77,9 @@ int utl_tuner<T, Q>::OnDefaultProcessingChannels()
 }
 
 template <typename T, int Q>
-kwxModulePanel* utl_tuner<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* utl_tuner<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    return nullptr; // the panel library is not linked here
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

@@ -1,5 +1,7 @@
 #include "glowcrestFamily.h"
 
+#include "kwxModulePanelBridge.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -107,9 +109,9 @@ void glowcrestFamily<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
-kwxModulePanel* glowcrestFamily<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* glowcrestFamily<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    return nullptr; // panels come with the editors
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

@@ -1,5 +1,7 @@
 #include "chorus.h"
 
+#include "kwxModulePanelBridge.h"
+
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
 #include "timefxRecord.h"
@@ -131,9 +133,9 @@ void chorus<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
-kwxModulePanel* chorus<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* chorus<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    return nullptr;
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

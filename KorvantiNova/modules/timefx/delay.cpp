@@ -50,9 +50,9 @@ int delay<T, Q>::OnDefaultProcessingChannels()
 }
 
 template <typename T, int Q>
-kwxModulePanel* delay<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* delay<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    return nullptr;
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

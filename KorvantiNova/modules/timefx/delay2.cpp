@@ -1,5 +1,7 @@
 #include "delay2.h"
 
+#include "kwxModulePanelBridge.h"
+
 #include "kwxModuleAllocator.h"
 
 template <typename T, int Q>
@@ -30,9 +32,9 @@ int delay2<T, Q>::getCategory()
 }
 
 template <typename T, int Q>
-kwxModulePanel* delay2<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* delay2<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    return nullptr;
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

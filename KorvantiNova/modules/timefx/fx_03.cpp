@@ -1,5 +1,7 @@
 #include "fx_03.h"
 
+#include "kwxModulePanelBridge.h"
+
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
 #include "timefxRecord.h"
@@ -87,9 +89,9 @@ void fx_03<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
-kwxModulePanel* fx_03<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* fx_03<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    return nullptr;
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

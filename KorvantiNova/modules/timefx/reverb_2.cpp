@@ -1,6 +1,7 @@
 #include "reverb_2.h"
 
 #include "TweakModuleGenfilterCore.h"
+#include "kwxModulePanelBridge.h"
 
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
@@ -160,9 +161,9 @@ void reverb_2<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
-kwxModulePanel* reverb_2<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* reverb_2<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    return nullptr;
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

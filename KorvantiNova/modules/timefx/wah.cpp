@@ -1,5 +1,7 @@
 #include "wah.h"
 
+#include "kwxModulePanelBridge.h"
+
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
 #include "timefxRecord.h"
@@ -56,9 +58,9 @@ int wah<T, Q>::OnDefaultProcessingChannels()
 }
 
 template <typename T, int Q>
-kwxModulePanel* wah<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* wah<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    return nullptr;
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

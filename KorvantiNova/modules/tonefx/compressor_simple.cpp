@@ -1,5 +1,7 @@
 #include "compressor_simple.h"
 
+#include "kwxModulePanelBridge.h"
+
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
 #include "kwxFilterMath.h"
@@ -132,10 +134,9 @@ void compressor_simple<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
-kwxModulePanel* compressor_simple<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* compressor_simple<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    // The compressor panel is not part of this build.
-    return nullptr;
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

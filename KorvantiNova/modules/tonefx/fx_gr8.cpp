@@ -1,6 +1,7 @@
 #include "fx_gr8.h"
 
 #include "TweakModuleGenfilterCore.h"
+#include "kwxModulePanelBridge.h"
 
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
@@ -166,10 +167,9 @@ void fx_gr8<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
-kwxModulePanel* fx_gr8<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* fx_gr8<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    // The equaliser panel is not part of this build.
-    return nullptr;
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

@@ -1,5 +1,7 @@
 #include "ped_overdrive.h"
 
+#include "kwxModulePanelBridge.h"
+
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
 #include "kwxFilterMath.h"
@@ -186,10 +188,9 @@ void ped_overdrive<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
-kwxModulePanel* ped_overdrive<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* ped_overdrive<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    // The pedal panel is not part of this build.
-    return nullptr;
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

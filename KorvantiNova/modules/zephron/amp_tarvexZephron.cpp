@@ -1,5 +1,7 @@
 #include "amp_tarvexZephron.h"
 
+#include "kwxModulePanelBridge.h"
+
 #include <algorithm>
 
 #include "kwxFilterMath.h"
@@ -150,9 +152,9 @@ void amp_tarvexZephron<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
-kwxModulePanel* amp_tarvexZephron<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* amp_tarvexZephron<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    return nullptr; // the panel is not built yet
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 template <typename T, int Q>

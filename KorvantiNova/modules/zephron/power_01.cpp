@@ -1,5 +1,7 @@
 #include "power_01.h"
 
+#include "kwxModulePanelBridge.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -66,9 +68,9 @@ void power_01<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
-kwxModulePanel* power_01<T, Q>::OnGetGUI(kwxGenericGUI*, wxPoint&)
+kwxModulePanel* power_01<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
-    return nullptr; // the panel is not built yet
+    return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
 // Only the named fields: spare20, the reserved words and the trailing words

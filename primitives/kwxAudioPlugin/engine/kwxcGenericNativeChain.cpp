@@ -6,6 +6,7 @@
 
 #include "kwxEngineLockHold.h"
 #include "kwxcModuleCore.h"
+#include "kwxModulePanelBridge.h"
 #include "utl_splitter_a.h"
 #include "utl_splitter_b.h"
 #include "ulxLog.h"
@@ -258,13 +259,19 @@ bool kwxcGenericNative<T, Q>::moveModule(int from, int to)
 }
 
 template <typename T, int Q>
-void kwxcGenericNative<T, Q>::refreshModuleConfiguration(bool)
+void kwxcGenericNative<T, Q>::refreshModuleConfiguration(bool now)
 {
+    const kwxGuiShellHooks& hooks = kwxGetGuiShellHooks();
+    if (m_pGUI != nullptr && hooks.refreshModuleConfiguration != nullptr)
+        hooks.refreshModuleConfiguration(m_pGUI, now);
 }
 
 template <typename T, int Q>
-void kwxcGenericNative<T, Q>::postDefaultCabinetRequest(Module*, const wxString&)
+void kwxcGenericNative<T, Q>::postDefaultCabinetRequest(Module* module, const wxString& cabinet)
 {
+    const kwxGuiShellHooks& hooks = kwxGetGuiShellHooks();
+    if (m_pGUI != nullptr && module != nullptr && hooks.loadDefaultCabinet != nullptr)
+        hooks.loadDefaultCabinet(m_pGUI, module, cabinet);
 }
 
 // ---- lookups ----

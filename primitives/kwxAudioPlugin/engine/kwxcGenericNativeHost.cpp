@@ -5,6 +5,7 @@
 
 #include "kwxEngineLockHold.h"
 #include "kwxcModuleCore.h"
+#include "kwxModulePanelBridge.h"
 #include "ulxLog.h"
 
 template <typename T, int Q>
@@ -23,15 +24,25 @@ template <typename T, int Q>
 kwxGenericGUI* kwxcGenericNative<T, Q>::createGUI(wxWindow* parent)
 {
     kwxEngineLockHold hold(engineLock);
-    if (m_pGUI == nullptr)
-        m_pGUI = OnCreateGUI(parent);
+    if (m_pGUI != nullptr) {
+        KWX_LOG(ULX_LOG_VERBOSE, "Returning existing m_pGUI");
+        return m_pGUI;
+    }
+    KWX_LOG(ULX_LOG_VERBOSE, "Creating new m_pGUI");
+    m_pGUI = OnCreateGUI(parent);
+    if (m_pGUI != nullptr)
+        OnRefreshGUI();
     return m_pGUI;
 }
 
 template <typename T, int Q>
 kwxModulePanel* kwxcGenericNative<T, Q>::getChainHeaderGUI()
 {
-    return nullptr;
+    kwxEngineLockHold hold(engineLock);
+    const kwxGuiShellHooks& hooks = kwxGetGuiShellHooks();
+    if (m_pGUI == nullptr || hooks.chainHeader == nullptr)
+        return nullptr;
+    return hooks.chainHeader(m_pGUI);
 }
 
 template <typename T, int Q>

@@ -5,6 +5,8 @@
 
 #include "kwxEngineLockHold.h"
 #include "kwxFormatWrapper.h"
+#include "kwxGuiThreadPost.h"
+#include "kwxModulePanelBridge.h"
 #include "kwxMessage.h"
 #include "kwxPresetManager.h"
 #include "kwxProgramBlock.h"
@@ -18,6 +20,7 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -422,9 +425,13 @@ int kwxcGenericNative<T, Q>::importProgram(const wxString& suffix)
 }
 
 template <typename T, int Q>
-wxString kwxcGenericNative<T, Q>::OnSelectFile(bool, const wxString&, const wxString&)
+wxString kwxcGenericNative<T, Q>::OnSelectFile(bool saving, const wxString& suffix, const wxString& heading)
 {
-    return wxString();
+    // A modal selector belongs to the GUI thread, outside the engine lock.
+    const kwxGuiShellHooks& hooks = kwxGetGuiShellHooks();
+    if (m_pGUI == nullptr || hooks.selectFile == nullptr || !kwxIsGuiThread() || kwxIsEngineLockHeld())
+        return wxString();
+    return hooks.selectFile(m_pGUI, saving, wxGetHomeDir(), suffix, heading);
 }
 
 // ---- program names for hosts ----

@@ -1,0 +1,570 @@
+#include "kwxGenericGUI.h"
+
+#include "II_miscCoreAccess.h"
+#include "II_miscNativeAccess.h"
+#include "kwxDirectories.h"
+#include "kwxFileDropTarget.h"
+#include "kwxGuiThreadPost.h"
+#include "kwxMessage.h"
+#include "kwxMessageDialog.h"
+#include "kwxModulePanel.h"
+#include "kwxModulePanelBridge.h"
+#include "kwxPlainSkinButton.h"
+#include "ulxLog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <wx/filename.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+namespace {
+constexpr int kButtonBits = wxYES | wxOK | wxNO | wxCANCEL;
+constexpr int kIconBits = wxICON_EXCLAMATION | wxICON_HAND | wxICON_QUESTION;
+constexpr int kReflectFrameMs = 16;
+} // namespace
+
+kwxGenericGUI::kwxGenericGUI(II_miscNativeAccess* engine, wxWindow* parent)
+    : m_pIIPlugin(engine), m_pParent(parent), m_reflectTimer(this)
+{
+    kwxEnsureImageHandlers();
+    m_bPerspectiveButtons = wxFileName::FileExists(g_resourceDirectory + "/skins/filmstrip_100.png");
+    Bind(wxEVT_MENU, &kwxGenericGUI::OnDeleteModuleByModuleCore, this, XRCID("IDS_DELETE_MODULE_BY_MODULECORE"));
+    Bind(wxEVT_MENU, &kwxGenericGUI::OnReplaceModuleByModuleCoreWithId, this,
+         XRCID("IDS_REPLACE_MODULE_BY_MODULECORE_WITH_ID"));
+    Bind(wxEVT_MENU, &kwxGenericGUI::OnInsertModuleAfterByModuleCoreWithId, this,
+         XRCID("IDS_INSERT_MODULE_AFTER_BY_MODULECORE_WITH_ID"));
+    Bind(wxEVT_MENU, &kwxGenericGUI::OnInsertModuleBeforeByModuleCoreWithId, this,
+         XRCID("IDS_INSERT_MODULE_BEFORE_BY_MODULECORE_WITH_ID"));
+    Bind(wxEVT_MENU, &kwxGenericGUI::OnAsyncRefreshModules, this, XRCID("IDS_ASYNC_REFRESH_MODULES"));
+    Bind(wxEVT_MENU, &kwxGenericGUI::OnLoadDefaultCabinet, this, XRCID("IDS_LOAD_DEFAULT_CABINET"));
+    Bind(wxEVT_ERASE_BACKGROUND, &kwxGenericGUI::OnVisualControlEraseBackground, this);
+    Bind(wxEVT_MOUSEWHEEL, &kwxGenericGUI::OnMouseWheel, this);
+    Bind(wxEVT_TIMER, &kwxGenericGUI::OnReflectTimer, this);
+}
+
+kwxGenericGUI::~kwxGenericGUI()
+{
+    m_reflectTimer.Stop();
+    for (kwxModulePanel*& filler : m_pFillerPanels)
+        if (filler != nullptr)
+            filler->m_pFillerBackground = nullptr;
+    if (m_pIIPlugin != nullptr)
+        m_pIIPlugin->unreferenceGUI();
+}
+
+bool kwxGenericGUI::OnUnhandledDroppedFile(wxString&)
+{
+    return true;
+}
+
+kwxModulePanel* kwxGenericGUI::createHeaderPanel(wxPoint&)
+{
+    return nullptr;
+}
+
+bool kwxGenericGUI::createPanel()
+{
+    const bool created = OnCreatePanel();
+    if (GetHandle() != nullptr) {
+        SetDropTarget(new kwxFileDropTarget(this));
+        // Reflections requested from other threads are shown once per frame.
+        m_reflectTimer.Start(kReflectFrameMs);
+    }
+    return created;
+}
+
+int kwxGenericGUI::getVisibleHeight()
+{
+    return (m_pIIPlugin != nullptr ? m_pIIPlugin->getCurrentUnitHeight() : 2) * kUnitPixels;
+}
+
+kwxModulePanel* kwxGenericGUI::getFillerPanel(int slot) const
+{
+    return slot >= 0 && slot < kFillerSlots ? m_pFillerPanels[slot] : nullptr;
+}
+
+void kwxGenericGUI::refreshModuleConfiguration(bool synchronously)
+{
+    KWX_SCOPE("refreshModuleConfiguration");
+    if (!synchronously || !kwxIsGuiThread()) {
+        KWX_LOG(ULX_LOG_STATUS, "refreshModuleConfiguration called asyncronously, posting event");
+        FreezeGUI();
+        // wxQueueEvent may be called from any thread.
+        auto* event = new wxCommandEvent(wxEVT_MENU, XRCID("IDS_ASYNC_REFRESH_MODULES"));
+        event->SetEventObject(this);
+        wxQueueEvent(this, event);
+        return;
+    }
+    KWX_LOG(ULX_LOG_STATUS, "refreshModuleConfiguration called syncronously, proceeding");
+    wxBusyCursor busy;
+    rebuild();
+}
+
+void kwxGenericGUI::rebuild()
+{
+    m_iTotalHeight = 0;
+    if (m_pHeaderPanel == nullptr) {
+        wxPoint at(0, m_iScrollOffset);
+        m_pHeaderPanel = createHeaderPanel(at);
+    }
+    KWX_LOG(ULX_LOG_VERBOSE, "Setting up chainheader panel");
+    if (m_pHeaderPanel != nullptr) {
+        m_pHeaderPanel->setUpPanel();
+        m_pHeaderPanel->MoveY(m_iScrollOffset + m_iTotalHeight);
+        m_iTotalHeight += m_pHeaderPanel->GetSize().y;
+    }
+    KWX_LOG(ULX_LOG_VERBOSE, "Apparently there are %d modules. Setting up panels", m_pIIPlugin->getCurrentModuleNumber());
+    for (int index = 0; index < m_pIIPlugin->getCurrentModuleNumber(); ++index) {
+        KWX_LOG(ULX_LOG_VERBOSE, "Setting up panel %d", index);
+        kwxModulePanel* panel = m_pIIPlugin->getModuleGUI(index, this);
+        if (panel == nullptr)
+            continue; // a module without a panel takes no room
+        panel->setUpPanel();
+        panel->MoveY(m_iScrollOffset + m_iTotalHeight);
+        if (!panel->IsShown())
+            panel->Show();
+        m_iTotalHeight += panel->GetSize().y;
+    }
+    KWX_LOG(ULX_LOG_VERBOSE, "Setting up empty panels");
+    const int units = m_pIIPlugin->getCurrentUnitHeight();
+    const int visible = units * kUnitPixels;
+    if (units > 1) {
+        for (int slot = 0; slot <= units - 2 && slot < kFillerSlots; ++slot) {
+            const bool needed = slot == 0 || m_iTotalHeight < visible;
+            kwxModulePanel*& filler = m_pFillerPanels[slot];
+            if (needed) {
+                if (filler == nullptr) {
+                    wxPoint at(0, m_iScrollOffset + m_iTotalHeight);
+                    filler = new kwxModulePanel(this, nullptr, m_pIIPlugin, at);
+                    filler->setUpPanel();
+                    filler->m_pFillerBackground = slot == 0 ? m_pEmptyAbove : m_pEmptyBelow;
+                    if (slot == 0)
+                        addInsertButton(filler);
+                }
+                filler->MoveY(m_iScrollOffset + m_iTotalHeight);
+                m_iTotalHeight += filler->GetSize().y;
+            } else if (filler != nullptr) {
+                filler->m_pFillerBackground = nullptr; // the picture is ours
+                filler->Destroy();
+                filler = nullptr;
+            }
+        }
+        // Slots beyond this height's range are never needed.
+        for (int slot = units - 1; slot < kFillerSlots; ++slot) {
+            if (slot >= 1 && m_pFillerPanels[slot] != nullptr) {
+                m_pFillerPanels[slot]->m_pFillerBackground = nullptr;
+                m_pFillerPanels[slot]->Destroy();
+                m_pFillerPanels[slot] = nullptr;
+            }
+        }
+    }
+    Show();
+    if (m_iScrollOffset < 0 && m_iScrollOffset + m_iTotalHeight < visible) {
+        updateScrollPosition(0, true, true); // the stack shrank while scrolled
+    } else {
+        Refresh(false);
+        Update();
+        updateScrollPosition(m_iScrollOffset, true, true);
+    }
+}
+
+void kwxGenericGUI::addInsertButton(kwxModulePanel* filler)
+{
+    const wxString off = g_resourceDirectory + "/skins/pushbutton_off_192.png";
+    const wxSize best = kwxPlainSkinButtonBestSize(off, wxSize(176, 32));
+    const int pictureW = m_pEmptyAbove != nullptr && m_pEmptyAbove->Ok() ? m_pEmptyAbove->GetWidth() : kColumnWidth;
+    const int pictureH = m_pEmptyAbove != nullptr && m_pEmptyAbove->Ok() ? m_pEmptyAbove->GetHeight() : kUnitPixels;
+    const wxPoint at(pictureW / 2 - best.x / 2, pictureH / 2 - best.y / 2);
+    kwxMakePushButton(filler, XRCID("IDS_INSERT_MODULE_LAST"), 192, at, &m_pEmptyAbove,
+                      "Click to insert an additional module here.");
+}
+
+std::vector<kwxModulePanel*> kwxGenericGUI::stackedPanels()
+{
+    std::vector<kwxModulePanel*> panels;
+    if (m_pHeaderPanel != nullptr)
+        panels.push_back(m_pHeaderPanel);
+    for (int index = 0; index < m_pIIPlugin->getCurrentModuleNumber(); ++index)
+        if (kwxModulePanel* panel = m_pIIPlugin->getModuleGUI(index, this))
+            panels.push_back(panel);
+    for (kwxModulePanel* filler : m_pFillerPanels)
+        if (filler != nullptr)
+            panels.push_back(filler);
+    return panels;
+}
+
+void kwxGenericGUI::updateScrollPosition(int offset, bool updateScrollBar, bool movePanels)
+{
+    const int old = m_iScrollOffset;
+    m_iScrollOffset = offset;
+    if (updateScrollBar && m_pScrollBar != nullptr) {
+        const int visible = getVisibleHeight();
+        if (m_iTotalHeight > visible)
+            m_pScrollBar->SetScrollbar(-offset, visible, m_iTotalHeight, 1, true);
+        else
+            m_pScrollBar->SetScrollbar(0, 0, 100, 1, true);
+        m_pScrollBar->Enable(m_iTotalHeight > visible);
+    }
+    if (movePanels && offset != old) {
+        std::vector<kwxModulePanel*> panels = stackedPanels();
+        if (offset < old) {
+            // Moving up: from the top down, so no panel passes over another.
+            int y = offset;
+            for (kwxModulePanel* panel : panels) {
+                panel->MoveY(y);
+                y += panel->GetSize().y;
+            }
+        } else {
+            int y = m_iTotalHeight;
+            for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+                y -= (*it)->GetSize().y;
+                (*it)->MoveY(offset + y);
+            }
+        }
+    }
+    Refresh(true);
+    Update();
+}
+
+void kwxGenericGUI::FreezeGUI()
+{
+    m_bFrozen.store(true);
+}
+
+void kwxGenericGUI::ThawGUI()
+{
+    m_bFrozen.store(false);
+}
+
+void kwxGenericGUI::enableModulePanels(bool enable)
+{
+    for (int index = 0; index < m_pIIPlugin->getCurrentModuleNumber(); ++index)
+        if (kwxModulePanel* panel = m_pIIPlugin->getModuleGUI(index, this))
+            panel->Enable(enable);
+}
+
+void kwxGenericGUI::OnMouseWheel(wxMouseEvent& event)
+{
+    KWX_LOG(ULX_LOG_STATUS, "Scroll wheel event in kwxGenericGUI");
+    wheelStep(event.GetWheelRotation());
+}
+
+void kwxGenericGUI::wheelStep(int rotation)
+{
+    int offset = m_iScrollOffset + (rotation > 0 ? kUnitPixels : -kUnitPixels);
+    if (offset > 0)
+        offset = 0;
+    const int lowest = getVisibleHeight() - m_iTotalHeight;
+    // min(0, visible - total): a short stack never scrolls down.
+    if (offset < std::min(0, lowest))
+        offset = std::min(0, lowest);
+    updateScrollPosition(offset, true, true);
+}
+
+// ---- posted chain edits ----
+
+void kwxGenericGUI::postChainEdit(int commandId, II_miscCoreAccess* core, int moduleType)
+{
+    auto* event = new wxCommandEvent(wxEVT_MENU, commandId);
+    event->SetEventObject(this);
+    event->SetClientData(core);
+    event->SetInt(moduleType);
+    wxQueueEvent(this, event);
+}
+
+void kwxGenericGUI::postDefaultCabinet(II_miscCoreAccess* core, const wxString& cabinet)
+{
+    auto* event = new wxCommandEvent(wxEVT_MENU, XRCID("IDS_LOAD_DEFAULT_CABINET"));
+    event->SetEventObject(this);
+    event->SetClientData(core);
+    event->SetString(cabinet.Clone());
+    wxQueueEvent(this, event);
+}
+
+II_miscCoreAccess* kwxGenericGUI::liveCore(wxCommandEvent& event)
+{
+    auto* core = static_cast<II_miscCoreAccess*>(event.GetClientData());
+    // A module removed since the post is gone: its address means nothing now.
+    if (core == nullptr || m_pIIPlugin->indexOfModuleCore(core) < 0)
+        return nullptr;
+    return core;
+}
+
+void kwxGenericGUI::OnDeleteModuleByModuleCore(wxCommandEvent& event)
+{
+    if (II_miscCoreAccess* core = liveCore(event))
+        m_pIIPlugin->deleteModule(core);
+}
+
+void kwxGenericGUI::OnReplaceModuleByModuleCoreWithId(wxCommandEvent& event)
+{
+    if (II_miscCoreAccess* core = liveCore(event))
+        m_pIIPlugin->replaceModule(core, event.GetInt());
+}
+
+void kwxGenericGUI::OnInsertModuleAfterByModuleCoreWithId(wxCommandEvent& event)
+{
+    if (II_miscCoreAccess* core = liveCore(event))
+        m_pIIPlugin->insertModuleAfter(core, event.GetInt());
+}
+
+void kwxGenericGUI::OnInsertModuleBeforeByModuleCoreWithId(wxCommandEvent& event)
+{
+    if (II_miscCoreAccess* core = liveCore(event))
+        m_pIIPlugin->insertModuleBefore(core, event.GetInt());
+}
+
+void kwxGenericGUI::OnAsyncRefreshModules(wxCommandEvent&)
+{
+    refreshModuleConfiguration(true);
+    ThawGUI();
+}
+
+void kwxGenericGUI::OnLoadDefaultCabinet(wxCommandEvent& event)
+{
+    II_miscCoreAccess* module = liveCore(event);
+    if (module == nullptr)
+        return;
+    char convolver[] = "convolver";
+    char speaker[] = "speaker_01";
+    if (m_pIIPlugin->findFirstModule(convolver) != nullptr || m_pIIPlugin->findFirstModule(speaker) != nullptr)
+        return;
+    const int number = m_pIIPlugin->findFirstFromStock(convolver);
+    if (number == -1) {
+        KWX_LOG(ULX_LOG_BUG, "Don't we have RIR in stock?");
+        return;
+    }
+    m_pIIPlugin->insertModuleAfter(module, number);
+    if (II_miscCoreAccess* cabinet = m_pIIPlugin->findFirstModule(convolver)) {
+        KWX_LOG(ULX_LOG_STATUS, "We have a new RIR module");
+        cabinet->loadDefaultCabinet(event.GetString());
+    } else {
+        KWX_LOG(ULX_LOG_BUG, "Could not create RIR module to load default cab into.");
+    }
+}
+
+void kwxGenericGUI::onInsertModuleLastRequested(kwxModulePanel*)
+{
+    // The module chooser answers the type; without it nothing is appended.
+}
+
+void kwxGenericGUI::OnReflectTimer(wxTimerEvent&)
+{
+    kwxModulePanel::reflectPendingPanels();
+}
+
+// ---- the modal-window stack ----
+
+void kwxGenericGUI::storeModalWindowOnStack(wxWindow* window)
+{
+    wxCriticalSectionLocker lock(m_csModalStack);
+    KWX_LOG(ULX_LOG_STATUS, "A modal dialog is now opened.");
+    m_modalWindows.push_back(window);
+    for (int index = 0; index < m_pIIPlugin->getCurrentModuleNumber(); ++index)
+        if (kwxModulePanel* panel = m_pIIPlugin->getModuleGUI(index, this))
+            panel->Enable(false);
+}
+
+void kwxGenericGUI::removeModalWindowOnStack(wxWindow* window)
+{
+    wxCriticalSectionLocker lock(m_csModalStack);
+    KWX_LOG(ULX_LOG_STATUS, "A modal dialog is now closed.");
+    auto it = std::find(m_modalWindows.begin(), m_modalWindows.end(), window);
+    if (it == m_modalWindows.end())
+        return;
+    m_modalWindows.erase(it);
+    if (m_modalWindows.empty())
+        enableModulePanels(true);
+}
+
+int kwxGenericGUI::modalWindowCount()
+{
+    wxCriticalSectionLocker lock(m_csModalStack);
+    return static_cast<int>(m_modalWindows.size());
+}
+
+autoModalWindow::~autoModalWindow()
+{
+    if (m_pGUI != nullptr)
+        m_pGUI->removeModalWindowOnStack(m_pWindow);
+}
+
+void autoModalWindow::set(wxWindow* window, kwxGenericGUI* gui)
+{
+    m_pWindow = window;
+    m_pGUI = gui;
+    if (gui != nullptr)
+        gui->storeModalWindowOnStack(window);
+}
+
+// ---- the skinned message ----
+
+std::string kwxFormatSkinnedMessage(const char* format, va_list args)
+{
+    char buffer[1024] = {};
+    std::vsnprintf(buffer, 1022, format, args);
+    std::size_t n = std::strlen(buffer);
+    // A cut inside a multi-byte character drops its partial tail.
+    std::size_t start = n;
+    while (start > 0 && (static_cast<unsigned char>(buffer[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start > 0) {
+        const auto lead = static_cast<unsigned char>(buffer[start - 1]);
+        const std::size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (want > 1 && n - (start - 1) < want)
+            n = start - 1;
+    }
+    return std::string(buffer, n);
+}
+
+int kwxSkinnedMessageStyle(int style)
+{
+    // A box without a button could never be closed.
+    if ((style & kButtonBits) == 0)
+        style |= wxOK;
+    if ((style & kIconBits) == 0)
+        style |= wxICON_INFORMATION;
+    return style;
+}
+
+int kwxGenericGUI::kwxMessage(int style, const char* format, ...)
+{
+    KWX_SCOPE("kwxMessage");
+    va_list args;
+    va_start(args, format);
+    const std::string text = kwxFormatSkinnedMessage(format, args);
+    va_end(args);
+    style = kwxSkinnedMessageStyle(style);
+    KWX_LOG(ULX_LOG_STATUS, "\"%s\"", text.c_str());
+    if (!kwxMessageCanShowNow() || GetHandle() == nullptr) {
+        // Not the moment for a modal box: the plain box's deferral rule.
+        return ::kwxMessage(style, "%s", text.c_str());
+    }
+    int result = 0;
+    {
+        kwxMessageDialog dialog(this, style, wxString::FromUTF8(text.c_str()));
+        result = dialog.ShowModal();
+    }
+    switch (result) {
+    case wxYES: KWX_LOG(ULX_LOG_STATUS, "(User clicks YES)"); break;
+    case wxOK: KWX_LOG(ULX_LOG_STATUS, "(User clicks OK)"); break;
+    case wxNO: KWX_LOG(ULX_LOG_STATUS, "(User clicks NO)"); break;
+    case wxCANCEL: KWX_LOG(ULX_LOG_STATUS, "(User clicks CANCEL)"); break;
+    case 0: KWX_LOG(ULX_LOG_ERROR, "(Return zero. Not possible)"); break;
+    default: break;
+    }
+    return result;
+}
+
+// ---- hooks ----
+
+namespace {
+
+void hookDestroyPanel(kwxModulePanel* panel)
+{
+    kwxModulePanel::destroyPanel(panel);
+}
+
+void hookReflect(kwxModulePanel* panel, bool now)
+{
+    if (panel != nullptr)
+        panel->reflectPresetOnGUI(now);
+}
+
+kwxModulePanel* hookModulePanel(kwxGenericGUI* gui, II_miscCoreAccess* core, II_miscNativeAccess* engine,
+                                wxPoint& position, const char* identifier)
+{
+    return new kwxBasicModulePanel(gui, core, engine, position,
+                                   kwxModuleBackgroundName(wxString::FromUTF8(identifier)));
+}
+
+kwxModulePanel* hookSplitter(kwxGenericGUI* gui, II_miscCoreAccess* core, II_miscNativeAccess* engine,
+                             wxPoint& position, bool isB)
+{
+    return new kwxBasicModulePanel(gui, core, engine, position,
+                                   isB ? "utl_splitter_b_background.jpg" : "utl_splitter_a_background.jpg");
+}
+
+kwxModulePanel* hookMerge(kwxGenericGUI* gui, II_miscCoreAccess* core, II_miscNativeAccess* engine,
+                          wxPoint& position)
+{
+    return new kwxBasicModulePanel(gui, core, engine, position, "utl_splitter_merge_background.jpg");
+}
+
+void hookRefresh(kwxGenericGUI* gui, bool now)
+{
+    gui->refreshModuleConfiguration(now);
+}
+
+void hookCabinet(kwxGenericGUI* gui, II_miscCoreAccess* core, const wxString& cabinet)
+{
+    gui->postDefaultCabinet(core, cabinet);
+}
+
+kwxModulePanel* hookHeader(kwxGenericGUI* gui)
+{
+    return gui->getHeaderPanel();
+}
+
+void hookRepaint(kwxGenericGUI* gui)
+{
+    gui->OnRefreshGUI();
+}
+
+void hookDestroyGui(kwxGenericGUI* gui)
+{
+    delete gui;
+}
+
+} // namespace
+
+void kwxInstallGuiShell()
+{
+    kwxModulePanelHooks panels = kwxGetModulePanelHooks();
+    panels.destroyPanel = &hookDestroyPanel;
+    panels.reflectPreset = &hookReflect;
+    panels.createModulePanel = &hookModulePanel;
+    panels.createSplitterPanel = &hookSplitter;
+    panels.createMergePanel = &hookMerge;
+    kwxSetModulePanelHooks(panels);
+
+    kwxGuiShellHooks shell = kwxGetGuiShellHooks();
+    shell.refreshModuleConfiguration = &hookRefresh;
+    shell.loadDefaultCabinet = &hookCabinet;
+    shell.chainHeader = &hookHeader;
+    shell.repaintMainGUI = &hookRepaint;
+    shell.destroyMainGUI = &hookDestroyGui;
+    kwxSetGuiShellHooks(shell);
+}
+
+std::unique_ptr<kwxBitmap> kwxGenericGUI::composeSnapshot()
+{
+    const int visible = getVisibleHeight();
+    const int barWidth = kwxScrollBarWidth();
+    auto shot = std::make_unique<kwxBitmap>(kColumnWidth + barWidth, visible);
+    shot->set(wxColour(0, 0, 0), 0, 0, shot->GetWidth(), visible, 1.0f);
+    for (kwxModulePanel* panel : stackedPanels()) {
+        const kwxBitmap* picture = panel->getShownPicture();
+        if (picture == nullptr)
+            continue;
+        const int y = panel->GetPosition().y;
+        shot->normal(picture, 0, y, picture->GetWidth(), picture->GetHeight(), 0, 0, 1.0f);
+        // Children (the insert button) over their panel's picture.
+        for (wxWindow* child : panel->GetChildren())
+            if (auto* button = dynamic_cast<kwxPlainSkinButton*>(child)) {
+                std::unique_ptr<kwxBitmap> face = button->composeFace();
+                const wxPoint at = button->GetPosition();
+                shot->normal(face.get(), at.x, y + at.y, 1.0f);
+            }
+    }
+    // The scroll bar: a dark track, and the thumb while the stack overflows.
+    shot->set(wxColour(34, 35, 38), kColumnWidth, 0, kColumnWidth + barWidth, visible, 1.0f);
+    if (m_iTotalHeight > visible && m_iTotalHeight > 0) {
+        const int top = static_cast<int>(static_cast<long long>(-m_iScrollOffset) * visible / m_iTotalHeight);
+        const int length = static_cast<int>(static_cast<long long>(visible) * visible / m_iTotalHeight);
+        shot->set(wxColour(120, 124, 132), kColumnWidth + 3, top + 2, kColumnWidth + barWidth - 3,
+                  top + std::max(length, 12) - 2, 1.0f);
+    }
+    return shot;
+}

@@ -1,0 +1,151 @@
+#include "kwxMessageDialog.h"
+
+#include "kwxDirectories.h"
+#include "kwxMemoryDC.h"
+#include "kwxPlainSkinButton.h"
+
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+#include <wx/xrc/xmlres.h>
+
+kwxMessageDialog::kwxMessageDialog(kwxGenericGUI* gui, int style, wxString text)
+    : m_pMainGUI(gui), m_iStyle(style), m_sText(std::move(text))
+{
+    m_autoModal.set(this, gui); // on the stack before the window exists
+
+    kwxBitmap icon(g_resourceDirectory + "/skins/" + getIconName() + ".png", wxBITMAP_TYPE_ANY);
+    kwxBitmap background(g_resourceDirectory + "/skins/mb_background.jpg", wxBITMAP_TYPE_ANY);
+    const int iconW = icon.Ok() ? icon.GetWidth() : 0;
+
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetPixelSize(wxSize(0, 28));
+    wxCoord tw = 0, th = 0;
+    {
+        kwxBitmap probe(1, 1);
+        kwxMemoryDC dc(&probe);
+        dc.SetFont(font);
+        dc.GetMultiLineTextExtent(m_sText, &tw, &th);
+    }
+    const int W = iconW + tw / 2 + 80;
+    const int H = th / 2 + 70;
+
+    kwxBitmap big(2 * W, 2 * (th / 2) + 140);
+    if (background.Ok() && background.GetWidth() > 0)
+        big.normal(&background, big.GetWidth() / 2 - background.GetWidth() / 2,
+                   big.GetHeight() - background.GetHeight(), 1.0f);
+    else
+        big.set(wxColour(255, 255, 255), 0, 0, big.GetWidth(), big.GetHeight(), 1.0f);
+    {
+        kwxMemoryDC dc(&big);
+        if (dc.IsOk()) {
+            dc.SetFont(font);
+            dc.SetTextForeground(*wxBLACK);
+            dc.SetBackgroundMode(wxTRANSPARENT);
+            DrawMultiLineText(&dc, m_sText, 2 * iconW + 80, 40, 28);
+        }
+    }
+    m_spFace = std::make_shared<kwxBitmap>(W, H);
+    m_spFace->replicateFromLarger(&big);
+    m_spFace->DrawEtchedRectangle(wxRect(0, 0, W, H), -128);
+    m_spFace->DrawEtchedRectangle(wxRect(1, 1, W - 2, H - 2), -64);
+    m_spFace->DrawEtchedRectangle(wxRect(2, 2, W - 4, H - 4), -32);
+    if (icon.Ok() && icon.GetWidth() > 0)
+        m_spFace->normal(&icon, 20, 20, 1.0f);
+    m_pFace = m_spFace.get();
+
+    SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
+    Create(gui, wxID_ANY, wxString(), wxDefaultPosition, wxSize(W, H), 0, "dialog");
+    SetClientSize(W, H);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+
+    struct Label
+    {
+        wxString text;
+        int id;
+    };
+    Label left{}, right{};
+    bool hasLeft = false, hasRight = false;
+    if (style & wxOK) {
+        left = {"Ok", XRCID("IDS_WXOK")};
+        hasLeft = true;
+    }
+    if (style & wxYES) {
+        left = {"Yes", XRCID("IDS_WXYES")};
+        hasLeft = true;
+    }
+    if (style & wxCANCEL) {
+        right = {"Cancel", XRCID("IDS_WXCANCEL")};
+        hasRight = true;
+    }
+    if (style & wxNO) {
+        right = {"No", XRCID("IDS_WXNO")};
+        hasRight = true;
+    }
+    const int y = H - 32;
+    const wxSize size(80, 22);
+    if (hasLeft && hasRight) {
+        m_left = kwxMakeLabelButton(this, left.id, left.text, wxPoint(W / 2 - 90, y), size, &m_pFace);
+        m_right = kwxMakeLabelButton(this, right.id, right.text, wxPoint(W / 2 + 10, y), size, &m_pFace);
+    } else if (hasLeft) {
+        m_left = kwxMakeLabelButton(this, left.id, left.text, wxPoint(W / 2 - 40, y), size, &m_pFace);
+    } else if (hasRight) {
+        m_right = kwxMakeLabelButton(this, right.id, right.text, wxPoint(W / 2 - 40, y), size, &m_pFace);
+    }
+
+    Bind(wxEVT_PAINT, &kwxMessageDialog::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &kwxMessageDialog::OnLDown, this);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finish(wxOK); }, XRCID("IDS_WXOK"));
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finish(wxCANCEL); }, XRCID("IDS_WXCANCEL"));
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finish(wxYES); }, XRCID("IDS_WXYES"));
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finish(wxNO); }, XRCID("IDS_WXNO"));
+
+    CentreOnParent(wxBOTH);
+    Refresh();
+    Update();
+}
+
+kwxMessageDialog::~kwxMessageDialog() = default;
+
+wxString kwxMessageDialog::getIconName() const
+{
+    if (m_iStyle & wxICON_HAND)
+        return "mb_error";
+    if (m_iStyle & wxICON_QUESTION)
+        return "mb_question";
+    return "mb_exclamation";
+}
+
+void kwxMessageDialog::finish(int result)
+{
+    SetReturnCode(result);
+    if (IsModal())
+        EndModal(result);
+}
+
+void kwxMessageDialog::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    if (!m_paint.IsOk())
+        m_paint = wxBitmap(m_pFace->cloneToImage());
+    dc.DrawBitmap(m_paint, 0, 0, false);
+}
+
+void kwxMessageDialog::DrawMultiLineText(wxDC* dc, const wxString& text, int x, int y, int lineStep)
+{
+    if (text.Find('\n') == wxNOT_FOUND) {
+        dc->DrawText(text, x, y);
+        return;
+    }
+    int line = 0;
+    wxString rest = text;
+    int at;
+    while ((at = rest.Find('\n')) != wxNOT_FOUND) {
+        const wxString piece = rest.Left(at);
+        if (!piece.empty())
+            dc->DrawText(piece, x, y + line * lineStep);
+        ++line;
+        rest = rest.Mid(at + 1);
+    }
+    if (!rest.empty())
+        dc->DrawText(rest, x, y + line * lineStep);
+}

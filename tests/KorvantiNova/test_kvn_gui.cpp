@@ -1,0 +1,735 @@
+// The product GUI on the real engine under a virtual display: the rack's size,
+// stacking, fillers, scrolling and the wheel; the modal stack and the skinned
+// message; the module panel base; reflections and panel destruction from other
+// threads; posted chain edits; the about window.
+#include "kvnGuiRack.h"
+#include "../primitives/kwxAudioPlugin/gui/kwxGuiTestApp.h"
+
+#include "kwxFileDropTarget.h"
+#include "kwxFileSelector.h"
+#include "kwxMemoryDC.h"
+#include "kwxMessage.h"
+#include "kwxMessageDialog.h"
+#include "kwxModulePanelBridge.h"
+#include "kwxPlainSkinButton.h"
+#include "kwxSplash.h"
+#include "kwxcModuleCore.h"
+#include "ulxLogCapture.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+#include <wx/modalhook.h>
+#include <wx/settings.h>
+#include <wx/utils.h>
+#include <wx/version.h>
+#include <wx/xrc/xmlres.h>
+
+namespace {
+
+class GuiEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        kwxguitest::startApp("test_kvn_gui");
+        if (kwxguitest::guiUp())
+            kvngui::seedData(KVN_TEST_DATA_DIR);
+    }
+    void TearDown() override { kwxguitest::stopApp(); }
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+using kvngui::Rack;
+using kwxguitest::pump;
+
+constexpr int kEmptyProgram = 5;
+constexpr int kEveryModuleProgram = 4;
+
+int fillerCount(kwxGenericGUI* gui)
+{
+    int n = 0;
+    for (int s = 0; s < kwxGenericGUI::kFillerSlots; ++s)
+        n += gui->getFillerPanel(s) != nullptr ? 1 : 0;
+    return n;
+}
+
+int insertButtons(kwxModulePanel* filler)
+{
+    int n = 0;
+    for (wxWindow* child : filler->GetChildren())
+        n += child->GetId() == XRCID("IDS_INSERT_MODULE_LAST") ? 1 : 0;
+    return n;
+}
+
+// Sum of the stacked panels' heights, counted here.
+int stackHeight(kwxGenericGUI* gui)
+{
+    int total = 0;
+    for (kwxModulePanel* p : gui->stackedPanels())
+        total += p->GetSize().y;
+    return total;
+}
+
+// Answers skinned boxes without showing them and notes what they said.
+class SkinnedAnswer : public wxModalDialogHook
+{
+public:
+    explicit SkinnedAnswer(int answer) : m_answer(answer) { Register(); }
+    std::vector<std::string> texts;
+    std::vector<int> modalDepth;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<kwxMessageDialog*>(dialog)) {
+            texts.push_back(box->getText().utf8_string());
+            if (auto* gui = dynamic_cast<kwxGenericGUI*>(box->GetParent()))
+                modalDepth.push_back(gui->modalWindowCount());
+        }
+        return m_answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int m_answer;
+};
+
+} // namespace
+
+TEST(KvnGui, TheRackIsUnitsTimes64HighAnd750PlusTheScrollBarWide)
+{
+    KWX_NEED_GUI();
+    const int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) > 0 ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X)
+                                                                      : 15;
+    struct Case
+    {
+        int units;
+        int height;
+    };
+    for (const Case c : {Case{2, 128}, Case{16, 1024}}) {
+        Rack rack(c.units, kEmptyProgram);
+        EXPECT_EQ(rack.engine->getGUISize(), wxSize(750 + bar, c.height)) << c.units;
+        ASSERT_NE(rack.gui, nullptr);
+        EXPECT_EQ(rack.gui->GetSize(), wxSize(750 + bar, c.height));
+        EXPECT_EQ(rack.gui->getScrollBar()->GetPosition(), wxPoint(750, 0));
+        EXPECT_EQ(rack.gui->getScrollBar()->GetSize().y, c.height);
+        // Asked again, the engine answers the same GUI and builds nothing new.
+        const int children = static_cast<int>(rack.frame->GetChildren().size());
+        EXPECT_EQ(rack.engine->createGUI(rack.frame), rack.gui);
+        EXPECT_EQ(static_cast<int>(rack.frame->GetChildren().size()), children);
+    }
+}
+
+TEST(KvnGui, AShortChainIsFilledOneUnitAtATimeWithTheScrollBarOff)
+{
+    KWX_NEED_GUI();
+    struct Case
+    {
+        int units;
+        int fillers;
+        bool overflow;
+    };
+    // The header takes two units; slot 0 is always there.
+    for (const Case c : {Case{2, 1, true}, Case{3, 1, false}, Case{8, 6, false}, Case{16, 14, false}}) {
+        Rack rack(c.units, kEmptyProgram);
+        kwxGenericGUI* gui = rack.gui;
+        EXPECT_EQ(fillerCount(gui), c.fillers) << c.units;
+        EXPECT_LE(fillerCount(gui), c.units - 1);
+        for (int s = 0; s < c.fillers; ++s) {
+            ASSERT_NE(gui->getFillerPanel(s), nullptr);
+            EXPECT_EQ(gui->getFillerPanel(s)->GetSize(), wxSize(750, 64));
+            EXPECT_EQ(gui->getFillerPanel(s)->m_pFillerBackground != nullptr, true);
+        }
+        EXPECT_EQ(gui->getTotalHeight(), stackHeight(gui));
+        wxScrollBar* bar = gui->getScrollBar();
+        if (!c.overflow) {
+            EXPECT_EQ(gui->getTotalHeight(), c.units * 64);
+            EXPECT_FALSE(bar->IsEnabled());
+            EXPECT_EQ(bar->GetRange(), 100);
+            EXPECT_EQ(bar->GetThumbSize(), 0);
+        }
+        EXPECT_EQ(insertButtons(gui->getFillerPanel(0)), 1);
+    }
+}
+
+TEST(KvnGui, ProgramFourOverflowsWithOneFillerAndTheThumbIsTheView)
+{
+    KWX_NEED_GUI();
+    Rack rack(16, kEveryModuleProgram);
+    kwxGenericGUI* gui = rack.gui;
+    ASSERT_GT(rack.engine->getCurrentModuleNumber(), 10);
+    for (int i = 0; i < 3; ++i) {
+        gui->refreshModuleConfiguration(i % 2 == 0);
+        pump();
+    }
+    EXPECT_EQ(fillerCount(gui), 1);
+    EXPECT_EQ(insertButtons(gui->getFillerPanel(0)), 1);
+    int expected = 128 + 64; // header and filler
+    for (int i = 0; i < rack.engine->getCurrentModuleNumber(); ++i) {
+        kwxModulePanel* panel = rack.engine->getModuleGUI(i, gui);
+        ASSERT_NE(panel, nullptr);
+        const kwxBitmap* back = panel->getBackground();
+        ASSERT_NE(back, nullptr) << rack.engine->getModuleChain()[i]->getName();
+        EXPECT_EQ(panel->GetSize(), back->GetSize());
+        expected += back->GetHeight();
+    }
+    EXPECT_EQ(gui->getTotalHeight(), expected);
+    wxScrollBar* bar = gui->getScrollBar();
+    EXPECT_TRUE(bar->IsEnabled());
+    EXPECT_EQ(bar->GetThumbSize(), 1024);
+    EXPECT_EQ(bar->GetRange(), expected);
+    EXPECT_EQ(bar->GetThumbPosition(), 0);
+}
+
+TEST(KvnGui, TheWheelScrollsOneUnitWithinItsLimits)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEveryModuleProgram);
+    kwxGenericGUI* gui = rack.gui;
+    const int lowest = 4 * 64 - gui->getTotalHeight();
+    ASSERT_LT(lowest, -128);
+    gui->wheelStep(120);
+    EXPECT_EQ(gui->getScrollOffset(), 0);
+    gui->wheelStep(-120);
+    EXPECT_EQ(gui->getScrollOffset(), -64);
+    EXPECT_EQ(gui->getHeaderPanel()->GetPosition().y, -64);
+    gui->wheelStep(-1); // any delta: one unit
+    EXPECT_EQ(gui->getScrollOffset(), -128);
+    EXPECT_EQ(gui->getScrollBar()->GetThumbPosition(), 128);
+    for (int i = 0; i < 200; ++i)
+        gui->wheelStep(-120);
+    EXPECT_EQ(gui->getScrollOffset(), lowest);
+    // The last filler ends at the view's bottom edge.
+    kwxModulePanel* last = gui->getFillerPanel(0);
+    EXPECT_EQ(last->GetPosition().y + last->GetSize().y, 4 * 64);
+    gui->wheelStep(120);
+    EXPECT_EQ(gui->getScrollOffset(), lowest + 64);
+
+    // A short stack never scrolls.
+    Rack shortRack(16, kEmptyProgram);
+    shortRack.gui->wheelStep(-120);
+    EXPECT_EQ(shortRack.gui->getScrollOffset(), 0);
+}
+
+TEST(KvnGui, TheThumbPutsTheStackAtMinusItsPosition)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEveryModuleProgram);
+    kwxGenericGUI* gui = rack.gui;
+    for (int p : {0, 100, 333, 64}) {
+        gui->getScrollBar()->SetThumbPosition(p);
+        wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, gui->getScrollBar()->GetId(), p, wxVERTICAL);
+        event.SetEventObject(gui->getScrollBar());
+        gui->GetEventHandler()->ProcessEvent(event);
+        EXPECT_EQ(gui->getScrollOffset(), -p);
+        EXPECT_EQ(gui->getHeaderPanel()->GetPosition().y, -p);
+        // Every panel sits right below the one above it.
+        int y = -p;
+        for (kwxModulePanel* panel : gui->stackedPanels()) {
+            EXPECT_EQ(panel->GetPosition(), wxPoint(0, y));
+            y += panel->GetSize().y;
+        }
+    }
+}
+
+TEST(KvnGui, ShrinkingWhileScrolledReturnsToTheTop)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEveryModuleProgram);
+    kwxGenericGUI* gui = rack.gui;
+    for (int i = 0; i < 100; ++i)
+        gui->wheelStep(-120);
+    ASSERT_LT(gui->getScrollOffset(), -64);
+    rack.engine->loadProgram(kEmptyProgram);
+    pump();
+    EXPECT_EQ(rack.engine->getCurrentModuleNumber(), 0);
+    EXPECT_EQ(gui->getScrollOffset(), 0);
+    EXPECT_EQ(gui->getHeaderPanel()->GetPosition().y, 0);
+    EXPECT_FALSE(gui->isFrozen());
+}
+
+TEST(KvnGui, TheModalStackNestsAndCountsRepeats)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, 0);
+    kwxGenericGUI* gui = rack.gui;
+    ASSERT_GT(rack.engine->getCurrentModuleNumber(), 0);
+    auto panelsEnabled = [&] {
+        int enabled = 0;
+        for (int i = 0; i < rack.engine->getCurrentModuleNumber(); ++i)
+            enabled += rack.engine->getModuleGUI(i, gui)->IsThisEnabled() ? 1 : 0;
+        return enabled == rack.engine->getCurrentModuleNumber() ? 1 : enabled == 0 ? 0 : -1;
+    };
+    wxWindow a, b;
+    EXPECT_EQ(panelsEnabled(), 1);
+    gui->storeModalWindowOnStack(&a);
+    EXPECT_EQ(panelsEnabled(), 0);
+    gui->storeModalWindowOnStack(&b);
+    gui->removeModalWindowOnStack(&b);
+    EXPECT_EQ(panelsEnabled(), 0);
+    gui->removeModalWindowOnStack(&b); // not there any more: nothing changes
+    EXPECT_EQ(panelsEnabled(), 0);
+    gui->removeModalWindowOnStack(&a);
+    EXPECT_EQ(panelsEnabled(), 1);
+
+    gui->storeModalWindowOnStack(&a);
+    gui->storeModalWindowOnStack(&a);
+    gui->removeModalWindowOnStack(&a);
+    EXPECT_EQ(panelsEnabled(), 0);
+    gui->removeModalWindowOnStack(&a);
+    EXPECT_EQ(panelsEnabled(), 1);
+    {
+        autoModalWindow scope;
+        // Never set: leaves the stack alone.
+    }
+    {
+        autoModalWindow scope;
+        scope.set(&a, gui);
+        EXPECT_EQ(gui->modalWindowCount(), 1);
+    }
+    EXPECT_EQ(gui->modalWindowCount(), 0);
+}
+
+TEST(KvnGui, MessageStylesPlaceTheirLabelsAndAnswer)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEmptyProgram);
+    kwxGenericGUI* gui = rack.gui;
+    struct Case
+    {
+        int style;
+        const char* icon;
+        const char* left;  // "" none
+        const char* right; // "" none
+        int leftResult;
+        int rightResult;
+    };
+    const Case cases[] = {
+        {0x204, "mb_error", "Ok", "", 4, 0},
+        {0xA | 0x800, "mb_exclamation", "Yes", "No", 2, 8},
+        {0x14 | 0x800, "mb_exclamation", "Ok", "Cancel", 4, 16},
+        {0x6 | 0x800, "mb_exclamation", "Yes", "", 2, 0},
+        {0x10 | 0x800, "mb_exclamation", "", "Cancel", 0, 16},
+        {0x604, "mb_error", "Ok", "", 4, 0},
+        {0x404, "mb_question", "Ok", "", 4, 0},
+    };
+    const wxString text = "Bank 3 does not exist\n\nPlease choose another.";
+    // The text's extent in the 28-pixel GUI font, measured here.
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetPixelSize(wxSize(0, 28));
+    wxCoord tw = 0, th = 0;
+    {
+        kwxBitmap probe(1, 1);
+        kwxMemoryDC dc(&probe);
+        dc.SetFont(font);
+        dc.GetMultiLineTextExtent(text, &tw, &th);
+    }
+    for (const Case& c : cases) {
+        kwxMessageDialog dialog(gui, c.style, text);
+        EXPECT_EQ(gui->modalWindowCount(), 1);
+        EXPECT_EQ(dialog.getIconName(), c.icon) << std::hex << c.style;
+        const int W = 48 + tw / 2 + 80;
+        const int H = th / 2 + 70;
+        EXPECT_EQ(dialog.GetClientSize(), wxSize(W, H));
+        ASSERT_NE(dialog.getFace(), nullptr);
+        EXPECT_EQ(dialog.getFace()->GetSize(), wxSize(W, H));
+        const bool two = c.left[0] != '\0' && c.right[0] != '\0';
+        struct Side
+        {
+            wxWindow* label;
+            const char* text;
+            int x;
+            int result;
+        };
+        const Side sides[] = {{dialog.getLeftLabel(), c.left, two ? W / 2 - 90 : W / 2 - 40, c.leftResult},
+                              {dialog.getRightLabel(), c.right, two ? W / 2 + 10 : W / 2 - 40, c.rightResult}};
+        for (const Side& s : sides) {
+            if (s.text[0] == '\0') {
+                EXPECT_EQ(s.label, nullptr);
+                continue;
+            }
+            ASSERT_NE(s.label, nullptr) << s.text;
+            EXPECT_EQ(static_cast<kwxPlainSkinButton*>(s.label)->getLabelText(), s.text);
+            EXPECT_EQ(s.label->GetPosition(), wxPoint(s.x, H - 32)) << s.text;
+            EXPECT_EQ(s.label->GetSize(), wxSize(80, 22));
+            dialog.SetReturnCode(0);
+            static_cast<kwxPlainSkinButton*>(s.label)->click();
+            wxTheApp->ProcessPendingEvents();
+            EXPECT_EQ(dialog.GetReturnCode(), s.result) << s.text;
+        }
+    }
+    EXPECT_EQ(gui->modalWindowCount(), 0);
+}
+
+TEST(KvnGui, TheSkinnedMessageRunsModallyOnTheStack)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEmptyProgram);
+    kwxGenericGUI* gui = rack.gui;
+    struct Case
+    {
+        int style;
+        const char* button; // the label clicked
+        int answer;
+        const char* logged;
+    };
+    for (const Case c : {Case{0x204, "Ok", 4, "(User clicks OK)"}, Case{0xA, "No", 8, "(User clicks NO)"},
+                         Case{0xA, "Yes", 2, "(User clicks YES)"}, Case{0x200, "Ok", 4, "(User clicks OK)"}}) {
+        int depth = -1;
+        wxTheApp->CallAfter([&] {
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* box = dynamic_cast<kwxMessageDialog*>(top)) {
+                    depth = gui->modalWindowCount();
+                    for (wxWindow* child : box->GetChildren())
+                        if (auto* label = dynamic_cast<kwxPlainSkinButton*>(child))
+                            if (label->getLabelText() == c.button)
+                                label->click();
+                }
+        });
+        ulxLogCapture log;
+        EXPECT_EQ(gui->kwxMessage(c.style, "Bank %d does not exist", 3), c.answer);
+        EXPECT_EQ(depth, 1);
+        EXPECT_EQ(gui->modalWindowCount(), 0);
+        EXPECT_TRUE(log.contains("\"Bank 3 does not exist\"", ULX_LOG_STATUS));
+        EXPECT_TRUE(log.contains(c.logged, ULX_LOG_STATUS));
+    }
+}
+
+TEST(KvnGui, LongMessagesAreCutTo1021BytesOnACharacterBoundary)
+{
+    auto format = [](const char* fmt, ...) {
+        va_list args;
+        va_start(args, fmt);
+        std::string s = kwxFormatSkinnedMessage(fmt, args);
+        va_end(args);
+        return s;
+    };
+    const std::string ascii(2000, 'a');
+    EXPECT_EQ(format("%s", ascii.c_str()), std::string(1021, 'a'));
+    std::string twoByte;
+    for (int i = 0; i < 1000; ++i)
+        twoByte += "\xC3\xA9"; // é
+    const std::string cut = format("%s", twoByte.c_str());
+    EXPECT_EQ(cut.size(), 1020u); // 1021 would split the 511th character
+    EXPECT_EQ(cut, twoByte.substr(0, 1020));
+    std::string threeByte = "a";
+    for (int i = 0; i < 700; ++i)
+        threeByte += "\xE2\x82\xAC"; // €
+    EXPECT_EQ(format("%s", threeByte.c_str()).size(), 1021u); // 1 + 340 * 3
+    EXPECT_EQ(format("short %d", 7), "short 7");
+
+    struct Case
+    {
+        int in;
+        int out;
+    };
+    for (const Case c : {Case{0x4, 0x804}, Case{0x200, 0x204}, Case{0, 0x804}, Case{0xA, 0x80A}, Case{0x114, 0x114}})
+        EXPECT_EQ(kwxSkinnedMessageStyle(c.in), c.out) << std::hex << c.in;
+}
+
+TEST(KvnGui, TheSkinnedMessageShowsTheCutText)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEmptyProgram);
+    SkinnedAnswer hook(4);
+    const std::string longText(2000, 'x');
+    EXPECT_EQ(rack.gui->kwxMessage(0x204, "%s", longText.c_str()), 4);
+    ASSERT_EQ(hook.texts.size(), 1u);
+    EXPECT_EQ(hook.texts[0], std::string(1021, 'x'));
+    ASSERT_EQ(hook.modalDepth.size(), 1u);
+    EXPECT_EQ(hook.modalDepth[0], 1);
+}
+
+namespace {
+
+// A panel of the test's own on the real engine: no core, so its parameters go
+// to the engine's defaults; it notes what it showed and on which thread.
+class ShowingPanel : public kwxModulePanel
+{
+public:
+    ShowingPanel(kwxGenericGUI* gui, II_miscNativeAccess* engine, wxPoint& at, const wxString& background)
+        : kwxModulePanel(gui, nullptr, engine, at), m_name(background)
+    {
+    }
+    wxString OnGetBackgroundBitmap() override { return m_name; }
+    bool OnCreatePanelAndControls() override
+    {
+        ++creations;
+        createPlainWindow(wxSize(750, 128));
+        new wxWindow(this, wxID_ANY, wxPoint(10, 10), wxSize(20, 20)); // stands for the skin's controls
+        return true;
+    }
+    void OnReflectPresetOnGUI() override
+    {
+        ++reflections;
+        offGuiThread += kwxIsGuiThread() ? 0 : 1;
+        float v = 0;
+        paramFromCore(28, v);
+        shown = v;
+    }
+    int creations = 0;
+    int reflections = 0;
+    int offGuiThread = 0;
+    float shown = 0;
+
+private:
+    wxString m_name;
+};
+
+} // namespace
+
+TEST(KvnGui, PanelBaseSetsUpOnceAndFallsBackToTheEmptyPanel)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEmptyProgram);
+    wxPoint at(0, 0);
+    auto* panel = new ShowingPanel(rack.gui, rack.engine.get(), at, "chainHeader_background.jpg");
+    EXPECT_EQ(panel->setUpPanel(), 1);
+    const auto children = panel->GetChildren().size();
+    EXPECT_EQ(panel->setUpPanel(), 1);
+    EXPECT_EQ(panel->creations, 1);
+    EXPECT_EQ(panel->GetChildren().size(), children);
+    EXPECT_EQ(panel->GetSize(), wxSize(750, 128));
+    panel->Destroy();
+
+    auto* empty = new ShowingPanel(rack.gui, rack.engine.get(), at, "");
+    {
+        ulxLogCapture log;
+        EXPECT_EQ(empty->setUpPanel(), 0);
+        EXPECT_TRUE(log.contains("No bitmap", ULX_LOG_WARNING));
+    }
+    EXPECT_EQ(empty->GetSize(), wxSize(750, 64));
+    EXPECT_EQ(empty->creations, 0);
+    empty->Destroy();
+
+    SkinnedAnswer hook(4);
+    auto* missing = new ShowingPanel(rack.gui, rack.engine.get(), at, "no_such_background.jpg");
+    EXPECT_EQ(missing->setUpPanel(), 0);
+    ASSERT_EQ(hook.texts.size(), 1u);
+    const std::string path = (g_resourceDirectory + "/skins/no_such_background.jpg").utf8_string();
+    EXPECT_EQ(hook.texts[0], "Could not load file:\n\"" + path + "\"");
+    EXPECT_EQ(missing->GetSize(), wxSize(750, 64));
+    EXPECT_EQ(missing->getBackground(), nullptr);
+    missing->Destroy();
+}
+
+TEST(KvnGui, AFillerPaintsItsLentPictureAndNeverFreesIt)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEmptyProgram);
+    kwxModulePanel* filler = rack.gui->getFillerPanel(0);
+    ASSERT_NE(filler, nullptr);
+    EXPECT_EQ(filler->getShownPicture(), rack.gui->getEmptyAbove());
+    kwxBitmap* lent = filler->m_pFillerBackground;
+    filler->m_pFillerBackground = nullptr;
+    EXPECT_EQ(filler->getShownPicture(), nullptr);
+    filler->Destroy();
+    EXPECT_TRUE(lent->Ok());
+    EXPECT_EQ(lent->GetWidth(), 750);
+}
+
+TEST(KvnGui, TheHeaderMovesTheEngineOutputLevelAndTellsTheHost)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEmptyProgram);
+    kwxModulePanel* header = rack.gui->getHeaderPanel();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(rack.engine->getChainHeaderGUI(), header);
+    rack.wrapper.events.clear();
+    header->paramToCore(28, -6.0f, true);
+    float level = 0;
+    ASSERT_TRUE(rack.engine->paramFromCoreDefault(28, level));
+    EXPECT_EQ(level, -6.0f);
+    ASSERT_FALSE(rack.wrapper.events.empty());
+    EXPECT_EQ(rack.wrapper.events.back().rfind("value 18 ", 0), 0u) << rack.wrapper.events.back();
+    EXPECT_EQ(header->getLastParamId(), 28);
+    // The text form reaches nothing without a core, and still records its id.
+    rack.wrapper.events.clear();
+    EXPECT_FALSE(header->paramToCore(202, wxString("x"), true));
+    EXPECT_TRUE(rack.wrapper.events.empty());
+    EXPECT_EQ(header->getLastParamId(), 202);
+}
+
+TEST(KvnGui, AThousandReflectsFromAnotherThreadShowTheLastValueOnce)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEmptyProgram);
+    wxPoint at(0, 0);
+    auto* panel = new ShowingPanel(rack.gui, rack.engine.get(), at, "chainHeader_background.jpg");
+    panel->setUpPanel();
+    pump();
+    panel->reflections = 0;
+    const kwxModulePanelHooks& hooks = kwxGetModulePanelHooks();
+    std::thread other([&] {
+        for (int i = 1; i <= 1000; ++i) {
+            rack.engine->paramToCoreDefault(28, static_cast<float>(-(i % 40)) - 0.5f);
+            if (i % 2 == 0)
+                panel->reflectPresetOnGUI(false);
+            else
+                hooks.reflectPreset(panel, true); // off the GUI thread it only posts
+        }
+    });
+    other.join();
+    EXPECT_EQ(panel->reflections, 0);
+    pump();
+    EXPECT_EQ(panel->reflections, 1);
+    EXPECT_EQ(panel->offGuiThread, 0);
+    EXPECT_EQ(panel->shown, -0.5f); // 1000 % 40 == 0
+    panel->Destroy();
+}
+
+TEST(KvnGui, APanelDestroyedOffTheGuiThreadIsDetachedAtOnce)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, 0);
+    ASSERT_GT(rack.engine->getCurrentModuleNumber(), 0);
+    auto* core = rack.engine->getModuleChain()[0];
+    kwxModulePanel* panel = rack.engine->getModuleGUI(0, rack.gui);
+    ASSERT_NE(panel, nullptr);
+    const int live = kwxModulePanel::livePanels();
+    std::thread host([&] { rack.engine->deleteModule(core); });
+    host.join();
+    EXPECT_TRUE(panel->isDetached());
+    EXPECT_EQ(kwxModulePanel::livePanels(), live); // not destroyed off the GUI thread
+    EXPECT_FALSE(panel->paramToCore(114, true, false)); // input ignored: the core is gone
+    pump();
+    EXPECT_EQ(kwxModulePanel::livePanels(), live - 1);
+}
+
+TEST(KvnGui, PostedEditsRunOnlyWhileTheCoreIsInTheChain)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, 0);
+    const int before = rack.engine->getCurrentModuleNumber();
+    ASSERT_GE(before, 2);
+    II_miscCoreAccess* first = rack.engine->getModuleChain()[0];
+    II_miscCoreAccess* second = rack.engine->getModuleChain()[1];
+    rack.gui->postChainEdit(XRCID("IDS_DELETE_MODULE_BY_MODULECORE"), first, 0);
+    rack.gui->postChainEdit(XRCID("IDS_DELETE_MODULE_BY_MODULECORE"), nullptr, 0);
+    EXPECT_EQ(rack.engine->getCurrentModuleNumber(), before); // nothing inside the sender's call
+    rack.engine->deleteModule(first); // gone before the post runs
+    pump();
+    EXPECT_EQ(rack.engine->getCurrentModuleNumber(), before - 1);
+    EXPECT_EQ(rack.engine->indexOfModuleCore(second), 0);
+
+    rack.gui->postChainEdit(XRCID("IDS_DELETE_MODULE_BY_MODULECORE"), second, 0);
+    pump();
+    EXPECT_EQ(rack.engine->getCurrentModuleNumber(), before - 2);
+}
+
+TEST(KvnGui, ADefaultCabinetComesOnlyWhenTheChainHasNone)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEmptyProgram);
+    SkinnedAnswer answer(wxID_OK); // a cabinet the library lacks is told in a box
+    char chorus[] = "chorus";
+    char convolver[] = "convolver";
+    rack.engine->insertModuleLast(rack.engine->findFirstFromStock(chorus));
+    ASSERT_EQ(rack.engine->getCurrentModuleNumber(), 1);
+    II_miscCoreAccess* module = rack.engine->getModuleChain()[0];
+    rack.gui->postDefaultCabinet(module, "4x12 closed");
+    pump();
+    ASSERT_EQ(rack.engine->getCurrentModuleNumber(), 2);
+    EXPECT_STREQ(rack.engine->getModuleChain()[1]->getName(), "convolver");
+    EXPECT_NE(rack.engine->findFirstModule(convolver), nullptr);
+    // With a cabinet in the chain a second request inserts nothing.
+    rack.gui->postDefaultCabinet(module, "4x12 closed");
+    pump();
+    EXPECT_EQ(rack.engine->getCurrentModuleNumber(), 2);
+}
+
+TEST(KvnGui, DroppedFilesReachTheRackOneCallEach)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEmptyProgram);
+    kwxFileDropTarget target(rack.gui);
+    wxArrayString names;
+    for (const char* n : {"/tmp/a.wav", "/tmp/b.Kvgprogram", "/tmp/c.bank"})
+        names.Add(n);
+    ulxLogCapture log;
+    EXPECT_TRUE(target.OnDropFiles(0, 0, names));
+    for (const char* n : {"/tmp/a.wav", "/tmp/b.Kvgprogram", "/tmp/c.bank"})
+        EXPECT_TRUE(log.contains((std::string("File is being droped into us: ") + n).c_str(), ULX_LOG_STATUS)) << n;
+}
+
+TEST(KvnGui, TheAboutWindowNamesTheToolkitAndThePrecision)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEmptyProgram);
+    long now = 0;
+    kwxSplash::setClock([&now] { return now; });
+    kwxSplash* about = kvnOpenAbout(rack.engine.get(), rack.frame);
+    ASSERT_EQ(g_pKwxSplash, about);
+    std::string all;
+    for (const wxString& line : about->getLines())
+        all += line.utf8_string() + "\n";
+    EXPECT_NE(all.find(std::string("Built with ") + wxString(wxVERSION_STRING).utf8_string()), std::string::npos);
+    EXPECT_NE(all.find("32 bit DSP"), std::string::npos);
+    EXPECT_NE(all.find("Build date: "), std::string::npos);
+    now = 60000;
+    about->tick();
+    EXPECT_EQ(g_pKwxSplash, about);
+    now = 60001;
+    about->tick();
+    EXPECT_EQ(g_pKwxSplash, nullptr);
+    pump();
+    kwxSplash::setClock(nullptr);
+}
+
+TEST(KvnGui, TheEngineAsksForFilesInASelectorRootedAtHome)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, 0);
+    ASSERT_GE(rack.engine->getCurrentlySelectedBank(), 0);
+    class SelectorSeen : public wxModalDialogHook
+    {
+    public:
+        SelectorSeen() { Register(); }
+        wxString root, title, filter;
+        int seen = 0;
+
+    protected:
+        int Enter(wxDialog* dialog) override
+        {
+            if (auto* selector = dynamic_cast<kwxFileSelector*>(dialog)) {
+                ++seen;
+                root = selector->m_rootDirectory;
+                title = selector->GetTitle();
+                filter = selector->getFilterText();
+            }
+            return wxID_CANCEL; // the user cancels
+        }
+        void Exit(wxDialog*) override {}
+    } hook;
+    EXPECT_TRUE(rack.engine->exportBank());
+    EXPECT_EQ(hook.seen, 1);
+    EXPECT_EQ(hook.root, wxGetHomeDir());
+    EXPECT_TRUE(hook.title.StartsWith("Exporting bank ID ")) << hook.title;
+    EXPECT_EQ(hook.filter, "Displaying files of type: *.bank");
+    // Inside the engine lock nobody is asked.
+    {
+        kwxEngineLockMark held;
+        EXPECT_TRUE(rack.engine->exportBank());
+    }
+    EXPECT_EQ(hook.seen, 1);
+}
+
+TEST(KvnGui, AnEngineDestroyedWithItsGuiOpenTakesTheGuiAlong)
+{
+    KWX_NEED_GUI();
+    kwxtest::RecordingWrapper wrapper;
+    auto engine = std::make_unique<Rack::Engine>(&wrapper);
+    engine->postCtor(-1, -1);
+    engine->loadProgram(0);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "host");
+    ASSERT_NE(engine->createGUI(frame), nullptr);
+    const int live = kwxModulePanel::livePanels();
+    ASSERT_GT(live, 0);
+    engine.reset();
+    EXPECT_EQ(frame->GetChildren().size(), 0u);
+    EXPECT_EQ(kwxModulePanel::livePanels(), 0);
+    frame->Destroy();
+    pump();
+}

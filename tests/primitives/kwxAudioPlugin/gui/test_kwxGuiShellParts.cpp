@@ -1,0 +1,405 @@
+// The shell's stand-alone windows under a virtual display: the splash window
+// (text colour, wrapping, markers, line limit, its clock-driven life), the
+// file selector in a temporary root, and the top-level window hooks.
+#include "kwxGuiTestApp.h"
+
+#include "kwxFileSelector.h"
+#include "kwxPlainSkinButton.h"
+#include "kwxSplash.h"
+#include "kwxTopLevel.h"
+#include "ulxLogCapture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/modalhook.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GuiEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        kwxguitest::startApp("test_kwxGuiShellParts");
+        if (kwxguitest::guiUp())
+            kwxEnsureImageHandlers();
+    }
+    void TearDown() override { kwxguitest::stopApp(); }
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+using kwxguitest::pump;
+
+fs::path scratch(const char* name)
+{
+    const char* root = std::getenv("KORVANTI_SHARED_DIR");
+    fs::path p = fs::path(root != nullptr ? root : "/tmp") / name;
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+std::string picture(const fs::path& folder, const char* name, int w, int h, unsigned char r, unsigned char g,
+                    unsigned char b)
+{
+    wxImage image(w, h);
+    image.SetRGB(wxRect(0, 0, w, h), r, g, b);
+    const fs::path path = folder / name;
+    image.SaveFile(path.string(), wxBITMAP_TYPE_PNG);
+    return path.string();
+}
+
+void touch(const fs::path& path)
+{
+    std::ofstream(path) << "x";
+}
+
+} // namespace
+
+// ---- splash ----
+
+TEST(KwxSplash, TheTextColourFollowsThePicture)
+{
+    struct Case
+    {
+        unsigned char r, g, b;
+        wxColour text;
+    };
+    const Case cases[] = {{255, 255, 255, wxColour(0, 0, 0)},
+                          {0, 0, 0, wxColour(255, 255, 255)},
+                          {128, 128, 128, wxColour(0, 0, 0)},
+                          {255, 0, 0, wxColour(255, 128, 128)}};
+    for (const Case& c : cases) {
+        kwxBitmap bitmap(200, 100);
+        bitmap.set(wxColour(c.r, c.g, c.b), 0, 0, 200, 100, 1.0f);
+        EXPECT_EQ(kwxSplash::chooseTextColour(bitmap), c.text) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    }
+    // No pixel data samples as magenta (255, 0, 255): mean 170, offset 42.
+    kwxBitmap none;
+    EXPECT_EQ(kwxSplash::chooseTextColour(none), wxColour(127, 0, 127));
+}
+
+TEST(KwxSplash, LinesWrapAtTheLastBlankWithinTheWidth)
+{
+    EXPECT_EQ(kwxSplash::maxChars(400, 7.0), 47);
+    EXPECT_EQ(kwxSplash::maxChars(10, 7.0), 1); // narrow: still consumes the text
+    const std::string words = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk";
+    const wxString fiftySix = wxString(words).Left(56) + wxString(56 - words.size(), 'z');
+    ASSERT_EQ(fiftySix.length(), 56u);
+    EXPECT_EQ(kwxSplash::wrap(fiftySix, 47).size(), 1u);
+    const wxString fiftySeven = fiftySix + "q";
+    const std::vector<wxString> lines = kwxSplash::wrap(fiftySeven, 47);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii");
+    EXPECT_EQ(lines[1], " jjjj kkkkzzq");
+    // Pieces shorter than the limit plus ten stay whole: 20 single characters, then 10.
+    EXPECT_EQ(kwxSplash::wrap(wxString(30, 'x'), 1).size(), 21u);
+
+    int size = 0;
+    bool bold = false;
+    EXPECT_EQ(kwxSplash::parseMarkers("(BOLD)(-1)Ready", &size, &bold), "Ready");
+    EXPECT_EQ(size, 11);
+    EXPECT_TRUE(bold);
+    EXPECT_EQ(kwxSplash::parseMarkers("a(+1)b(+2)", &size, &bold), "ab");
+    EXPECT_EQ(size, 15);
+    EXPECT_FALSE(bold);
+}
+
+TEST(KwxSplash, ItKeepsThirtyTwoLinesAndLivesByItsClock)
+{
+    KWX_NEED_GUI();
+    const fs::path folder = scratch("splash");
+    const std::string path = picture(folder, "splash.png", 400, 200, 20, 30, 40);
+    long now = 0;
+    kwxSplash::setClock([&now] { return now; });
+
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "parent");
+    auto* splash = new kwxSplash(parent, path, 2000, 6000);
+    EXPECT_EQ(g_pKwxSplash, splash);
+    EXPECT_EQ(splash->GetClientSize(), wxSize(400, 200));
+    splash->replaceSomething("first"); // no lines yet: just added
+    ASSERT_EQ(splash->getLines().size(), 1u);
+    for (int i = 0; i < 40; ++i)
+        splash->saySomething(wxString::Format("line %d", i));
+    EXPECT_EQ(splash->getLines().size(), 32u);
+    EXPECT_EQ(splash->getLines().back(), "line 39");
+    splash->replaceSomething("replaced");
+    EXPECT_EQ(splash->getLines().back(), "replaced");
+    EXPECT_EQ(splash->getLines().size(), 32u);
+
+    struct Tick
+    {
+        long at;
+        bool parentShown;
+        bool open;
+    };
+    for (const Tick t : {Tick{1900, false, true}, Tick{2000, true, true}, Tick{6000, true, true},
+                         Tick{6100, true, false}}) {
+        now = t.at;
+        splash->tick();
+        EXPECT_EQ(parent->IsShown(), t.parentShown) << t.at;
+        EXPECT_EQ(g_pKwxSplash == splash, t.open) << t.at;
+    }
+    pump();
+
+    // Clicked after 500 ms: gone at once, and the parent is shown.
+    auto* parent2 = new wxFrame(nullptr, wxID_ANY, "parent2");
+    now = 0;
+    auto* clicked = new kwxSplash(parent2, path, 2000, 6000);
+    now = 500;
+    clicked->tick();
+    EXPECT_FALSE(parent2->IsShown());
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetEventObject(clicked);
+    clicked->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(g_pKwxSplash, nullptr);
+    pump();
+    EXPECT_TRUE(parent2->IsShown());
+
+    // -1 never shows the parent, not even when the splash goes.
+    auto* parent3 = new wxFrame(nullptr, wxID_ANY, "parent3");
+    now = 0;
+    auto* never = new kwxSplash(parent3, path, -1, 100);
+    now = 101;
+    never->tick();
+    pump();
+    EXPECT_FALSE(parent3->IsShown());
+
+    // A picture that cannot be loaded ends the splash at once.
+    auto* broken = new kwxSplash(nullptr, (folder / "missing.png").string(), -1, 100);
+    (void)broken;
+    EXPECT_EQ(g_pKwxSplash, nullptr);
+    pump();
+
+    kwxSplash::setClock(nullptr);
+    for (wxFrame* f : {parent, parent2, parent3})
+        f->Destroy();
+    pump();
+}
+
+// ---- file selector ----
+
+namespace {
+
+class AnswerAll : public wxModalDialogHook
+{
+public:
+    explicit AnswerAll(int answer) : m_answer(answer) { Register(); }
+    int asked = 0;
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        ++asked;
+        return m_answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int m_answer;
+};
+
+struct Selector
+{
+    explicit Selector(bool hide = false)
+        : dialog(nullptr, 10000, "File Selector", wxDefaultPosition, wxDefaultSize,
+                 wxDEFAULT_DIALOG_STYLE | wxTAB_TRAVERSAL)
+    {
+        dialog.m_hideSuffix = hide;
+    }
+    std::vector<std::string> rows()
+    {
+        std::vector<std::string> r;
+        for (int i = 0; i < dialog.rowCount(); ++i)
+            r.push_back(dialog.rowText(i).utf8_string() + "#" + std::to_string(dialog.rowIcon(i)));
+        return r;
+    }
+    kwxFileSelector dialog;
+};
+
+} // namespace
+
+TEST(KwxFileSelector, ListsSortedFoldersThenAcceptedFiles)
+{
+    KWX_NEED_GUI();
+    const fs::path root = scratch("selector-list");
+    for (const char* f : {"b.ewav", "c.txt", "a.WAV", "Zed.wav"})
+        touch(root / f);
+    fs::create_directories(root / "beta");
+    fs::create_directories(root / "alpha");
+    Selector s;
+    wxArrayString suffixes;
+    suffixes.Add("wav");
+    suffixes.Add(".ewav");
+    s.dialog.SetupLoad(root.string(), wxString(), suffixes, "Load");
+    EXPECT_EQ(s.dialog.getFilterText(), "Displaying files of type: *.wav, *.ewav");
+    EXPECT_EQ(s.rows(), (std::vector<std::string>{"alpha#0", "beta#0", "Zed.wav#1", "a.WAV#1", "b.ewav#1"}));
+
+    // Typing filters the files (any case), never the folders.
+    s.dialog.typeName("ZE");
+    EXPECT_EQ(s.rows(), (std::vector<std::string>{"alpha#0", "beta#0", "Zed.wav#2"}));
+    // Selecting a file row fills the box without filtering again.
+    s.dialog.typeName("");
+    s.dialog.selectRow(3);
+    EXPECT_EQ(s.dialog.getNameText(), "a.WAV");
+    EXPECT_EQ(s.dialog.rowCount(), 5);
+    s.dialog.selectRow(0);
+    EXPECT_EQ(s.dialog.getNameText(), "");
+
+    Selector all;
+    all.dialog.SetupSave(root.string(), wxString(), wxArrayString(), "Save");
+    EXPECT_EQ(all.dialog.getFilterText(), "Displaying files of all types.");
+    EXPECT_EQ(all.dialog.rowCount(), 6);
+}
+
+TEST(KwxFileSelector, AHiddenSuffixComesBackOnlyForListedNames)
+{
+    KWX_NEED_GUI();
+    const fs::path root = scratch("selector-hidden");
+    touch(root / "Clean.amp_01");
+    wxArrayString suffixes;
+    suffixes.Add("amp_01");
+    Selector s(true);
+    s.dialog.SetupSave(root.string(), wxString(), suffixes, "Save");
+    EXPECT_EQ(s.dialog.getFilterText(), "Displaying files.");
+    ASSERT_EQ(s.rows(), (std::vector<std::string>{"Clean  #1"}));
+    AnswerAll yes(wxID_YES); // overwrite asked for the existing file
+    s.dialog.selectRow(0);
+    s.dialog.pressOk();
+    EXPECT_EQ(s.dialog.GetResult(), (root / "Clean.amp_01").string());
+    EXPECT_EQ(yes.asked, 1);
+
+    Selector typed(true);
+    typed.dialog.SetupSave(root.string(), wxString(), suffixes, "Save");
+    typed.dialog.typeName("Clean");
+    typed.dialog.pressOk();
+    EXPECT_EQ(typed.dialog.GetResult(), (root / "Clean").string());
+
+    Selector plain;
+    plain.dialog.SetupSave(root.string(), wxString(), wxArrayString(), "Save");
+    plain.dialog.typeName("a  b");
+    plain.dialog.pressOk();
+    EXPECT_EQ(plain.dialog.GetResult(), (root / "ab").string());
+}
+
+TEST(KwxFileSelector, NavigationStaysInsideTheRoot)
+{
+    KWX_NEED_GUI();
+    const fs::path root = scratch("selector-nav");
+    fs::create_directories(root / "a" / "b");
+    touch(root / "a" / "b" / "x.bank");
+    touch(root.parent_path() / "outside.bank");
+    wxArrayString suffixes;
+    suffixes.Add("bank");
+    Selector s;
+    s.dialog.SetupLoad(root.string(), wxString(), suffixes, "Load");
+    s.dialog.goUp();
+    EXPECT_EQ(s.dialog.m_currentDirectory, root.string());
+    s.dialog.activateRow(0); // a
+    s.dialog.activateRow(0); // b
+    EXPECT_EQ(s.dialog.m_currentDirectory, (root / "a" / "b").string());
+    s.dialog.goUp();
+    EXPECT_EQ(s.dialog.m_shownDirectory.utf8_string().rfind((root / "a").string(), 0), 0u);
+    s.dialog.goRoot();
+    EXPECT_EQ(s.dialog.m_currentDirectory, root.string());
+
+    // Typed names that leave the root are refused and clear the box.
+    for (const char* name : {"../outside.bank", "a/../../outside.bank"}) {
+        s.dialog.typeName(name);
+        s.dialog.pressOk();
+        EXPECT_FALSE(s.dialog.isEnded()) << name;
+        EXPECT_EQ(s.dialog.GetResult(), "") << name;
+        EXPECT_EQ(s.dialog.getNameText(), "") << name;
+    }
+    // A load of a missing file stays open; an empty save name answers the folder.
+    s.dialog.typeName("missing.bank");
+    s.dialog.pressOk();
+    EXPECT_FALSE(s.dialog.isEnded());
+    EXPECT_EQ(s.dialog.getNameText(), "");
+    s.dialog.typeName("a/b/x.bank");
+    s.dialog.pressOk();
+    EXPECT_TRUE(s.dialog.isEnded());
+    EXPECT_EQ(s.dialog.GetResult(), (root / "a/b/x.bank").string());
+
+    Selector save;
+    save.dialog.SetupSave(root.string(), wxString(), suffixes, "Save");
+    save.dialog.pressOk();
+    EXPECT_EQ(save.dialog.GetResult(), root.string() + "/");
+
+    // Cancel after navigating: no result, the last folder remembered.
+    Selector cancel;
+    cancel.dialog.SetupLoad(root.string(), wxString(), suffixes, "Load");
+    cancel.dialog.activateRow(0);
+    cancel.dialog.pressCancel();
+    EXPECT_EQ(cancel.dialog.GetResult(), "");
+    EXPECT_EQ(cancel.dialog.m_shownDirectory, (root / "a").string());
+}
+
+// ---- top-level hooks ----
+
+TEST(KwxTopLevel, TheExtraStyleKeepsWindowsAboveWithoutChangingTheirStyle)
+{
+    KWX_NEED_GUI();
+    kwxInstallTopLevelFilter();
+    const long asked = wxCAPTION | wxTAB_TRAVERSAL;
+    kwxSetTlwAlwaysStyle(0);
+    {
+        wxDialog plain(nullptr, wxID_ANY, "plain", wxDefaultPosition, wxDefaultSize, asked);
+        kwxApplyTopLevelStyle(&plain);
+        EXPECT_EQ(plain.GetWindowStyleFlag(), asked);
+        EXPECT_FALSE(kwxIsKeptAbove(&plain));
+        kwxFileSelector ours(nullptr, 10000, "File Selector", wxDefaultPosition, wxDefaultSize, asked);
+        EXPECT_FALSE(kwxIsKeptAbove(&ours));
+    }
+    kwxSetTlwAlwaysStyle(wxSTAY_ON_TOP);
+    {
+        wxDialog floating(nullptr, wxID_ANY, "floating", wxDefaultPosition, wxDefaultSize, asked);
+        kwxApplyTopLevelStyle(&floating);
+        EXPECT_EQ(floating.GetWindowStyleFlag(), asked);
+        EXPECT_TRUE(kwxIsKeptAbove(&floating));
+        // Our own windows apply it as they are made.
+        kwxFileSelector ours(nullptr, 10000, "File Selector", wxDefaultPosition, wxDefaultSize, asked);
+        EXPECT_TRUE(kwxIsKeptAbove(&ours));
+        EXPECT_EQ(ours.GetWindowStyleFlag() & wxSTAY_ON_TOP, 0);
+    }
+    kwxSetTlwAlwaysStyle(0);
+}
+
+TEST(KwxTopLevel, MousePassThroughListCountsAndDeclinesEvents)
+{
+    KWX_NEED_GUI();
+    kwxInstallTopLevelFilter();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "host");
+    auto* child = new wxWindow(frame, wxID_ANY);
+    int clicks = 0;
+    child->Bind(wxEVT_LEFT_DOWN, [&clicks](wxMouseEvent&) { ++clicks; });
+    auto send = [&] {
+        wxMouseEvent e(wxEVT_LEFT_DOWN);
+        e.SetEventObject(child);
+        child->GetEventHandler()->ProcessEvent(e);
+    };
+    send();
+    EXPECT_EQ(clicks, 1);
+    beginIgnoreMouseProcessing(frame);
+    beginIgnoreMouseProcessing(frame);
+    EXPECT_TRUE(shouldIgnoreMouseProcessing(frame));
+    send();
+    EXPECT_EQ(clicks, 1); // declined: the controls do not react
+    endIgnoreMouseProcessing(frame);
+    EXPECT_TRUE(shouldIgnoreMouseProcessing(frame));
+    endIgnoreMouseProcessing(frame);
+    EXPECT_FALSE(shouldIgnoreMouseProcessing(frame));
+    endIgnoreMouseProcessing(frame); // absent: nothing changes
+    EXPECT_FALSE(shouldIgnoreMouseProcessing(frame));
+    send();
+    EXPECT_EQ(clicks, 2);
+    frame->Destroy();
+    pump();
+}
