@@ -15,9 +15,13 @@ stage() {
 }
 
 run_tests() {
-    # A virtual display lets the GUI tests run; they skip themselves without one.
+    # A virtual display for the tests that start a windowed program (KorvantiLive).
     (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure -j "$jobs")
+        ctest --output-on-failure -j "$jobs" -LE gui)
+    # GUI tests share one virtual display and its pointer, and windows opened by
+    # one would catch another's clicks: they run one at a time.
+    (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --output-on-failure -j 1 -L gui)
 }
 
 run_sanitized_tests() {

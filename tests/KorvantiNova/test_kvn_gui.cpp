@@ -542,8 +542,11 @@ TEST(KvnGui, TheHeaderMovesTheEngineOutputLevelAndTellsTheHost)
     float level = 0;
     ASSERT_TRUE(rack.engine->paramFromCoreDefault(28, level));
     EXPECT_EQ(level, -6.0f);
-    ASSERT_FALSE(rack.wrapper.events.empty());
-    EXPECT_EQ(rack.wrapper.events.back().rfind("value 18 ", 0), 0u) << rack.wrapper.events.back();
+    // Outside a press the report is a whole gesture of its own.
+    ASSERT_EQ(rack.wrapper.events.size(), 3u);
+    EXPECT_EQ(rack.wrapper.events[0], "begin 18");
+    EXPECT_EQ(rack.wrapper.events[1].rfind("value 18 ", 0), 0u) << rack.wrapper.events[1];
+    EXPECT_EQ(rack.wrapper.events[2], "end 18");
     EXPECT_EQ(header->getLastParamId(), 28);
     // The text form reaches nothing without a core, and still records its id.
     rack.wrapper.events.clear();
