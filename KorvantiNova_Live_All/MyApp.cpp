@@ -1,5 +1,7 @@
 #include "MyApp.h"
 
+#include "KvgGUI.h"
+
 #include "kwxDirectories.h"
 #include "kwxEngineFactory.h"
 #include "kwxLiveProbe.h"
@@ -79,6 +81,8 @@ bool MyApp::OnInit()
     wxImage::AddHandler(new wxPNGHandler);
     wxImage::AddHandler(new wxICOHandler);
 
+    // The rack window, its skin and message boxes come from the product's GUI.
+    kvnInstallProductGui();
     createOurNativePlug(&wrapper);
     II_miscNativeAccess* engine = wrapper.getCurrentEngine();
     if (engine == nullptr) {
