@@ -21,6 +21,7 @@ packages=(
     libgtk-3-dev
     libxtst-dev
     libgtk2.0-0
+    libqt5x11extras5
 )
 missing=()
 for p in "${packages[@]}"; do

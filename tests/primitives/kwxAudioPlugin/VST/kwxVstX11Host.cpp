@@ -3,6 +3,7 @@
 // window and driven by editor idle calls. It prints its findings as key=value.
 //   kwx_vst_x11host LIBRARY PRODUCT VSTVERSION [offset-y=N] [override=TEXT]
 //                   [shot=PATH] [effect-first]
+//   kwx_vst_x11host --root-shot PATH
 #include "kwxVstTestHost.h"
 
 #include <X11/Xatom.h>
@@ -185,6 +186,13 @@ int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 int main(int argc, char** argv)
 {
+    // kwx_vst_x11host --root-shot PATH: only a screenshot of the root window.
+    if (argc == 3 && std::strcmp(argv[1], "--root-shot") == 0) {
+        g_display = XOpenDisplay(nullptr);
+        const bool ok = g_display != nullptr && writeRootPng(argv[2]);
+        std::printf("screenshot=%d\n", ok ? 1 : 0);
+        return ok ? 0 : 1;
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s LIBRARY PRODUCT VSTVERSION [offset-y=N] [override=TEXT] [shot=PATH] "
                              "[effect-first]\n", argv[0]);
