@@ -281,6 +281,10 @@ int main(int argc, char** argv)
         std::printf("editor_offset=%d,%d\n", ex - hx, ey - hy);
         if (!shot.empty())
             std::printf("screenshot=%d\n", writeRootPng(shot.c_str()) ? 1 : 0);
+        // The effect's redraw request over the open GUI.
+        kwxVstDispatch(g_effect, kwxVstEffVendorSpecific, kVendorRequest, 2, &area);
+        runFor(50);
+        std::printf("draw_while_open=done\n");
         if (!wrapped) {
             // Emulated movements: the editor follows the host by itself.
             XMoveWindow(g_display, hostWindow, 200, 100);

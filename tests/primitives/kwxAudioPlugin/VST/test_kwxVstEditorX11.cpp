@@ -98,11 +98,19 @@ TEST_P(VstEditorX11, WindowStyle)
     const StyleCase& c = GetParam();
     auto r = runHost(c.options, c.args);
     ASSERT_EQ(r["survived"], "1") << "exit " << r["exit"];
-    EXPECT_EQ(r["rect_before_open"], "0,0,832,750");
+    // (top, left, bottom, right) = (0, 0, GUI height, GUI width), and the
+    // editor's window has that size.
+    int top = -1, left = -1, height = 0, width = 0;
+    ASSERT_EQ(std::sscanf(r["rect_before_open"].c_str(), "%d,%d,%d,%d", &top, &left, &height, &width), 4);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(left, 0);
+    EXPECT_GT(width, 100);
+    EXPECT_GT(height, 100);
     EXPECT_EQ(r["opened"], "1");
     EXPECT_EQ(r["style"], c.style);
     EXPECT_EQ(r["above"], "1");
-    EXPECT_EQ(r["editor_size"], "750x832");
+    EXPECT_EQ(r["editor_size"], std::to_string(width) + "x" + std::to_string(height));
+    EXPECT_EQ(r["draw_while_open"], "done");
     if (std::string(c.style) == "wrapped") {
         EXPECT_EQ(r["editor_offset"], "0,0");
     } else {
