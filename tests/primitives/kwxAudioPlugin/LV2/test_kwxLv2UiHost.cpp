@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -58,6 +60,8 @@ protected:
         setenv("GDK_BACKEND", "x11", 1);
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
+        // Asking about a window the UI destroyed is an answer, not a failure.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 300, 200, 0, 0, 0x707880);
         XMapWindow(display, parent);
         XSync(display, False);
@@ -175,6 +179,32 @@ TEST_F(Lv2UiHost, TheWindowIsMadeInTheParentAtTheGuiSize)
     closeUi(handle);
     XSync(display, False);
     EXPECT_TRUE(childrenOfParent().empty());
+}
+
+// The options choose the floating window: a top-level of its own, transient
+// for the host's window, never inside it.
+TEST_F(Lv2UiHost, OptionsChooseTheFloatingWindow)
+{
+    const char* shared = std::getenv("KORVANTI_SHARED_DIR");
+    ASSERT_NE(shared, nullptr);
+    std::ofstream(std::string(shared) + "/options.ini")
+        << "[options]\nau_override_style_2 = true\nau_standard_style = false\n";
+    LV2UI_Handle handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    idleFor(handle, 300);
+    EXPECT_TRUE(childrenOfParent().empty());
+    const auto own = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
+    ::Window transientFor = 0;
+    EXPECT_TRUE(XGetTransientForHint(display, own, &transientFor));
+    EXPECT_EQ(transientFor, parent);
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display, own, &a));
+    EXPECT_EQ(a.map_state, IsViewable);
+    const wxSize gui = plugin->engine()->getGUISize();
+    EXPECT_EQ(std::make_pair(a.width, a.height), std::make_pair(gui.GetWidth(), gui.GetHeight()));
+    closeUi(handle);
+    XSync(display, False);
+    EXPECT_FALSE(XGetWindowAttributes(display, own, &a) != 0 && a.map_state == IsViewable);
 }
 
 // The engine's reports reach the host's write function on the parameter's
