@@ -18,10 +18,10 @@ packages=(
     lilv-utils
     lv2file
     jalv
+    libqt5x11extras5
     libgtk-3-dev
     libxtst-dev
     libgtk2.0-0
-    libqt5x11extras5
 )
 missing=()
 for p in "${packages[@]}"; do
