@@ -18,6 +18,7 @@ packages=(
     lilv-utils
     lv2file
     jalv
+    libqt5x11extras5
     libgtk-3-dev
     libxtst-dev
     libgtk2.0-0

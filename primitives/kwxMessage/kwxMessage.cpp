@@ -3,13 +3,13 @@
 #include "ulxLog.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
+#include <wx/defs.h>
 #include <wx/thread.h>
-#include <wx/toplevel.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 
 const char* g_kwxMessageTitle = "No Title";
@@ -28,68 +28,7 @@ wxWindow* g_allergicWindow = nullptr;
 std::mutex g_sinkLock;
 kwxMessageSink g_sink;
 
-// Texts are UTF-8; a text that is not (a Latin-1 path) is shown byte for byte.
-wxString toWx(const char* text)
-{
-    wxString s = wxString::FromUTF8(text);
-    if (s.empty() && text[0] != '\0') {
-        // A cut in the middle of a multi-byte character: drop the partial tail.
-        std::size_t n = std::strlen(text);
-        std::size_t back = 0;
-        while (back < 3 && n > back && (static_cast<unsigned char>(text[n - 1 - back]) & 0xC0) == 0x80)
-            ++back;
-        if (n > back && (static_cast<unsigned char>(text[n - 1 - back]) & 0xC0) == 0xC0)
-            s = wxString::FromUTF8(text, n - 1 - back);
-        if (s.empty())
-            s = wxString(text, wxConvISO8859_1);
-    }
-    return s;
-}
-
-void closeAllergicWindow()
-{
-    if (g_allergicWindow == nullptr)
-        return;
-    if (wxTopLevelWindows.Find(g_allergicWindow) != nullptr) {
-        KWX_LOG(ULX_LOG_STATUS, "Found allergic window. Destroying it...");
-        g_allergicWindow->Hide();
-        g_allergicWindow->Destroy();
-    } else {
-        KWX_LOG(ULX_LOG_STATUS, "Allergic window not found. Already removed?");
-    }
-    g_allergicWindow = nullptr;
-}
-
-void logAnswer(int answer)
-{
-    switch (answer) {
-    case wxOK: KWX_LOG(ULX_LOG_STATUS, "(User clicks OK)"); break;
-    case wxCANCEL: KWX_LOG(ULX_LOG_STATUS, "(User clicks CANCEL)"); break;
-    case wxYES: KWX_LOG(ULX_LOG_STATUS, "(User clicks YES)"); break;
-    case wxNO: KWX_LOG(ULX_LOG_STATUS, "(User clicks NO)"); break;
-    default: KWX_LOG(ULX_LOG_ERROR, "(Return zero. Not possible)"); break;
-    }
-}
-
-// GUI thread only, engine lock not held.
-int showModal(int style, const char* text)
-{
-    wxMessageDialog dialog(nullptr, toWx(text), toWx(g_kwxMessageTitle != nullptr ? g_kwxMessageTitle : ""),
-                           style, wxDefaultPosition);
-    {
-        wxCriticalSectionLocker lock(g_ccKwxMessageBoxes);
-        ++g_iNumberOfKwxMessageBoxesOpened;
-        closeAllergicWindow();
-    }
-    const int result = dialog.ShowModal();
-    {
-        wxCriticalSectionLocker lock(g_ccKwxMessageBoxes);
-        --g_iNumberOfKwxMessageBoxesOpened;
-    }
-    const int answer = kwxMessageAnswerFromId(result);
-    logAnswer(answer);
-    return answer;
-}
+std::atomic<kwxMessagePresenter> g_presenter{nullptr};
 
 const char* answerWord(int answer)
 {
@@ -127,7 +66,8 @@ int kwxMessageAnswerFromId(int dialogResult)
 bool kwxMessageCanShowNow()
 {
     wxAppConsole* app = wxAppConsole::GetInstance();
-    return app != nullptr && app->IsGUI() && wxIsMainThread() && !kwxIsEngineLockHeld();
+    return app != nullptr && app->IsGUI() && wxIsMainThread() && !kwxIsEngineLockHeld()
+           && g_presenter.load() != nullptr;
 }
 
 kwxMessageSink kwxSetMessageSink(kwxMessageSink sink)
@@ -147,7 +87,8 @@ void kwxMessageShowLater(const kwxMessageRecord& record)
         return;
     app->CallAfter([style = record.style, text = record.text]() {
         KWX_SCOPE("kwxMessage (deferred)");
-        showModal(style, text.c_str());
+        if (const kwxMessagePresenter show = g_presenter.load(); show != nullptr)
+            show(style, text.c_str());
     });
 }
 
@@ -168,7 +109,7 @@ int kwxMessage(int style, const char* format, ...)
     KWX_LOG(ULX_LOG_STATUS, "%s", text);
 
     if (kwxMessageCanShowNow())
-        return showModal(style, text);
+        return g_presenter.load()(style, text);
 
     kwxMessageRecord record;
     record.style = style;
@@ -197,4 +138,20 @@ bool isAnyKwxMessageBoxOpened()
 {
     wxCriticalSectionLocker lock(g_ccKwxMessageBoxes);
     return g_iNumberOfKwxMessageBoxesOpened > 0;
+}
+
+void kwxSetMessagePresenter(kwxMessagePresenter presenter) { g_presenter.store(presenter); }
+
+void kwxMessageNoteBoxOpened(bool opened)
+{
+    wxCriticalSectionLocker lock(g_ccKwxMessageBoxes);
+    g_iNumberOfKwxMessageBoxesOpened += opened ? 1 : -1;
+}
+
+wxWindow* kwxMessageTakeAllergicWindow()
+{
+    wxCriticalSectionLocker lock(g_ccKwxMessageBoxes);
+    wxWindow* window = g_allergicWindow;
+    g_allergicWindow = nullptr;
+    return window;
 }

@@ -9,6 +9,10 @@
 // answer without waiting: kwxMessage never blocks its caller. The default sink
 // shows the box later on the GUI thread (CallAfter) when a GUI app exists; the
 // user's click there is logged but reaches no caller.
+//
+// This part needs only the toolkit's base library. The box itself belongs to
+// the GUI: GUI code installs it (kwxMessageInstallBox, kwxMessageBox.h);
+// until then no box is shown and every message goes to the sink.
 #include <functional>
 #include <string>
 
@@ -81,3 +85,14 @@ int kwxMessageAnswerFromId(int dialogResult);
 
 // Whether a call made now on this thread would show a modal box.
 bool kwxMessageCanShowNow();
+
+// Shows the modal box and answers the button pressed (GUI thread, engine lock
+// not held); installed by the GUI, null removes it.
+using kwxMessagePresenter = int (*)(int style, const char* text);
+void kwxSetMessagePresenter(kwxMessagePresenter presenter);
+
+// For the presenter: counts a box opened (true) or closed (false), and hands
+// over the window registered by kwxMessageBoxAllergy (null when none), clearing
+// the registration.
+void kwxMessageNoteBoxOpened(bool opened);
+wxWindow* kwxMessageTakeAllergicWindow();

@@ -15,6 +15,9 @@
 #define KWX_LV2_FILTER_OBJECT_URI KWX_LV2_URI_BASE ":ext#filterObject"
 
 #define KWX_LV2_BINARY "korvanti_dsp.so"
+// The X11 UI: its own library, reaching the plug-in in the same process.
+#define KWX_LV2_UI_URI KWX_LV2_URI_BASE ":ui"
+#define KWX_LV2_UI_BINARY "korvanti_ui.so"
 
 // Ports: audio inputs, audio outputs, the MIDI input, the program output,
 // then one control input per host-automatable parameter in host order.

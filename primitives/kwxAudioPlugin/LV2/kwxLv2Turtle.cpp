@@ -18,6 +18,7 @@ const char* const kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\
                               "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                              "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
                               "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
                               "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n"
                               "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n";
@@ -42,7 +43,8 @@ std::string plugin(const char* uri, const char* name, const kwxLv2Layout& layout
                     // work:schedule stays unlisted: lv2file 0.95 then hands over an
                     // uninitialised worker feature. Hosts offer it for work:interface.
                     " ;\n    lv2:optionalFeature urid:map ;\n"
-                    "    lv2:extensionData state:interface , work:interface ;\n    lv2:port ";
+                    "    lv2:extensionData state:interface , work:interface ;\n"
+                    "    ui:ui <" KWX_LV2_UI_URI "> ;\n    lv2:port ";
     std::vector<std::string> ports;
     if (layout.channels == 1) {
         ports.push_back(audioPort(static_cast<int>(layout.audioIn(0)), true, "in", "Input"));
@@ -104,6 +106,8 @@ std::string kwxLv2ManifestTtl(const std::vector<kwxLv2Program>& programs)
     for (const char* uri : {KWX_LV2_STEREO_URI, KWX_LV2_MONO_URI})
         t += std::string("<") + uri + ">\n    a lv2:Plugin ;\n    lv2:binary <" KWX_LV2_BINARY
                                       "> ;\n    rdfs:seeAlso <korvanti.ttl> .\n\n";
+    t += "<" KWX_LV2_UI_URI ">\n    a ui:X11UI ;\n    ui:binary <" KWX_LV2_UI_BINARY
+         "> ;\n    rdfs:seeAlso <korvanti.ttl> .\n\n";
     for (const kwxLv2Program& p : programs)
         t += presetUri(p.number) + "\n    a pset:Preset ;\n    lv2:appliesTo <" KWX_LV2_STEREO_URI "> , <" KWX_LV2_MONO_URI
                                    "> ;\n    rdfs:seeAlso <presets.ttl> .\n\n";
@@ -112,8 +116,14 @@ std::string kwxLv2ManifestTtl(const std::vector<kwxLv2Program>& programs)
 
 std::string kwxLv2PluginsTtl(const std::vector<kwxLv2Parameter>& parameters)
 {
+    // The UI needs the plug-in object itself (instance-access, data-access).
+    const std::string ui = "<" KWX_LV2_UI_URI ">\n    a ui:X11UI ;\n"
+                           "    lv2:requiredFeature <http://lv2plug.in/ns/ext/instance-access> , "
+                           "<http://lv2plug.in/ns/ext/data-access> , ui:idleInterface ;\n"
+                           "    lv2:optionalFeature ui:parent , ui:resize , ui:touch ;\n"
+                           "    lv2:extensionData ui:idleInterface .\n\n";
     return kPrefixes + plugin(KWX_LV2_STEREO_URI, "Korvanti LXpr", kwxLv2Stereo, parameters) +
-           plugin(KWX_LV2_MONO_URI, "Korvanti LXpr (mono)", kwxLv2Mono, parameters);
+           plugin(KWX_LV2_MONO_URI, "Korvanti LXpr (mono)", kwxLv2Mono, parameters) + ui;
 }
 
 std::string kwxLv2PresetsTtl(const std::vector<kwxLv2Program>& programs)

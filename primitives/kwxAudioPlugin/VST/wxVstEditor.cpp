@@ -11,6 +11,8 @@
 namespace {
 
 std::atomic<kwxVstHostingWindowFactory> g_hostingWindowFactory{nullptr};
+std::atomic<kwxVstInstanceHook> g_instanceAdded{nullptr};
+std::atomic<kwxVstInstanceHook> g_instanceRemoved{nullptr};
 
 std::int16_t toRectCoordinate(int v)
 {
@@ -21,11 +23,26 @@ std::int16_t toRectCoordinate(int v)
 
 void kwxVstSetHostingWindowFactory(kwxVstHostingWindowFactory factory) { g_hostingWindowFactory.store(factory); }
 
-wxVstEditor::wxVstEditor(kwxVSTWrapper* effect, II_miscNativeAccess* engine) : m_engine(engine), m_effect(effect) {}
+void kwxVstSetInstanceHooks(kwxVstInstanceHook added, kwxVstInstanceHook removed)
+{
+    g_instanceAdded.store(added);
+    g_instanceRemoved.store(removed);
+}
+
+wxVstEditor::wxVstEditor(kwxVSTWrapper* effect, II_miscNativeAccess* engine)
+    : m_engine(engine), m_effect(effect), m_removed(g_instanceRemoved.load())
+{
+    if (const kwxVstInstanceHook added = g_instanceAdded.load(); added != nullptr && m_removed != nullptr)
+        added();
+}
 
 // Closes no window: the host closes the editor before the effect, and the
 // effect closes an editor still open before it deletes it.
-wxVstEditor::~wxVstEditor() = default;
+wxVstEditor::~wxVstEditor()
+{
+    if (m_removed != nullptr)
+        m_removed();
+}
 
 std::intptr_t wxVstEditor::getRect(kwxVstRect** rect)
 {

@@ -33,6 +33,11 @@ using kwxVstHostingWindowFactory = kwxVstHostingWindow* (*)(void* hostWindow, in
                                                            II_miscNativeAccess* engine);
 void kwxVstSetHostingWindowFactory(kwxVstHostingWindowFactory factory);
 
+// The window layer counts the effects (every effect has one editor): the
+// toolkit it starts at the first opening ends with the last effect.
+using kwxVstInstanceHook = void (*)();
+void kwxVstSetInstanceHooks(kwxVstInstanceHook added, kwxVstInstanceHook removed);
+
 class wxVstEditor : public kwxVstEditorBase
 {
 public:
@@ -58,4 +63,5 @@ private:
     void* m_hostWindow = nullptr;
     kwxVstHostingWindow* m_window = nullptr;
     kwxVstWindowStyle m_style;
+    kwxVstInstanceHook m_removed; // pairs with the added call of this editor
 };

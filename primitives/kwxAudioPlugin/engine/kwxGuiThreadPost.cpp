@@ -35,8 +35,9 @@ void kwxPostToGuiThread(std::function<void()> work)
 {
     if (!work)
         return;
-    if (wxTheApp != nullptr) {
-        wxTheApp->CallAfter(std::move(work));
+    // The console base of the application: the engine needs no GUI library.
+    if (wxAppConsole* app = wxAppConsole::GetInstance(); app != nullptr) {
+        app->CallAfter(std::move(work));
         return;
     }
     std::lock_guard<std::mutex> lock(g_guiMutex);

@@ -1,5 +1,6 @@
 #include "kwxDllApp.h"
 
+#include "kwxMessageBox.h"
 #include "ulxLog.h"
 
 #include <wx/dialog.h>
@@ -194,6 +195,7 @@ bool kwxDllAppStart()
         g_tracker->Register();
         g_lastTick = std::chrono::steady_clock::now();
         KWX_LOG(ULX_LOG_STATUS, "The host's toolkit application is used");
+        kwxMessageInstallBox();
         return true;
     }
     gdk_set_allowed_backends("x11");
@@ -215,6 +217,8 @@ bool kwxDllAppStart()
     g_tracker->Register();
     g_lastTick = std::chrono::steady_clock::now();
     KWX_LOG(ULX_LOG_STATUS, "Toolkit started for %d plug-in instance(s)", g_instances);
+    // The plug-in's messages show as boxes from now on.
+    kwxMessageInstallBox();
     return true;
 }
 

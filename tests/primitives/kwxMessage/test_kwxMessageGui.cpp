@@ -3,6 +3,7 @@
 // display (run under xvfb-run); skipped without one and in sanitizer builds
 // (the GUI toolkit's own allocations would count as leaks).
 #include "kwxMessage.h"
+#include "kwxMessageBox.h"
 
 #include "ulxLogCapture.h"
 
@@ -70,6 +71,8 @@ protected:
         static char name[] = "test_kwxMessageGui";
         static char* argv[] = {name, nullptr};
         g_guiUp = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+        if (g_guiUp)
+            kwxMessageInstallBox();
 #endif
     }
     static void TearDownTestSuite()

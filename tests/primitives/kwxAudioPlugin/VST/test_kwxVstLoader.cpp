@@ -281,3 +281,25 @@ TEST(VstHostScan, QtractorsScannerSeesTheEffect)
 }
 
 } // namespace
+
+// Without a display the toolkit never starts: the editor reports its size but
+// answers 0 to the opening, and the effect goes on working and closes.
+TEST_F(VstLoader, WithoutADisplayTheEditorDoesNotOpen)
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    kwxVstTestHost host;
+    kwxVstEffectRecord* e = create();
+    ASSERT_NE(e, nullptr);
+    kwxVstRect* rect = nullptr;
+    EXPECT_EQ(kwxVstDispatch(e, kwxVstEffEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_GT(rect->right, 0);
+    EXPECT_EQ(kwxVstDispatch(e, kwxVstEffEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x400001})), 0);
+    kwxVstDispatch(e, kwxVstEffEditIdle);
+    kwxVstDispatch(e, kwxVstEffEditClose);
+    float left[64] = {}, right[64] = {};
+    float* io[2] = {left, right};
+    e->processReplacing(e, io, io, 64);
+    destroy(e);
+}

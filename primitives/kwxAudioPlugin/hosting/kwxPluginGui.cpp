@@ -1,0 +1,41 @@
+#include "kwxPluginGui.h"
+
+#include "II_miscNativeAccess.h"
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+
+wxWindow* placeholder(wxWindow* parent)
+{
+    auto* panel = new wxPanel(parent, wxID_ANY);
+    panel->SetBackgroundColour(wxColour(38, 42, 50));
+    auto* title = new wxStaticText(panel, wxID_ANY, "Korvanti");
+    title->SetForegroundColour(wxColour(230, 200, 120));
+    title->SetFont(wxFontInfo(22).Bold().FaceName("DejaVu Sans"));
+    auto* note = new wxStaticText(panel, wxID_ANY, "The rack is not available in this build");
+    note->SetForegroundColour(wxColour(200, 205, 215));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(title, 0, wxALL, 20);
+    sizer->Add(note, 0, wxLEFT | wxRIGHT, 20);
+    panel->SetSizer(sizer);
+    return panel;
+}
+
+} // namespace
+
+wxWindow* kwxMakePluginGui(wxWindow* hostingWindow, II_miscNativeAccess* engine)
+{
+    if (hostingWindow == nullptr)
+        return nullptr;
+    if (engine != nullptr) {
+        const std::size_t before = hostingWindow->GetChildren().size();
+        // The engine builds its GUI as a child of the hosting window (or hands
+        // back the one it has); it is the newest child then.
+        if (engine->createGUI(hostingWindow) != nullptr && hostingWindow->GetChildren().size() > before)
+            return hostingWindow->GetChildren().back();
+    }
+    return placeholder(hostingWindow);
+}

@@ -1,0 +1,43 @@
+#!/bin/sh
+# Shows the plug-in's UI in a jalv host under the current X display, against
+# the JACK server of run-with-jack.sh, and checks that our hosting window was
+# made: inside jalv's window (wrapped) or as a window of its own (floating).
+#   jalv-ui-check.sh LV2_PATH JALV wrapped|floating SHOTTOOL [SCREENSHOT.png]
+set -u
+lv2path=$1 jalv=$2 style=$3 shottool=$4 shot=${5:-}
+[ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
+mkdir -p "$(dirname "${shot:-/tmp/x}")"
+shared=$(mktemp -d "${TMPDIR:-/tmp}/kwx-jalv-ui.XXXXXX")
+out="$shared/jalv.out"
+if [ "$style" = floating ]; then
+    printf '[options]\nau_override_style_2 = true\nau_standard_style = false\nau_em_move_style = true\n' \
+        >"$shared/options.ini"
+fi
+LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s urn:tarvex:korvanti-lxpr:lv2:stereo \
+    >"$out" 2>&1 &
+pid=$!
+found=0
+tries=0
+while [ $tries -lt 100 ]; do
+    if [ "$style" = wrapped ]; then
+        xwininfo -root -tree 2>/dev/null | grep -q '"kwxMacTlwHook"' && found=1
+    else
+        xwininfo -root -tree 2>/dev/null | grep -q '"kwxMacTLW"' && found=1
+    fi
+    [ $found = 1 ] && break
+    tries=$((tries + 1))
+    sleep 0.2
+done
+sleep 1
+xwininfo -root -tree | grep -E '"kwxMacTlwHook"|"kwxMacTLW"'
+if [ -n "$shot" ]; then
+    "$shottool" --root-shot "$shot"
+fi
+alive=0
+kill -0 $pid 2>/dev/null && alive=1
+kill $pid 2>/dev/null
+wait $pid 2>/dev/null
+rm -rf "$shared"
+echo "window_found=$found"
+echo "host_alive=$alive"
+[ $found = 1 ] && [ $alive = 1 ]

@@ -1,0 +1,280 @@
+// Our own LV2 UI host: the plug-in loaded by lilv, the UI library of the
+// bundle loaded with dlopen, given a parent X window, the plug-in object and
+// host functions that record what the UI asks for. Each test runs in a
+// process of its own (the toolkit starts once per process).
+#include "kwxLv2LilvHost.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <lv2/data-access/data-access.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace kwxlv2test;
+
+struct Recorder
+{
+    std::vector<std::pair<uint32_t, float>> writes;
+    std::vector<std::pair<uint32_t, bool>> touches;
+    std::vector<std::pair<int, int>> resizes;
+};
+
+void writePort(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+{
+    if (size == sizeof(float) && protocol == 0)
+        static_cast<Recorder*>(c)->writes.emplace_back(port, *static_cast<const float*>(buffer));
+}
+
+int resizeUi(LV2UI_Feature_Handle h, int width, int height)
+{
+    static_cast<Recorder*>(h)->resizes.emplace_back(width, height);
+    return 0;
+}
+
+void touchPort(LV2UI_Feature_Handle h, uint32_t port, bool grabbed)
+{
+    static_cast<Recorder*>(h)->touches.emplace_back(port, grabbed);
+}
+
+class Lv2UiHost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* d = std::getenv("DISPLAY");
+        if (d == nullptr || *d == '\0')
+            GTEST_SKIP() << "no X display";
+        setenv("GDK_BACKEND", "x11", 1);
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        // Asking about a window the UI destroyed is an answer, not a failure.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 300, 200, 0, 0, 0x707880);
+        XMapWindow(display, parent);
+        XSync(display, False);
+        uiLibrary = dlopen(KWX_TEST_LV2_PATH "/korvanti.lv2/" KWX_LV2_UI_BINARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(uiLibrary, nullptr) << dlerror();
+        const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(uiLibrary, "lv2ui_descriptor"));
+        ASSERT_NE(entry, nullptr);
+        ui = entry(0);
+        ASSERT_NE(ui, nullptr);
+        EXPECT_STREQ(ui->URI, KWX_LV2_UI_URI);
+        EXPECT_EQ(entry(1), nullptr);
+        plugin = std::make_unique<Instance>(world, world.stereo, 256);
+        ASSERT_TRUE(plugin->valid());
+        dataAccess.data_access = lilv_instance_get_descriptor(plugin->instance)->extension_data;
+        resize = {&recorder, &resizeUi};
+        touch = {&recorder, &touchPort};
+        instanceFeature = {LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(plugin->instance)};
+        dataFeature = {LV2_DATA_ACCESS_URI, &dataAccess};
+        parentFeature = {LV2_UI__parent, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent))};
+        resizeFeature = {LV2_UI__resize, &resize};
+        touchFeature = {LV2_UI__touch, &touch};
+    }
+    void TearDown() override
+    {
+        // A failed check left the UI open: close it, so the toolkit ends.
+        if (openHandle != nullptr)
+            ui->cleanup(openHandle);
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    LV2UI_Handle open(std::vector<const LV2_Feature*> features)
+    {
+        features.push_back(nullptr);
+        openHandle = ui->instantiate(ui, KWX_LV2_STEREO_URI, KWX_TEST_LV2_PATH "/korvanti.lv2/", &writePort,
+                                     &recorder, &widget, features.data());
+        return openHandle;
+    }
+    void closeUi(LV2UI_Handle handle)
+    {
+        ui->cleanup(handle);
+        if (handle == openHandle)
+            openHandle = nullptr;
+    }
+    LV2UI_Handle openFull()
+    {
+        return open({&instanceFeature, &dataFeature, &parentFeature, &resizeFeature, &touchFeature});
+    }
+
+    // Idle calls for a while, as a host's UI timer makes them.
+    void idleFor(LV2UI_Handle handle, int ms)
+    {
+        const auto* idle = static_cast<const LV2UI_Idle_Interface*>(ui->extension_data(LV2_UI__idleInterface));
+        ASSERT_NE(idle, nullptr);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            EXPECT_EQ(idle->idle(handle), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        XSync(display, False);
+    }
+
+    std::vector<::Window> childrenOfParent()
+    {
+        ::Window root = 0, up = 0, *children = nullptr;
+        unsigned count = 0;
+        std::vector<::Window> out;
+        if (XQueryTree(display, parent, &root, &up, &children, &count) && children != nullptr) {
+            out.assign(children, children + count);
+            XFree(children);
+        }
+        return out;
+    }
+
+    World world;
+    std::unique_ptr<Instance> plugin;
+    Display* display = nullptr;
+    ::Window parent = 0;
+    void* uiLibrary = nullptr;
+    const LV2UI_Descriptor* ui = nullptr;
+    LV2UI_Widget widget = nullptr;
+    LV2UI_Handle openHandle = nullptr;
+    Recorder recorder;
+    LV2_Extension_Data_Feature dataAccess{};
+    LV2UI_Resize resize{};
+    LV2UI_Touch touch{};
+    LV2_Feature instanceFeature{}, dataFeature{}, parentFeature{}, resizeFeature{}, touchFeature{};
+};
+
+TEST_F(Lv2UiHost, WithoutInstanceAccessTheUiRefusesAndMakesNoWindow)
+{
+    for (const auto& features : {std::vector<const LV2_Feature*>{&dataFeature, &parentFeature, &resizeFeature},
+                                 std::vector<const LV2_Feature*>{&instanceFeature, &parentFeature}}) {
+        EXPECT_EQ(open(features), nullptr);
+        XSync(display, False);
+        EXPECT_TRUE(childrenOfParent().empty());
+        EXPECT_TRUE(recorder.resizes.empty());
+    }
+}
+
+TEST_F(Lv2UiHost, TheWindowIsMadeInTheParentAtTheGuiSize)
+{
+    LV2UI_Handle handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    idleFor(handle, 300);
+    const wxSize gui = plugin->engine()->getGUISize();
+    EXPECT_EQ(recorder.resizes, (std::vector<std::pair<int, int>>{{gui.GetWidth(), gui.GetHeight()}}));
+    const std::vector<::Window> kids = childrenOfParent();
+    ASSERT_EQ(kids.size(), 1u);
+    EXPECT_EQ(kids[0], static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, kids[0], &a);
+    EXPECT_EQ(std::make_tuple(a.x, a.y, a.width, a.height), std::make_tuple(0, 0, gui.GetWidth(), gui.GetHeight()));
+    EXPECT_EQ(a.map_state, IsViewable);
+    closeUi(handle);
+    XSync(display, False);
+    EXPECT_TRUE(childrenOfParent().empty());
+}
+
+// The options choose the floating window: a top-level of its own, transient
+// for the host's window, never inside it.
+TEST_F(Lv2UiHost, OptionsChooseTheFloatingWindow)
+{
+    const char* shared = std::getenv("KORVANTI_SHARED_DIR");
+    ASSERT_NE(shared, nullptr);
+    std::ofstream(std::string(shared) + "/options.ini")
+        << "[options]\nau_override_style_2 = true\nau_standard_style = false\n";
+    LV2UI_Handle handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    idleFor(handle, 300);
+    EXPECT_TRUE(childrenOfParent().empty());
+    const auto own = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
+    ::Window transientFor = 0;
+    EXPECT_TRUE(XGetTransientForHint(display, own, &transientFor));
+    EXPECT_EQ(transientFor, parent);
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display, own, &a));
+    EXPECT_EQ(a.map_state, IsViewable);
+    const wxSize gui = plugin->engine()->getGUISize();
+    EXPECT_EQ(std::make_pair(a.width, a.height), std::make_pair(gui.GetWidth(), gui.GetHeight()));
+    closeUi(handle);
+    XSync(display, False);
+    EXPECT_FALSE(XGetWindowAttributes(display, own, &a) != 0 && a.map_state == IsViewable);
+}
+
+// The engine's reports reach the host's write function on the parameter's
+// control port: a whole number a tenth above itself, a switch as 1 or 0, with
+// the edit gesture's begin and end through ui:touch.
+TEST_F(Lv2UiHost, ReportedParametersWriteThePortsThroughTheHost)
+{
+    LV2UI_Handle handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    idleFor(handle, 100);
+    II_miscNativeAccess* engine = plugin->engine();
+    const kwxLv2FilterObject* filter = plugin->filterObject();
+    LV2_Handle h = lilv_instance_get_handle(plugin->instance);
+    // The first identifier the engine reports for a host parameter.
+    int id = -1;
+    for (int candidate = 0; candidate < 1000 && id < 0; ++candidate) {
+        recorder.writes.clear();
+        engine->automationToHost(candidate, 7);
+        if (!recorder.writes.empty())
+            id = candidate;
+    }
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(recorder.writes.size(), 1u);
+    const uint32_t port = recorder.writes[0].first;
+    EXPECT_EQ(recorder.writes[0].second, 7.1f);
+    bool known = false;
+    for (int index = 0; index < engine->getAutomatableParameters(); ++index)
+        known = known || filter->controlPort(h, index) == port;
+    EXPECT_TRUE(known) << port;
+
+    recorder.writes.clear();
+    recorder.touches.clear();
+    engine->beginEditGesture();
+    engine->automationToHost(id, true);
+    engine->automationToHost(id, false);
+    engine->automationToHost(id, 2);
+    engine->automationToHost(id, 3.5f); // a drag's first change opens the gesture
+    engine->endEditGesture();
+    EXPECT_EQ(recorder.writes,
+              (std::vector<std::pair<uint32_t, float>>{{port, 1.0f}, {port, 0.0f}, {port, 2.1f}, {port, 3.5f}}));
+    EXPECT_EQ(recorder.touches, (std::vector<std::pair<uint32_t, bool>>{{port, true}, {port, false}}));
+    closeUi(handle);
+    // Withdrawn: later reports go nowhere.
+    recorder.writes.clear();
+    engine->automationToHost(id, 7);
+    EXPECT_TRUE(recorder.writes.empty());
+}
+
+// The host cleans the plug-in up first: the plug-in unhooks the GUI, the UI's
+// own cleanup then touches nothing of the plug-in.
+TEST_F(Lv2UiHost, BothClosingOrders)
+{
+    LV2UI_Handle first = openFull();
+    ASSERT_NE(first, nullptr);
+    idleFor(first, 200);
+    plugin.reset();
+    XSync(display, False);
+    EXPECT_TRUE(childrenOfParent().empty());
+    closeUi(first);
+
+    plugin = std::make_unique<Instance>(world, world.stereo, 256);
+    instanceFeature.data = lilv_instance_get_handle(plugin->instance);
+    LV2UI_Handle second = openFull();
+    ASSERT_NE(second, nullptr);
+    idleFor(second, 200);
+    EXPECT_EQ(childrenOfParent().size(), 1u);
+    closeUi(second);
+    plugin.reset();
+    XSync(display, False);
+    EXPECT_TRUE(childrenOfParent().empty());
+}
+
+} // namespace

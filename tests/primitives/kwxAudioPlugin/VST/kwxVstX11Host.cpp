@@ -1,0 +1,315 @@
+// A plain Xlib VST host for the editor tests: a top-level window on its own X
+// connection, libKorvantiVST.so loaded with dlopen, the editor opened on the
+// window and driven by editor idle calls. It prints its findings as key=value.
+//   kwx_vst_x11host LIBRARY PRODUCT VSTVERSION [offset-y=N] [override=TEXT]
+//                   [shot=PATH] [effect-first]
+//   kwx_vst_x11host --root-shot PATH
+#include "kwxVstTestHost.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Entry = kwxVstEffectRecord* (*)(kwxVstHostCallback);
+constexpr std::int32_t kVendorRequest = 0x19742009;
+
+Display* g_display = nullptr;
+kwxVstEffectRecord* g_effect = nullptr;
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Editor idle calls every 16 ms, as a host's UI timer makes them.
+void runFor(int ms)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (msSince(start) < ms) {
+        kwxVstDispatch(g_effect, kwxVstEffEditIdle);
+        usleep(16000);
+    }
+    XSync(g_display, False);
+}
+
+bool rootRect(::Window w, int& x, int& y, int& width, int& height, bool& viewable)
+{
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(g_display, w, &a) == 0)
+        return false;
+    ::Window child = 0;
+    XTranslateCoordinates(g_display, w, a.root, 0, 0, &x, &y, &child);
+    width = a.width;
+    height = a.height;
+    viewable = a.map_state == IsViewable;
+    return true;
+}
+
+std::vector<::Window> childrenOf(::Window w)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<::Window> out;
+    if (XQueryTree(g_display, w, &root, &parent, &children, &count) && children != nullptr) {
+        out.assign(children, children + count);
+        XFree(children);
+    }
+    return out;
+}
+
+bool viewable(::Window w)
+{
+    XWindowAttributes a{};
+    return XGetWindowAttributes(g_display, w, &a) != 0 && a.map_state == IsViewable;
+}
+
+// A top-level transient for the host, shown or not yet.
+::Window findTransient(::Window host)
+{
+    for (::Window w : childrenOf(DefaultRootWindow(g_display))) {
+        ::Window transientFor = 0;
+        if (w != host && XGetTransientForHint(g_display, w, &transientFor) && transientFor == host)
+            return w;
+    }
+    return 0;
+}
+
+// The editor's window: inside the host's window (wrapped) or a viewable
+// top-level transient for it (floating).
+::Window findEditor(::Window host, bool& wrapped)
+{
+    for (::Window w : childrenOf(host))
+        if (viewable(w)) {
+            wrapped = true;
+            return w;
+        }
+    for (::Window w : childrenOf(DefaultRootWindow(g_display))) {
+        ::Window transientFor = 0;
+        if (w != host && XGetTransientForHint(g_display, w, &transientFor) && transientFor == host && viewable(w)) {
+            wrapped = false;
+            return w;
+        }
+    }
+    return 0;
+}
+
+bool hasNetState(::Window w, const char* stateName)
+{
+    const Atom property = XInternAtom(g_display, "_NET_WM_STATE", False);
+    const Atom wanted = XInternAtom(g_display, stateName, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(g_display, w, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data)
+            == Success
+        && data != nullptr) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            found = found || atoms[i] == wanted;
+        XFree(data);
+    }
+    return found;
+}
+
+bool writeRootPng(const char* path)
+{
+    const ::Window root = DefaultRootWindow(g_display);
+    XWindowAttributes a{};
+    XGetWindowAttributes(g_display, root, &a);
+    XImage* image = XGetImage(g_display, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        XDestroyImage(image);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        XDestroyImage(image);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, a.width, a.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(a.width) * 3);
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            row[x * 3 + 0] = static_cast<png_byte>((pixel & image->red_mask) >> 16);
+            row[x * 3 + 1] = static_cast<png_byte>((pixel & image->green_mask) >> 8);
+            row[x * 3 + 2] = static_cast<png_byte>(pixel & image->blue_mask);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    XDestroyImage(image);
+    return true;
+}
+
+::Window makeHost(int x, int y, int w, int h)
+{
+    const int screen = DefaultScreen(g_display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = 0x707880;
+    ::Window window = XCreateWindow(g_display, RootWindow(g_display, screen), x, y, w, h, 0, CopyFromParent,
+                                    InputOutput, CopyFromParent, CWBackPixel, &attributes);
+    XStoreName(g_display, window, "Korvanti VST test host");
+    XMapWindow(g_display, window);
+    XSync(g_display, False);
+    return window;
+}
+
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // kwx_vst_x11host --root-shot PATH: only a screenshot of the root window.
+    if (argc == 3 && std::strcmp(argv[1], "--root-shot") == 0) {
+        g_display = XOpenDisplay(nullptr);
+        const bool ok = g_display != nullptr && writeRootPng(argv[2]);
+        std::printf("screenshot=%d\n", ok ? 1 : 0);
+        return ok ? 0 : 1;
+    }
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s LIBRARY PRODUCT VSTVERSION [offset-y=N] [override=TEXT] [shot=PATH] "
+                             "[effect-first]\n", argv[0]);
+        return 2;
+    }
+    std::string shot, overrides;
+    bool effectFirst = false;
+    float offsetY = 0.0f;
+    bool setOffsetY = false;
+    for (int i = 4; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("offset-y=", 0) == 0) {
+            offsetY = std::strtof(a.c_str() + 9, nullptr);
+            setOffsetY = true;
+        } else if (a.rfind("override=", 0) == 0)
+            overrides = a.substr(9);
+        else if (a.rfind("shot=", 0) == 0)
+            shot = a.substr(5);
+        else if (a == "effect-first")
+            effectFirst = true;
+    }
+    g_display = XOpenDisplay(nullptr);
+    if (g_display == nullptr) {
+        std::printf("no_display=1\n");
+        return 3;
+    }
+    XSetErrorHandler(ignoreErrors);
+
+    kwxVstTestHost host;
+    host.product = argv[2];
+    host.version = std::atoi(argv[3]);
+    void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+        std::printf("dlopen_error=%s\n", dlerror());
+        return 4;
+    }
+    const auto entry = reinterpret_cast<Entry>(dlsym(lib, "VSTPluginMain"));
+    g_effect = entry != nullptr ? entry(&kwxVstTestHost::callback) : nullptr;
+    if (g_effect == nullptr) {
+        std::printf("effect=none\n");
+        return 5;
+    }
+    kwxVstDispatch(g_effect, kwxVstEffOpen);
+    if (setOffsetY)
+        kwxVstDispatch(g_effect, kwxVstEffVendorSpecific, kVendorRequest, 1, nullptr, offsetY);
+    if (!overrides.empty())
+        kwxVstDispatch(g_effect, kwxVstEffVendorSpecific, kVendorRequest, 4, overrides.data());
+
+    kwxVstRect* rect = nullptr;
+    kwxVstDispatch(g_effect, kwxVstEffEditGetRect, 0, 0, &rect);
+    if (rect != nullptr)
+        std::printf("rect_before_open=%d,%d,%d,%d\n", rect->top, rect->left, rect->bottom, rect->right);
+    // A redraw request before there is a GUI does nothing.
+    kwxVstRect area{0, 0, 50, 50};
+    kwxVstDispatch(g_effect, kwxVstEffVendorSpecific, kVendorRequest, 2, &area);
+    std::printf("draw_before_gui=done\n");
+
+    const ::Window hostWindow = makeHost(20, 30, 300, 200);
+    const std::intptr_t opened = kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
+                                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
+    std::printf("opened=%ld\n", static_cast<long>(opened));
+    // Where a floating editor is placed, before following the host can move it.
+    if (const ::Window placed = findTransient(hostWindow); placed != 0) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(g_display, placed, &a);
+        std::printf("placed_offset=%d,%d\n", a.x - 20, a.y - 30);
+    }
+    ::Window editor = 0;
+    bool wrapped = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (editor == 0 && msSince(start) < 5000) {
+        runFor(20);
+        editor = findEditor(hostWindow, wrapped);
+    }
+    runFor(300);
+    if (editor == 0) {
+        std::printf("style=none\n");
+    } else {
+        std::printf("style=%s\n", wrapped ? "wrapped" : "floating");
+        std::printf("above=%d\n", hasNetState(editor, "_NET_WM_STATE_ABOVE") ? 1 : 0);
+        int hx = 0, hy = 0, hw = 0, hh = 0, ex = 0, ey = 0, ew = 0, eh = 0;
+        bool hv = false, ev = false;
+        rootRect(hostWindow, hx, hy, hw, hh, hv);
+        rootRect(editor, ex, ey, ew, eh, ev);
+        std::printf("editor_size=%dx%d\n", ew, eh);
+        std::printf("editor_offset=%d,%d\n", ex - hx, ey - hy);
+        if (!shot.empty())
+            std::printf("screenshot=%d\n", writeRootPng(shot.c_str()) ? 1 : 0);
+        // The effect's redraw request over the open GUI.
+        kwxVstDispatch(g_effect, kwxVstEffVendorSpecific, kVendorRequest, 2, &area);
+        runFor(50);
+        std::printf("draw_while_open=done\n");
+        if (!wrapped) {
+            // Emulated movements: the editor follows the host by itself.
+            XMoveWindow(g_display, hostWindow, 200, 100);
+            XSync(g_display, False);
+            runFor(400);
+            int nx = 0, ny = 0;
+            rootRect(hostWindow, hx, hy, hw, hh, hv);
+            rootRect(editor, nx, ny, ew, eh, ev);
+            std::printf("follows=%d\n", nx - hx == ex - 20 && ny - hy == ey - 30 && (nx != ex || ny != ey) ? 1 : 0);
+        }
+    }
+    if (effectFirst) {
+        kwxVstDispatch(g_effect, kwxVstEffClose);
+        XSync(g_display, False);
+        std::printf("editor_after_effect_close=%s\n", editor != 0 && viewable(editor) ? "shown" : "gone");
+    } else {
+        kwxVstDispatch(g_effect, kwxVstEffEditClose);
+        kwxVstDispatch(g_effect, kwxVstEffEditClose);
+        XSync(g_display, False);
+        std::printf("editor_after_close=%s\n", editor != 0 && viewable(editor) ? "shown" : "gone");
+        std::printf("host_children_after_close=%zu\n", childrenOf(hostWindow).size());
+        kwxVstDispatch(g_effect, kwxVstEffClose);
+    }
+    std::printf("survived=1\n");
+    dlclose(lib);
+    XCloseDisplay(g_display);
+    return 0;
+}

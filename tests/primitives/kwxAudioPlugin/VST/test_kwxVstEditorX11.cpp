@@ -1,0 +1,163 @@
+// The editor of the built libKorvantiVST.so in a plain X11 host (our
+// kwx_vst_x11host, one process per case): the window style chosen by the host
+// identity, the options and the override text, the effect's y offset, the
+// size reported before opening, closing twice and closing the effect first.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool haveDisplay()
+{
+    const char* d = std::getenv("DISPLAY");
+    return d != nullptr && *d != '\0';
+}
+
+std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs the host in a shared directory of its own holding the options text;
+// returns its key=value findings.
+std::map<std::string, std::string> runHost(const std::string& options, const std::string& args)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kwx_vst_x11_" + std::to_string(getpid()) + "_"
+                                                  + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    if (!options.empty())
+        std::ofstream(dir / "options.ini") << options;
+    const std::string command = "KORVANTI_SHARED_DIR=" + quote(dir.string()) + " KORVANTI_DATA_DIR="
+                                + quote(KVN_TEST_DATA_DIR) + " GDK_BACKEND=x11 " + quote(KWX_VST_X11HOST) + " "
+                                + quote(KWX_VST_LIBRARY) + " " + args + " 2>/dev/null";
+    std::map<std::string, std::string> out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string l(line);
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
+            l.pop_back();
+        const auto eq = l.find('=');
+        if (eq != std::string::npos)
+            out[l.substr(0, eq)] = l.substr(eq + 1);
+    }
+    out["exit"] = std::to_string(pclose(pipe));
+    std::filesystem::remove_all(dir);
+    return out;
+}
+
+struct StyleCase
+{
+    const char* name;
+    const char* args;     // product, VST version, extras
+    const char* options;  // options.ini text
+    const char* style;    // "wrapped" or "floating"
+    const char* placed;   // floating only: offset from the host at creation
+    const char* follows;  // floating only: "1" with emulated movements
+};
+
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
+
+const char* kOverrideOptions = "[options]\nvst_override_style_2 = true\nvst_standard_style = false\n";
+
+const StyleCase kStyleCases[] = {
+    {"OtherHostWraps", "'Somehost' 2400 offset-y=4", "", "wrapped", nullptr, nullptr},
+    {"OptionsIgnoredWithoutSwitch", "'Somehost' 2400", "[options]\nvst_standard_style = false\n", "wrapped",
+     nullptr, nullptr},
+    {"TrackhostFloatsAndFollows", "'Trackhost 7' 2400 offset-y=4", "", "floating", "0,4", "1"},
+    {"StudiohostBelow24FloatsAndFollows", "'Mystudiohost' 2300 offset-y=4", "", "floating", "0,4", "1"},
+    {"Studiohost24FloatsStillAtNine", "'Mystudiohost' 2400 offset-y=4", "", "floating", "0,9", "0"},
+    {"OptionsFloatWithoutMovements", "'Somehost' 2400", kOverrideOptions, "floating", "0,0", "0"},
+    {"OverrideTextStayOnTopAlone", "'Trackhost 7' 2400 override=bStayOnTop", "", "floating", "0,0", "0"},
+};
+
+class VstEditorX11 : public ::testing::TestWithParam<StyleCase>
+{
+};
+
+TEST_P(VstEditorX11, WindowStyle)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+    const StyleCase& c = GetParam();
+    auto r = runHost(c.options, c.args);
+    ASSERT_EQ(r["survived"], "1") << "exit " << r["exit"];
+    // (top, left, bottom, right) = (0, 0, GUI height, GUI width), and the
+    // editor's window has that size.
+    int top = -1, left = -1, height = 0, width = 0;
+    ASSERT_EQ(std::sscanf(r["rect_before_open"].c_str(), "%d,%d,%d,%d", &top, &left, &height, &width), 4);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(left, 0);
+    EXPECT_GT(width, 100);
+    EXPECT_GT(height, 100);
+    EXPECT_EQ(r["opened"], "1");
+    EXPECT_EQ(r["style"], c.style);
+    EXPECT_EQ(r["above"], "1");
+    EXPECT_EQ(r["editor_size"], std::to_string(width) + "x" + std::to_string(height));
+    EXPECT_EQ(r["draw_while_open"], "done");
+    if (std::string(c.style) == "wrapped") {
+        EXPECT_EQ(r["editor_offset"], "0,0");
+    } else {
+        EXPECT_EQ(r["placed_offset"], c.placed);
+        EXPECT_EQ(r["follows"], c.follows);
+    }
+    EXPECT_EQ(r["editor_after_close"], "gone");
+    EXPECT_EQ(r["host_children_after_close"], "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, VstEditorX11, ::testing::ValuesIn(kStyleCases),
+                         [](const ::testing::TestParamInfo<StyleCase>& info) { return info.param.name; });
+
+TEST(VstEditorX11Close, ClosingTheEffectWithTheEditorOpenClosesTheWindow)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+    for (const char* args : {"'Somehost' 2400 effect-first", "'Trackhost 7' 2400 effect-first"}) {
+        auto r = runHost("", args);
+        EXPECT_EQ(r["opened"], "1") << args;
+        EXPECT_EQ(r["editor_after_effect_close"], "gone") << args;
+        EXPECT_EQ(r["survived"], "1") << args;
+        EXPECT_EQ(r["exit"], "0") << args;
+    }
+}
+
+TEST(VstEditorX11Close, DrawBeforeTheGuiAndClosingTwiceDoNothing)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+    auto r = runHost("", "'Somehost' 2400");
+    EXPECT_EQ(r["draw_before_gui"], "done");
+    EXPECT_EQ(r["editor_after_close"], "gone");
+    EXPECT_EQ(r["exit"], "0");
+}
+
+// The screenshots of the editor, wrapped and floating.
+TEST(VstEditorX11Shots, WrappedAndFloating)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+    std::filesystem::create_directories(KWX_SCREENSHOT_DIR);
+    const std::string dir = KWX_SCREENSHOT_DIR;
+    auto w = runHost("", "'Somehost' 2400 shot=" + quote(dir + "/vst-editor-wrapped.png"));
+    EXPECT_EQ(w["screenshot"], "1");
+    auto f = runHost("", "'Trackhost 7' 2400 shot=" + quote(dir + "/vst-editor-floating.png"));
+    EXPECT_EQ(f["screenshot"], "1");
+}
+
+} // namespace
