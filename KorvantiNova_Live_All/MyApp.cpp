@@ -8,6 +8,7 @@
 #include "kwxLiveSettings.h"
 #include "kwxLiveState.h"
 #include "kwxMessage.h"
+#include "kwxMessageBox.h"
 #include "mainFrame.h"
 #include "ulxLog.h"
 #include "wxPanelDiscrete.h"
@@ -83,6 +84,7 @@ bool MyApp::OnInit()
 
     // The rack window, its skin and message boxes come from the product's GUI.
     kvnInstallProductGui();
+    kwxMessageInstallBox();
     createOurNativePlug(&wrapper);
     II_miscNativeAccess* engine = wrapper.getCurrentEngine();
     if (engine == nullptr) {

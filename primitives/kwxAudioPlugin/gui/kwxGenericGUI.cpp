@@ -6,6 +6,7 @@
 #include "kwxFileDropTarget.h"
 #include "kwxGuiThreadPost.h"
 #include "kwxMessage.h"
+#include "kwxMessageBox.h"
 #include "kwxMessageDialog.h"
 #include "kwxModulePanel.h"
 #include "kwxModulePanelBridge.h"
@@ -521,6 +522,8 @@ void hookDestroyGui(kwxGenericGUI* gui)
 
 void kwxInstallGuiShell()
 {
+    // Messages raised outside a rack window still reach the user as a box.
+    kwxMessageInstallBox();
     kwxModulePanelHooks panels = kwxGetModulePanelHooks();
     panels.destroyPanel = &hookDestroyPanel;
     panels.reflectPreset = &hookReflect;

@@ -3,6 +3,7 @@
 // application per binary, knob images drawn here (so the tests need no skin
 // generator), and a modal-dialog hook that answers message boxes.
 #include "kwxDirectories.h"
+#include "kwxMessageBox.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -24,6 +25,7 @@ public:
     bool OnInit() override
     {
         wxInitAllImageHandlers();
+        kwxMessageInstallBox();
         return true;
     }
 };
