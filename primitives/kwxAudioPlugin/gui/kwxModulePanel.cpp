@@ -267,7 +267,9 @@ void kwxModulePanel::destroyPanel(kwxModulePanel* panel)
     });
 }
 
-bool kwxModulePanel::paramToCore(int id, float value, bool reportToHost)
+// Float, integer and switch values take the same way to the core and the host.
+template <typename V>
+bool kwxModulePanel::sendParam(int id, V value, bool reportToHost)
 {
     m_iLastParamId = id;
     if (m_bDetached.load())
@@ -282,35 +284,9 @@ bool kwxModulePanel::paramToCore(int id, float value, bool reportToHost)
     return handled;
 }
 
-bool kwxModulePanel::paramToCore(int id, int value, bool reportToHost)
-{
-    m_iLastParamId = id;
-    if (m_bDetached.load())
-        return false;
-    bool handled = false;
-    if (m_pCore != nullptr)
-        handled = m_pCore->paramToCore(id, value);
-    else if (m_pEngine != nullptr)
-        handled = m_pEngine->paramToCoreDefault(id, value);
-    if (reportToHost && m_pEngine != nullptr)
-        return m_pEngine->automationToHost(id, value);
-    return handled;
-}
-
-bool kwxModulePanel::paramToCore(int id, bool value, bool reportToHost)
-{
-    m_iLastParamId = id;
-    if (m_bDetached.load())
-        return false;
-    bool handled = false;
-    if (m_pCore != nullptr)
-        handled = m_pCore->paramToCore(id, value);
-    else if (m_pEngine != nullptr)
-        handled = m_pEngine->paramToCoreDefault(id, value);
-    if (reportToHost && m_pEngine != nullptr)
-        return m_pEngine->automationToHost(id, value);
-    return handled;
-}
+bool kwxModulePanel::paramToCore(int id, float value, bool reportToHost) { return sendParam(id, value, reportToHost); }
+bool kwxModulePanel::paramToCore(int id, int value, bool reportToHost) { return sendParam(id, value, reportToHost); }
+bool kwxModulePanel::paramToCore(int id, bool value, bool reportToHost) { return sendParam(id, value, reportToHost); }
 
 bool kwxModulePanel::paramToCore(int id, const wxString& value, bool)
 {

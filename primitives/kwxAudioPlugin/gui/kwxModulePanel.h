@@ -87,6 +87,8 @@ protected:
     void OnInsertModuleLast(wxCommandEvent& event);
     // Ensures a window exists (a panel without an XRC panel gets a plain one).
     void createPlainWindow(const wxSize& size);
+    template <typename V>
+    bool sendParam(int id, V value, bool reportToHost);
 
     kwxGenericGUI* m_pMainGUI;
     kwxBitmap* m_pBackground = nullptr;
