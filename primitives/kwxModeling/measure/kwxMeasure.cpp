@@ -47,18 +47,20 @@ private:
     kwxSafeStorage<float> m_storage;
 };
 
-// The engine's skip counter, raised for the life of the object or until release.
-class SkipHold
+// A pair of engine calls (skip counter up and down, engine lock in and out)
+// held for the life of the object or until release, on every path out.
+template <auto Enter, auto Leave>
+class CoreHold
 {
 public:
-    SkipHold() = default;
-    explicit SkipHold(II_miscCoreAccess* core) { engage(core); }
-    ~SkipHold() { release(); }
-    SkipHold(const SkipHold&) = delete;
-    SkipHold& operator=(const SkipHold&) = delete;
+    CoreHold() = default;
+    explicit CoreHold(II_miscCoreAccess* core) { engage(core); }
+    ~CoreHold() { release(); }
+    CoreHold(const CoreHold&) = delete;
+    CoreHold& operator=(const CoreHold&) = delete;
     void engage(II_miscCoreAccess* core)
     {
-        core->doSkipProcessing();
+        (core->*Enter)();
         m_core = core;
     }
     void release()
@@ -66,7 +68,7 @@ public:
         if (m_core != nullptr) {
             II_miscCoreAccess* core = m_core;
             m_core = nullptr;
-            core->dontSkipProcessing();
+            (core->*Leave)();
         }
     }
 
@@ -74,32 +76,8 @@ private:
     II_miscCoreAccess* m_core = nullptr;
 };
 
-// The engine lock, held for the life of the object or until release.
-class LockHold
-{
-public:
-    LockHold() = default;
-    explicit LockHold(II_miscCoreAccess* core) { engage(core); }
-    ~LockHold() { release(); }
-    LockHold(const LockHold&) = delete;
-    LockHold& operator=(const LockHold&) = delete;
-    void engage(II_miscCoreAccess* core)
-    {
-        core->enterGUISection();
-        m_core = core;
-    }
-    void release()
-    {
-        if (m_core != nullptr) {
-            II_miscCoreAccess* core = m_core;
-            m_core = nullptr;
-            core->leaveGUISection();
-        }
-    }
-
-private:
-    II_miscCoreAccess* m_core = nullptr;
-};
+using SkipHold = CoreHold<&II_miscCoreAccess::doSkipProcessing, &II_miscCoreAccess::dontSkipProcessing>;
+using LockHold = CoreHold<&II_miscCoreAccess::enterGUISection, &II_miscCoreAccess::leaveGUISection>;
 
 bool usableRate(float rate)
 {
