@@ -31,7 +31,7 @@ endif()
 if(KWX_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
-    add_compile_definitions(KWX_SANITIZER_BUILD=1)
+    add_compile_definitions(KWX_SANITIZER_BUILD=1 KWX_TSAN_BUILD=1)
 endif()
 
 find_package(Threads REQUIRED)

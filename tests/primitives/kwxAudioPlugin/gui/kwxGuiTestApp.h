@@ -34,7 +34,9 @@ inline bool& guiUp()
 
 inline void startApp(const char* name)
 {
-#ifndef KWX_SANITIZER_BUILD
+    // ASan would count the toolkit's own allocations as leaks; ThreadSanitizer
+    // runs the GUI, to check what reaches it from other threads.
+#if !defined(KWX_SANITIZER_BUILD) || defined(KWX_TSAN_BUILD)
     if (guiUp() || (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr))
         return;
     wxApp::SetInstance(new TestApp);
