@@ -2,7 +2,7 @@
 // What a skinned slider of a circuit-part editor holds, without the window:
 // its range, taper, read-out format, enabled state and value, and the variable
 // it writes through. An editor core owns one per slider; the dialog builds the
-// control from the spec, forwards every value the user sets to the core and
+// control from the slider description, forwards every value the user sets to the core and
 // shows what the core's slider then holds.
 #include <string>
 
