@@ -343,6 +343,14 @@ int main(int argc, char** argv)
                 d->setText("Program 3: Lead", 1);
                 d->setText("Bank: Factory", 2);
             }
+            // The drop-downs show program names, as in the chain header.
+            const char* programs[] = {"Clean Studio", "Crunch", "Lead Stack", "High Gain"};
+            for (const char* name :
+                 {"IDS_GALLERY_DROPDOWN_PLAIN", "IDS_GALLERY_DROPDOWN_EDITABLE", "IDS_GALLERY_DROPDOWN_DISABLED"})
+                if (auto* d = dynamic_cast<kwxDropDown*>(panel->FindWindow(XRCID(name)))) {
+                    for (int i = 0; i < 4; ++i)
+                        d->AppendRegular(programs[i], i + 1, i == 2);
+                }
             pump(300);
             Shot shot;
             shot.name = "gallery-knobs";
