@@ -94,6 +94,26 @@ bool kwxFilmStripImages::load(const wxString& folder, int type, int alternativeT
     return frameCount > 0;
 }
 
+bool kwxFilmStripImages::loadFace(const wxString& folder, int type, int alternativeType, float colorDepth,
+                                  float placement, bool faceSizeFromBackground, int& width, int& height)
+{
+    if (!load(folder, type, alternativeType, colorDepth, placement, faceSizeFromBackground))
+        return false;
+    width = frame.x;
+    height = frame.y;
+    return true;
+}
+
+void kwxFilmStripImages::follow(const wxWindow* w, float& placement, bool& moved, float colorDepth)
+{
+    const float now = placementOf(w, placement);
+    if (now != placement)
+        moved = true;
+    placement = now;
+    if (moved)
+        shade(colorDepth, placement);
+}
+
 void kwxFilmStripImages::shade(float colorDepth, float placement)
 {
     if (!backgroundAsLoaded || !background)
@@ -146,6 +166,13 @@ void kwxFilmStripImages::drawFrames(kwxBitmap* face, const kwxFrameMix& mix, int
                   mix.second * frame.y, opacity);
 }
 
+void kwxFilmStripImages::drawFace(kwxBitmap* face, float position, int yOffset, float opacity) const
+{
+    if (background)
+        face->normal(background.get(), 0, yOffset, opacity);
+    drawFrames(face, kwxFilmStripFrames(position, frameCount), yOffset, opacity);
+}
+
 // ---- kwxFilmStripControl --------------------------------------------------------------
 
 wxIMPLEMENT_DYNAMIC_CLASS(kwxFilmStripControl, kwxKnob);
@@ -188,24 +215,14 @@ float kwxFilmStripControl::stripPosition() const
 
 bool kwxFilmStripControl::OnLoadBitmaps()
 {
-    if (m_images.strip != nullptr)
-        return false;
-    if (!m_images.load(sBitmapPath, iType, AlternativeDecorationType, ColorDepthEffect, fPositionPercent, false))
-        return false;
-    iBitmapWidth = m_images.frame.x;
-    iBitmapHeight = m_images.frame.y;
-    return true;
+    return m_images.loadFace(sBitmapPath, iType, AlternativeDecorationType, ColorDepthEffect, fPositionPercent, false,
+                             iBitmapWidth, iBitmapHeight);
 }
 
 bool kwxFilmStripControl::OnDoComposeBitmap()
 {
-    const float placement = placementOf(this, fPositionPercent);
-    if (placement != fPositionPercent)
-        bMoved = true;
-    fPositionPercent = placement;
-    if (bMoved)
-        m_images.shade(ColorDepthEffect, fPositionPercent);
-    const int W = pCanvas->GetWidth(), H = pCanvas->GetHeight();
+    m_images.follow(this, fPositionPercent, bMoved, ColorDepthEffect);
+    const int H = pCanvas->GetHeight();
     const int size = kwxLimitLabelSize(LabelSize);
     if (bLabelDirty || bMoved) {
         bLabelDirty = false;
@@ -215,11 +232,7 @@ bool kwxFilmStripControl::OnDoComposeBitmap()
     }
     if (m_label)
         pCanvas->normal(m_label.get(), 0, bLabelAtBottom ? H - m_label->GetHeight() : 0, fOpacity);
-    if (m_images.background)
-        pCanvas->normal(m_images.background.get(), 0, INTERNAL_Y_OFFSET, fOpacity);
-    (void)W;
-    m_images.drawFrames(pCanvas.get(), kwxFilmStripFrames(stripPosition(), m_images.frameCount), INTERNAL_Y_OFFSET,
-                        fOpacity);
+    m_images.drawFace(pCanvas.get(), stripPosition(), INTERNAL_Y_OFFSET, fOpacity);
     return true;
 }
 
@@ -273,23 +286,13 @@ float kwxFilmStripControl2::stripPosition() const
 
 bool kwxFilmStripControl2::OnLoadBitmaps()
 {
-    if (m_images.strip != nullptr)
-        return false;
-    if (!m_images.load(sBitmapPath, iType, AlternativeDecorationType, ColorDepthEffect, fPositionPercent, true))
-        return false;
-    iBitmapWidth = m_images.frame.x;
-    iBitmapHeight = m_images.frame.y;
-    return true;
+    return m_images.loadFace(sBitmapPath, iType, AlternativeDecorationType, ColorDepthEffect, fPositionPercent, true,
+                             iBitmapWidth, iBitmapHeight);
 }
 
 bool kwxFilmStripControl2::OnDoComposeBitmap()
 {
-    const float placement = placementOf(this, fPositionPercent);
-    if (placement != fPositionPercent)
-        bMoved = true;
-    fPositionPercent = placement;
-    if (bMoved)
-        m_images.shade(ColorDepthEffect, fPositionPercent);
+    m_images.follow(this, fPositionPercent, bMoved, ColorDepthEffect);
     const int H = pCanvas->GetHeight();
     const int size = kwxLimitLabelSize(LabelSize);
     if (bLabelsDirty || bMoved) {
@@ -303,10 +306,7 @@ bool kwxFilmStripControl2::OnDoComposeBitmap()
         pCanvas->normal(m_top.get(), 0, topLabelOffset, fOpacity);
     if (m_bottom)
         pCanvas->normal(m_bottom.get(), 0, H - m_bottom->GetHeight() + bottomLabelOffset, fOpacity);
-    if (m_images.background)
-        pCanvas->normal(m_images.background.get(), 0, INTERNAL_Y_OFFSET, fOpacity);
-    m_images.drawFrames(pCanvas.get(), kwxFilmStripFrames(stripPosition(), m_images.frameCount), INTERNAL_Y_OFFSET,
-                        fOpacity);
+    m_images.drawFace(pCanvas.get(), stripPosition(), INTERNAL_Y_OFFSET, fOpacity);
     return true;
 }
 
@@ -347,6 +347,18 @@ void applyCommon(Strip* s, const std::function<bool(const char*)>& has,
         s->setMidiAware(boolean("midiAware"));
 }
 
+// Plain settings, read after the label texts.
+template <class Strip>
+void applySizes(Strip* s, const std::function<bool(const char*)>& has, const std::function<wxString(const char*)>& text)
+{
+    if (has("LabelSize"))
+        s->LabelSize = static_cast<int>(kwxSkinLong(text("LabelSize")));
+    if (has("MOVEMENT_WEIGHT"))
+        s->setMovementWeight(std::min(1.05f, 1.2f * kwxParseSkinFloat(text("MOVEMENT_WEIGHT").utf8_string())));
+    if (has("INTERNAL_Y_OFFSET"))
+        s->INTERNAL_Y_OFFSET = static_cast<int>(kwxSkinLong(text("INTERNAL_Y_OFFSET")));
+}
+
 } // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(kwxFilmStripControlXmlHandler, wxXmlResourceHandler);
@@ -374,14 +386,9 @@ wxObject* kwxFilmStripControlXmlHandler::DoCreateResource()
     applyCommon(strip, has, text, raw);
     if (HasParam("Label"))
         strip->setLabelText(GetText("Label"));
-    if (HasParam("LabelSize"))
-        strip->LabelSize = static_cast<int>(kwxSkinLong(GetText("LabelSize")));
+    applySizes(strip, has, text);
     if (HasParam("LabelAtTop"))
         strip->bLabelAtBottom = GetText("LabelAtTop") != "1";
-    if (HasParam("MOVEMENT_WEIGHT"))
-        strip->setMovementWeight(std::min(1.05f, 1.2f * kwxParseSkinFloat(GetText("MOVEMENT_WEIGHT").utf8_string())));
-    if (HasParam("INTERNAL_Y_OFFSET"))
-        strip->INTERNAL_Y_OFFSET = static_cast<int>(kwxSkinLong(GetText("INTERNAL_Y_OFFSET")));
     SetupWindow(strip);
     strip->solidifyBackgroundColor();
     return strip;
@@ -414,12 +421,7 @@ wxObject* kwxFilmStripControl2XmlHandler::DoCreateResource()
         strip->setTopLabelText(GetText("TopLabel"));
     if (HasParam("BottomLabel"))
         strip->setBottomLabelText(GetText("BottomLabel"));
-    if (HasParam("LabelSize"))
-        strip->LabelSize = static_cast<int>(kwxSkinLong(GetText("LabelSize")));
-    if (HasParam("MOVEMENT_WEIGHT"))
-        strip->setMovementWeight(std::min(1.05f, 1.2f * kwxParseSkinFloat(GetText("MOVEMENT_WEIGHT").utf8_string())));
-    if (HasParam("INTERNAL_Y_OFFSET"))
-        strip->INTERNAL_Y_OFFSET = static_cast<int>(kwxSkinLong(GetText("INTERNAL_Y_OFFSET")));
+    applySizes(strip, has, text);
     if (HasParam("toplabeloffsety"))
         strip->topLabelOffset = static_cast<int>(kwxSkinLong(GetText("toplabeloffsety")));
     if (HasParam("bottomlabeloffsety"))

@@ -22,11 +22,19 @@ public:
     // Answers whether a strip with at least one whole frame is held.
     bool load(const wxString& folder, int type, int alternativeType, float colorDepth, float placement,
               bool faceSizeFromBackground);
+    // load, then the face size the knob takes from the frames.
+    bool loadFace(const wxString& folder, int type, int alternativeType, float colorDepth, float placement,
+                  bool faceSizeFromBackground, int& width, int& height);
     void shade(float colorDepth, float placement);
+    // Takes the placement from where the window stands (marking a move) and
+    // reshades the background after a move.
+    void follow(const wxWindow* w, float& placement, bool& moved, float colorDepth);
     // Label of faceWidth x labelSize from the face rows at y, text centred.
     static std::shared_ptr<kwxBitmap> renderLabel(const kwxBitmap* face, int y, int labelSize, const wxString& text,
                                                   const wxColour& colour, float shadeFactor);
     void drawFrames(kwxBitmap* face, const kwxFrameMix& mix, int yOffset, float opacity) const;
+    // Background, then the two frames nearest position.
+    void drawFace(kwxBitmap* face, float position, int yOffset, float opacity) const;
 
     kwxBitmap* strip = nullptr;  // shared cache reference
     std::shared_ptr<kwxBitmap> background;
