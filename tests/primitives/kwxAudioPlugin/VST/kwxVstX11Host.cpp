@@ -5,12 +5,11 @@
 //                   [shot=PATH] [effect-first]
 //   kwx_vst_x11host --root-shot PATH
 #include "kwxVstTestHost.h"
+#include "kwxX11HostSupport.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,31 +43,6 @@ void runFor(int ms)
     XSync(g_display, False);
 }
 
-bool rootRect(::Window w, int& x, int& y, int& width, int& height, bool& viewable)
-{
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(g_display, w, &a) == 0)
-        return false;
-    ::Window child = 0;
-    XTranslateCoordinates(g_display, w, a.root, 0, 0, &x, &y, &child);
-    width = a.width;
-    height = a.height;
-    viewable = a.map_state == IsViewable;
-    return true;
-}
-
-std::vector<::Window> childrenOf(::Window w)
-{
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    std::vector<::Window> out;
-    if (XQueryTree(g_display, w, &root, &parent, &children, &count) && children != nullptr) {
-        out.assign(children, children + count);
-        XFree(children);
-    }
-    return out;
-}
-
 bool viewable(::Window w)
 {
     XWindowAttributes a{};
@@ -78,7 +52,7 @@ bool viewable(::Window w)
 // A top-level transient for the host, shown or not yet.
 ::Window findTransient(::Window host)
 {
-    for (::Window w : childrenOf(DefaultRootWindow(g_display))) {
+    for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display))) {
         ::Window transientFor = 0;
         if (w != host && XGetTransientForHint(g_display, w, &transientFor) && transientFor == host)
             return w;
@@ -90,12 +64,12 @@ bool viewable(::Window w)
 // top-level transient for it (floating).
 ::Window findEditor(::Window host, bool& wrapped)
 {
-    for (::Window w : childrenOf(host))
+    for (::Window w : kwxX11::childrenOf(g_display, host))
         if (viewable(w)) {
             wrapped = true;
             return w;
         }
-    for (::Window w : childrenOf(DefaultRootWindow(g_display))) {
+    for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display))) {
         ::Window transientFor = 0;
         if (w != host && XGetTransientForHint(g_display, w, &transientFor) && transientFor == host && viewable(w)) {
             wrapped = false;
@@ -103,68 +77,6 @@ bool viewable(::Window w)
         }
     }
     return 0;
-}
-
-bool hasNetState(::Window w, const char* stateName)
-{
-    const Atom property = XInternAtom(g_display, "_NET_WM_STATE", False);
-    const Atom wanted = XInternAtom(g_display, stateName, False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(g_display, w, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data)
-            == Success
-        && data != nullptr) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            found = found || atoms[i] == wanted;
-        XFree(data);
-    }
-    return found;
-}
-
-bool writeRootPng(const char* path)
-{
-    const ::Window root = DefaultRootWindow(g_display);
-    XWindowAttributes a{};
-    XGetWindowAttributes(g_display, root, &a);
-    XImage* image = XGetImage(g_display, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return false;
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        XDestroyImage(image);
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        XDestroyImage(image);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, a.width, a.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(a.width) * 3);
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            row[x * 3 + 0] = static_cast<png_byte>((pixel & image->red_mask) >> 16);
-            row[x * 3 + 1] = static_cast<png_byte>((pixel & image->green_mask) >> 8);
-            row[x * 3 + 2] = static_cast<png_byte>(pixel & image->blue_mask);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    XDestroyImage(image);
-    return true;
 }
 
 ::Window makeHost(int x, int y, int w, int h)
@@ -189,7 +101,7 @@ int main(int argc, char** argv)
     // kwx_vst_x11host --root-shot PATH: only a screenshot of the root window.
     if (argc == 3 && std::strcmp(argv[1], "--root-shot") == 0) {
         g_display = XOpenDisplay(nullptr);
-        const bool ok = g_display != nullptr && writeRootPng(argv[2]);
+        const bool ok = g_display != nullptr && kwxX11::writeRootPng(g_display, argv[2]);
         std::printf("screenshot=%d\n", ok ? 1 : 0);
         return ok ? 0 : 1;
     }
@@ -272,15 +184,15 @@ int main(int argc, char** argv)
         std::printf("style=none\n");
     } else {
         std::printf("style=%s\n", wrapped ? "wrapped" : "floating");
-        std::printf("above=%d\n", hasNetState(editor, "_NET_WM_STATE_ABOVE") ? 1 : 0);
+        std::printf("above=%d\n", kwxX11::hasNetState(g_display, editor, "_NET_WM_STATE_ABOVE") ? 1 : 0);
         int hx = 0, hy = 0, hw = 0, hh = 0, ex = 0, ey = 0, ew = 0, eh = 0;
         bool hv = false, ev = false;
-        rootRect(hostWindow, hx, hy, hw, hh, hv);
-        rootRect(editor, ex, ey, ew, eh, ev);
+        kwxX11::rootRect(g_display, hostWindow, hx, hy, hw, hh, hv);
+        kwxX11::rootRect(g_display, editor, ex, ey, ew, eh, ev);
         std::printf("editor_size=%dx%d\n", ew, eh);
         std::printf("editor_offset=%d,%d\n", ex - hx, ey - hy);
         if (!shot.empty())
-            std::printf("screenshot=%d\n", writeRootPng(shot.c_str()) ? 1 : 0);
+            std::printf("screenshot=%d\n", kwxX11::writeRootPng(g_display, shot.c_str()) ? 1 : 0);
         // The effect's redraw request over the open GUI.
         kwxVstDispatch(g_effect, kwxVstEffVendorSpecific, kVendorRequest, 2, &area);
         runFor(50);
@@ -291,8 +203,8 @@ int main(int argc, char** argv)
             XSync(g_display, False);
             runFor(400);
             int nx = 0, ny = 0;
-            rootRect(hostWindow, hx, hy, hw, hh, hv);
-            rootRect(editor, nx, ny, ew, eh, ev);
+            kwxX11::rootRect(g_display, hostWindow, hx, hy, hw, hh, hv);
+            kwxX11::rootRect(g_display, editor, nx, ny, ew, eh, ev);
             std::printf("follows=%d\n", nx - hx == ex - 20 && ny - hy == ey - 30 && (nx != ex || ny != ey) ? 1 : 0);
         }
     }
@@ -305,7 +217,7 @@ int main(int argc, char** argv)
         kwxVstDispatch(g_effect, kwxVstEffEditClose);
         XSync(g_display, False);
         std::printf("editor_after_close=%s\n", editor != 0 && viewable(editor) ? "shown" : "gone");
-        std::printf("host_children_after_close=%zu\n", childrenOf(hostWindow).size());
+        std::printf("host_children_after_close=%zu\n", kwxX11::childrenOf(g_display, hostWindow).size());
         kwxVstDispatch(g_effect, kwxVstEffClose);
     }
     std::printf("survived=1\n");

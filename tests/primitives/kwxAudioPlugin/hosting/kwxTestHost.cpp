@@ -4,14 +4,13 @@
 // idle calls. It runs one scenario and prints its findings as key=value lines.
 //   kwx_hosting_testhost PLUGIN SCENARIO [glib|idle] [SCREENSHOT.png]
 #include "kwxTestPluginAbi.h"
+#include "kwxX11HostSupport.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 #include <glib.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -144,51 +143,6 @@ void runOneTick()
     XSync(g_display, False);
 }
 
-bool rootRect(::Window w, int& x, int& y, int& width, int& height, bool& viewable)
-{
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(g_display, w, &a) == 0)
-        return false;
-    ::Window child = 0;
-    XTranslateCoordinates(g_display, w, a.root, 0, 0, &x, &y, &child);
-    width = a.width;
-    height = a.height;
-    viewable = a.map_state == IsViewable;
-    return true;
-}
-
-std::vector<::Window> childrenOf(::Window w)
-{
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    std::vector<::Window> out;
-    if (XQueryTree(g_display, w, &root, &parent, &children, &count) && children != nullptr) {
-        out.assign(children, children + count);
-        XFree(children);
-    }
-    return out;
-}
-
-bool hasNetState(::Window w, const char* stateName)
-{
-    const Atom property = XInternAtom(g_display, "_NET_WM_STATE", False);
-    const Atom wanted = XInternAtom(g_display, stateName, False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(g_display, w, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data)
-            == Success
-        && data != nullptr) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            found = found || atoms[i] == wanted;
-        XFree(data);
-    }
-    return found;
-}
-
 void click(int x, int y)
 {
     XTestFakeMotionEvent(g_display, -1, x, y, 0);
@@ -203,53 +157,11 @@ void click(int x, int y)
     runFor(50);
 }
 
-bool writeRootPng(const char* path)
-{
-    const ::Window root = DefaultRootWindow(g_display);
-    XWindowAttributes a{};
-    XGetWindowAttributes(g_display, root, &a);
-    XImage* image = XGetImage(g_display, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return false;
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        XDestroyImage(image);
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        XDestroyImage(image);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, a.width, a.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(a.width) * 3);
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            row[x * 3 + 0] = static_cast<png_byte>((pixel & image->red_mask) >> 16);
-            row[x * 3 + 1] = static_cast<png_byte>((pixel & image->green_mask) >> 8);
-            row[x * 3 + 2] = static_cast<png_byte>(pixel & image->blue_mask);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    XDestroyImage(image);
-    return true;
-}
-
 void printRect(const char* name, ::Window w)
 {
     int x = 0, y = 0, width = 0, height = 0;
     bool viewable = false;
-    if (rootRect(w, x, y, width, height, viewable))
+    if (kwxX11::rootRect(g_display, w, x, y, width, height, viewable))
         std::printf("%s=%d,%d,%dx%d,%s\n", name, x, y, width, height, viewable ? "viewable" : "hidden");
     else
         std::printf("%s=gone\n", name);
@@ -279,7 +191,7 @@ int scenarioWrapped(const char* shot)
     std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, g_host, 0, 1, 0, kGuiW, kGuiH));
     runUntilShown();
     const ::Window frame = g_plugin.kwxtp_frame_xid(g_inst);
-    const std::vector<::Window> kids = childrenOf(g_host);
+    const std::vector<::Window> kids = kwxX11::childrenOf(g_display, g_host);
     std::printf("host_children=%zu\n", kids.size());
     std::printf("child_is_ours=%d\n", kids.size() == 1 && kids[0] == frame ? 1 : 0);
     XWindowAttributes a{};
@@ -294,7 +206,7 @@ int scenarioWrapped(const char* shot)
                 (hints.flags & PBaseSize) ? "+base" : "", (hints.flags & PSize) ? "+size" : "", hints.min_width,
                 hints.min_height, hints.base_width, hints.base_height);
     if (shot != nullptr)
-        std::printf("screenshot=%d\n", writeRootPng(shot) ? 1 : 0);
+        std::printf("screenshot=%d\n", kwxX11::writeRootPng(g_display, shot) ? 1 : 0);
     int x = 0, y = 0;
     g_plugin.kwxtp_button_centre(g_inst, &x, &y);
     click(x, y);
@@ -302,7 +214,7 @@ int scenarioWrapped(const char* shot)
     g_plugin.kwxtp_close(g_inst);
     XSync(g_display, False);
     std::printf("host_after_close=%s\n", XGetWindowAttributes(g_display, g_host, &a) ? "exists" : "gone");
-    std::printf("host_children_after_close=%zu\n", childrenOf(g_host).size());
+    std::printf("host_children_after_close=%zu\n", kwxX11::childrenOf(g_display, g_host).size());
     g_plugin.kwxtp_delete(g_inst);
     g_inst = nullptr;
     std::printf("app_running_after_delete=%d\n", g_plugin.kwxtp_app_running());
@@ -336,7 +248,7 @@ int scenarioFloating(bool emulate, const char* shot)
     ::Window transientFor = 0;
     XGetTransientForHint(g_display, frame, &transientFor);
     std::printf("transient_for_host=%d\n", transientFor == g_host ? 1 : 0);
-    std::printf("above=%d\n", hasNetState(frame, "_NET_WM_STATE_ABOVE") ? 1 : 0);
+    std::printf("above=%d\n", kwxX11::hasNetState(g_display, frame, "_NET_WM_STATE_ABOVE") ? 1 : 0);
     std::printf("frame_style_stay_on_top=%d\n", (g_plugin.kwxtp_frame_style(g_inst) & 0x8000) != 0 ? 1 : 0);
     std::printf("attributes=%d\n", g_plugin.kwxtp_group_attributes(g_inst));
     XWMHints* hints = XGetWMHints(g_display, frame);
@@ -358,13 +270,13 @@ int scenarioFloating(bool emulate, const char* shot)
     printRect("frame_after_move", frame);
     if (shot != nullptr) {
         runFor(300);
-        std::printf("screenshot=%d\n", writeRootPng(shot) ? 1 : 0);
+        std::printf("screenshot=%d\n", kwxX11::writeRootPng(g_display, shot) ? 1 : 0);
     }
 
     long style = 0;
     const ::Window later = g_plugin.kwxtp_later_dialog(g_inst, &style);
     runFor(100);
-    std::printf("later_dialog_above=%d\n", hasNetState(later, "_NET_WM_STATE_ABOVE") ? 1 : 0);
+    std::printf("later_dialog_above=%d\n", kwxX11::hasNetState(g_display, later, "_NET_WM_STATE_ABOVE") ? 1 : 0);
     std::printf("later_dialog_style_stay_on_top=%d\n", (style & 0x8000) != 0 ? 1 : 0);
 
     XUnmapWindow(g_display, g_host);
@@ -561,7 +473,7 @@ int scenarioModal(bool fake)
         std::printf("modal_depth_at_end=%d\n", g_plugin.kwxtp_modal_depth());
     }
     XWindowAttributes a{};
-    std::printf("host_children_after_close=%zu\n", childrenOf(g_host).size());
+    std::printf("host_children_after_close=%zu\n", kwxX11::childrenOf(g_display, g_host).size());
     std::printf("host_after_close=%s\n", XGetWindowAttributes(g_display, g_host, &a) ? "exists" : "gone");
     g_plugin.kwxtp_delete(g_inst);
     g_inst = nullptr;

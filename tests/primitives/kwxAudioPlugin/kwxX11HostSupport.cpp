@@ -1,0 +1,98 @@
+#include "kwxX11HostSupport.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <png.h>
+
+#include <cstdio>
+
+namespace kwxX11 {
+
+bool rootRect(Display* display, ::Window w, int& x, int& y, int& width, int& height, bool& viewable)
+{
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(display, w, &a) == 0)
+        return false;
+    ::Window child = 0;
+    XTranslateCoordinates(display, w, a.root, 0, 0, &x, &y, &child);
+    width = a.width;
+    height = a.height;
+    viewable = a.map_state == IsViewable;
+    return true;
+}
+
+std::vector<::Window> childrenOf(Display* display, ::Window w)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<::Window> out;
+    if (XQueryTree(display, w, &root, &parent, &children, &count) && children != nullptr) {
+        out.assign(children, children + count);
+        XFree(children);
+    }
+    return out;
+}
+
+bool hasNetState(Display* display, ::Window w, const char* stateName)
+{
+    const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom wanted = XInternAtom(display, stateName, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, w, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data)
+            == Success
+        && data != nullptr) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            found = found || atoms[i] == wanted;
+        XFree(data);
+    }
+    return found;
+}
+
+bool writeRootPng(Display* display, const char* path)
+{
+    const ::Window root = DefaultRootWindow(display);
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, root, &a);
+    XImage* image = XGetImage(display, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        XDestroyImage(image);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        XDestroyImage(image);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, a.width, a.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(a.width) * 3);
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            row[x * 3 + 0] = static_cast<png_byte>((pixel & image->red_mask) >> 16);
+            row[x * 3 + 1] = static_cast<png_byte>((pixel & image->green_mask) >> 8);
+            row[x * 3 + 2] = static_cast<png_byte>(pixel & image->blue_mask);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    XDestroyImage(image);
+    return true;
+}
+
+} // namespace kwxX11
