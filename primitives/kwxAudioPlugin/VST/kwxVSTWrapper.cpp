@@ -7,6 +7,8 @@
 #include "ulxLog.h"
 #include "wxVstEditor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <pthread.h>
 
@@ -19,6 +21,16 @@ unsigned long currentThread() { return static_cast<unsigned long>(pthread_self()
 // Whether the engine keeps host chunks as banks. Ours never does: every chunk
 // is a program's state, whatever the host asks for.
 bool lockToProgression() { return false; }
+
+// Hosts take parameters in 0..1 only: a value past an end (a whole number's
+// lift at the top of its range) is held at the end, and a range without
+// width, or a value that is not a number, reads as its start.
+float toHostRange(float offset, float width)
+{
+    if (!(width > 0.0f) || !std::isfinite(offset / width))
+        return 0.0f;
+    return std::clamp(offset / width, 0.0f, 1.0f);
+}
 
 } // namespace
 
@@ -280,7 +292,7 @@ void kwxVSTWrapper::getParameterName(std::int32_t index, char* text)
 
 void kwxVSTWrapper::OnSendAutomationToHost(int index, float value, float minimum, float maximum)
 {
-    const float normalised = (value - minimum) / (maximum - minimum);
+    const float normalised = toHostRange(value - minimum, maximum - minimum);
     setParameterAutomated(index, normalised);
     KWX_LOG(ULX_LOG_TEXTDUMP, "setParameterAutomated: %d = %f", index, static_cast<double>(normalised));
 }
@@ -289,8 +301,8 @@ void kwxVSTWrapper::OnSendAutomationToHost(int index, int value, int minimum, in
 {
     // 0.1 lifts the value just above its step: the engine rounds down when the
     // host sets it back and gets the same integer.
-    const float normalised = (static_cast<float>(value) + 0.1f - static_cast<float>(minimum)) /
-                             (static_cast<float>(maximum) - static_cast<float>(minimum));
+    const float normalised = toHostRange(static_cast<float>(value) + 0.1f - static_cast<float>(minimum),
+                                         static_cast<float>(maximum) - static_cast<float>(minimum));
     setParameterAutomated(index, normalised);
     KWX_LOG(ULX_LOG_TEXTDUMP, "setParameterAutomated: %d = %f", index, static_cast<double>(normalised));
 }

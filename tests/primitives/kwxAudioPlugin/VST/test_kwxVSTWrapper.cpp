@@ -234,6 +234,36 @@ TEST_F(VstEffect, EngineAutomationReachesTheHostNormalised)
     EXPECT_EQ(automate[3].opt, 0.0f);
 }
 
+TEST_F(VstEffect, EngineAutomationStaysInsideTheHostsRange)
+{
+    useRecorder();
+    struct Case
+    {
+        const char* form;
+        float expected;
+    };
+    // A whole number at the top of its range, values past either end, and
+    // ranges without width (an undescribed record has -1..-1).
+    const Case cases[] = {{"int 3 of 0..3", 1.0f},       {"float 2 of 0..1", 1.0f},
+                          {"float -1 of 0..1", 0.0f},    {"float -1 of -1..-1", 0.0f},
+                          {"int 5 of 5..5", 0.0f},       {"float NaN of 0..1", 0.0f},
+                          {"float 1 of 0..1e-45", 0.0f}};
+    effect->OnSendAutomationToHost(0, 3, 0, 3);
+    effect->OnSendAutomationToHost(1, 2.0f, 0.0f, 1.0f);
+    effect->OnSendAutomationToHost(2, -1.0f, 0.0f, 1.0f);
+    effect->OnSendAutomationToHost(3, -1.0f, -1.0f, -1.0f);
+    effect->OnSendAutomationToHost(4, 5, 5, 5);
+    effect->OnSendAutomationToHost(5, std::nanf(""), 0.0f, 1.0f);
+    effect->OnSendAutomationToHost(6, 1.0f, 0.0f, 1e-45f);
+    const auto automate = host.callsOf(kwxVstHostAutomate);
+    ASSERT_EQ(automate.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].form);
+        EXPECT_EQ(automate[i].index, static_cast<int>(i));
+        EXPECT_EQ(automate[i].opt, cases[i].expected);
+    }
+}
+
 TEST_F(VstEffect, GesturesBecomeBeginAndEndEdit)
 {
     effect->OnSendAutomationToHostBegin(3);
