@@ -42,7 +42,11 @@ template <typename T, int Q>
 bool kwxcGenericNative<T, Q>::prepareProcessing()
 {
     KWX_SCOPE("prepareProcessing");
-    if (channelCount.load() < 1 || !(getExternalSampleRate() > 0.0f)) {
+    // A rate no audio runs at (none, NaN, infinite or absurdly high, from any
+    // host or file) would size every module's buffers by nonsense.
+    constexpr float kHighestRate = 1536000.0f;
+    const float rate = getExternalSampleRate();
+    if (channelCount.load() < 1 || !(rate > 0.0f && rate <= kHighestRate)) {
         channelCount.store(2);
         setExternalSampleRate(44100.0f);
     }

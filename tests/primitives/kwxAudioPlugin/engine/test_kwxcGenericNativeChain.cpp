@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using kwxtest::RecordingModule;
@@ -207,6 +209,30 @@ struct Quality
 };
 using Engines = ::testing::Types<RealTime, Quality>;
 TYPED_TEST_SUITE(PrepareBoth, Engines);
+
+TYPED_TEST(PrepareBoth, ARateNoAudioRunsAtFallsBackTo44100)
+{
+    using T = typename TypeParam::T;
+    const float factor = TypeParam::Q == 1 ? 4.0f : 1.0f;
+    const float rates[] = {-48000.0f, std::nanf(""), std::numeric_limits<float>::infinity(), 1.0e12f, 1536001.0f};
+    for (const float rate : rates) {
+        SCOPED_TRACE(rate);
+        auto e = std::make_unique<TestEngine<T, TypeParam::Q>>();
+        e->insertModuleLast(kwxtest::kX);
+        ASSERT_TRUE(e->prepareProcessing());
+        e->setExternalSampleRate(48000.0f);
+        e->setExternalSampleRate(rate);
+        EXPECT_EQ(e->getExternalSampleRate(), 44100.0f);
+        EXPECT_EQ(e->module(0)->preparedRate, 44100.0f * factor);
+        EXPECT_TRUE(e->module(0)->isPrepared());
+    }
+    // The highest rate taken is kept as it is.
+    auto e = std::make_unique<TestEngine<T, TypeParam::Q>>();
+    e->insertModuleLast(kwxtest::kX);
+    ASSERT_TRUE(e->prepareProcessing());
+    e->setExternalSampleRate(1536000.0f);
+    EXPECT_EQ(e->getExternalSampleRate(), 1536000.0f);
+}
 
 TYPED_TEST(PrepareBoth, RateChangeReprepareEveryModule)
 {
