@@ -15,6 +15,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <filesystem>
+#include <system_error>
+
 wxIMPLEMENT_DYNAMIC_CLASS(kwxFileSelector, wxDialog);
 
 namespace {
@@ -351,7 +354,25 @@ bool kwxFileSelector::insideRoot(const wxString& path) const
     root.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
     const wxString full = name.GetFullPath();
     const wxString base = root.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
-    return full.StartsWith(base);
+    if (!full.StartsWith(base))
+        return false;
+    // A link inside the root may point out of it: compare where the path
+    // really leads, with every existing link along it followed.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path target(full.utf8_string());
+    const fs::file_status own = fs::symlink_status(target, error);
+    if (fs::is_symlink(own) && !fs::exists(target, error))
+        return false; // a dangling link: where a write would land is unknown
+    const fs::path realTarget = fs::weakly_canonical(target, error);
+    if (error)
+        return false;
+    const fs::path realRoot = fs::weakly_canonical(fs::path(base.utf8_string()), error);
+    if (error)
+        return false;
+    const std::string rootText = (realRoot / "").string();
+    const std::string targetText = realTarget.string();
+    return targetText.compare(0, rootText.size(), rootText) == 0 || (targetText + "/") == rootText;
 }
 
 bool kwxFileSelector::validateResult()

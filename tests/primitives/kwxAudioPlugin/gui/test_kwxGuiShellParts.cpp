@@ -342,6 +342,62 @@ TEST(KwxFileSelector, NavigationStaysInsideTheRoot)
     EXPECT_EQ(cancel.dialog.m_shownDirectory, (root / "a").string());
 }
 
+TEST(KwxFileSelector, LinksThatLeadOutOfTheRootAreRefused)
+{
+    KWX_NEED_GUI();
+    const fs::path base = scratch("selector-links");
+    const fs::path root = base / "root";
+    const fs::path away = base / "away";
+    fs::create_directories(root / "kept");
+    fs::create_directories(away);
+    touch(away / "secret.bank");
+    touch(root / "kept" / "mine.bank");
+    fs::create_directory_symlink(away, root / "out");
+    fs::create_directory_symlink(root / "kept", root / "alias");
+    fs::create_symlink(away / "secret.bank", root / "file.bank");
+    fs::create_symlink(away / "new.bank", root / "dangling.bank");
+    wxArrayString suffixes;
+    suffixes.Add("bank");
+
+    // Typed through a link to outside, or a linked file outside: refused.
+    for (const char* name : {"out/secret.bank", "file.bank"}) {
+        Selector s;
+        s.dialog.SetupLoad(root.string(), wxString(), suffixes, "Load");
+        s.dialog.typeName(name);
+        s.dialog.pressOk();
+        EXPECT_FALSE(s.dialog.isEnded()) << name;
+        EXPECT_EQ(s.dialog.GetResult(), "") << name;
+    }
+    // Browsing into the linked folder and choosing a file there: refused too.
+    Selector browse;
+    browse.dialog.SetupLoad(root.string(), wxString(), suffixes, "Load");
+    ASSERT_EQ(browse.rows()[2], "out#0");
+    browse.dialog.activateRow(2);
+    ASSERT_EQ(browse.dialog.rowCount(), 1);
+    browse.dialog.activateRow(0);
+    EXPECT_FALSE(browse.dialog.isEnded());
+    EXPECT_EQ(browse.dialog.GetResult(), "");
+
+    // A save may not write through a link that points nowhere yet.
+    Selector save;
+    save.dialog.SetupSave(root.string(), wxString(), suffixes, "Save");
+    save.dialog.typeName("dangling.bank");
+    save.dialog.pressOk();
+    EXPECT_FALSE(save.dialog.isEnded());
+    EXPECT_FALSE(fs::exists(away / "new.bank"));
+    save.dialog.typeName("out/new.bank");
+    save.dialog.pressOk();
+    EXPECT_FALSE(save.dialog.isEnded());
+
+    // A link that stays inside the root is fine.
+    Selector inside;
+    inside.dialog.SetupLoad(root.string(), wxString(), suffixes, "Load");
+    inside.dialog.typeName("alias/mine.bank");
+    inside.dialog.pressOk();
+    EXPECT_TRUE(inside.dialog.isEnded());
+    EXPECT_EQ(inside.dialog.GetResult(), (root / "alias" / "mine.bank").string());
+}
+
 // ---- top-level hooks ----
 
 TEST(KwxTopLevel, TheExtraStyleKeepsWindowsAboveWithoutChangingTheirStyle)
