@@ -234,7 +234,9 @@ void kwxDropDown::dropdownCorrespondsToDirectory(const wxString& directory)
 
 wxString kwxDropDown::GetFilePickedFromPath(bool relative) const
 {
-    if (!relative)
+    // A file picked outside the folder has no name relative to it: answering
+    // a cut-off tail could select another file of the list.
+    if (!relative || !pathKey(sPickedPath).StartsWith(pathKey(sDirectory)))
         return sPickedPath;
     return sPickedPath.Mid(sDirectory.length());
 }

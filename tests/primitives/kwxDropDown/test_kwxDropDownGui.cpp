@@ -343,6 +343,14 @@ TEST_F(DropDownGui, DirectoryListsUseTheFileChooser)
     }
     EXPECT_EQ(d->GetFilePickedFromPath(true), "amp/zz.wav");
     EXPECT_EQ(d->GetFilePickedFromPath(false), "/x/impulses/amp/zz.wav");
+    // Picked beside the folder, under a name whose tail looks like a listed one.
+    kwxSetDropDownFileChooser([](wxWindow*, const wxString&, wxString&) { return wxString("/x/impulsesXamp/b.wav"); });
+    d->UnselectWithString("x");
+    press(d, 232, 12);
+    release(d);
+    runQueued();
+    EXPECT_EQ(d->getSelected(), -1);
+    EXPECT_EQ(d->GetFilePickedFromPath(true), "/x/impulsesXamp/b.wav");
     // An empty directory keeps an ordinary list.
     kwxDropDown* plain = make(2);
     plain->dropdownCorrespondsToDirectory("");
