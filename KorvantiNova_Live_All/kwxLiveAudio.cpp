@@ -180,6 +180,16 @@ bool kwxLiveAudio::prepareAudioSubSystem()
     m_deviceOut = m_prefs.getInt(kLiveKeyDeviceOut, kLiveNoDevice);
     m_sampleRate = m_prefs.getInt(kLiveKeySampleRate, kLiveDefaultSampleRate);
     m_bufferMultiplier = m_prefs.getInt(kLiveKeyBufferMultiplier, kLiveDefaultBufferMultiplier);
+    // The preferences file is plain text anyone may edit: a rate or buffer the
+    // dialog could never have chosen would size the engine and the stream.
+    if (m_sampleRate < kLiveMinSampleRate || m_sampleRate > kLiveMaxSampleRate) {
+        KWX_LOG(ULX_LOG_WARNING, "Stored sample rate %d ignored", m_sampleRate);
+        m_sampleRate = kLiveDefaultSampleRate;
+    }
+    if (m_bufferMultiplier < 1 || m_bufferMultiplier > kLiveMaxBufferMultiplier) {
+        KWX_LOG(ULX_LOG_WARNING, "Stored buffer multiplier %d ignored", m_bufferMultiplier);
+        m_bufferMultiplier = kLiveDefaultBufferMultiplier;
+    }
 
     if (kwxLiveStoredDevicesVoid(digest, stored, m_deviceIn, m_deviceOut, count)) {
         KWX_LOG(ULX_LOG_WARNING,

@@ -17,6 +17,9 @@ inline constexpr const char* kLiveKeyMidiIn = "midi device in";
 
 inline constexpr int kLiveDefaultSampleRate = 44100;
 inline constexpr int kLiveDefaultBufferMultiplier = 4;
+inline constexpr int kLiveMaxBufferMultiplier = 20; // the latency slider's end
+inline constexpr int kLiveMinSampleRate = 8000;
+inline constexpr int kLiveMaxSampleRate = 384000;
 inline constexpr int kLiveDefaultDeviceChannels = 2;
 
 // ---- host API type identifiers (PortAudio's numbering) --------------------------

@@ -226,6 +226,29 @@ TEST_F(LiveAudio, AlsaOpensMultiplierTimes64FramesAtTheStoredRate)
     }
 }
 
+TEST_F(LiveAudio, StoredValuesNoDialogCouldChooseFallBackToTheDefaults)
+{
+    const struct
+    {
+        int rate, multiplier;
+        int wantRate, wantMultiplier;
+    } cases[] = {{0, 4, 44100, 4},           {-48000, 4, 44100, 4},  {2000000000, 4, 44100, 4},
+                 {48000, 0, 48000, 4},        {48000, -3, 48000, 4},  {48000, 21, 48000, 4},
+                 {48000, 1 << 28, 48000, 4},  {8000, 20, 8000, 20},   {384000, 1, 384000, 1}};
+    for (const auto& c : cases) {
+        FakeAudioApi fresh;
+        fresh.devices = api.devices;
+        seed(kLiveTechAlsa, 0, 0, c.rate, c.multiplier);
+        kwxLiveAudio audio(fresh, prefs, wrapper);
+        ASSERT_TRUE(audio.prepareAudioSubSystem());
+        EXPECT_EQ(audio.sampleRate(), c.wantRate) << c.rate << " " << c.multiplier;
+        EXPECT_EQ(audio.bufferMultiplier(), c.wantMultiplier) << c.rate << " " << c.multiplier;
+        ASSERT_TRUE(audio.startAudio());
+        EXPECT_EQ(fresh.openFrames, static_cast<unsigned long>(c.wantMultiplier) * 64u);
+        EXPECT_EQ(fresh.openRate, static_cast<double>(c.wantRate));
+    }
+}
+
 TEST_F(LiveAudio, StreamRefusals)
 {
     struct Case
