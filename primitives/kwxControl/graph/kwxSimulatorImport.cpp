@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr std::streamoff kMaxImportBytes = 256LL * 1024 * 1024;
+
 locale_t cLocale()
 {
     static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -80,6 +82,13 @@ int kwxImportSimulatorText(const wxString& path, std::vector<std::unique_ptr<IMP
     std::ifstream in(path.fn_str(), std::ios::binary);
     if (!in)
         return 0;
+    // The whole file is held in memory, and a point costs more than the two
+    // bytes of its shortest line: anything this large is no simulator export.
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    if (length < 0 || length > kMaxImportBytes)
+        return 0;
+    in.seekg(0, std::ios::beg);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         return 0;

@@ -33,7 +33,7 @@ struct IMPORTED_OVERLAY
 };
 
 // Appends the file's curves to curves and answers how many were added; a file
-// that cannot be opened adds nothing.
+// that cannot be opened, or is over 256 MiB, adds nothing.
 int kwxImportSimulatorText(const wxString& path, std::vector<std::unique_ptr<IMPORTED_OVERLAY>>& curves);
 
 // strtod in the C locale: leading blanks skipped, 0 when no number starts there.

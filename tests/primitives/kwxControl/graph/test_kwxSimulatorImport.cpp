@@ -78,6 +78,17 @@ void expectRun(const IMPORTED_OVERLAY& curve, const std::vector<Point>& run)
 
 } // namespace
 
+TEST_F(SimulatorImport, AnOversizedFileAddsNothing)
+{
+    // Sparse: its length says 256 MiB and one byte, no disk is used.
+    const wxString path = write("huge.txt", "10\t(-6dB,0)\n");
+    fs::resize_file(dir / "huge.txt", 256ull * 1024 * 1024 + 1);
+    EXPECT_EQ(kwxImportSimulatorText(path, curves), 0);
+    EXPECT_TRUE(curves.empty());
+    fs::resize_file(dir / "huge.txt", 12);
+    EXPECT_EQ(kwxImportSimulatorText(path, curves), 1);
+}
+
 TEST_F(SimulatorImport, OneLineGivesItsPoint)
 {
     EXPECT_EQ(kwxImportSimulatorText(write("one.txt", "Freq.\tV(out)\n10\t(-6.02dB,-45" + kLatin1Degree + ")\n"), curves),
