@@ -46,6 +46,12 @@ kwxIrSaveOutcome kwxSaveImpulseResponse(II_miscCoreAccess* core, const wxString&
                                         const std::function<bool(const wxString& path)>& confirm)
 {
     kwxIrSaveOutcome out;
+    // A folder with no name in it (an empty name typed in the selector) would
+    // otherwise become a hidden ".wav" file there.
+    if (wxFileName(chosen).GetFullName().empty()) {
+        out.message = kwxIrSaveMessage(kwxIrSaveResult::cannotCreate);
+        return out;
+    }
     out.path = kwxIrSavePath(chosen);
     // The selector asked about the path as typed; a new extension may name
     // another file, which is not replaced without asking again.

@@ -281,6 +281,18 @@ TEST(MeasureImpulse, FailuresShowTheirMessageAndLeaveNothingBehind)
         EXPECT_EQ(out.message, "The module gave no response; nothing was saved.");
         EXPECT_TRUE(dir.names().empty());
     }
+    // No file name at all, only the folder: nothing is captured or written.
+    for (const char* chosen : {"", "sub/"}) {
+        TempDir dir;
+        fs::create_directories(dir.path / "sub");
+        kwxGainCore core(0.5f);
+        const kwxIrSaveOutcome out = kwxSaveImpulseResponse(&core, dir.file(chosen), {});
+        EXPECT_FALSE(out.close) << chosen;
+        EXPECT_EQ(out.message, "Please provide a filename.") << chosen;
+        EXPECT_EQ(core.streamFrames, 0) << chosen;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"sub"}) << chosen;
+        EXPECT_TRUE(fs::is_empty(dir.path / "sub")) << chosen;
+    }
     // A folder that does not exist.
     {
         TempDir dir;
