@@ -12,7 +12,10 @@ kwxFrameMix kwxFilmStripFrames(float p, int frameCount)
         m.first = m.second = -1;
         return m;
     }
-    const float x = static_cast<float>(frameCount - 1) * p;
+    // A skin with fMin equal to fMax gives 0 / 0: such a position shows the
+    // first frame, and no float beyond int is ever converted.
+    const float q = std::isnan(p) ? 0.0f : std::clamp(p, 0.0f, 1.0f);
+    const float x = static_cast<float>(frameCount - 1) * q;
     const float k0 = std::floor(x);
     m.first = std::clamp(static_cast<int>(k0), 0, frameCount - 1);
     m.second = std::clamp(m.first + 1, 0, frameCount - 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 TEST(FilmStripGeometry, FramesAndWeights)
 {
@@ -26,6 +27,23 @@ TEST(FilmStripGeometry, FramesAndWeights)
         EXPECT_NEAR(m.weight, c.weight, 1e-5f) << c.p;
     }
     EXPECT_EQ(kwxFilmStripFrames(0.5f, 0).first, -1);
+}
+
+TEST(FilmStripGeometry, PositionsOutsideTheStripShowItsEnds)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float p;
+        int first, second;
+    } cases[] = {{std::nanf(""), 0, 1}, {-inf, 0, 1}, {-1e30f, 0, 1}, {-0.5f, 0, 1},
+                 {inf, 63, 63},         {1e30f, 63, 63}, {1.5f, 63, 63}};
+    for (const auto& c : cases) {
+        const kwxFrameMix m = kwxFilmStripFrames(c.p, 64);
+        EXPECT_EQ(m.first, c.first) << c.p;
+        EXPECT_EQ(m.second, c.second) << c.p;
+        EXPECT_EQ(m.weight, 1.0f) << c.p;
+    }
 }
 
 TEST(FilmStripGeometry, PositionIntegerLockAndTaper)
