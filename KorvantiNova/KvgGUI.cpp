@@ -7,6 +7,7 @@
 #include "kwxModulePanelBridge.h"
 #include "kwxPlainSkinButton.h"
 #include "kwxSplash.h"
+#include "kvnPanelTable.h"
 #include "ulxLog.h"
 
 #include <mutex>
@@ -195,4 +196,5 @@ void kvnInstallProductGui()
     shell.openAbout = &openAbout;
     shell.scrollBarWidth = &scrollBarWidth;
     kwxSetGuiShellHooks(shell);
+    kvnInstallPanelTable();
 }

@@ -1,0 +1,5 @@
+#include "kwxTweakEditorTable.h"
+
+void kwxRegisterCircuitPartEditors()
+{
+}
