@@ -5,7 +5,7 @@
 #include "kwxFileSelector.h"
 #include "kwxModulePanel.h"
 #include "kwxModulePanelBridge.h"
-#include "kwxPlainSkinButton.h"
+#include "kwxSkinButtons.h"
 #include "kwxSplash.h"
 #include "kvnPanelTable.h"
 #include "ulxLog.h"
@@ -25,8 +25,7 @@ void loadSkinOnce()
 {
     std::call_once(g_skinOnce, [] {
         KWX_LOG(ULX_LOG_VERBOSE, "Adding xml handlers...");
-        wxXmlResource::Get()->InitAllHandlers();
-        kwxEnsureImageHandlers();
+        kwxAddSkinHandlers();
         KWX_LOG(ULX_LOG_VERBOSE, "Finished adding xml handlers. Loading xrc file...");
         const wxString first = g_resourceDirectory + "/skins/KorvantiNova.xrc";
         g_skinOk = wxFileExists(first) && wxXmlResource::Get()->Load(first);

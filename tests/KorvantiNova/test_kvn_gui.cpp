@@ -11,7 +11,8 @@
 #include "kwxMessage.h"
 #include "kwxMessageDialog.h"
 #include "kwxModulePanelBridge.h"
-#include "kwxPlainSkinButton.h"
+#include "kwxSkinButtons.h"
+#include "kwxStaticText.h"
 #include "kwxSplash.h"
 #include "kwxcModuleCore.h"
 #include "ulxLogCapture.h"
@@ -27,6 +28,14 @@
 #include <wx/xrc/xmlres.h>
 
 namespace {
+
+// A left press on a label button, as the control's mouse handling delivers it
+// (the dialog is not mapped here, so the pointer cannot be captured).
+void pressLabel(wxWindow* label)
+{
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    static_cast<kwxStaticText*>(label)->OnLDownControl(down);
+}
 
 class GuiEnvironment : public ::testing::Environment
 {
@@ -351,11 +360,11 @@ TEST(KvnGui, MessageStylesPlaceTheirLabelsAndAnswer)
                 continue;
             }
             ASSERT_NE(s.label, nullptr) << s.text;
-            EXPECT_EQ(static_cast<kwxPlainSkinButton*>(s.label)->getLabelText(), s.text);
+            EXPECT_EQ(static_cast<kwxStaticText*>(s.label)->getLabel(), s.text);
             EXPECT_EQ(s.label->GetPosition(), wxPoint(s.x, H - 32)) << s.text;
             EXPECT_EQ(s.label->GetSize(), wxSize(80, 22));
             dialog.SetReturnCode(0);
-            static_cast<kwxPlainSkinButton*>(s.label)->click();
+            pressLabel(s.label);
             wxTheApp->ProcessPendingEvents();
             EXPECT_EQ(dialog.GetReturnCode(), s.result) << s.text;
         }
@@ -383,9 +392,9 @@ TEST(KvnGui, TheSkinnedMessageRunsModallyOnTheStack)
                 if (auto* box = dynamic_cast<kwxMessageDialog*>(top)) {
                     depth = gui->modalWindowCount();
                     for (wxWindow* child : box->GetChildren())
-                        if (auto* label = dynamic_cast<kwxPlainSkinButton*>(child))
-                            if (label->getLabelText() == c.button)
-                                label->click();
+                        if (auto* label = dynamic_cast<kwxStaticText*>(child))
+                            if (label->getLabel() == c.button)
+                                pressLabel(label);
                 }
         });
         ulxLogCapture log;

@@ -10,7 +10,8 @@
 #include "kwxGuiThreadPost.h"
 #include "kwxMessageDialog.h"
 #include "kwxModulePanel.h"
-#include "kwxPlainSkinButton.h"
+#include "kwxSkinButtons.h"
+#include "kwxStaticText.h"
 #include "kwxSplash.h"
 #include "kwxTextFile.h"
 
@@ -78,10 +79,8 @@ std::unique_ptr<kwxBitmap> composeMessage(kwxMessageDialog& dialog)
     auto shot = std::make_unique<kwxBitmap>(dialog.getFace()->GetWidth(), dialog.getFace()->GetHeight());
     shot->copyDirect(dialog.getFace());
     for (wxWindow* child : dialog.GetChildren())
-        if (auto* label = dynamic_cast<kwxPlainSkinButton*>(child)) {
-            std::unique_ptr<kwxBitmap> face = label->composeFace();
-            shot->normal(face.get(), label->GetPosition().x, label->GetPosition().y, 1.0f);
-        }
+        if (auto* label = dynamic_cast<kwxStaticText*>(child); label != nullptr && label->composeNow())
+            shot->normal(label->getCanvas(), label->GetPosition().x, label->GetPosition().y, 1.0f);
     return shot;
 }
 

@@ -1,7 +1,9 @@
 #include "kwxFileSelector.h"
 
 #include "kwxDirectories.h"
-#include "kwxPlainSkinButton.h"
+#include "kwxPushButton.h"
+#include "kwxSkinButtons.h"
+#include "kwxStaticText.h"
 #include "kwxTopLevel.h"
 
 #include <wx/button.h>

@@ -10,7 +10,8 @@
 #include "kwxMessageDialog.h"
 #include "kwxModulePanel.h"
 #include "kwxModulePanelBridge.h"
-#include "kwxPlainSkinButton.h"
+#include "kwxControl.h"
+#include "kwxSkinButtons.h"
 #include "ulxLog.h"
 
 #include <cstdio>
@@ -173,7 +174,7 @@ void kwxGenericGUI::rebuild()
 void kwxGenericGUI::addInsertButton(kwxModulePanel* filler)
 {
     const wxString off = g_resourceDirectory + "/skins/pushbutton_off_192.png";
-    const wxSize best = kwxPlainSkinButtonBestSize(off, wxSize(176, 32));
+    const wxSize best = kwxSkinImageSize(off, wxSize(176, 32));
     const int pictureW = m_pEmptyAbove != nullptr && m_pEmptyAbove->Ok() ? m_pEmptyAbove->GetWidth() : kColumnWidth;
     const int pictureH = m_pEmptyAbove != nullptr && m_pEmptyAbove->Ok() ? m_pEmptyAbove->GetHeight() : kUnitPixels;
     const wxPoint at(pictureW / 2 - best.x / 2, pictureH / 2 - best.y / 2);
@@ -553,13 +554,14 @@ std::unique_ptr<kwxBitmap> kwxGenericGUI::composeSnapshot()
             continue;
         const int y = panel->GetPosition().y;
         shot->normal(picture, 0, y, picture->GetWidth(), picture->GetHeight(), 0, 0, 1.0f);
-        // Children (the insert button) over their panel's picture.
-        for (wxWindow* child : panel->GetChildren())
-            if (auto* button = dynamic_cast<kwxPlainSkinButton*>(child)) {
-                std::unique_ptr<kwxBitmap> face = button->composeFace();
-                const wxPoint at = button->GetPosition();
-                shot->normal(face.get(), at.x, y + at.y, 1.0f);
-            }
+        // The panel's skinned controls over its picture, as they show now.
+        for (wxWindow* child : panel->GetChildren()) {
+            auto* control = dynamic_cast<kwxControl*>(child);
+            if (control == nullptr || !control->IsShown() || !control->composeNow())
+                continue;
+            const wxPoint at = control->GetPosition();
+            shot->normal(control->getCanvas(), at.x, y + at.y, 1.0f);
+        }
     }
     // The scroll bar: a dark track, and the thumb while the stack overflows.
     shot->set(wxColour(34, 35, 38), kColumnWidth, 0, kColumnWidth + barWidth, visible, 1.0f);

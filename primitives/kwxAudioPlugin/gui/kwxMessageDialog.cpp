@@ -2,7 +2,9 @@
 
 #include "kwxDirectories.h"
 #include "kwxMemoryDC.h"
-#include "kwxPlainSkinButton.h"
+#include "kwxPushButton.h"
+#include "kwxSkinButtons.h"
+#include "kwxStaticText.h"
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>

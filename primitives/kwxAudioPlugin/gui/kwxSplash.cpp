@@ -2,7 +2,7 @@
 
 #include "kwxMemoryDC.h"
 #include "kwxMessage.h"
-#include "kwxPlainSkinButton.h"
+#include "kwxSkinButtons.h"
 #include "kwxTopLevel.h"
 #include "ulxLog.h"
 

@@ -4,7 +4,7 @@
 #include "kwxGuiTestApp.h"
 
 #include "kwxFileSelector.h"
-#include "kwxPlainSkinButton.h"
+#include "kwxSkinButtons.h"
 #include "kwxSplash.h"
 #include "kwxTopLevel.h"
 #include "ulxLogCapture.h"
