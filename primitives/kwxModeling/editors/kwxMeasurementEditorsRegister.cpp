@@ -1,5 +1,7 @@
 #include "kwxTweakEditorTable.h"
 
+#include "kwxMeasurementEditors.h"
+
 #include "TweakModuleFrequencyResponse.h"
 #include "TweakModuleIR.h"
 #include "TweakModuleOscilloscope.h"
@@ -9,17 +11,33 @@
 namespace {
 
 // Constructed on the stack, measured once before it shows, destroyed when the
-// modal loop ends: the measurement tools of the overview's top row.
-template <typename Dialog, typename... Whole>
-void openMeasurement(kwxTweakEditorContext& context, const char* caption, Whole... whole)
+// modal loop ends; the scope and transient may be given a tube stage.
+template <typename Dialog, typename... Stage>
+void openMeasurement(kwxTweakEditorContext& context, const char* caption, Stage... stage)
 {
     Dialog dialog(context.parent, wxID_ANY, caption, wxDefaultPosition, wxSize(400, 300),
                   wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
-    dialog.set(context.module, whole...);
+    dialog.set(context.module, stage...);
     dialog.ShowModal();
 }
 
 } // namespace
+
+void kwxShowSineWaveResponse(wxWindow* parent, II_miscCoreAccess* module, kwxcTube3<float, 0>* stage)
+{
+    kwxTweakEditorContext context;
+    context.parent = parent;
+    context.module = module;
+    openMeasurement<TweakModuleOscilloscope>(context, "Sine wave response", stage);
+}
+
+void kwxShowTransientResponse(wxWindow* parent, II_miscCoreAccess* module, kwxcTube3<float, 0>* stage)
+{
+    kwxTweakEditorContext context;
+    context.parent = parent;
+    context.module = module;
+    openMeasurement<TweakModuleTransient>(context, "Transient response", stage);
+}
 
 void kwxRegisterMeasurementEditors()
 {

@@ -15,6 +15,7 @@
 #include "kwxGraph.h"
 #include "kwxMeasureDialogKit.h"
 #include "kwxMeasureFakeCore.h"
+#include "kwxMeasurementEditors.h"
 #include "kwxSlider.h"
 #include "kwxTweakEditorTable.h"
 
@@ -77,8 +78,10 @@ T* findModal()
     return nullptr;
 }
 
-// Steps run one after the other, each once the modal dialog it waits for is
-// on screen; a timer polls, so the steps also run inside nested modal loops.
+// Steps run one after the other, each once the modal dialog it waits for has
+// been on screen for a moment (a click needs a mapped window); a timer polls,
+// so the steps also run inside nested modal loops. A script that stalls ends
+// every modal loop and fails instead of hanging the test.
 class ModalScript : public wxTimer
 {
 public:
@@ -88,9 +91,13 @@ public:
     template <typename T>
     void on(std::function<void(T*)> body)
     {
-        steps.push_back([body] {
+        steps.push_back([this, body] {
             T* d = findModal<T>();
-            if (d == nullptr)
+            if (d == nullptr || !d->IsShownOnScreen()) {
+                seen.Start();
+                return false;
+            }
+            if (seen.Time() < 150)
                 return false;
             body(d);
             return true;
@@ -102,20 +109,32 @@ public:
             return;
         busy = true;
         Step step = steps.front();
-        if (step())
+        if (step()) {
             steps.pop_front();
+            stall.Start();
+        } else if (stall.Time() > 10000) {
+            ADD_FAILURE() << "a modal dialog never came or never ended; " << steps.size() << " steps left";
+            steps.clear();
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<wxDialog*>(w); d != nullptr && d->IsModal())
+                    d->EndModal(wxID_ABORT);
+        }
         busy = false;
     }
     bool done() const { return steps.empty(); }
 
 private:
     std::deque<Step> steps;
+    wxStopWatch seen;
+    wxStopWatch stall;
     bool busy = false;
 };
 
 // A real click in the middle of a window.
 void click(wxWindow* w)
 {
+    waitFor([w] { return w->IsShownOnScreen(); });
+    pump(50);
     wxUIActionSimulator sim;
     sim.MouseMove(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
     pump(30);
@@ -125,6 +144,8 @@ void click(wxWindow* w)
 // A real drag of the slider's handle to the far end of the track.
 void dragSlider(kwxSlider* slider, bool toRight)
 {
+    waitFor([slider] { return slider->IsShownOnScreen(); });
+    pump(50);
     wxUIActionSimulator sim;
     const wxRect handle = slider->getHandleRect();
     const wxPoint from = slider->ClientToScreen(handle.GetPosition() + handle.GetSize() / 2);
@@ -524,7 +545,7 @@ TEST_F(MeasureDialogsGui, AModuleWithoutResponseSavesNothingAndSaysSo)
     EXPECT_EQ(silent.lockDepth, 0);
 }
 
-TEST_F(MeasureDialogsGui, ATubeStageIsMeasuredWithoutTouchingTheModule)
+TEST_F(MeasureDialogsGui, TheTubeEditorsButtonsMeasureTheStageWithoutTouchingTheModule)
 {
     kwxMeasureRealModule amp("amp_tarvexGlowcrest");
     TUBE_SET set;
@@ -532,18 +553,46 @@ TEST_F(MeasureDialogsGui, ATubeStageIsMeasuredWithoutTouchingTheModule)
     kwxcTube3<float, 0> stage;
     stage.setup(44100.0f, &set);
     for (bool transient : {false, true}) {
+        SCOPED_TRACE(transient ? "transient" : "sine wave");
         const int skips = amp.engine.skipCalls;
-        if (transient) {
-            TweakModuleTransient d(frame, wxID_ANY, "Transient response");
-            d.set(amp.get(), &stage);
-            EXPECT_TRUE(d.lastMeasurement().ok);
-            EXPECT_EQ(d.getGraph()->curves[0].count, 22050);
-        } else {
-            TweakModuleOscilloscope d(frame, wxID_ANY, "Sine wave response");
-            d.set(amp.get(), &stage);
-            EXPECT_TRUE(d.lastMeasurement().ok);
-            EXPECT_EQ(d.getGraph()->curves[0].count, 588);
-        }
-        EXPECT_EQ(amp.engine.skipCalls, skips) << "no skip, no lock: the stage is the caller's";
+        ModalScript script;
+        script.on<wxDialog>([&](wxDialog* d) {
+            EXPECT_EQ(d->GetTitle(), transient ? "Transient response" : "Sine wave response");
+            auto* graph = dynamic_cast<kwxGraph*>(d->FindWindow(10032));
+            ASSERT_NE(graph, nullptr);
+            EXPECT_EQ(graph->curves[0].count, transient ? 22050 : 588);
+            // Refresh settles and drives the stage again, still not the module.
+            click(d->FindWindow(10033));
+            pump(200);
+            EXPECT_EQ(amp.engine.skipCalls, skips) << "no skip, no lock: the stage is the caller's";
+            d->Close();
+        });
+        if (transient)
+            kwxShowTransientResponse(frame, amp.get(), &stage);
+        else
+            kwxShowSineWaveResponse(frame, amp.get(), &stage);
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(amp.engine.skipCalls, skips);
     }
+}
+
+TEST_F(MeasureDialogsGui, ARunWithoutMemoryTellsTheUserAndLeavesTheEngineAsItWas)
+{
+    kwxMeasureRealModule cabinet("convolver");
+    TweakModuleFrequencyResponse dialog(frame);
+    dialog.set(cabinet.get());
+    dialog.Show();
+    pump(100);
+    BoxAnswer box(wxID_OK);
+    kwxMeasureFailAllocation(1);
+    click(dialog.FindWindow(TweakModuleFrequencyResponse::kRefreshId));
+    const bool told = waitFor([&] { return !box.texts.empty(); });
+    kwxMeasureFailAllocation(-1);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(box.texts[0], "Not enough memory to measure the module.");
+    EXPECT_EQ(cabinet.engine.skipCounter, 0);
+    EXPECT_TRUE(cabinet.engine.lock.TryEnter());
+    cabinet.engine.lock.Leave();
+    EXPECT_EQ(dialog.getGraph()->curves[0].count, 4096) << "the last good plot stays";
+    dialog.Hide();
 }
