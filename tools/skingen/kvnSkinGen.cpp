@@ -40,6 +40,7 @@ std::vector<SkinFile> writeSkin(const std::string& dataFolder)
     Writer w(folder);
     writeControls(w);
     writePanels(w);
+    writeCircuitPartPictures(w);
     return w.files();
 }
 
