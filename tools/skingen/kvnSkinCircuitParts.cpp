@@ -274,9 +274,9 @@ const MicLook kMics[20] = {
     {MicBody::Ribbon, hex(0x8d7a4f), "LX70", "OMNI"},
     {MicBody::Ribbon, hex(0x8d7a4f), "LX70", "CARD"},
     {MicBody::Ribbon, hex(0x8d7a4f), "LX70", "FIG 8"},
-    {MicBody::Ribbon, hex(0x6e5d3a), "LX70", "OMNI LC"},
-    {MicBody::Ribbon, hex(0x6e5d3a), "LX70", "CARD LC"},
-    {MicBody::Ribbon, hex(0x6e5d3a), "LX70", "FIG8 LC"},
+    {MicBody::Ribbon, hex(0x6e5d3a), "LX70", "O-BC"},
+    {MicBody::Ribbon, hex(0x6e5d3a), "LX70", "C-BC"},
+    {MicBody::Ribbon, hex(0x6e5d3a), "LX70", "8-BC"},
     {MicBody::Pencil, hex(0xb8bcc2), "CX30", ""},
     {MicBody::LargeDiaphragm, hex(0xc9a45c), "CX60", "OMNI"},
     {MicBody::LargeDiaphragm, hex(0xc9a45c), "CX60", "CARD"},
@@ -415,7 +415,14 @@ void writeMic(Writer& w, int n)
     shadowUnder(cr, 28, 44, 12, 2.5);
     paintMic(cr, m);
     const std::string label = *m.tag ? std::string(m.model) + " " + m.tag : std::string(m.model);
-    plate(cr, 28, 44.5, label, palette::cream, palette::ink, label.size() > 9 ? 6.0 : 7.0);
+    // The largest face whose plate still fits the picture.
+    double size = 7.5;
+    for (; size > 5.5; size -= 0.5) {
+        setFont(cr, Face::Bold, size);
+        if (textWidth(cr, label) + 6 <= kPart - 2)
+            break;
+    }
+    plate(cr, 28, 44.5, label, palette::cream, palette::ink, size);
     w.png(numbered("tweak_mike_%d.png", n), c);
 }
 
