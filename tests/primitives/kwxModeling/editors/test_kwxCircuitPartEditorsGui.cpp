@@ -56,26 +56,35 @@ void pump(int ms)
 // it shows, and answers whether act ran. act ends the dialog; if it does not
 // (a failed expectation), the dialog is ended here.
 template <typename Dialog>
-bool openEditor(int type, TWEAK_PARAM& entry, const std::function<void(Dialog&)>& act)
+bool openEditor(int type, TWEAK_PARAM& entry, const std::function<void(Dialog&)>& act,
+                II_miscCoreAccess* module = nullptr)
 {
     bool ran = false;
-    wxTheApp->CallAfter([&] {
+    int tries = 0;
+    std::function<void()> attempt = [&] {
         Dialog* dialog = nullptr;
         for (wxWindow* w : wxTopLevelWindows)
             if (auto* d = dynamic_cast<Dialog*>(w); d != nullptr && d->IsModal())
                 dialog = d;
-        if (dialog == nullptr)
+        if (dialog == nullptr) {
+            // Not modal yet: look again a little later.
+            if (++tries < 100)
+                wxTheApp->CallAfter(attempt);
             return;
+        }
         ran = true;
         pump(120); // mapped and painted: the sliders know their travel
         act(*dialog);
         if (dialog->IsModal())
             dialog->EndModal(0);
-    });
+    };
+    wxTheApp->CallAfter(attempt);
     kwxTweakEditorContext context;
     context.parent = g_frame;
     context.entry = &entry;
+    context.module = module;
     EXPECT_TRUE(kwxOpenTweakEditor(type, context));
+    tries = 100; // a look still queued does nothing
     pump(30);
     return ran;
 }
@@ -666,25 +675,17 @@ TEST_F(CircuitPartEditors, EveryEditorButTheLevelIsFollowedByOnePrepare)
             SCOPED_TRACE(::testing::Message() << "type " << c.entry.type << (done ? " done" : " close"));
             kwxFakeCoreAccess module;
             bool ended = false;
-            wxTheApp->CallAfter([&] {
-                for (wxWindow* w : wxTopLevelWindows)
-                    if (auto* d = dynamic_cast<wxDialog*>(w); d != nullptr && d->IsModal()) {
-                        EXPECT_TRUE(module.calls.empty()); // nothing while the editor is open
-                        pump(60);
-                        if (done)
-                            clickButton(*d, 10027);
-                        else
-                            d->Close();
-                        ended = !d->IsModal();
-                        if (d->IsModal())
-                            d->EndModal(0);
-                    }
-            });
-            kwxTweakEditorContext context;
-            context.parent = g_frame;
-            context.entry = &c.entry;
-            context.module = &module;
-            ASSERT_TRUE(kwxOpenTweakEditor(c.entry.type, context));
+            EXPECT_TRUE(openEditor<wxDialog>(
+                c.entry.type, c.entry,
+                [&](wxDialog& d) {
+                    EXPECT_TRUE(module.calls.empty()); // nothing while the editor is open
+                    if (done)
+                        clickButton(d, 10027);
+                    else
+                        d.Close();
+                    ended = !d.IsModal();
+                },
+                &module));
             EXPECT_TRUE(ended);
             EXPECT_TRUE(module.calls.empty());
             kwxOverviewAfterEditor(c.entry.type, &module);
