@@ -77,20 +77,27 @@ void save(const wxImage& image, const char* name)
     g_failures += ok ? 0 : 1;
 }
 
-// The dialog's client area as the display shows it.
+// The dialog's client area as the display shows it. A busy display may not
+// have painted it yet: it is read again until it shows something.
 void shoot(wxDialog& dialog, const char* name)
 {
     dialog.Show();
-    dialog.Raise();
-    pump(250);
-    const wxSize size = dialog.GetClientSize();
-    wxBitmap grab(size);
-    {
-        wxClientDC source(&dialog);
-        wxMemoryDC target(grab);
-        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+    wxImage image;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        dialog.Raise();
+        pump(attempt == 0 ? 250 : 200);
+        const wxSize size = dialog.GetClientSize();
+        wxBitmap grab(size);
+        {
+            wxClientDC source(&dialog);
+            wxMemoryDC target(grab);
+            target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+        }
+        image = grab.ConvertToImage();
+        if (image.IsOk() && !blank(image))
+            break;
     }
-    save(grab.ConvertToImage(), name);
+    save(image, name);
     dialog.Hide();
     pump(30);
 }
@@ -277,7 +284,8 @@ int main(int argc, char** argv)
     wxFileName::Mkdir(g_out, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     kwxInstallTweakEditors();
     {
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "overview", wxPoint(0, 0), wxSize(760, 420));
+        // Away from the top left, where most other windows of a shared display open.
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "overview", wxPoint(480, 560), wxSize(760, 420));
         frame->Show();
         pump(50);
         const wxSize size(400, 300);

@@ -89,8 +89,19 @@ bool openEditor(int type, TWEAK_PARAM& entry, const std::function<void(Dialog&)>
     return ran;
 }
 
+// Other GUI programs may share the display: the dialog goes on top before
+// the pointer acts on it.
+void raise(wxWindow* w)
+{
+    if (wxWindow* top = wxGetTopLevelParent(w); top != nullptr && !top->IsBeingDeleted()) {
+        top->Raise();
+        pump(20);
+    }
+}
+
 void clickAt(wxWindow* w, wxPoint client)
 {
+    raise(w);
     wxUIActionSimulator sim;
     sim.MouseMove(w->ClientToScreen(client));
     pump(40);
@@ -114,6 +125,7 @@ void dragTo(kwxSlider* s, double p)
     const wxRect handle = s->getHandleRect();
     const wxPoint from(handle.x + handle.width / 2, handle.y + handle.height / 2);
     const wxPoint to(s->getPixelFromCoeff(static_cast<float>(p)), from.y);
+    raise(s);
     wxUIActionSimulator sim;
     sim.MouseMove(s->ClientToScreen(from));
     pump(40);
@@ -173,7 +185,8 @@ protected:
             return;
         g_resourceDirectory = KVN_TEST_DATA_DIR;
         kwxInstallTweakEditors();
-        g_frame = new wxFrame(nullptr, wxID_ANY, "overview", wxPoint(100, 100), wxSize(760, 420));
+        // Away from the top left, where most test windows open.
+        g_frame = new wxFrame(nullptr, wxID_ANY, "overview", wxPoint(480, 560), wxSize(760, 420));
         g_frame->Show();
         pump(50);
     }
