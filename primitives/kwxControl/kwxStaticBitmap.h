@@ -20,6 +20,8 @@ public:
     void deleteBitmap();
     void reset() { pBitmap = nullptr; }
     const kwxBitmap* getBitmap() const { return pBitmap; }
+    // For a window that draws into its own picture.
+    kwxBitmap* getBitmap() { return pBitmap; }
 
     void OnApplyHSLOnBitmaps() override;
     bool OnLoadBitmaps() override;

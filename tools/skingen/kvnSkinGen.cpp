@@ -41,6 +41,7 @@ std::vector<SkinFile> writeSkin(const std::string& dataFolder)
     writeControls(w);
     writePanels(w);
     writeMeasureGraph(w);
+    writeCircuitPartPictures(w);
     return w.files();
 }
 

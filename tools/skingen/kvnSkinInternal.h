@@ -69,6 +69,7 @@ void paintIcon(cairo_t* cr, Icon icon, double cx, double cy, double size, Rgb co
 void writeControls(Writer& w);
 void writePanels(Writer& w);
 void writeMeasureGraph(Writer& w); // kvnSkinMeasure.cpp
+void writeCircuitPartPictures(Writer& w); // kvnSkinCircuitParts.cpp
 
 // Where the panels place their controls, for the review sheets: kind is
 // "knob", "strip", "push", "vslider", "hslider", "meter", "lamp", "dropdown"

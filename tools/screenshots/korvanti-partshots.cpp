@@ -1,0 +1,371 @@
+// Screenshots of the circuit-part editors: each editor window on a test
+// record (the power supply on "Ideal" and on "Tube sagging"), the output
+// transformer's drive/flux loop, every component picture of the skin at
+// twice its size, and a board with the pictures the overview shows after the
+// speakers and miking editors have run. Needs a display (run under xvfb-run).
+#include "TweakModuleCabinetBox.h"
+#include "TweakModuleDB.h"
+#include "TweakModuleMiking.h"
+#include "TweakModuleNFB.h"
+#include "TweakModulePowerSupply.h"
+#include "TweakModuleSpeakers.h"
+#include "TweakModuleTonestack.h"
+#include "TweakModuleTransformer.h"
+#include "kwxDirectories.h"
+#include "kwxStaticBitmap.h"
+#include "kwxTweakEditorTable.h"
+#include "kwxTweakOverview.h"
+#include "kwxcTonestack.h"
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/stopwatch.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ShotApp : public wxApp
+{
+public:
+    bool OnInit() override
+    {
+        wxInitAllImageHandlers();
+        return true;
+    }
+};
+
+wxString g_out;
+int g_failures = 0;
+
+void pump(int ms)
+{
+    wxStopWatch sw;
+    while (sw.Time() < ms) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(2);
+    }
+}
+
+// A picture of one colour shows nothing.
+bool blank(const wxImage& image)
+{
+    const unsigned char* p = image.GetData();
+    const long n = static_cast<long>(image.GetWidth()) * image.GetHeight() * 3;
+    for (long i = 3; i < n; ++i)
+        if (p[i] != p[i % 3])
+            return false;
+    return true;
+}
+
+void save(const wxImage& image, const char* name)
+{
+    const wxString path = g_out + "/" + name;
+    const bool ok = image.IsOk() && !blank(image) && image.SaveFile(path, wxBITMAP_TYPE_PNG);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", static_cast<const char*>(path.utf8_str()));
+    g_failures += ok ? 0 : 1;
+}
+
+// The dialog's client area as the display shows it. A busy display may not
+// have painted it yet: it is read again until it shows something.
+void shoot(wxDialog& dialog, const char* name)
+{
+    dialog.Show();
+    wxImage image;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        dialog.Raise();
+        pump(attempt == 0 ? 250 : 200);
+        const wxSize size = dialog.GetClientSize();
+        wxBitmap grab(size);
+        {
+            wxClientDC source(&dialog);
+            wxMemoryDC target(grab);
+            target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+        }
+        image = grab.ConvertToImage();
+        if (image.IsOk() && !blank(image))
+            break;
+    }
+    save(image, name);
+    dialog.Hide();
+    pump(30);
+}
+
+wxImage skinPicture(const std::string& name)
+{
+    wxImage image;
+    const wxString path = g_resourceDirectory + "/skins/" + wxString::FromUTF8(name);
+    if (wxFileName::FileExists(path))
+        image.LoadFile(path, wxBITMAP_TYPE_ANY);
+    return image;
+}
+
+// Every component picture of the circuit-part editors, twice their size, on
+// the overview's board colour, each named below.
+void pictureSheet()
+{
+    std::vector<std::string> names = {"tweak_db.png", "tweak_cabinet_box.png", "tweak_speakers_1.png",
+                                      "tweak_speakers_2.png", "tweak_speakers_4.png", "tweak_mike_none.png"};
+    for (int n = 0; n < 20; ++n)
+        names.push_back("tweak_mike_" + std::to_string(n) + ".png");
+    const int cell = 150, columns = 6;
+    const int rows = (static_cast<int>(names.size()) + columns - 1) / columns;
+    wxBitmap sheet(cell * columns, cell * rows, 24);
+    {
+        wxMemoryDC dc(sheet);
+        dc.SetBackground(wxBrush(wxColour(24, 72, 44)));
+        dc.Clear();
+        dc.SetFont(wxFontInfo(9));
+        dc.SetTextForeground(wxColour(235, 230, 210));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const int x = static_cast<int>(i % columns) * cell, y = static_cast<int>(i / columns) * cell;
+            wxImage picture = skinPicture(names[i]);
+            if (picture.IsOk()) {
+                picture.Rescale(picture.GetWidth() * 2, picture.GetHeight() * 2, wxIMAGE_QUALITY_NEAREST);
+                dc.DrawBitmap(wxBitmap(picture), x + (cell - picture.GetWidth()) / 2, y + 8, true);
+            } else {
+                ++g_failures;
+                std::printf("missing picture %s\n", names[i].c_str());
+            }
+            const wxString label = wxString::FromUTF8(names[i]);
+            const wxSize extent = dc.GetTextExtent(label);
+            dc.DrawText(label, x + (cell - extent.x) / 2, y + cell - 26);
+        }
+    }
+    save(sheet.ConvertToImage(), "circuit-part-pictures.png");
+}
+
+// Opens type through the table; act runs on the modal dialog, then "Done".
+template <typename Dialog>
+void runEditor(TWEAK_PARAM& entry, const std::function<void(Dialog&)>& act, wxWindow* parent)
+{
+    wxTheApp->CallAfter([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<Dialog*>(w); d != nullptr && d->IsModal()) {
+                pump(100);
+                act(*d);
+                wxCommandEvent done(wxEVT_BUTTON, 10027);
+                d->GetEventHandler()->ProcessEvent(done);
+            }
+    });
+    kwxTweakEditorContext context;
+    context.parent = parent;
+    context.entry = &entry;
+    kwxOpenTweakEditor(entry.type, context);
+    pump(30);
+}
+
+void pickChoice(wxChoice* choice, int n)
+{
+    choice->SetSelection(n);
+    wxCommandEvent e(wxEVT_CHOICE, choice->GetId());
+    e.SetEventObject(choice);
+    e.SetInt(n);
+    choice->GetEventHandler()->ProcessEvent(e);
+}
+
+// The board as the overview shows it once the speakers editor has been set to
+// four speakers and the miking editor to a ribbon microphone: every picture
+// renewed from its record, with its caption box under it.
+void boardAfterEditors(wxWindow* parent)
+{
+    CABINETBOX_SET box{};
+    box.height = 0.6f;
+    box.width = 0.7f;
+    box.depth = 0.3f;
+    box.speakers = 1;
+    SPEAKER_MODEL_SET model{};
+    model.model = 3;
+    MIKING_SET mic{};
+    mic.distance = 0.5f;
+    mic.position = 0.3f;
+    mic.present = 0;
+    mic.microphone = 0;
+    float32le level;
+    level = 0.0f;
+
+    TWEAK_PARAM speakers;
+    speakers.type = kwxTweakList::kSpeakers;
+    speakers.record = &box;
+    speakers.record2 = &model;
+    speakers.label = "Speakers";
+    speakers.picture = TweakModuleSpeakersCore::pictureName(box);
+    TWEAK_PARAM microphone;
+    microphone.type = kwxTweakList::kMicrophone;
+    microphone.record = &mic;
+    microphone.label = "Microphone";
+    microphone.picture = TweakModuleMikingCore::pictureName(mic);
+
+    runEditor<TweakModuleSpeakers>(speakers, [](TweakModuleSpeakers& d) { pickChoice(d.countChoice(), 2); }, parent);
+    runEditor<TweakModuleMiking>(microphone, [](TweakModuleMiking& d) { pickChoice(d.choice(), 8); }, parent);
+    const std::string speakersPicture = kwxTweakRenewedPicture(speakers);
+    const std::string micPicture = kwxTweakRenewedPicture(microphone);
+    std::printf("after the editors: %s, %s\n", speakersPicture.c_str(), micPicture.c_str());
+    if (speakersPicture != "tweak_speakers_4.png" || micPicture != "tweak_mike_7.png")
+        ++g_failures;
+
+    struct Placed
+    {
+        std::string picture;
+        const char* caption;
+        int x, y;
+    } placed[] = {
+        {"tweak_db.png", "Output level", 200, 200},
+        {"tweak_cabinet_box.png", "Cabinet size", 330, 200},
+        {speakersPicture, "Speakers", 460, 200},
+        {micPicture, "Microphone", 590, 200},
+    };
+    wxImage background = skinPicture("circuitboard.jpg");
+    wxBitmap board(kwxBoardWidth, kwxBoardHeight, 24);
+    {
+        wxMemoryDC dc(board);
+        if (background.IsOk()) {
+            dc.DrawBitmap(wxBitmap(background), 0, 0, false);
+        } else {
+            // No board picture in this skin: a plain solder-mask green with traces.
+            dc.SetBackground(wxBrush(wxColour(22, 84, 48)));
+            dc.Clear();
+            dc.SetPen(wxPen(wxColour(60, 130, 80), 3));
+            for (int i = 0; i < 4; ++i)
+                dc.DrawLine(200 + 130 * i, 200, 200 + 130 * (i + 1), 200);
+        }
+        dc.SetFont(wxFontInfo(9));
+        for (const Placed& p : placed) {
+            const wxImage picture = skinPicture(p.picture);
+            if (!picture.IsOk()) {
+                ++g_failures;
+                continue;
+            }
+            const int w = picture.GetWidth(), h = picture.GetHeight();
+            dc.DrawBitmap(wxBitmap(picture), p.x - w / 2, p.y - h / 2, true);
+            const wxSize t = dc.GetTextExtent(p.caption);
+            dc.SetBrush(*wxWHITE_BRUSH);
+            dc.SetPen(*wxBLACK_PEN);
+            dc.DrawRectangle(p.x - t.x / 2 - 5, p.y + h / 2 + 6, t.x + 10, t.y + 10);
+            dc.SetTextForeground(*wxBLACK);
+            dc.DrawText(p.caption, p.x - t.x / 2, p.y + h / 2 + 11);
+        }
+    }
+    save(board.ConvertToImage(), "circuit-parts-after-editors.png");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: korvanti-partshots <data folder> <output folder>\n");
+        return 2;
+    }
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::printf("korvanti-partshots: no display, nothing to show (run under xvfb-run)\n");
+        return 77;
+    }
+    wxApp::SetInstance(new ShotApp);
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) {
+        std::printf("korvanti-partshots: the display cannot be opened\n");
+        return 77;
+    }
+    g_resourceDirectory = wxString::FromUTF8(argv[1]);
+    g_out = wxString::FromUTF8(argv[2]);
+    wxFileName::Mkdir(g_out, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    kwxInstallTweakEditors();
+    {
+        // Away from the top left, where most other windows of a shared display open.
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "overview", wxPoint(480, 560), wxSize(760, 420));
+        frame->Show();
+        pump(50);
+        const wxSize size(400, 300);
+
+        TRANSFORMER_SET transformer{};
+        transformer.matching = 3;
+        transformer.primaryHighPass = 10.0f;
+        transformer.secondaryLowPass = 12000.0f;
+        transformer.directContribution = 0.05f;
+        transformer.matchingCoefficient = -1.0f;
+        transformer.fluxLeakage = 0.0003f;
+        {
+            TweakModuleTransformer d(frame, wxID_ANY, "Audio transformer", wxDefaultPosition, size);
+            d.setStruct(&transformer);
+            shoot(d, "editor-transformer.png");
+            if (kwxBitmap* loop = d.picture()->getBitmap())
+                save(loop->cloneToImage(), "editor-transformer-loop.png");
+        }
+        {
+            float32le coefficient;
+            coefficient = -2.5f;
+            TweakModuleNFB d(frame, wxID_ANY, "Feedback loop (NFB)", wxDefaultPosition, size);
+            d.setStruct(&coefficient, nullptr);
+            shoot(d, "editor-feedback.png");
+        }
+        for (int t : {0, 1}) {
+            RECTIFIER_SET rectifier{};
+            kwxcPowerSupply<float, 0>::loadTemplate(t, rectifier);
+            TweakModulePowerSupply d(frame, wxID_ANY, "Power supply", wxDefaultPosition, size);
+            d.setStruct(&rectifier);
+            shoot(d, t == 0 ? "editor-supply-ideal.png" : "editor-supply-tube-sagging.png");
+        }
+        {
+            TONESTACK_SET tonestack{};
+            tonestack.type = 7;
+            TweakModuleTonestack d(frame, wxID_ANY, "Tone stack", wxDefaultPosition, size);
+            d.setStruct(&tonestack);
+            shoot(d, "editor-tonestack.png");
+        }
+        {
+            float32le level;
+            level = 6.0f;
+            float gain[2], compensation[2];
+            TweakModuleDB d(frame, wxID_ANY, "Output level", wxPoint(100, 100), size);
+            d.setStruct(&level, gain, compensation, 2);
+            shoot(d, "editor-level.png");
+        }
+        CABINETBOX_SET box{};
+        box.height = 0.512f;
+        box.width = 0.6f;
+        box.depth = 0.3f;
+        box.speakers = 2;
+        {
+            TweakModuleCabinetBox d(frame, wxID_ANY, "Cabinet size", wxDefaultPosition, size);
+            d.setStruct(&box);
+            shoot(d, "editor-cabinet.png");
+        }
+        {
+            SPEAKER_MODEL_SET model{};
+            model.model = 3;
+            TweakModuleSpeakers d(frame, wxID_ANY, "Speakers", wxDefaultPosition, size);
+            d.setStruct(&box, &model);
+            shoot(d, "editor-speakers.png");
+        }
+        {
+            MIKING_SET mic{};
+            mic.distance = 1.0f;
+            mic.position = 0.25f;
+            mic.angle = 1.2f;
+            mic.present = 1;
+            mic.microphone = 7;
+            TweakModuleMiking d(frame, wxID_ANY, "Microphone", wxDefaultPosition, size);
+            d.setStruct(&mic);
+            shoot(d, "editor-miking.png");
+        }
+        pictureSheet();
+        boardAfterEditors(frame);
+        frame->Destroy();
+        pump(30);
+    }
+    wxEntryCleanup();
+    return g_failures == 0 ? 0 : 1;
+}
