@@ -1,6 +1,9 @@
 #include "KvgGUI.h"
 
 #include "II_miscNativeAccess.h"
+#include "autoParamMidiMap.h"
+#include "chainHeaderPanel.h"
+#include "kwxGuiThreadPost.h"
 #include "kwxDirectories.h"
 #include "kwxFileSelector.h"
 #include "kwxModulePanel.h"
@@ -8,6 +11,7 @@
 #include "kwxPlainSkinButton.h"
 #include "kwxSplash.h"
 #include "kvnPanelTable.h"
+#include "kvnSkinHandlers.h"
 #include "ulxLog.h"
 
 #include <mutex>
@@ -26,6 +30,7 @@ void loadSkinOnce()
     std::call_once(g_skinOnce, [] {
         KWX_LOG(ULX_LOG_VERBOSE, "Adding xml handlers...");
         wxXmlResource::Get()->InitAllHandlers();
+        kvnAddSkinHandlers();
         kwxEnsureImageHandlers();
         KWX_LOG(ULX_LOG_VERBOSE, "Finished adding xml handlers. Loading xrc file...");
         const wxString first = g_resourceDirectory + "/skins/KorvantiNova.xrc";
@@ -107,8 +112,7 @@ bool KvgGUI::OnUnhandledDroppedFile(wxString& path)
 
 kwxModulePanel* KvgGUI::createHeaderPanel(wxPoint& position)
 {
-    // The chain header's own panel class comes with its controls.
-    return new kwxBasicModulePanel(this, nullptr, m_pIIPlugin, position, "chainHeader_background.jpg");
+    return new chainHeaderPanel(this, nullptr, m_pIIPlugin, position);
 }
 
 void KvgGUI::OnSizeEvent(wxSizeEvent& event)
@@ -185,6 +189,22 @@ int scrollBarWidth()
     return wxSystemSettings::GetMetric(wxSYS_VSCROLL_X);
 }
 
+void refreshHeaderNow(kwxGenericGUI* gui)
+{
+    if (auto* header = dynamic_cast<chainHeaderPanel*>(gui->getHeaderPanel()))
+        header->refreshDropDownGUI();
+}
+
+void refreshHeaderSelectors(kwxGenericGUI* gui)
+{
+    if (kwxIsGuiThread()) {
+        refreshHeaderNow(gui);
+        return;
+    }
+    // Queued on the rack view: a rack destroyed first takes the call along.
+    gui->CallAfter([gui] { refreshHeaderNow(gui); });
+}
+
 } // namespace
 
 void kvnInstallProductGui()
@@ -195,6 +215,8 @@ void kvnInstallProductGui()
     shell.selectFile = &selectFile;
     shell.openAbout = &openAbout;
     shell.scrollBarWidth = &scrollBarWidth;
+    shell.refreshHeaderSelectors = &refreshHeaderSelectors;
     kwxSetGuiShellHooks(shell);
     kvnInstallPanelTable();
+    kwxSetMidiLearnDialogFactory(&kvnMakeMidiLearnDialog);
 }

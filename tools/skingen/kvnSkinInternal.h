@@ -4,6 +4,7 @@
 #include "kvnSkinGen.h"
 #include "kvnSkinPaint.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ void paintIcon(cairo_t* cr, Icon icon, double cx, double cy, double size, Rgb co
 
 void writeControls(Writer& w);
 void writePanels(Writer& w);
+// The chain header's button faces and its XRC panel (marked done in the list).
+constexpr int kHeaderSelectorWidth = 200;
+void writeHeaderSkin(Writer& w);
+void writeHeaderXrc(std::ostringstream& x, std::vector<std::string>& done);
 
 // Where the panels place their controls, for the review sheets: kind is
 // "knob", "strip", "push", "vslider", "hslider", "meter", "lamp", "dropdown"
