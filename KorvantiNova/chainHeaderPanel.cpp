@@ -36,7 +36,15 @@ bool openWithSystemViewer(const wxString& path)
 
 wxString systemLocaleName()
 {
-    return wxUILocale::GetCurrent().GetName();
+    // A program that never chose a locale runs in "C": the user's own
+    // language then comes from the system.
+    const wxString current = wxUILocale::GetCurrent().GetName();
+    if (!current.empty() && current != "C" && current != "POSIX")
+        return current;
+    const int language = wxUILocale::GetSystemLanguage();
+    if (language == wxLANGUAGE_UNKNOWN || language == wxLANGUAGE_DEFAULT)
+        return current;
+    return wxUILocale::GetLanguageCanonicalName(language);
 }
 
 } // namespace
@@ -408,9 +416,10 @@ void chainHeaderPanel::OnButtonDeleteBank(wxCommandEvent&)
 
 void chainHeaderPanel::OnButtonNewBank(wxCommandEvent&)
 {
-    m_pEngine->newBank();
+    const int bank = m_pEngine->newBank();
     refreshDropDownGUI();
-    if (m_pBanks != nullptr)
+    // Without a new bank the edit would rename the current one.
+    if (bank >= 0 && m_pBanks != nullptr)
         startNameEdit(m_pBanks);
 }
 
