@@ -66,10 +66,11 @@ constexpr int kLeadProgram = 2;
 class Rack
 {
 public:
-    explicit Rack(int program = kLeadProgram)
+    explicit Rack(int program = kLeadProgram, bool limiter = false)
     {
         engine = std::make_unique<HeaderEngine>(&wrapper);
         engine->postCtor(-1, -1);
+        engine->enableLimiter(limiter);
         if (program >= 0)
             engine->loadProgram(program);
         frame = new wxFrame(nullptr, wxID_ANY, "rack", wxDefaultPosition, wxSize(800, 700));
@@ -177,6 +178,20 @@ TEST(KvnHeader, TheSkinGivesEveryControlAndTheHeaderNoSmallButtons)
     auto* options = dynamic_cast<kwxControl*>(rack.header->FindWindow(XRCID("IDS_OPTIONS")));
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->getType(), chainHeaderPanel::kOptionsImageRealtime);
+}
+
+TEST(KvnHeader, WithTheLimiterOnTheLampStaysAndTheTickLightsIt)
+{
+    KWX_NEED_GUI();
+    Rack rack(kLeadProgram, true);
+    ASSERT_TRUE(rack.engine->isLimiterEnabled());
+    kwxControl* lamp = rack.header->limitLamp();
+    ASSERT_NE(lamp, nullptr);
+    lamp->setValue(1.0f);
+    rack.header->tickLevels();
+    // Nothing is being limited while no audio runs.
+    EXPECT_EQ(lamp->getValue(), rack.engine->getCurrentLimiting());
+    EXPECT_EQ(lamp->getValue(), 0.0f);
 }
 
 TEST(KvnHeader, NormalisingIsReleasedOnTheSeventeenthTick)
@@ -554,6 +569,24 @@ TEST(KvnOptions, DoneWritesEveryKeyAndTheHeightFollowsAutoStretch)
     o.check(o.dialog.m_pAutoStretch, true, &Kvnoptions::OnSAutoStretchClick);
     EXPECT_TRUE(o.dialog.assimilateOptions());
     EXPECT_EQ(option("unit_height"), "0");
+}
+
+TEST(KvnOptions, WithoutAutomationTheBoxIsOffAndDoneWritesZero)
+{
+    KWX_NEED_GUI();
+    Rack rack;
+    std::filesystem::remove(getOptionsFilePath().utf8_string());
+    kwxcGenericNative<float, 0>::setAutomationFeatureAvailable(false);
+    {
+        Options o(rack);
+        o.dialog.setPlugin(rack.engine.get());
+        EXPECT_FALSE(o.dialog.m_pEnableAutomation->IsEnabled());
+        EXPECT_FALSE(o.dialog.m_pEnableAutomation->GetValue());
+        EXPECT_EQ(o.dialog.m_pEnableAutomation->GetToolTipText(), "Automation is disabled.");
+        EXPECT_TRUE(o.dialog.assimilateOptions());
+    }
+    kwxcGenericNative<float, 0>::setAutomationFeatureAvailable(true);
+    EXPECT_EQ(option("enable automation"), "0");
 }
 
 TEST(KvnOptions, LegacyStyleEnablesSyncInItsOwnBoxOnly)
