@@ -132,6 +132,7 @@ int main(int argc, char** argv)
         engine.setPref(options, "unit_height", 6u);
         engine.closeOptionsFile(options);
         engine.loadProgram(2);
+        engine.enableLimiter(true);
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Korvanti", wxPoint(0, 0), wxSize(800, 500));
         frame->Show();
         auto* gui = static_cast<KvgGUI*>(engine.createGUI(frame));
