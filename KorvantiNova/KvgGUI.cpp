@@ -1,6 +1,9 @@
 #include "KvgGUI.h"
 
 #include "II_miscNativeAccess.h"
+#include "autoParamMidiMap.h"
+#include "chainHeaderPanel.h"
+#include "kwxGuiThreadPost.h"
 #include "kwxDirectories.h"
 #include "kwxFileSelector.h"
 #include "kwxModulePanel.h"
@@ -106,8 +109,7 @@ bool KvgGUI::OnUnhandledDroppedFile(wxString& path)
 
 kwxModulePanel* KvgGUI::createHeaderPanel(wxPoint& position)
 {
-    // The chain header's own panel class comes with its controls.
-    return new kwxBasicModulePanel(this, nullptr, m_pIIPlugin, position, "chainHeader_background.jpg");
+    return new chainHeaderPanel(this, nullptr, m_pIIPlugin, position);
 }
 
 void KvgGUI::OnSizeEvent(wxSizeEvent& event)
@@ -184,6 +186,22 @@ int scrollBarWidth()
     return wxSystemSettings::GetMetric(wxSYS_VSCROLL_X);
 }
 
+void refreshHeaderNow(kwxGenericGUI* gui)
+{
+    if (auto* header = dynamic_cast<chainHeaderPanel*>(gui->getHeaderPanel()))
+        header->refreshDropDownGUI();
+}
+
+void refreshHeaderSelectors(kwxGenericGUI* gui)
+{
+    if (kwxIsGuiThread()) {
+        refreshHeaderNow(gui);
+        return;
+    }
+    // Queued on the rack view: a rack destroyed first takes the call along.
+    gui->CallAfter([gui] { refreshHeaderNow(gui); });
+}
+
 } // namespace
 
 void kvnInstallProductGui()
@@ -194,6 +212,8 @@ void kvnInstallProductGui()
     shell.selectFile = &selectFile;
     shell.openAbout = &openAbout;
     shell.scrollBarWidth = &scrollBarWidth;
+    shell.refreshHeaderSelectors = &refreshHeaderSelectors;
     kwxSetGuiShellHooks(shell);
     kvnInstallPanelTable();
+    kwxSetMidiLearnDialogFactory(&kvnMakeMidiLearnDialog);
 }

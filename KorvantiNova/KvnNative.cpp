@@ -137,12 +137,16 @@ void KvnNative<T, Q>::OnRefreshGUI()
 template <typename T, int Q>
 void KvnNative<T, Q>::OnLoadBank()
 {
+    const kwxGuiShellHooks& hooks = kwxGetGuiShellHooks();
+    if (this->m_pGUI != nullptr && hooks.refreshHeaderSelectors != nullptr)
+        hooks.refreshHeaderSelectors(this->m_pGUI);
 }
 
 template <typename T, int Q>
 void KvnNative<T, Q>::OnLoadProgram()
 {
     this->verifyParamMap(this->automationMap, this->moduleChain);
+    OnLoadBank();
 }
 
 template <typename T, int Q>

@@ -25,6 +25,8 @@ packages=(
     libpixman-1-dev
     x11-apps
     netpbm
+    weasyprint
+    poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -60,6 +60,9 @@ struct kwxGuiShellHooks
     void (*openAbout)(II_miscNativeAccess* engine, wxWindow* parent) = nullptr;
     // Width of a vertical scroll bar as the toolkit draws it.
     int (*scrollBarWidth)() = nullptr;
+    // Refills the chain header's program and bank selectors (any thread: off
+    // the GUI thread it posts).
+    void (*refreshHeaderSelectors)(kwxGenericGUI* gui) = nullptr;
 };
 
 void kwxSetGuiShellHooks(const kwxGuiShellHooks& hooks);

@@ -39,6 +39,7 @@ std::vector<SkinFile> writeSkin(const std::string& dataFolder)
         throw std::runtime_error("cannot create " + folder);
     Writer w(folder);
     writeControls(w);
+    writeHeaderSkin(w);
     writePanels(w);
     writeMeasureGraph(w);
     writeCircuitPartPictures(w);

@@ -4,6 +4,7 @@
 #include "kvnSkinGen.h"
 #include "kvnSkinPaint.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ void writeControls(Writer& w);
 void writePanels(Writer& w);
 void writeMeasureGraph(Writer& w); // kvnSkinMeasure.cpp
 void writeCircuitPartPictures(Writer& w); // kvnSkinCircuitParts.cpp
+// The chain header's button faces and its XRC panel (marked done in the list).
+constexpr int kHeaderSelectorWidth = 200;
+void writeHeaderSkin(Writer& w);
+void writeHeaderXrc(std::ostringstream& x, std::vector<std::string>& done);
 
 // Where the panels place their controls, for the review sheets: kind is
 // "knob", "strip", "push", "vslider", "hslider", "meter", "lamp", "dropdown"

@@ -225,8 +225,8 @@ std::vector<PanelDef> panels()
                                     {Kind::Key, 20, 48, 82, "NORM"},
                                     {Kind::Knob, 2, 124, 12, "OUTPUT"},
                                     {Kind::Key, 20, 128, 82, "NORM"},
-                                    {Kind::DropDown, 1, 210, 28, "PROGRAM", 330, 24, 1},
-                                    {Kind::DropDown, 1, 210, 84, "BANK", 330, 24, 1},
+                                    {Kind::DropDown, 1, 210, 28, "PROGRAM", kHeaderSelectorWidth, 24, 1},
+                                    {Kind::DropDown, 1, 210, 84, "BANK", kHeaderSelectorWidth, 24, 1},
                                     {Kind::Meter, 0, 594, 20, "IN", 120, 8, 2},
                                     {Kind::Meter, 0, 594, 40, "OUT", 120, 8, 2},
                                     {Kind::Meter, 0, 594, 60, "DAC", 120, 8, 2},
@@ -973,6 +973,7 @@ void writeXrc(Writer& w, const std::vector<PanelDef>& defs)
     };
     panel("IDS_EMPTYPANEL", kUnit, "filler: empty_above.jpg, empty_below.jpg");
     std::vector<std::string> done;
+    writeHeaderXrc(x, done);
     for (const PanelDef& p : defs) {
         if (p.xrcId.empty() || std::find(done.begin(), done.end(), p.xrcId) != done.end())
             continue;

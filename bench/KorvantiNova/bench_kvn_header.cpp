@@ -1,0 +1,77 @@
+// Speed of the chain header's levels timer on the real engine (run under
+// xvfb-run): one tick sets three meters from the engine, counts the normalise
+// sides down and repaints what changed. Goal: 2 ms, well inside its 300 ms period.
+#include "chainHeaderPanel.h"
+#include "kvnGuiRack.h"
+
+#include "kwxGuiThreadPost.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+#include <wx/app.h>
+#include <wx/init.h>
+
+namespace {
+
+class BenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+void BM_HeaderTick(benchmark::State& state)
+{
+    kvngui::Rack rack(8, 2);
+    auto* header = dynamic_cast<chainHeaderPanel*>(rack.gui->getHeaderPanel());
+    if (header == nullptr) {
+        state.SkipWithError("no chain header");
+        return;
+    }
+    header->levelsTimer()->Stop();
+    rack.engine->prepareProcessing();
+    constexpr int kFrames = 256;
+    std::vector<float> block(kFrames * 2);
+    float phase = 0, amplitude = 0.05f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A block of a tone whose level changes, so that every meter moves.
+        amplitude = amplitude > 0.8f ? 0.05f : amplitude * 1.3f;
+        for (int i = 0; i < kFrames; ++i) {
+            const float v = amplitude * std::sin(phase);
+            phase += 0.0628f;
+            block[2 * i] = block[2 * i + 1] = v;
+        }
+        rack.engine->processReplacing32bit(block.data(), kFrames, 2);
+        state.ResumeTiming();
+        header->tickLevels();
+        wxTheApp->Yield(true);
+    }
+    rack.engine->unprepareProcessing();
+}
+BENCHMARK(BM_HeaderTick)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "bench_kvn_header needs a display (xvfb-run)\n");
+        return 0;
+    }
+    std::string tmpl = "/tmp/korvanti-bench-XXXXXX";
+    if (mkdtemp(tmpl.data()) != nullptr)
+        setenv("KORVANTI_SHARED_DIR", tmpl.c_str(), 1);
+    wxApp::SetInstance(new BenchApp);
+    int wxArgc = 1;
+    if (!wxEntryStart(wxArgc, argv) || !wxTheApp->CallOnInit())
+        return 1;
+    kwxMarkGuiThread();
+    kvngui::seedData(KVN_TEST_DATA_DIR);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wxEntryCleanup();
+    return 0;
+}
