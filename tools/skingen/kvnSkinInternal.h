@@ -4,6 +4,7 @@
 #include "kvnSkinGen.h"
 #include "kvnSkinPaint.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,7 @@ void paintIcon(cairo_t* cr, Icon icon, double cx, double cy, double size, Rgb co
 
 void writeControls(Writer& w);
 void writePanels(Writer& w);
+void writeRackEditXrc(std::ostringstream& x);
 
 // Where the panels place their controls, for the review sheets: kind is
 // "knob", "strip", "push", "vslider", "hslider", "meter", "lamp", "dropdown"
