@@ -13,6 +13,7 @@
 #include "kwxPlainSkinButton.h"
 #include "kwxSplash.h"
 #include "kwxTextFile.h"
+#include "kvnShotsRackEdit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +200,7 @@ int main(int argc, char** argv)
         frame->Destroy();
         pump();
     }
+    failures += kvnShotsRackEdit(out);
     wxEntryCleanup();
     std::error_code ec;
     std::filesystem::remove_all(tmpl, ec);

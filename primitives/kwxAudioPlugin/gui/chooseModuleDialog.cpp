@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kRowWidth = 400;
 constexpr int kWrapWidth = 250;
+constexpr int kWrapMargin = 30;
 constexpr int kListHeight = 512;
 
 chooseModuleDialog::ScreenWidthSource& screenWidthSource()
@@ -300,12 +301,15 @@ wxPanel* chooseModuleDialog::createOneModulePanel(wxWindow* parent, int index)
         kwxPseudoAndWin2NativeRCTM(name);
         kwxPseudoAndWin2NativeRCTM(description);
     }
+    // The toolkit's label measures text a little wider than the wrapping
+    // does: wrapped with a margin, it is never wrapped a second time.
     auto* nameText = new wxStaticText(row, wxID_ANY, name, wxDefaultPosition, wxDefaultSize, 0);
-    nameText->Wrap(kWrapWidth);
+    nameText->Wrap(kWrapWidth - kWrapMargin);
     buttonLine->Add(nameText, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     auto* descriptionText = new wxStaticText(row, wxID_ANY, "Description: " + description, wxDefaultPosition,
                                              wxDefaultSize, 0);
-    descriptionText->Wrap(kWrapWidth);
+    descriptionText->Wrap(kWrapWidth - kWrapMargin);
+    descriptionText->SetMinSize(wxSize(kWrapWidth, descriptionText->GetBestSize().y));
     texts->Add(descriptionText, 0, wxALL, 5);
 
     rowSizer->Fit(row);

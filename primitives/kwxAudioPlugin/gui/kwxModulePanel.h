@@ -233,6 +233,10 @@ private:
     wxString m_background;
 };
 
+// The rack view as shown: every stacked panel's picture with the faces of its
+// skinned controls (what a drag moves over).
+std::unique_ptr<kwxBitmap> kwxComposeRackWithControls(kwxGenericGUI* gui);
+
 // Lets the engine's snapshot run reach the panels (part of the shell's hooks).
 void kwxInstallSnapshotHook();
 

@@ -92,8 +92,16 @@ kwxDragOverlay* findOverlay(wxWindow* rack)
     return nullptr;
 }
 
-// The rack as shown: panel pictures and the faces of their controls.
-std::unique_ptr<kwxBitmap> composeRack(kwxGenericGUI* gui)
+void drawCentred(kwxBitmap* canvas, const kwxBitmap* marker, int x, int y, int w, int h)
+{
+    if (marker == nullptr || !marker->Ok())
+        return;
+    canvas->normal(marker, x + w / 2 - marker->GetWidth() / 2, y + h / 2 - marker->GetHeight() / 2, 1.0f);
+}
+
+} // namespace
+
+std::unique_ptr<kwxBitmap> kwxComposeRackWithControls(kwxGenericGUI* gui)
 {
     std::unique_ptr<kwxBitmap> shot = gui->composeSnapshot();
     for (kwxModulePanel* panel : gui->stackedPanels()) {
@@ -108,15 +116,6 @@ std::unique_ptr<kwxBitmap> composeRack(kwxGenericGUI* gui)
     }
     return shot;
 }
-
-void drawCentred(kwxBitmap* canvas, const kwxBitmap* marker, int x, int y, int w, int h)
-{
-    if (marker == nullptr || !marker->Ok())
-        return;
-    canvas->normal(marker, x + w / 2 - marker->GetWidth() / 2, y + h / 2 - marker->GetHeight() / 2, 1.0f);
-}
-
-} // namespace
 
 void kwxComposeDragFeedback(kwxBitmap* canvas, const kwxBitmap* snapshot, const kwxBitmap* background,
                             const kwxBitmap* moveMarker, const kwxBitmap* deleteMarker, int bandTop, int bandBottom,
@@ -255,7 +254,7 @@ void kwxModulePanel::dragPress(const wxPoint& at)
     if (!HasCapture())
         CaptureMouse();
     // The rack as shown now is what the ghost moves over.
-    std::unique_ptr<kwxBitmap> shot = composeRack(gui);
+    std::unique_ptr<kwxBitmap> shot = kwxComposeRackWithControls(gui);
     m_pDragSnapshot = shot.release();
     m_pDragCanvas = new kwxBitmap(m_pDragSnapshot->GetWidth(), m_pDragSnapshot->GetHeight());
     m_pDragCanvas->fastBlit(m_pDragSnapshot, 0, 0, m_pDragSnapshot->GetWidth(), m_pDragSnapshot->GetHeight(), 0, 0);
