@@ -11,6 +11,7 @@
 #include "kwxControl.h"
 #include "kwxDirectories.h"
 #include "kwxFileSelector.h"
+#include "kwxFilmStripControl.h"
 #include "kwxMessageDialog.h"
 #include "kwxModulePanelBridge.h"
 #include "kwxPerspectiveButton.h"
@@ -347,6 +348,17 @@ TEST(KvnRackEdit, MidiLearnAndClearWithoutAParameterStopAfterTheirMessage)
         EXPECT_EQ(m, "This control cannot be mapped to a midi event.");
     EXPECT_TRUE(rack.engine->midiDialogs.empty());
     EXPECT_TRUE(rack.engine->midiClears.empty());
+
+    // The enable button maps the enable parameter, and leaves the module as it is.
+    ASSERT_NE(panel->getEnableButton(), nullptr);
+    const bool enabled = rack.engine->core(0)->isEnabled();
+    weInvokedMidiLearnMenu(panel->getEnableButton());
+    wxCommandEvent learn(wxEVT_MENU, XRCID("IDS_KWX_CONTROL_MIDI_LEARN"));
+    panel->GetEventHandler()->ProcessEvent(learn);
+    ASSERT_EQ(rack.engine->midiDialogs.size(), 1u);
+    EXPECT_EQ(rack.engine->midiDialogs[0], std::make_pair(0, 114));
+    EXPECT_EQ(rack.engine->core(0)->isEnabled(), enabled);
+    EXPECT_EQ(answers.messages.size(), 2u);
 }
 
 TEST(KvnRackEdit, MidiLearnOfAControlThatSendsOpensTheDialogForItsParameter)
@@ -830,4 +842,95 @@ TEST(KvnRackEdit, TheSnapshotWritesOnlyWhereTheDocsFolderExists)
         available += info.pfnCreateFloat != nullptr ? 1 : 0;
     EXPECT_EQ(pages, available);
     fs::remove_all(docs);
+}
+
+// ---- the face menu's commands ------------------------------------------------------------
+
+TEST(KvnRackEdit, TheFaceMenuCommandsEditTheChain)
+{
+    KWX_NEED_GUI();
+    EditRack rack(16);
+    rack.chain({"chorus", "wah"});
+    pump();
+    ModalAnswers answers;
+    const int delay = rack.engine->stockIndex("delay2");
+    answers.onChooser = [delay](chooseModuleDialog* dialog) {
+        wxCommandEvent select(wxEVT_BUTTON, 20000 + delay);
+        dialog->GetEventHandler()->ProcessEvent(select);
+    };
+    auto command = [&rack](int index, const char* name) {
+        wxCommandEvent menu(wxEVT_MENU, XRCID(name));
+        rack.panel(index)->GetEventHandler()->ProcessEvent(menu);
+        pump();
+    };
+    auto names = [&rack] {
+        std::string all;
+        for (int i = 0; i < rack.engine->getCurrentModuleNumber(); ++i)
+            all += std::string(i > 0 ? " " : "") + rack.engine->core(i)->getName();
+        return all;
+    };
+    command(0, "IDS_INSERT_MODULE_AFTER");
+    EXPECT_EQ(names(), "chorus delay2 wah");
+    command(0, "IDS_INSERT_MODULE_BEFORE");
+    EXPECT_EQ(names(), "delay2 chorus delay2 wah");
+    command(3, "IDS_REPLACE_MODULE");
+    EXPECT_EQ(names(), "delay2 chorus delay2 delay2");
+    command(0, "IDS_DELETE_MODULE");
+    EXPECT_EQ(names(), "chorus delay2 delay2");
+    // Cancelled choosers send nothing.
+    answers.onChooser = nullptr;
+    command(0, "IDS_INSERT_MODULE_AFTER");
+    command(0, "IDS_REPLACE_MODULE");
+    EXPECT_EQ(names(), "chorus delay2 delay2");
+    // Delete all reaches the chain header, which clears the chain.
+    wxCommandEvent all(wxEVT_MENU, XRCID("IDS_DELETE_ALL_MODULES"));
+    rack.panel(1)->GetEventHandler()->ProcessEvent(all);
+    EXPECT_EQ(rack.engine->getCurrentModuleNumber(), 3); // only posted so far
+    pump();
+    EXPECT_EQ(rack.engine->getCurrentModuleNumber(), 0);
+}
+
+TEST(KvnRackEdit, TweakResetAndTheDeveloperButtons)
+{
+    KWX_NEED_GUI();
+    EditRack rack(16);
+    rack.engine->setPrefBool("debugbuttons", true);
+    rack.chain({"chorus"});
+    pump();
+    kwxModulePanel* panel = rack.panel(0);
+    auto* core = static_cast<kwxcModuleCore<float, 0>*>(rack.engine->core(0));
+    // The tweak entry opens the overview once and leaves the button released.
+    wxCommandEvent tweak(wxEVT_MENU, XRCID("IDS_TWEAK"));
+    panel->GetEventHandler()->ProcessEvent(tweak);
+    EXPECT_EQ(rack.engine->tweaksOpened, 1);
+    EXPECT_FALSE(kwxModulePanel::isSmallButtonPressed(panel->getTweakButton()));
+    rack.engine->tweakAbility = false;
+    panel->GetEventHandler()->ProcessEvent(tweak);
+    EXPECT_EQ(rack.engine->tweaksOpened, 1);
+    // Reset brings the module back to its default preset.
+    const std::vector<std::uint8_t> fresh = presetBytes(core);
+    core->enable(false);
+    ASSERT_NE(presetBytes(core), fresh);
+    wxCommandEvent reset(wxEVT_MENU, XRCID("IDS_RESET"));
+    panel->GetEventHandler()->ProcessEvent(reset);
+    EXPECT_EQ(presetBytes(core), fresh);
+    EXPECT_TRUE(kwxModulePanel::isSmallButtonPressed(panel->getEnableButton()));
+    // The developer buttons: a toggle bound to the debug switch, an adjust knob.
+    ASSERT_NE(panel->getDebugToggle(), nullptr);
+    ASSERT_NE(panel->getDebugAdjust(), nullptr);
+    EXPECT_EQ(panel->getDebugToggle()->GetPosition(), wxPoint(10, 5));
+    EXPECT_EQ(panel->getDebugAdjust()->GetPosition(), wxPoint(5, 30));
+    EXPECT_EQ(panel->getDebugAdjust()->getType(), 34);
+    EXPECT_FLOAT_EQ(panel->getDebugAdjust()->getValue(), 1.0f);
+    EXPECT_FALSE(core->debugSwitch);
+    panel->getDebugToggle()->press(true, true);
+    pump();
+    EXPECT_TRUE(core->debugSwitch);
+    EXPECT_EQ(panel->getLastParamId(), 260);
+    // Without the option there are none.
+    rack.engine->setPrefBool("debugbuttons", false);
+    rack.chain({"wah"});
+    pump();
+    EXPECT_EQ(rack.panel(1)->getDebugToggle(), nullptr);
+    EXPECT_EQ(rack.panel(1)->FindWindow(XRCID("IDS_DEBUG_TOGGLE")), nullptr);
 }

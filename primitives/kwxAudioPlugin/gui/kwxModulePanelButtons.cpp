@@ -408,7 +408,15 @@ int kwxModulePanel::deduceParamFromKwxControlID(wxCommandEvent&)
     int id = -1;
     if (control != nullptr) {
         m_iLastParamId = -1;
-        control->OnFireDefaultEvent();
+        if (dynamic_cast<kwxPerspectiveButtonBase*>(control) != nullptr) {
+            // The perspective kind has no default event of its own: its click
+            // command carries its state as the push kind's does.
+            wxCommandEvent clicked(wxEVT_BUTTON, control->GetId());
+            clicked.SetEventObject(control);
+            control->GetParent()->GetEventHandler()->ProcessEvent(clicked);
+        } else {
+            control->OnFireDefaultEvent();
+        }
         id = m_iLastParamId;
     }
     if (id == -1 && m_pMainGUI != nullptr)
