@@ -30,7 +30,8 @@ void pump()
     }
 }
 
-// The chorus dragged up and down over a rack of four modules, 16 units high.
+// The chorus dragged up and down over a rack of four modules, 16 units high,
+// in turn moving and deleting; each move composed, shown and painted.
 void BM_DragFeedbackPerMove(benchmark::State& state)
 {
     kvnedit::EditRack rack(16);
@@ -45,6 +46,8 @@ void BM_DragFeedbackPerMove(benchmark::State& state)
         if (y < -400 || y > 300)
             step = -step;
         chorus->dragMove(wxPoint((y & 64) != 0 ? 8 : 780, y));
+        // The toolkit paints the band on its next frame: that is part of the move.
+        wxTheApp->Yield(true);
     }
     chorus->dragMove(wxPoint(8, 40));
     chorus->dragRelease();

@@ -206,6 +206,7 @@ protected:
     kwxBitmap* m_pMoveMarker = nullptr;
     bool m_bDeleteOnDrop = false;
     kwxDragFeedback m_dragFeedback;
+    wxWindow* m_pDragOverlay = nullptr; // shows m_pDragCanvas over the rack
     II_miscCoreAccess* m_pCore;
     II_miscNativeAccess* m_pEngine;
     wxPoint m_position;

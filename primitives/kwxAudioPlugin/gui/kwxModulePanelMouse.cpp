@@ -3,9 +3,9 @@
 // another place in the chain or off the rack.
 //
 // While a drag is armed the panel keeps the drag state (snapshot, canvas,
-// band, target); the rack view shows the canvas through an overlay window of
-// its own, raised over the panels, since GTK3 draws no client DC over child
-// windows.
+// band, target); the rack view's canvas is shown by a frameless window laid
+// over the rack, since GTK3 draws no client DC over child windows and gives
+// sibling windows no dependable stacking.
 #include "kwxModulePanel.h"
 
 #include "II_miscCoreAccess.h"
@@ -25,6 +25,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/popupwin.h>
 #include <wx/xrc/xmlres.h>
 
 namespace {
@@ -35,17 +36,17 @@ constexpr int kDeleteReach = 10; // sideways beyond the panel by more: delete
 constexpr int kRackWidth = kwxGenericGUI::kColumnWidth;
 
 // Shows a drag's canvas over the rack view's panels.
-class kwxDragOverlay : public wxWindow
+class kwxDragOverlay : public wxPopupWindow
 {
 public:
-    kwxDragOverlay(wxWindow* rack, const kwxBitmap* const* canvas)
-        : wxWindow(rack, wxID_ANY, wxPoint(0, 0), rack->GetClientSize(), wxBORDER_NONE, "dragoverlay"),
-          m_canvas(canvas)
+    kwxDragOverlay(wxWindow* rack, const kwxBitmap* const* canvas) : m_canvas(canvas)
     {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Create(rack, wxBORDER_NONE);
+        SetSize(wxRect(rack->ClientToScreen(wxPoint(0, 0)), rack->GetClientSize()));
         Bind(wxEVT_PAINT, &kwxDragOverlay::OnPaint, this);
         Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
-        Raise();
+        Show();
     }
 
     // Shows the rows [top, bottom) of the canvas now.
@@ -81,16 +82,6 @@ private:
 
     const kwxBitmap* const* m_canvas;
 };
-
-kwxDragOverlay* findOverlay(wxWindow* rack)
-{
-    if (rack == nullptr)
-        return nullptr;
-    for (wxWindow* child : rack->GetChildren())
-        if (auto* overlay = dynamic_cast<kwxDragOverlay*>(child))
-            return overlay;
-    return nullptr;
-}
 
 void drawCentred(kwxBitmap* canvas, const kwxBitmap* marker, int x, int y, int w, int h)
 {
@@ -265,7 +256,7 @@ void kwxModulePanel::dragPress(const wxPoint& at)
     m_bDeleteOnDrop = false;
     m_dragFeedback = kwxDragFeedback();
     if (gui->GetHandle() != nullptr)
-        new kwxDragOverlay(gui, const_cast<const kwxBitmap* const*>(&m_pDragCanvas));
+        m_pDragOverlay = new kwxDragOverlay(gui, const_cast<const kwxBitmap* const*>(&m_pDragCanvas));
 }
 
 kwxModulePanel* kwxModulePanel::panelAt(const wxPoint& rackPoint)
@@ -326,7 +317,7 @@ void kwxModulePanel::dragMove(const wxPoint& at)
     int bottom = 0;
     kwxComposeDragFeedback(m_pDragCanvas, m_pDragSnapshot, m_pBackground, m_pMoveMarker, m_pDeleteMarker, m_iBandTop,
                            m_iBandBottom, feedback, size.y, &top, &bottom);
-    if (kwxDragOverlay* overlay = findOverlay(m_pMainGUI))
+    if (auto* overlay = dynamic_cast<kwxDragOverlay*>(m_pDragOverlay))
         overlay->showRows(top, bottom);
     m_iBandTop = ghost.y;
     m_iBandBottom = ghost.y + size.y;
@@ -355,8 +346,10 @@ void kwxModulePanel::endDrag()
     m_bDragArmed = false;
     if (HasCapture())
         ReleaseMouse();
-    if (kwxDragOverlay* overlay = findOverlay(m_pMainGUI))
-        overlay->Destroy();
+    if (m_pDragOverlay != nullptr) {
+        m_pDragOverlay->Destroy();
+        m_pDragOverlay = nullptr;
+    }
     if (wasArmed && m_pMainGUI != nullptr)
         m_pMainGUI->Refresh(false);
     delete m_pDragCanvas;
