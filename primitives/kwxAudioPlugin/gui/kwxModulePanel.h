@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 class II_miscCoreAccess;
 class II_miscNativeAccess;
@@ -206,7 +207,8 @@ protected:
     kwxBitmap* m_pMoveMarker = nullptr;
     bool m_bDeleteOnDrop = false;
     kwxDragFeedback m_dragFeedback;
-    wxWindow* m_pDragOverlay = nullptr; // shows m_pDragCanvas over the rack
+    // Shows m_pDragCanvas over the rack; weak, since the rack may go first.
+    wxWeakRef<wxWindow> m_pDragOverlay;
     II_miscCoreAccess* m_pCore;
     II_miscNativeAccess* m_pEngine;
     wxPoint m_position;

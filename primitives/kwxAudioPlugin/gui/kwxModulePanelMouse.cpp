@@ -317,7 +317,7 @@ void kwxModulePanel::dragMove(const wxPoint& at)
     int bottom = 0;
     kwxComposeDragFeedback(m_pDragCanvas, m_pDragSnapshot, m_pBackground, m_pMoveMarker, m_pDeleteMarker, m_iBandTop,
                            m_iBandBottom, feedback, size.y, &top, &bottom);
-    if (auto* overlay = dynamic_cast<kwxDragOverlay*>(m_pDragOverlay))
+    if (auto* overlay = dynamic_cast<kwxDragOverlay*>(m_pDragOverlay.get()))
         overlay->showRows(top, bottom);
     m_iBandTop = ghost.y;
     m_iBandBottom = ghost.y + size.y;
@@ -346,9 +346,9 @@ void kwxModulePanel::endDrag()
     m_bDragArmed = false;
     if (HasCapture())
         ReleaseMouse();
-    if (m_pDragOverlay != nullptr) {
-        m_pDragOverlay->Destroy();
+    if (wxWindow* overlay = m_pDragOverlay.get()) {
         m_pDragOverlay = nullptr;
+        overlay->Destroy();
     }
     if (wasArmed && m_pMainGUI != nullptr)
         m_pMainGUI->Refresh(false);
