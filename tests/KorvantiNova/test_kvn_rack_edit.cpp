@@ -830,6 +830,28 @@ TEST(KvnRackEdit, TheSnapshotWritesOnlyWhereTheDocsFolderExists)
     EXPECT_TRUE(fs::exists(docs / "registerfiles" / "chorus_register.h"));
     EXPECT_EQ(kwxEscapeForQuotedLiteral("say \"hi\" \\o/").utf8_string(), "say \\\"hi\\\" \\\\o/");
 
+    // Quotes and backslashes of the description file keep the stub valid;
+    // without the file the defaults stand in.
+    const fs::path ini = fs::path(g_resourceDirectory.utf8_string()) / "skins" / "chorus.ini";
+    ASSERT_FALSE(fs::is_symlink(ini));
+    std::ofstream(ini) << "Module name = The \"Big\" One\nDescription = C:\\sounds \"x\"\n";
+    panel->saveSnapshotOfModule(5);
+    {
+        std::ifstream again(docs / "skins" / "module_5_chorus.php");
+        const std::string quoted((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+        EXPECT_NE(quoted.find("$module_title = \"The \\\"Big\\\" One\";"), std::string::npos) << quoted;
+        EXPECT_NE(quoted.find("$module_desc = \"C:\\\\sounds \\\"x\\\"\";"), std::string::npos) << quoted;
+    }
+    fs::remove(ini);
+    panel->saveSnapshotOfModule(5);
+    {
+        std::ifstream again(docs / "skins" / "module_5_chorus.php");
+        const std::string plain((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+        EXPECT_NE(plain.find("$module_title = \"Cool!\";\n$module_desc = \"No description available\";"),
+                  std::string::npos)
+            << plain;
+    }
+
     // The engine's run documents every type of the stock.
     fs::remove_all(docs / "skins");
     fs::create_directories(docs / "skins");
