@@ -29,6 +29,8 @@ struct kwxModulePanelHooks
     kwxModulePanel* (*createModulePanel)(kwxGenericGUI* gui, II_miscCoreAccess* core,
                                          II_miscNativeAccess* engine, wxPoint& position,
                                          const char* identifier) = nullptr;
+    // Sets the panel up and writes its developer snapshot (category: the stock's).
+    void (*snapshotPanel)(kwxModulePanel* panel, int category) = nullptr;
 };
 
 // Installs the hooks (the GUI calls it once before it creates any panel).

@@ -14,6 +14,7 @@
 #include "kwxStaticText.h"
 #include "kwxSplash.h"
 #include "kwxTextFile.h"
+#include "kvnShotsRackEdit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,11 +127,11 @@ int main(int argc, char** argv)
                 kwxGenericGUI* gui = engine.createGUI(frame);
                 pump();
                 const std::string base = out + "/rack-p" + std::to_string(program) + "-u" + std::to_string(units);
-                failures += save(*gui->composeSnapshot(), base + ".png") ? 0 : 1;
+                failures += save(*kwxComposeRackWithControls(gui), base + ".png") ? 0 : 1;
                 if (gui->getTotalHeight() > units * 64) {
                     for (int i = 0; i < 64; ++i)
                         gui->wheelStep(-120);
-                    failures += save(*gui->composeSnapshot(), base + "-scrolled.png") ? 0 : 1;
+                    failures += save(*kwxComposeRackWithControls(gui), base + "-scrolled.png") ? 0 : 1;
                 }
                 engine.OnDestroyGUI();
                 frame->Destroy();
@@ -198,6 +199,7 @@ int main(int argc, char** argv)
         frame->Destroy();
         pump();
     }
+    failures += kvnShotsRackEdit(out);
     wxEntryCleanup();
     std::error_code ec;
     std::filesystem::remove_all(tmpl, ec);

@@ -75,6 +75,7 @@ void writeCircuitPartPictures(Writer& w); // kvnSkinCircuitParts.cpp
 constexpr int kHeaderSelectorWidth = 200;
 void writeHeaderSkin(Writer& w);
 void writeHeaderXrc(std::ostringstream& x, std::vector<std::string>& done);
+void writeRackEditXrc(std::ostringstream& x);
 
 // Where the panels place their controls, for the review sheets: kind is
 // "knob", "strip", "push", "vslider", "hslider", "meter", "lamp", "dropdown"

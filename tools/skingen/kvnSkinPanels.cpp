@@ -981,6 +981,7 @@ void writeXrc(Writer& w, const std::vector<PanelDef>& defs)
         panel(p.xrcId, p.units * kUnit, "background " + p.file);
     }
     writeGalleryXrc(x);
+    writeRackEditXrc(x);
     x << "</resource>\n";
     w.text("KorvantiNova.xrc", x.str());
 }

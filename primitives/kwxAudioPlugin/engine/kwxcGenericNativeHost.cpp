@@ -75,6 +75,22 @@ template <typename T, int Q>
 void kwxcGenericNative<T, Q>::saveSnapshotOfModules()
 {
     // The run needs the main GUI; without one it does nothing.
+    const kwxModulePanelHooks& hooks = kwxGetModulePanelHooks();
+    if (m_pGUI == nullptr || hooks.snapshotPanel == nullptr)
+        return;
+    for (std::size_t index = 0; index < moduleStock.size(); ++index) {
+        const int category = moduleStock[index].iCategory;
+        // Each type is built on its own, outside the chain, with its panel.
+        Module* module = createNewModule(static_cast<int>(index), false);
+        if (module == nullptr)
+            continue;
+        module->prepare();
+        if (kwxModulePanel* panel = module->getGUI(m_pGUI))
+            hooks.snapshotPanel(panel, category);
+        module->destroyGUI();
+        module->unprepare();
+        delete module;
+    }
 }
 
 template <typename T, int Q>

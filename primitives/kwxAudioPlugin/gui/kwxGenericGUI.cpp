@@ -532,6 +532,7 @@ void kwxInstallGuiShell()
     panels.createSplitterPanel = &hookSplitter;
     panels.createMergePanel = &hookMerge;
     kwxSetModulePanelHooks(panels);
+    kwxInstallSnapshotHook();
 
     kwxGuiShellHooks shell = kwxGetGuiShellHooks();
     shell.refreshModuleConfiguration = &hookRefresh;

@@ -43,6 +43,7 @@ kwxModulePanel::kwxModulePanel(kwxGenericGUI* mainGUI, II_miscCoreAccess* core, 
     Bind(wxEVT_MENU, &kwxModulePanel::OnAsyncReflectPresetOnGUI, this, XRCID("IDS_ASYNC_REFLECT_GUI"));
     Bind(wxEVT_BUTTON, &kwxModulePanel::OnInsertModuleLast, this, XRCID("IDS_INSERT_MODULE_LAST"));
     Bind(wxEVT_MENU, &kwxModulePanel::OnInsertModuleLast, this, XRCID("IDS_INSERT_MODULE_LAST"));
+    bindEditEvents();
     Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
         // The rack view scrolls, whichever panel is under the wheel.
         if (m_pMainGUI != nullptr)
@@ -55,6 +56,7 @@ kwxModulePanel::~kwxModulePanel()
 {
     KWX_SCOPE("~kwxModulePanel");
     g_livePanels.erase(std::remove(g_livePanels.begin(), g_livePanels.end(), this), g_livePanels.end());
+    endDrag();
     m_pFillerBackground = nullptr;
     delete m_pBackground;
     m_pBackground = nullptr;
@@ -99,10 +101,6 @@ bool kwxModulePanel::OnCreateEmptyPanelAndControls()
     Layout();
     SetSize(m_position.x, m_position.y, 750, 64);
     return loaded;
-}
-
-void kwxModulePanel::OnDebugToggle(wxCommandEvent&)
-{
 }
 
 wxPoint kwxModulePanel::getPreferredButtonPosition()
@@ -150,6 +148,11 @@ int kwxModulePanel::setUpPanel()
     SetSize(0, m_position.y, m_pBackground->GetWidth(), m_pBackground->GetHeight());
     if (m_pMainGUI != nullptr)
         SetDropTarget(new kwxFileDropTarget(m_pMainGUI));
+    addSmallButtons(getPreferredButtonPosition());
+    addDebugButtons();
+    wireControls();
+    if (m_pCore != nullptr && m_pEnableButton != nullptr)
+        pressSmallButton(m_pEnableButton, m_pCore->isEnabled());
     reflectPresetOnGUI(true);
     if (m_pCore != nullptr)
         OnEnableDisableControls();
@@ -208,6 +211,12 @@ void kwxModulePanel::reflectPresetOnGUI(bool synchronous)
     }
     if (m_bDetached.load())
         return;
+    if (m_pCore != nullptr) {
+        if (m_pEnableButton != nullptr)
+            pressSmallButton(m_pEnableButton, m_pCore->isEnabled());
+        if (m_pSmallButtons[2] != nullptr)
+            pressSmallButton(m_pSmallButtons[2], m_pCore->getCurrentProcessingChannels() == 2);
+    }
     OnReflectPresetOnGUI();
 }
 
@@ -226,7 +235,7 @@ int kwxModulePanel::reflectPendingPanels()
         if (!isLive(panel))
             continue; // a reflection destroyed it
         if (panel->m_bReflectPending.exchange(false, std::memory_order_acq_rel) && !panel->m_bDetached.load()) {
-            panel->OnReflectPresetOnGUI();
+            panel->reflectPresetOnGUI(true);
             ++shown;
         }
     }
@@ -344,13 +353,6 @@ void kwxModulePanel::doEnableDisableAllControls()
     for (wxWindow* child : children)
         if (child->GetId() != keep && child->IsThisEnabled() != enabled)
             child->Enable(enabled);
-}
-
-void kwxModulePanel::OnInsertModuleLast(wxCommandEvent&)
-{
-    // The module chooser picks the type; until it exists nothing is appended.
-    if (m_pMainGUI != nullptr)
-        m_pMainGUI->onInsertModuleLastRequested(this);
 }
 
 // ---- the base panel of a product module ----

@@ -12,11 +12,38 @@
 #include "kwxBitmap.h"
 
 #include <atomic>
+#include <memory>
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 class II_miscCoreAccess;
 class II_miscNativeAccess;
+class kwxControl;
+class kwxFilmStripControl;
 class kwxGenericGUI;
+class kwxPushButton;
+
+// What a drag shows on the rack while the pointer moves: the ghost of the
+// dragged panel at its place, and the marker of what a release would do.
+struct kwxDragFeedback
+{
+    enum class Kind
+    {
+        none,   // no target below the pointer, or the panel itself
+        move,   // a release moves the module onto the target
+        remove, // dragged sideways off the panels: a release deletes the module
+    };
+    Kind kind = Kind::none;
+    int ghostX = 0;
+    int ghostY = 0;
+};
+
+// One move of a drag on its canvas: restores the rows [bandTop, bandBottom)
+// from the snapshot, then draws the ghost of background and the marker of the
+// state. Answers the rows that changed, as [top, bottom).
+void kwxComposeDragFeedback(kwxBitmap* canvas, const kwxBitmap* snapshot, const kwxBitmap* background,
+                            const kwxBitmap* moveMarker, const kwxBitmap* deleteMarker, int bandTop, int bandBottom,
+                            const kwxDragFeedback& feedback, int panelHeight, int* changedTop, int* changedBottom);
 
 class kwxModulePanel : public wxPanel
 {
@@ -75,10 +102,81 @@ public:
     // Panels alive now (GUI thread).
     static int livePanels();
 
+    // Small buttons, module presets and MIDI learn.
+    int getButtonsMask();
+    void addSmallButtons(wxPoint origin);
+    void addDebugButtons();
+    int deduceParamFromKwxControlID(wxCommandEvent& event);
+    kwxControl* getEnableButton() const { return m_pEnableButton; }
+    kwxControl* getTweakButton() const { return m_pTweakButton; }
+    // Entry 0 load, 1 save, 2 mono/stereo, 3 normalize input.
+    kwxControl* getSmallButton(int entry) const { return entry >= 0 && entry < 4 ? m_pSmallButtons[entry] : nullptr; }
+    kwxPushButton* getDebugToggle() const { return m_pDebugToggle; }
+    kwxFilmStripControl* getDebugAdjust() const { return m_pDebugAdjust; }
+    // A small button of either kind: its pressed state, set without an event.
+    static bool isSmallButtonPressed(const kwxControl* button);
+    static void pressSmallButton(kwxControl* button, bool pressed);
+    // Reads a module preset file into the core; false (after the message) when
+    // it does not hold exactly the core's preset block.
+    bool loadModulePreset(const wxString& path);
+    // Writes the core's preset block to path with the module identifier as its
+    // extension; answers the path written, empty (after the message) on failure.
+    wxString saveModulePreset(const wxString& path);
+
+    // Mouse: face menu and drag.
+    enum class Zone
+    {
+        face,
+        dragStrip,
+    };
+    Zone zoneAt(int x);
+    // The face menu as the panel shows it now; null when the skin has none.
+    wxMenu* buildFaceMenu();
+    int askUserChooseModule(bool replacing);
+    bool isDragArmed() const { return m_bDragArmed; }
+    bool isDeleteOnDrop() const { return m_bDeleteOnDrop; }
+    kwxModulePanel* getDropTarget() const { return m_pDropTarget; }
+    const kwxBitmap* getDragCanvas() const { return m_pDragCanvas; }
+    const kwxDragFeedback& getDragFeedback() const { return m_dragFeedback; }
+    // The drag protocol by panel coordinates, as the mouse handlers run it.
+    void dragPress(const wxPoint& at);
+    void dragMove(const wxPoint& at);
+    void dragRelease();
+    // The panel under a point of the rack view: a stacked panel, never another child.
+    kwxModulePanel* panelAt(const wxPoint& rackPoint);
+
+    // The developer snapshot of this panel (needs "<base>/docs/skins").
+    void saveSnapshotOfModule(int category);
+
     // Background lent by the rack view to a filler panel; never freed here.
     kwxBitmap* m_pFillerBackground = nullptr;
 
 protected:
+    void OnEnable(wxCommandEvent& event);
+    void OnToggleMonoStereo(wxCommandEvent& event);
+    void OnForceMono(wxCommandEvent& event);
+    void OnForceStereo(wxCommandEvent& event);
+    void OnTweak(wxCommandEvent& event);
+    void OnTweakMenu(wxCommandEvent& event);
+    void OnResetPreset(wxCommandEvent& event);
+    void OnLoadPreset(wxCommandEvent& event);
+    void OnSavePreset(wxCommandEvent& event);
+    void OnMidiLearnControl(wxCommandEvent& event);
+    void OnMidiClearControl(wxCommandEvent& event);
+    void OnMouseClick(wxMouseEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnMouseUp(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnReplaceModule(wxCommandEvent& event);
+    void OnInsertModuleBefore(wxCommandEvent& event);
+    void OnInsertModuleAfter(wxCommandEvent& event);
+    void OnDeleteModule(wxCommandEvent& event);
+    void OnDeleteAllModules(wxCommandEvent& event);
+    void bindEditEvents();
+    void wireControls();
+    void postToMainGUI(int commandId, int moduleType);
+    void endDrag();
+
     void OnPaint(wxPaintEvent& event);
     void OnVisualControlEraseBackground(wxEraseEvent&) {}
     void OnSize(wxSizeEvent& event) { event.Skip(); }
@@ -93,6 +191,24 @@ protected:
     kwxGenericGUI* m_pMainGUI;
     kwxBitmap* m_pBackground = nullptr;
     kwxBitmap* m_pDeleteMarker = nullptr;
+    kwxControl* m_pSmallButtons[4] = {};
+    kwxControl* m_pEnableButton = nullptr;
+    kwxControl* m_pTweakButton = nullptr;
+    kwxPushButton* m_pDebugToggle = nullptr;
+    kwxFilmStripControl* m_pDebugAdjust = nullptr;
+    // Drag state; the rack view paints the canvas while a drag is armed.
+    bool m_bDragArmed = false;
+    int m_iGrabY = 0;
+    kwxBitmap* m_pDragSnapshot = nullptr;
+    kwxBitmap* m_pDragCanvas = nullptr;
+    int m_iBandTop = 0;
+    int m_iBandBottom = 0;
+    kwxModulePanel* m_pDropTarget = nullptr;
+    kwxBitmap* m_pMoveMarker = nullptr;
+    bool m_bDeleteOnDrop = false;
+    kwxDragFeedback m_dragFeedback;
+    // Shows m_pDragCanvas over the rack; weak, since the rack may go first.
+    wxWeakRef<wxWindow> m_pDragOverlay;
     II_miscCoreAccess* m_pCore;
     II_miscNativeAccess* m_pEngine;
     wxPoint m_position;
@@ -119,6 +235,17 @@ public:
 private:
     wxString m_background;
 };
+
+// The rack view as shown: every stacked panel's picture with the faces of its
+// skinned controls (what a drag moves over).
+std::unique_ptr<kwxBitmap> kwxComposeRackWithControls(kwxGenericGUI* gui);
+
+// Lets the engine's snapshot run reach the panels (part of the shell's hooks).
+void kwxInstallSnapshotHook();
+
+// A value as it stands inside a double-quoted literal: backslashes and double
+// quotes get a backslash before them.
+wxString kwxEscapeForQuotedLiteral(const wxString& text);
 
 // The background file of a module identifier ("<id>_background.jpg", with the
 // skin's own names where they differ).
