@@ -16,6 +16,7 @@
 
 #include <mutex>
 #include <wx/image.h>
+#include <wx/xrc/xh_menu.h>
 #include <wx/xrc/xh_sttxt.h>
 #include <wx/xrc/xmlres.h>
 
@@ -80,6 +81,7 @@ void kwxAddSkinHandlers()
         kwxEnsureImageHandlers();
         wxXmlResource* resource = wxXmlResource::Get();
         resource->AddHandler(new wxStaticTextXmlHandler);
+        resource->AddHandler(new wxMenuXmlHandler); // the face menu
         resource->AddHandler(new kwxKnobXmlHandler);
         resource->AddHandler(new kwxStaticBitmapXmlHandler);
         resource->AddHandler(new kwxStaticTextXmlHandler);
