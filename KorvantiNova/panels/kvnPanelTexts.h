@@ -1,0 +1,11 @@
+#pragma once
+// Texts the B-family panels write on their controls.
+#include <wx/string.h>
+
+// The merge panel's blend label: "A/B" shares that add up to 100 ("70/30" for 30).
+wxString kvnBlendLabel(float blend);
+// The equaliser's band tip: "4.5 dB (500 Hz)". Per-cent signs are doubled,
+// since a control applies its tip as a printf format to its value.
+wxString kvnBandTip(float gainDb, float frequencyHz);
+// "Signal chain A" or "Signal chain B".
+wxString kvnChainLabel(bool sideB);
