@@ -14,9 +14,7 @@ wxString kvnBlendLabel(float blend)
 
 wxString kvnBandTip(float gainDb, float frequencyHz)
 {
-    wxString tip = wxString::Format("%.1f dB (%.0f Hz)", static_cast<double>(gainDb), static_cast<double>(frequencyHz));
-    tip.Replace("%", "%%");
-    return tip;
+    return wxString::Format("%.1f dB (%.0f Hz)", static_cast<double>(gainDb), static_cast<double>(frequencyHz));
 }
 
 wxString kvnChainLabel(bool sideB)

@@ -20,6 +20,8 @@ public:
     void deleteBitmap();
     void reset() { pBitmap = nullptr; }
     const kwxBitmap* getBitmap() const { return pBitmap; }
+    // The picture itself, for owners that draw into it (then refreshControl).
+    kwxBitmap* getBitmap() { return pBitmap; }
 
     void OnApplyHSLOnBitmaps() override;
     bool OnLoadBitmaps() override;

@@ -85,6 +85,8 @@ std::vector<Place> withXrc(std::vector<Place> places, std::initializer_list<Xrc>
 
 // Sets the places (and so the controls) of the effects' and amplifiers' rows.
 void applyPanelsA(std::vector<PanelDef>& defs);
+// The same for the reverb, splitters, tuner, cabinet, levels and equaliser.
+void applyPanelsB(std::vector<PanelDef>& defs);
 
 // The XRC objects of a panel's named places, one per place, in table order.
 void writePanelControlsXrc(std::ostringstream& x, const PanelDef& p);

@@ -187,6 +187,7 @@ std::vector<PanelDef> panels()
                                     {Kind::Meter, 0, 594, 60, "DAC", 120, 8, 2},
                                     {Kind::Lamp, 2, 700, 76, "LIMIT", 14, 14, 2}}});
     applyPanelsA(p);
+    applyPanelsB(p);
     return p;
 }
 
