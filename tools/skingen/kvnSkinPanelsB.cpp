@@ -98,7 +98,7 @@ void applyPanelsB(std::vector<PanelDef>& defs)
                     std::vector<Place>{{Kind::HSlider, 0, 380, 40, "BLEND", 200, 24, 0, blend},
                                        {Kind::Caption, 0, 440, 72, "", 80, 16, 0, caption("IDS_SAY_BLEND", "50/50")},
                                        {Kind::Key, 20, 600, 30, "INVERT B", 0, 0, 0, button("IDS_INVERT", true)},
-                                       {Kind::Small, 22, 596, 80, "RESET", 0, 0, 0,
+                                       {Kind::Small, 22, 596, 70, "RESET", 0, 0, 0,
                                         button("IDS_RESET_BLEND", false)}};
     }
     if (PanelDef* p = find(defs, "utl_tuner_background.jpg")) {
