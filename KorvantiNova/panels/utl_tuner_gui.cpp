@@ -8,6 +8,8 @@
 #include "kwxStaticBitmap.h"
 #include "ulxLog.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMute = 19;
@@ -106,13 +108,34 @@ void utl_tuner_gui::drawName(kwxBitmap* raster, const wxString& name, int x, int
 {
     if (name.empty())
         return;
-    kwxMemoryDC dc(raster);
-    if (!dc.IsOk())
+    wxFont* font = m_fonts->getFont(size, bold);
+    wxSize extent;
+    {
+        wxBitmap one(1, 1);
+        wxMemoryDC measure(one);
+        measure.SetFont(*font);
+        extent = measure.GetTextExtent(name);
+    }
+    // Only the text's rectangle goes through the toolkit: a trip of the
+    // whole picture would cost more than the rest of the tick.
+    const int x0 = std::max(x, 0);
+    const int y0 = std::max(y, 0);
+    const int w = std::min(x + extent.x + 2, raster->GetWidth()) - x0;
+    const int h = std::min(y + extent.y + 2, raster->GetHeight()) - y0;
+    if (w <= 0 || h <= 0)
         return;
-    dc.SetFont(*m_fonts->getFont(size, bold));
-    dc.SetTextForeground(colour);
-    dc.SetBackgroundMode(wxTRANSPARENT);
-    dc.DrawText(name, x, y);
+    kwxBitmap part(w, h);
+    part.fastBlit2(raster, 0, 0, w, h, x0, y0);
+    {
+        kwxMemoryDC dc(&part);
+        if (!dc.IsOk())
+            return;
+        dc.SetFont(*font);
+        dc.SetTextForeground(colour);
+        dc.SetBackgroundMode(wxTRANSPARENT);
+        dc.DrawText(name, x - x0, y - y0);
+    }
+    raster->fastBlit2(&part, x0, y0, w, h);
 }
 
 void utl_tuner_gui::tick()
