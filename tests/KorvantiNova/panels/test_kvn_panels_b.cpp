@@ -26,6 +26,7 @@
 #include "utl_splitter_merge.h"
 #include "utl_splitter_merge_gui.h"
 #include "utl_tuner_gui.h"
+#include "ulxLogCapture.h"
 
 #include <cmath>
 #include <unistd.h>
@@ -296,8 +297,6 @@ TEST(SplitterPanels, TheMergePanelsControlsSendAndTheBlendLabelAddsTo100)
     KWX_NEED_GUI();
     SplitRig rig;
     ASSERT_NE(rig.panels[2], nullptr);
-    PanelRig* none = nullptr;
-    (void)none;
     II_miscCoreAccess* core = rig.rack.engine->getModuleChain()[2];
     kwxModulePanel* panel = rig.panels[2];
     auto find = [&](const char* xrc) { return panel->FindWindow(XRCID(xrc)); };
@@ -484,8 +483,9 @@ void makeCabinetLibrary()
         wxCopyFile(lib + "/Default 4x12.ewav", path, true);
     }
     const wxString loop = lib + "/Collection/loop";
-    if (!wxFileName::Exists(loop, wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW))
+    if (!wxFileName::Exists(loop, wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW)) {
         EXPECT_EQ(symlink("..", loop.utf8_str()), 0);
+    }
 }
 
 int indexOfPath(kwxDropDown* d, const wxString& path)
@@ -505,6 +505,32 @@ TEST(CabinetPanel, EverySwitchAndKnobSendsItsValue)
     ASSERT_NE(dynamic_cast<convolver_gui*>(rig.panel), nullptr);
     kvnpanels::moveEveryControl(rig, kCabinet);
     kvnpanels::reflectSendsNothing(rig, kCabinet);
+}
+
+TEST(CabinetPanel, TheSpeakerTypeKnobsRestartTheOutputWithAFadeIn)
+{
+    KWX_NEED_GUI();
+    PanelRig rig("convolver");
+    ASSERT_NE(rig.panel, nullptr);
+    struct Case
+    {
+        const char* xrc;
+        int restarts;
+    };
+    for (const Case c : {Case{"IDS_TYPE_A", 1}, Case{"IDS_TYPE_B", 1}, Case{"IDS_BASS", 0}, Case{"IDS_TREBLE", 0}}) {
+        auto* knob = rig.find<kwxControl>(c.xrc);
+        ASSERT_NE(knob, nullptr) << c.xrc;
+        ulxLogCapture log;
+        knob->setValue(knob->getMin() + 1.0f);
+        kvnpanels::fireKnob(rig.panel, knob);
+        int raised = 0, lowered = 0;
+        for (const auto& e : log.entries()) {
+            raised += e.message.rfind("doSkipProcessing = ", 0) == 0 ? 1 : 0;
+            lowered += e.message.rfind("dontSkipProcessing = ", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(raised, c.restarts) << c.xrc;
+        EXPECT_EQ(lowered, c.restarts) << c.xrc;
+    }
 }
 
 TEST(CabinetPanel, TheDropDownMirrorsTheLibraryAndShowsStoredNames)
