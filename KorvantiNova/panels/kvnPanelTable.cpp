@@ -1,4 +1,5 @@
 #include "kvnPanelTable.h"
+#include "kvnPanelsB.h"
 
 #include "kwxModulePanel.h"
 #include "kwxModulePanelBridge.h"
@@ -43,4 +44,5 @@ void kvnInstallPanelTable()
         hooks.createModulePanel = &makePanel;
     }
     kwxSetModulePanelHooks(hooks);
+    kvnInstallSplitterPanels();
 }

@@ -20,7 +20,7 @@ public:
     void deleteBitmap();
     void reset() { pBitmap = nullptr; }
     const kwxBitmap* getBitmap() const { return pBitmap; }
-    // For a window that draws into its own picture.
+    // The picture itself, for owners that draw into it (then refreshControl).
     kwxBitmap* getBitmap() { return pBitmap; }
 
     void OnApplyHSLOnBitmaps() override;

@@ -15,6 +15,7 @@
 #include "kwxSplash.h"
 #include "kwxTextFile.h"
 #include "kvnShotsRackEdit.h"
+#include "kvnPanelShotsB.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,8 @@ int main(int argc, char** argv)
                 pump();
             }
         }
+
+        failures += kvnShootPanelsB(engine, out);
 
         setUnits(engine, 8);
         engine.loadProgram(0);

@@ -1,6 +1,7 @@
 // Panel backgrounds (one per module type, the chain header, the fillers),
 // the shell's pictures (message box, splash, logos, markers) and the XRC.
 #include "kvnSkinInternal.h"
+#include "kvnSkinPanelTable.h"
 
 #include <algorithm>
 #include <array>
@@ -19,52 +20,6 @@ namespace {
 
 constexpr int kWidth = 750;
 constexpr int kUnit = 64;
-
-enum class Kind
-{
-    Knob,     // type = knob type
-    Strip,    // type = film strip
-    Key,      // push button type 20 (40 x 20)
-    Foot,     // push button type 21 (36 x 36)
-    Small,    // push button type 22 (48 x 20)
-    VSlider,  // w x h
-    HSlider,  // w x h
-    Meter,    // progress bar, w x h
-    Lamp,     // progress lamp, w x h
-    DropDown, // w x h
-    Display,  // text display or picture, w x h
-};
-
-struct Place
-{
-    Kind kind;
-    int type;
-    int x, y;
-    std::string label;
-    int w = 0, h = 0;
-    int labelAt = 0; // 0 below, 1 above (left-aligned), 2 left of the control
-};
-
-enum class Look
-{
-    Amp,        // tolex cabinet and a brushed faceplate
-    Stomp,      // enamel pedal on a board
-    Rack,       // black anodised rack unit
-    RackSilver, // brushed aluminium rack unit
-};
-
-struct PanelDef
-{
-    std::string file;  // background name below skins
-    std::string xrcId; // XRC panel name (empty: none)
-    int units;
-    Look look;
-    Rgb colour;        // plate or enamel colour
-    std::string title, subtitle;
-    bool buttonsLow;   // small buttons at y 58 (amplifier family)
-    bool buttons;      // room for the small buttons at all
-    std::vector<Place> places;
-};
 
 int stripSize(int type)
 {
@@ -231,6 +186,8 @@ std::vector<PanelDef> panels()
                                     {Kind::Meter, 0, 594, 40, "OUT", 120, 8, 2},
                                     {Kind::Meter, 0, 594, 60, "DAC", 120, 8, 2},
                                     {Kind::Lamp, 2, 700, 76, "LIMIT", 14, 14, 2}}});
+    applyPanelsA(p);
+    applyPanelsB(p);
     return p;
 }
 
@@ -546,14 +503,23 @@ void paintPanel(Canvas& c, const PanelDef& p)
             }
     }
     if (p.file == "amp_tarvexZephron_background.jpg") {
-        // Channel names where the locked knob rests: left, up, right.
+        // Channel names where the integer-locked knob points: it gives each
+        // of its three positions a third of the travel.
         const Place& k = p.places.back();
         const double cx = k.x + 32, cy = k.y + 32;
         setFont(cr, Face::Bold, 8);
         setRgb(cr, hex(0x17171a));
-        textRight(cr, cx - 31, cy + 3, "CLEAN");
-        textCentre(cr, cx, cy - 33, "CRUNCH");
-        textLeft(cr, cx + 31, cy + 3, "LEAD");
+        const char* names[] = {"CLEAN", "CRUNCH", "ULTRA"};
+        for (int n = 0; n < 3; ++n) {
+            const double a = pointerAngle(n / 3.0);
+            const double tx = cx + std::cos(a) * 36, ty = cy + std::sin(a) * 36 + 3;
+            if (n == 0)
+                textRight(cr, tx, ty, names[n]);
+            else if (n == 1)
+                textRight(cr, tx + 4, ty - 2, names[n]);
+            else
+                textLeft(cr, tx - 4, ty - 2, names[n]);
+        }
     }
     if (p.file == "delay2_background.jpg") {
         // Where the rack unit has taps 2 and 3, the pedal shows its tape.
@@ -963,22 +929,24 @@ void writeXrc(Writer& w, const std::vector<PanelDef>& defs)
     x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<!-- Korvanti Nova skin, written by skingen. Panels are 750 pixels wide, in 64-pixel units. -->\n"
       << "<resource xmlns=\"http://www.wxwidgets.org/wxxrc\" version=\"2.5.3.0\">\n";
-    auto panel = [&](const std::string& id, int height, const std::string& note) {
+    auto panel = [&](const std::string& id, int height, const std::string& note, const PanelDef* def) {
         x << "  <object class=\"wxPanel\" name=\"" << id << "\">\n"
           << "    <size>750," << height << "</size>\n"
           << "    <bg>#000000</bg>\n";
         if (!note.empty())
             x << "    <!-- " << xmlEscape(note) << " -->\n";
+        if (def != nullptr)
+            writePanelControlsXrc(x, *def);
         x << "  </object>\n";
     };
-    panel("IDS_EMPTYPANEL", kUnit, "filler: empty_above.jpg, empty_below.jpg");
+    panel("IDS_EMPTYPANEL", kUnit, "filler: empty_above.jpg, empty_below.jpg", nullptr);
     std::vector<std::string> done;
     writeHeaderXrc(x, done);
     for (const PanelDef& p : defs) {
         if (p.xrcId.empty() || std::find(done.begin(), done.end(), p.xrcId) != done.end())
             continue;
         done.push_back(p.xrcId);
-        panel(p.xrcId, p.units * kUnit, "background " + p.file);
+        panel(p.xrcId, p.units * kUnit, "background " + p.file, &p);
     }
     writeGalleryXrc(x);
     writeRackEditXrc(x);
@@ -1298,6 +1266,11 @@ void writeShell(Writer& w, const std::vector<PanelDef>& defs)
 
 } // namespace
 
+void placeExtent(const Place& p, int& w, int& h)
+{
+    extent(p, w, h);
+}
+
 std::vector<PanelLayout> panelLayouts()
 {
     std::vector<PanelLayout> out;
@@ -1307,7 +1280,7 @@ std::vector<PanelLayout> panelLayouts()
             int w, h;
             extent(pl, w, h);
             static const char* names[] = {"knob", "strip", "push", "push", "push", "vslider",
-                                          "hslider", "meter", "lamp", "dropdown", "display"};
+                                          "hslider", "meter", "lamp", "dropdown", "display", "caption"};
             l.controls.push_back({names[static_cast<int>(pl.kind)], pl.type, pl.x, pl.y, w, h});
         }
         out.push_back(l);

@@ -4,7 +4,10 @@
 
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
+#include "kvnImpulseLibrary.h"
 #include "kvnImpulseName.h"
+#include "kwxMessage.h"
+#include "kwxModuleEngineLock.h"
 #include "kwxDirectories.h"
 #include "kwxFlushDenormal.h"
 #include "kwxcHalfBandFilter.h"
@@ -189,7 +192,7 @@ bool convolver<T, Q>::OnParamToCore(int id, float f, int, bool b)
 template <typename T, int Q>
 bool convolver<T, Q>::OnParamToCore(int id, const wxString& s)
 {
-    if (id != KVN_CAB_NAME)
+    if (id != KVN_CAB_NAME || !kvnImpulseNameFits(s))
         return false;
     kvnStoreImpulseName(s, preset.name, KVN_IMPULSE_NAME_BYTES);
     loadFile();
@@ -237,16 +240,41 @@ bool convolver<T, Q>::OnParamFromCore(int id, wxString& s)
 // ---- loading ------------------------------------------------------------------------
 
 template <typename T, int Q>
-void convolver<T, Q>::loadFile()
+bool convolver<T, Q>::ImpulseSettings::operator==(const ImpulseSettings& o) const
 {
-    std::unique_ptr<kwxcConvolver<T, Q>> previous = std::move(fir);
+    return relative == o.relative && hiRes == o.hiRes && halfRate == o.halfRate &&
+           std::memcmp(name, o.name, sizeof name) == 0;
+}
+
+template <typename T, int Q>
+typename convolver<T, Q>::ImpulseSettings convolver<T, Q>::currentSettings() const
+{
+    ImpulseSettings s;
+    std::memcpy(s.name, preset.name, sizeof s.name);
+    s.relative = preset.relative;
+    s.hiRes = preset.hiRes;
+    s.halfRate = halfRate;
+    return s;
+}
+
+template <typename T, int Q>
+typename convolver<T, Q>::PreparedFir convolver<T, Q>::buildFir(const ImpulseSettings& settings)
+{
+    PreparedFir out;
     wxString name;
-    if (!kvnReadImpulseName(preset.name, KVN_IMPULSE_NAME_BYTES, name)) {
+    if (!kvnReadImpulseName(settings.name, KVN_IMPULSE_NAME_BYTES, name)) {
         KWX_LOG(ULX_LOG_ERROR, "The impulse file name of the preset is damaged; no cabinet loaded");
-        fir.reset(new (std::nothrow) kwxcConvolver<T, Q>());
-        return;
+        out.damagedName = true;
+        out.fir.reset(new (std::nothrow) kwxcConvolver<T, Q>());
+        return out;
     }
-    wxString path = kvnImpulsePath(g_sharedDirectory, name, preset.relative);
+    wxString path = kvnImpulsePath(g_sharedDirectory, name, settings.relative);
+    if (!wxFileExists(path) && settings.relative) {
+        // Presets written elsewhere may spell library names in other letter case.
+        wxString found;
+        if (kvnResolveImpulseIgnoringCase(g_sharedDirectory + "/impulses", name, found))
+            path = g_sharedDirectory + "/impulses/" + found;
+    }
     if (!wxFileExists(path)) {
         KWX_LOG(ULX_LOG_WARNING, "Speaker IR file does not exist: %s", static_cast<const char*>(path.utf8_str()));
         wxString candidate;
@@ -255,28 +283,113 @@ void convolver<T, Q>::loadFile()
             KWX_LOG(ULX_LOG_WARNING, "Found file: %s", static_cast<const char*>(candidate.utf8_str()));
             path = candidate;
             name.Replace(kvnMicSubstitutions()[row].from, kvnMicSubstitutions()[row].to, true);
-            kvnStoreImpulseName(name, preset.name, KVN_IMPULSE_NAME_BYTES);
+            out.renamed = true;
+            out.newName = name;
         }
     }
-    const float threshold = preset.hiRes ? kThresholdHiResDb : kThresholdDb;
+    out.path = path;
+    const float threshold = settings.hiRes ? kThresholdHiResDb : kThresholdDb;
     float rate = this->getSampleRate();
-    if (halfRate)
+    if (settings.halfRate)
         rate = static_cast<float>(static_cast<T>(rate) * T(0.5));
     try {
-        auto next = std::make_unique<kwxcConvolver<T, Q>>(path, rate, threshold);
-        // A file read but refused (taps that are not finite, a rate too low)
-        // leaves the impulse that was playing.
-        if (next->unusableFile() && previous && previous->getLength() > 0) {
-            KWX_LOG(ULX_LOG_WARNING, "Kept the previous cabinet impulse: %s cannot be used",
-                    static_cast<const char*>(path.utf8_str()));
-            fir = std::move(previous);
-        } else {
-            fir = std::move(next);
-        }
+        out.fir = std::make_unique<kwxcConvolver<T, Q>>(path, rate, threshold);
     } catch (const std::bad_alloc&) {
         KWX_LOG(ULX_LOG_ERROR, "Not enough memory for the cabinet impulse");
-        fir.reset();
+        out.fir.reset();
     }
+    return out;
+}
+
+template <typename T, int Q>
+std::unique_ptr<kwxcConvolver<T, Q>> convolver<T, Q>::installFir(PreparedFir& prepared)
+{
+    if (prepared.renamed)
+        kvnStoreImpulseName(prepared.newName, preset.name, KVN_IMPULSE_NAME_BYTES);
+    // A file read but refused (taps that are not finite, a rate too low)
+    // leaves the impulse that was playing.
+    if (!prepared.damagedName && prepared.fir && prepared.fir->unusableFile() && fir && fir->getLength() > 0)
+        return std::move(prepared.fir);
+    std::unique_ptr<kwxcConvolver<T, Q>> previous = std::move(fir);
+    fir = std::move(prepared.fir);
+    return previous;
+}
+
+template <typename T, int Q>
+void convolver<T, Q>::loadFile()
+{
+    PreparedFir prepared = buildFir(currentSettings());
+    const kwxcConvolver<T, Q>* made = prepared.fir.get();
+    if (made != nullptr && installFir(prepared).get() == made)
+        KWX_LOG(ULX_LOG_WARNING, "Kept the previous cabinet impulse: %s cannot be used",
+                static_cast<const char*>(prepared.path.utf8_str()));
+}
+
+template <typename T, int Q>
+template <typename Change>
+bool convolver<T, Q>::changeImpulse(ImpulseSettings next, Change change)
+{
+    PreparedFir prepared = buildFir(next);
+    const kwxcConvolver<T, Q>* made = prepared.fir.get();
+    std::unique_ptr<kwxcConvolver<T, Q>> displaced;
+    {
+        kwxModuleEngineLock lock(this->engine);
+        change();
+        if (currentSettings() == next)
+            displaced = installFir(prepared);
+        else
+            loadFile(); // changed meanwhile by another thread: build for what is stored now
+    }
+    if (made != nullptr && displaced.get() == made)
+        KWX_LOG(ULX_LOG_WARNING, "Kept the previous cabinet impulse: %s cannot be used",
+                static_cast<const char*>(prepared.path.utf8_str()));
+    // The displaced impulse is freed after the audio thread may run again.
+    displaced.reset();
+    return true;
+}
+
+template <typename T, int Q>
+bool convolver<T, Q>::paramToCore(int id, bool value)
+{
+    if (id != KVN_CAB_HALF_RATE && id != KVN_CAB_HI_RES)
+        return kwxcModuleCore<T, Q>::paramToCore(id, value);
+    ImpulseSettings next;
+    {
+        kwxModuleEngineLock lock(this->engine);
+        next = currentSettings();
+    }
+    if (id == KVN_CAB_HALF_RATE)
+        next.halfRate = value;
+    else
+        next.hiRes = value;
+    return changeImpulse(next, [this, id, value]() {
+        if (id == KVN_CAB_HALF_RATE) {
+            preset.halfRate = value;
+            halfRate = value;
+        } else {
+            preset.hiRes = value;
+        }
+    });
+}
+
+template <typename T, int Q>
+bool convolver<T, Q>::paramToCore(int id, const wxString& value)
+{
+    if (id != KVN_CAB_NAME)
+        return kwxcModuleCore<T, Q>::paramToCore(id, value);
+    if (!kvnImpulseNameFits(value)) {
+        KWX_LOG(ULX_LOG_ERROR, "Impulse file name refused: longer than %d characters", KVN_IMPULSE_NAME_MAX_UNITS);
+        kwxMessage(0x204, "The file name is too long to be stored in a preset (at most %d characters):\n\"%s\"",
+                   KVN_IMPULSE_NAME_MAX_UNITS, static_cast<const char*>(value.utf8_str()));
+        return false;
+    }
+    ImpulseSettings next;
+    {
+        kwxModuleEngineLock lock(this->engine);
+        next = currentSettings();
+    }
+    kvnStoreImpulseName(value, next.name, KVN_IMPULSE_NAME_BYTES);
+    return changeImpulse(next, [this, &next]() { std::memcpy(preset.name, next.name, sizeof preset.name); });
 }
 
 template <typename T, int Q>

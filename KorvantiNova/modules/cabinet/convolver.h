@@ -44,6 +44,11 @@ public:
     bool OnSetPreset(char* data, int size) override;
     int OnGetPresetSize() override;
     char* OnGetPreset() override;
+    // The impulse switches and name: the file is read and the FIR built before
+    // the engine lock is taken, then swapped in under it.
+    using kwxcModuleCore<T, Q>::paramToCore;
+    bool paramToCore(int id, bool value) override;
+    bool paramToCore(int id, const wxString& value) override;
     bool OnParamToCore(int id, float f, int i, bool b) override;
     bool OnParamToCore(int id, const wxString& s) override;
     bool OnParamFromCore(int id, float& f, int& i, bool& b) override;
@@ -64,6 +69,29 @@ public:
     PRESET_CONVOLVER preset;
 
 private:
+    // A FIR made for one set of impulse settings, not yet in use.
+    struct PreparedFir
+    {
+        std::unique_ptr<kwxcConvolver<T, Q>> fir;
+        bool damagedName = false; // the stored name is not text: play nothing
+        bool renamed = false;     // found under a newer microphone name
+        wxString newName;
+        wxString path; // the file read
+    };
+    struct ImpulseSettings
+    {
+        unsigned char name[KVN_IMPULSE_NAME_BYTES];
+        bool relative, hiRes, halfRate;
+        bool operator==(const ImpulseSettings& o) const;
+    };
+    ImpulseSettings currentSettings() const;
+    PreparedFir buildFir(const ImpulseSettings& settings);
+    // Puts the prepared FIR in use (engine lock held); answers the one it
+    // displaced, to be freed once the lock is released.
+    std::unique_ptr<kwxcConvolver<T, Q>> installFir(PreparedFir& prepared);
+    // Builds for the settings after the change, then applies change and FIR under the lock.
+    template <typename Change>
+    bool changeImpulse(ImpulseSettings next, Change change);
     void setDefaults();
 
     std::unique_ptr<kwxcConvolver<T, Q>> fir; // RT: swapped only under the engine lock
