@@ -8,6 +8,7 @@
 #include "kwxPlainSkinButton.h"
 #include "kwxSplash.h"
 #include "kvnPanelTable.h"
+#include "tweakModuleDialog.h"
 #include "ulxLog.h"
 
 #include <mutex>
@@ -196,5 +197,6 @@ void kvnInstallProductGui()
     shell.openAbout = &openAbout;
     shell.scrollBarWidth = &scrollBarWidth;
     kwxSetGuiShellHooks(shell);
+    kwxInstallTweakOverview();
     kvnInstallPanelTable();
 }

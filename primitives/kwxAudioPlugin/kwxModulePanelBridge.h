@@ -58,6 +58,8 @@ struct kwxGuiShellHooks
     wxString (*selectFile)(kwxGenericGUI* gui, bool saving, const wxString& root, const wxString& suffix,
                            const wxString& heading) = nullptr;
     void (*openAbout)(II_miscNativeAccess* engine, wxWindow* parent) = nullptr;
+    // Runs the modal tweak overview of the panel's module; returns when it has closed.
+    void (*openModuleTweak)(II_miscNativeAccess* engine, kwxModulePanel* panel) = nullptr;
     // Width of a vertical scroll bar as the toolkit draws it.
     int (*scrollBarWidth)() = nullptr;
 };

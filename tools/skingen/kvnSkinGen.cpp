@@ -1,5 +1,6 @@
 #include "kvnSkinGen.h"
 #include "kvnSkinInternal.h"
+#include "kvnSkinEditors.h"
 #include "kwxAtomicWrite.h"
 
 #include <filesystem>
@@ -40,6 +41,7 @@ std::vector<SkinFile> writeSkin(const std::string& dataFolder)
     Writer w(folder);
     writeControls(w);
     writePanels(w);
+    writeModelEditorPictures(w);
     return w.files();
 }
 
