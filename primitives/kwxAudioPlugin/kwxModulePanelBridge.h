@@ -60,6 +60,8 @@ struct kwxGuiShellHooks
     void (*openAbout)(II_miscNativeAccess* engine, wxWindow* parent) = nullptr;
     // Runs the modal tweak overview of the panel's module; returns when it has closed.
     void (*openModuleTweak)(II_miscNativeAccess* engine, kwxModulePanel* panel) = nullptr;
+    // Ends an open tweak overview and its editors: a module is about to go (GUI thread).
+    void (*endModuleEditors)() = nullptr;
     // Width of a vertical scroll bar as the toolkit draws it.
     int (*scrollBarWidth)() = nullptr;
 };

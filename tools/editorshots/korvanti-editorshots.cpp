@@ -210,7 +210,12 @@ int main(int argc, char** argv)
             tweakModuleDialog overview(frame, 10010, "Module Tweak GUI", wxDefaultPosition, wxSize(400, 300),
                                        wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, zephron->core);
             overview.composeBoard();
-            const TWEAK_PARAM* tube = find(overview, kwxTweakList::kTube);
+            // The tube nearest the middle of the board.
+            const TWEAK_PARAM* tube = nullptr;
+            for (const TWEAK_PARAM& e : overview.tweaks().entries)
+                if (e.type == kwxTweakList::kTube &&
+                    (tube == nullptr || std::abs(e.x - kwxBoardWidth / 2) < std::abs(tube->x - kwxBoardWidth / 2)))
+                    tube = &e;
             if (tube != nullptr) {
                 wxMouseEvent motion(wxEVT_MOTION);
                 motion.m_x = tube->x + kwxBoardOffset;

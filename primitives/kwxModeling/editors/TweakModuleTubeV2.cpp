@@ -13,6 +13,7 @@
 #include "kwxModelEditorWidgets.h"
 #include "kwxSlider.h"
 #include "kwxStaticBitmap.h"
+#include "tweakModuleDialog.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(TweakModuleTubeV2, wxDialog);
 
@@ -292,7 +293,10 @@ void TweakModuleTubeV2::OnSTubePropertiesClick(wxCommandEvent&)
                                     wxGetTranslation("Tube internal properties"), wxDefaultPosition, wxSize(400, 300),
                                     wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
         page.setStruct(m_core.record());
+        const int changes = kwxTweakModuleChanges();
         page.ShowModal();
+        if (kwxTweakModuleChanges() != changes)
+            return; // the stage is gone
     }
     m_core.afterInternals();
     showCaptions();

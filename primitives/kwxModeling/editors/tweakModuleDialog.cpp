@@ -1,11 +1,16 @@
 #include "tweakModuleDialog.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
+#include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "II_miscCoreAccess.h"
 #include "kwxDirectories.h"
@@ -19,7 +24,88 @@ wxIMPLEMENT_DYNAMIC_CLASS(tweakModuleDialog, wxDialog);
 namespace {
 const wxColour kOutline(127, 100, 90);
 const wxColour kPlainBoard(22, 74, 46);
+
+std::vector<tweakModuleDialog*>& openOverviews()
+{
+    static std::vector<tweakModuleDialog*> open;
+    return open;
+}
+int g_moduleChanges = 0;
+
+bool descendsFrom(wxWindow* w, wxWindow* ancestor)
+{
+    for (; w != nullptr; w = w->GetParent())
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+// Ends the innermost modal window over a detached overview (or the overview
+// itself) and comes back once that window's loop has unwound, until all are
+// closed: a loop can only be left from inside, innermost first.
+void endInnermost(wxEventLoopBase* waitingFor)
+{
+    if (waitingFor != nullptr && wxEventLoopBase::GetActive() == waitingFor) {
+        wxTheApp->CallAfter([waitingFor] { endInnermost(waitingFor); });
+        return;
+    }
+    for (auto it = openOverviews().rbegin(); it != openOverviews().rend(); ++it) {
+        tweakModuleDialog* overview = *it;
+        if (!overview->endedForModuleChange())
+            continue;
+        wxDialog* innermost = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d != nullptr && d->IsModal() && descendsFrom(d, overview))
+                if (innermost == nullptr || descendsFrom(d, innermost))
+                    innermost = d;
+        if (innermost == nullptr)
+            continue;
+        if (innermost == overview) {
+            overview->endOnce();
+            return;
+        }
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        innermost->EndModal(wxID_CANCEL);
+        wxTheApp->CallAfter([loop] { endInnermost(loop); });
+        return;
+    }
+}
 } // namespace
+
+int kwxTweakModuleChanges()
+{
+    return g_moduleChanges;
+}
+
+void kwxEndTweakOverviews()
+{
+    // Each overview is ended once: a program load removes every module in turn.
+    bool fresh = false;
+    for (tweakModuleDialog* overview : openOverviews())
+        if (!overview->endedForModuleChange()) {
+            overview->endForModuleChange();
+            fresh = true;
+        }
+    if (!fresh)
+        return;
+    ++g_moduleChanges;
+    endInnermost(nullptr);
+}
+
+void tweakModuleDialog::endForModuleChange()
+{
+    if (m_detached)
+        return;
+    KWX_LOG(ULX_LOG_STATUS, "The module changes: the tweak overview closes");
+    m_detached = true;
+    m_module = nullptr;
+    m_engine = nullptr;
+    m_hoverIndex = -1;
+    // The panel goes with the module; the overview (a local of its opener)
+    // must not go with it.
+    if (GetParent() != nullptr)
+        GetParent()->RemoveChild(this);
+}
 
 tweakModuleDialog::tweakModuleDialog() : m_binding(this, m_list), m_fonts(wxString())
 {
@@ -35,6 +121,8 @@ tweakModuleDialog::tweakModuleDialog(wxWindow* parent, int id, const wxString& c
 tweakModuleDialog::~tweakModuleDialog()
 {
     m_timer.Stop();
+    auto& open = openOverviews();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
 bool tweakModuleDialog::Create(wxWindow* parent, int id, const wxString& caption, const wxPoint& pos,
@@ -53,6 +141,7 @@ bool tweakModuleDialog::Create(wxWindow* parent, int id, const wxString& caption
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     wxDialog::Create(parent, id, caption, pos, size, style, "dialog");
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    openOverviews().push_back(this);
     CreateControls();
     if (GetSizer() != nullptr)
         GetSizer()->SetSizeHints(this);
@@ -210,6 +299,8 @@ void tweakModuleDialog::OnEraseBackground(wxEraseEvent& event)
 
 void tweakModuleDialog::hover(int x, int y)
 {
+    if (m_detached)
+        return;
     const int index = mouseInsideWhichTweakRect(x, y);
     if (index != m_hoverIndex) {
         m_hoverIndex = index;
@@ -251,6 +342,11 @@ void tweakModuleDialog::openEditor(int index)
         KWX_LOG(ULX_LOG_STATUS, "No editor for component type %d: nothing opens", type);
         return;
     }
+    // The module went while the editor was open: nothing of it is touched.
+    if (m_detached) {
+        endOnce();
+        return;
+    }
     if (kwxOverviewEditorOf(type).renewsPicture) {
         const std::string renewed = kwxTweakRenewedPicture(entry);
         m_pictures.erase(entry.picture);
@@ -263,16 +359,23 @@ void tweakModuleDialog::openEditor(int index)
     kwxOverviewAfterEditor(type, m_module);
 }
 
-void tweakModuleDialog::OnCloseWindow(wxCloseEvent&)
+void tweakModuleDialog::endOnce()
 {
+    if (m_ending || !IsModal())
+        return;
+    m_ending = true;
     m_timer.Stop();
     EndModal(0);
 }
 
+void tweakModuleDialog::OnCloseWindow(wxCloseEvent&)
+{
+    endOnce();
+}
+
 void tweakModuleDialog::OnCancelClick(wxCommandEvent&)
 {
-    m_timer.Stop();
-    EndModal(0);
+    endOnce();
 }
 
 void tweakModuleDialog::OnTimerDistFactors(wxTimerEvent&)
@@ -293,5 +396,6 @@ void kwxInstallTweakOverview()
 {
     kwxGuiShellHooks hooks = kwxGetGuiShellHooks();
     hooks.openModuleTweak = &kwxRunTweakOverview;
+    hooks.endModuleEditors = &kwxEndTweakOverviews;
     kwxSetGuiShellHooks(hooks);
 }

@@ -52,6 +52,13 @@ public:
     // Paints the whole client area (board, outline, caption) on dc.
     void paint(wxDC& dc);
 
+    // Ends the overview and every editor over it, and lets go of the module:
+    // its panel and records are about to go (a program load, a chain change).
+    void endForModuleChange();
+    bool endedForModuleChange() const { return m_detached; }
+    // Ends the modal loop unless it is ending already.
+    void endOnce();
+
     static bool ShowToolTips() { return true; }
     wxBitmap GetBitmapResource(const wxString&) { return wxNullBitmap; }
     wxIcon GetIconResource(const wxString&) { return wxNullIcon; }
@@ -83,9 +90,19 @@ private:
     kwxFontBunch m_fonts;
     wxTimer m_timer;
     wxBoxSizer* m_boardRow = nullptr;
+    bool m_detached = false;
+    bool m_ending = false;
 
     wxDECLARE_DYNAMIC_CLASS(tweakModuleDialog);
 };
+
+// Ends every open overview and its editors before the module chain changes
+// (GUI thread). Their windows close as the modal loops unwind; nothing in
+// them touches the module again.
+void kwxEndTweakOverviews();
+// Counts the module changes that ended editors: an editor notes it before a
+// nested modal call and, when it changed, closes without touching the module.
+int kwxTweakModuleChanges();
 
 class kwxModulePanel;
 // Runs the overview of a panel's module modally, as the engine's
