@@ -73,6 +73,9 @@ std::string g_out;
 // The window as the display shows it.
 void grab(wxWindow& window, const std::string& name)
 {
+    // Away from the top left, where other programs on the display open their frames.
+    const wxSize screen = wxGetDisplaySize();
+    window.Move(std::max(0, screen.x - window.GetSize().x), std::max(0, screen.y - window.GetSize().y));
     window.Show();
     window.Raise();
     window.Refresh();
@@ -86,7 +89,15 @@ void grab(wxWindow& window, const std::string& name)
         wxMemoryDC target(shot);
         target.Blit(0, 0, size.x, size.y, &source, 0, 0);
     }
-    const wxImage image = shot.ConvertToImage();
+    wxImage image = shot.ConvertToImage();
+    if (image.IsOk() && blank(image)) { // not drawn yet: once more
+        pump(300);
+        wxClientDC source(&window);
+        wxMemoryDC target(shot);
+        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+        target.SelectObject(wxNullBitmap);
+        image = shot.ConvertToImage();
+    }
     const std::string path = g_out + "/" + name;
     const bool ok = image.IsOk() && !blank(image) && image.SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
     std::printf("%s %s (%d x %d)\n", ok ? "wrote" : "FAILED", path.c_str(), size.x, size.y);

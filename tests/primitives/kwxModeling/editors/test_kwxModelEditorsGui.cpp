@@ -30,6 +30,7 @@
 #include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -155,6 +156,15 @@ void clickOn(wxWindow* control)
     clickAt(control, wxPoint(s.x / 2, s.y / 2));
 }
 
+// Other GUI tests may open frames at the top left of the shared display
+// while this one runs: the windows driven by the pointer go to the bottom right.
+void toBottomRight(wxWindow* window)
+{
+    const wxSize screen = wxGetDisplaySize();
+    const wxSize size = window->GetSize();
+    window->Move(std::max(0, screen.x - size.x), std::max(0, screen.y - size.y));
+}
+
 struct Opened
 {
     int type = 0;
@@ -267,6 +277,7 @@ TEST_F(ModelEditorsGui, TheMouseHoversAndAClickOpensTheComponentsEditor)
 
     tweakModuleDialog overview(frame, 10010, "Module Tweak GUI", wxDefaultPosition, wxSize(400, 300),
                                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, &module);
+    toBottomRight(&overview);
     const int tubeIndex = indexOf(overview, kwxTweakList::kTube);
     const int filterIndex = indexOf(overview, kwxTweakList::kFilterFloat);
     ASSERT_GE(tubeIndex, 0);
@@ -318,6 +329,7 @@ TEST_F(ModelEditorsGui, TheRealEditorsOpenAndOnlyTheTubeEditorIsFollowedByARePre
     kwxRegisterModelEditors();
     tweakModuleDialog overview(frame, 10010, "Module Tweak GUI", wxDefaultPosition, wxSize(400, 300),
                                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, &module);
+    toBottomRight(&overview);
     const int tubeIndex = indexOf(overview, kwxTweakList::kTube);
     const int filterIndex = indexOf(overview, kwxTweakList::kFilterFloat);
     wxString tubeCaption, filterCaption;
@@ -369,6 +381,7 @@ TEST_F(ModelEditorsGui, ApplySkipsEntersSetsUpStopsSkippingAndLeaves)
     TweakModuleTubeV2 editor(frame, wxID_ANY, "Triode (V1A)");
     tube.cathodeResistor = 1.5f;
     editor.setStruct(&tube, &module, &stage, 1, 0);
+    toBottomRight(&editor);
     // A change not yet applied reaches the stage only through "Apply".
     tube.cathodeCapacitor = 0.68f;
     editor.setStruct();
@@ -396,6 +409,7 @@ TEST_F(ModelEditorsGui, TheTubeEditorShowsTheStageKindAndRescalesBetweenOutputCo
     tube.configuration = 3;
     tube.plateLoad = 4.0f;
     editor.setStruct(&tube, &module, &stage, 1, 0);
+    toBottomRight(&editor);
     EXPECT_EQ(editor.templateChoice()->GetCount(), 8u);
     EXPECT_FALSE(editor.plateFollower()->IsEnabled());
     EXPECT_TRUE(editor.singleEnded()->GetValue());
@@ -507,6 +521,7 @@ TEST_F(ModelEditorsGui, TheFilterEditorLocksAndMarksAndADragReachesTheRunningFil
     }
     TweakModuleGenfilter editor(frame, wxID_ANY, "Band 1");
     editor.setStruct(&filter, &running, 1, 0);
+    toBottomRight(&editor);
     EXPECT_TRUE(editor.slider(TweakModuleGenfilterCore::kBandGain)->IsEnabled());
     bool ran = false;
     float before = running.freq, after = 0.0f;
@@ -561,6 +576,7 @@ TEST_F(ModelEditorsGui, TheSignalIOEnableBoxTurnsItsBandOn)
     CountingIO bank;
     TweakModuleSignalIO editor(frame, wxID_ANY, "Input & Output shaping");
     editor.setStruct(&io, &bank);
+    toBottomRight(&editor);
     EXPECT_EQ(bank.refreshes, 1);
     for (int b = 0; b < 6; ++b) {
         EXPECT_FALSE(editor.enableBox(b)->GetValue()) << b;
@@ -569,16 +585,16 @@ TEST_F(ModelEditorsGui, TheSignalIOEnableBoxTurnsItsBandOn)
     bool ran = false;
     whenModal<TweakModuleSignalIO>(
         [&](TweakModuleSignalIO* e) {
-            clickOn(e->enableBox(1));
-            waitFor([&] { return bool(io.inputEnabled[1]); });
+            clickOn(e->enableBox(4));
+            waitFor([&] { return bool(io.outputEnabled[1]); });
             e->EndModal(0);
         },
         &ran);
     editor.ShowModal();
     ASSERT_TRUE(ran);
-    EXPECT_TRUE(bool(io.inputEnabled[1]));
-    EXPECT_TRUE(editor.choice(1)->IsEnabled());
-    EXPECT_TRUE(editor.bandSlider(1, TweakModuleSignalIOCore::kFrequency)->IsEnabled());
+    EXPECT_TRUE(bool(io.outputEnabled[1]));
+    EXPECT_TRUE(editor.choice(4)->IsEnabled());
+    EXPECT_TRUE(editor.bandSlider(4, TweakModuleSignalIOCore::kFrequency)->IsEnabled());
     EXPECT_FALSE(editor.choice(0)->IsEnabled());
     EXPECT_EQ(bank.refreshes, 2);
 }
