@@ -70,8 +70,10 @@ bool blank(const wxImage& image)
 int g_failures = 0;
 std::string g_out;
 
-// The window as the display shows it.
-void grab(wxWindow& window, const std::string& name)
+// The window as the display shows it. paintOver, when given, paints what the
+// window itself draws (the overview's board) over the picture read back, so
+// another program's window passing over the display cannot spoil it.
+void grab(wxWindow& window, const std::string& name, const std::function<void(wxDC&)>& paintOver = {})
 {
     // Away from the top left, where other programs on the display open their frames.
     const wxSize screen = wxGetDisplaySize();
@@ -96,6 +98,18 @@ void grab(wxWindow& window, const std::string& name)
         wxMemoryDC target(shot);
         target.Blit(0, 0, size.x, size.y, &source, 0, 0);
         target.SelectObject(wxNullBitmap);
+        image = shot.ConvertToImage();
+    }
+    if (paintOver) {
+        // Only the board part: the controls below it are the toolkit's.
+        wxBitmap painted(size);
+        {
+            wxMemoryDC own(painted);
+            paintOver(own);
+            wxMemoryDC target(shot);
+            const int boardBottom = kwxBoardHeight + 2 * kwxBoardOffset;
+            target.Blit(0, 0, size.x, std::min(size.y, boardBottom), &own, 0, 0);
+        }
         image = shot.ConvertToImage();
     }
     const std::string path = g_out + "/" + name;
@@ -199,7 +213,8 @@ int main(int argc, char** argv)
             if (none && noneShown)
                 continue;
             noneShown = noneShown || none;
-            grab(overview, "overview-" + (none ? std::string("none") : m.identifier) + ".png");
+            grab(overview, "overview-" + (none ? std::string("none") : m.identifier) + ".png",
+                 [&overview](wxDC& dc) { overview.paint(dc); });
             overview.Hide();
         }
 
@@ -234,7 +249,7 @@ int main(int argc, char** argv)
                 overview.Show();
                 pump();
                 overview.OnMotion(motion);
-                grab(overview, "overview-hover.png");
+                grab(overview, "overview-hover.png", [&overview](wxDC& dc) { overview.paint(dc); });
             }
             overview.Hide();
 
