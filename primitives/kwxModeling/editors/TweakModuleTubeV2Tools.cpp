@@ -19,6 +19,13 @@
 #include "kwxcTube3.h"
 #include "ulxLog.h"
 
+// The measuring dialogs on one private stage, where the program links them;
+// without them the two buttons go through the editor table.
+void kwxShowSineWaveResponse(wxWindow* parent, II_miscCoreAccess* module, kwxcTube3<float, 0>* stage)
+    __attribute__((weak));
+void kwxShowTransientResponse(wxWindow* parent, II_miscCoreAccess* module, kwxcTube3<float, 0>* stage)
+    __attribute__((weak));
+
 namespace {
 kwxBodeDisplay* g_bodeDisplay = nullptr;
 
@@ -88,6 +95,11 @@ void TweakModuleTubeV2::openStageDialog(int type, const char* caption)
     auto stage = std::make_unique<kwxcTube3<float, 0>>();
     stage->setup(moduleRate(m_module), record);
     // The measuring dialog sends its signal through this stage, not the module.
+    auto direct = type == kwxTweakList::kOscilloscope ? &kwxShowSineWaveResponse : &kwxShowTransientResponse;
+    if (direct != nullptr) {
+        direct(this, m_module, stage.get());
+        return;
+    }
     TWEAK_PARAM entry;
     entry.type = type;
     entry.label = caption;

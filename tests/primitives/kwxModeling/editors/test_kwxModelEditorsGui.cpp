@@ -489,23 +489,22 @@ TEST_F(ModelEditorsGui, BodeShowsOnePlotOf16384PointsAndSineWaveOpensNothingWith
     EXPECT_EQ(display.captions[0], "Bode (frequency response)");
     EXPECT_FLOAT_EQ(display.top, 22050.0f);
 
-    // Until the measuring dialogs register, the two buttons open nothing and
-    // the module is not touched.
-    kwxRegisterTweakEditor(kwxTweakList::kOscilloscope, nullptr);
-    kwxRegisterTweakEditor(kwxTweakList::kTransient, nullptr);
+    // "Sine wave..." and "Transient..." measure a private stage: whatever
+    // dialog they open, the module is neither skipped nor prepared again and
+    // the running stage keeps its setup.
+    const float bypass = stage.getBypassFrequency();
+    tube.cathodeResistor = 3.0f;
     module.calls.clear();
+    int closed = 0;
+    Script closer({
+        {[] { return modal<wxDialog>() != nullptr; }, [&] { modal<wxDialog>()->EndModal(0); ++closed; }},
+        {[] { return modal<wxDialog>() != nullptr; }, [&] { modal<wxDialog>()->EndModal(0); ++closed; }},
+    });
     editor.OnButtonOscilloscopeClick(click);
     editor.OnButtonTransientClick(click);
-    EXPECT_TRUE(module.calls.empty());
-    // With an opener, the private stage goes with the record.
-    TWEAK_PARAM seen;
-    kwxRegisterTweakEditor(kwxTweakList::kOscilloscope, [&](kwxTweakEditorContext& c) { seen = *c.entry; });
-    editor.OnButtonOscilloscopeClick(click);
-    kwxRegisterTweakEditor(kwxTweakList::kOscilloscope, nullptr);
-    EXPECT_EQ(seen.label, "Sine wave response");
-    EXPECT_EQ(seen.record, &tube);
-    EXPECT_NE(seen.processor, nullptr);
-    EXPECT_NE(seen.processor, static_cast<void*>(&stage));
+    for (const std::string& call : module.calls)
+        EXPECT_TRUE(call != "prepare" && call != "unprepare" && call != "skip") << call;
+    EXPECT_FLOAT_EQ(stage.getBypassFrequency(), bypass);
 }
 
 TEST_F(ModelEditorsGui, TheFilterEditorLocksAndMarksAndADragReachesTheRunningFilter)
