@@ -47,13 +47,13 @@ void Tubeinternalproperties::CreateControls()
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
     for (int s = 0; s < Core::kSliderCount; ++s) {
-        m_sliders[s] = kwxMakeEditorSlider(this, Core::kSliderSpecs[s], wxSize(200, 24), 0);
+        m_sliders[s] = kwxMakeModelEditorSlider(this, Core::kSliderSpecs[s], wxSize(200, 24), 0);
         top->Add(m_sliders[s], 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, 5);
     }
-    kwxBindEveryScroll(this, Core::kSliderSpecs[Core::kGridPlate].id, [this](wxScrollEvent& e) { OnSlider(e); });
+    kwxBindModelEditorScroll(this, Core::kSliderSpecs[Core::kGridPlate].id, [this](wxScrollEvent& e) { OnSlider(e); });
     // The other five write their words too (the core owns the record).
     for (int s = Core::kMu; s < Core::kGridPlate; ++s)
-        kwxBindEveryScroll(this, Core::kSliderSpecs[s].id, [this](wxScrollEvent& e) { OnSlider(e); });
+        kwxBindModelEditorScroll(this, Core::kSliderSpecs[s].id, [this](wxScrollEvent& e) { OnSlider(e); });
     auto* note = new wxStaticText(this, wxID_STATIC, wxGetTranslation(wxString::FromUTF8(Core::kNote)));
     top->Add(note, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     auto* done = new wxButton(this, Core::kDoneId, wxGetTranslation("Done"));
@@ -66,7 +66,7 @@ void Tubeinternalproperties::setStruct(TUBE_SET* record)
 {
     m_core.setStruct(record);
     for (int s = 0; s < Core::kSliderCount; ++s)
-        kwxShowEditorSlider(m_sliders[s], m_core.slider(static_cast<Core::Slider>(s)));
+        kwxShowModelEditorSlider(m_sliders[s], m_core.slider(static_cast<Core::Slider>(s)));
 }
 
 void Tubeinternalproperties::OnSlider(wxScrollEvent& event)

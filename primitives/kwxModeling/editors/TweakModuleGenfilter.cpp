@@ -62,11 +62,11 @@ void TweakModuleGenfilter::CreateControls()
     const wxSize sizes[4] = {wxSize(200, 24), wxSize(200, 24), wxSize(200, 24), wxSize(200, 16)};
     const int skins[4] = {0, 0, 0, 1};
     for (int row = Core::kFrequency; row <= Core::kOverallGain; ++row) {
-        m_sliders[row] = kwxMakeEditorSlider(this, Core::kSliderSpecs[row], sizes[row], skins[row]);
+        m_sliders[row] = kwxMakeModelEditorSlider(this, Core::kSliderSpecs[row], sizes[row], skins[row]);
         grid->Add(m_sliders[row], 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, 5);
         m_markers[row] = new wxStaticText(this, wxID_STATIC, wxGetTranslation(" "));
         grid->Add(m_markers[row], 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        kwxBindEveryScroll(this, Core::kSliderSpecs[row].id, [this](wxScrollEvent& e) { OnSlider(e); });
+        kwxBindModelEditorScroll(this, Core::kSliderSpecs[row].id, [this](wxScrollEvent& e) { OnSlider(e); });
     }
     m_notice = new wxStaticText(this, wxID_STATIC, wxGetTranslation(" "));
     grid->Add(m_notice, 1, wxEXPAND | wxALL, 5);
@@ -96,7 +96,7 @@ void TweakModuleGenfilter::setStruct(GENFILTER_SET* record, kwxcGenfilter<float,
 void TweakModuleGenfilter::setStruct()
 {
     for (int row = Core::kFrequency; row <= Core::kOverallGain; ++row)
-        kwxShowEditorSlider(m_sliders[row], m_core.slider(static_cast<Core::Row>(row)));
+        kwxShowModelEditorSlider(m_sliders[row], m_core.slider(static_cast<Core::Row>(row)));
     if (m_type != nullptr) {
         m_type->SetSelection(m_core.typeSelection() >= 0 ? m_core.typeSelection() : wxNOT_FOUND);
         m_type->Enable(m_core.enabled(Core::kType));
@@ -132,14 +132,14 @@ void TweakModuleGenfilter::OnSlider(wxScrollEvent& event)
     for (int row = Core::kFrequency; row <= Core::kOverallGain; ++row)
         if (event.GetEventObject() == m_sliders[row]) {
             m_core.onSlider(static_cast<Core::Row>(row), m_sliders[row]->getValue());
-            kwxShowEditorSlider(m_sliders[row], m_core.slider(static_cast<Core::Row>(row)));
+            kwxShowModelEditorSlider(m_sliders[row], m_core.slider(static_cast<Core::Row>(row)));
         }
 }
 
 void TweakModuleGenfilter::OnSChoiceTypeSelected(wxCommandEvent&)
 {
     m_core.onType(m_type->GetSelection());
-    kwxShowEditorSlider(m_sliders[Core::kBandGain], m_core.slider(Core::kBandGain));
+    kwxShowModelEditorSlider(m_sliders[Core::kBandGain], m_core.slider(Core::kBandGain));
 }
 
 void TweakModuleGenfilter::OnSDoneClick(wxCommandEvent&)

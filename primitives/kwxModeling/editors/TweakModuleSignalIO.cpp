@@ -75,7 +75,7 @@ void TweakModuleSignalIO::CreateControls()
         picture->setBitmapFile(input ? "skins/tweak_input.png" : "skins/tweak_output.png");
         head->Add(picture, 0, wxALIGN_BOTTOM, 0);
         if (input) {
-            m_level = kwxMakeEditorSlider(this, Core::kLevelSpec, wxSize(200, 16), 1);
+            m_level = kwxMakeModelEditorSlider(this, Core::kLevelSpec, wxSize(200, 16), 1);
             head->Add(m_level, 0, wxALIGN_BOTTOM | wxLEFT, 10);
         }
         auto* columns = new wxBoxSizer(wxHORIZONTAL);
@@ -96,9 +96,9 @@ void TweakModuleSignalIO::CreateControls()
             for (int s : order) {
                 kwxEditorSliderSpec spec = Core::kBandSpecs[s];
                 spec.id = s == Core::kGain ? ids.gain : s == Core::kFrequency ? ids.frequency : ids.q;
-                band.sliders[s] = kwxMakeEditorSlider(this, spec, sizes[s], skins[s]);
+                band.sliders[s] = kwxMakeModelEditorSlider(this, spec, sizes[s], skins[s]);
                 column->Add(band.sliders[s], 0, wxALIGN_CENTER_HORIZONTAL | wxTOP | wxBOTTOM, 5);
-                kwxBindEveryScroll(this, spec.id, [this](wxScrollEvent& e) { OnSlider(e); });
+                kwxBindModelEditorScroll(this, spec.id, [this](wxScrollEvent& e) { OnSlider(e); });
             }
             Bind(wxEVT_CHECKBOX, &TweakModuleSignalIO::OnCheckboxes, this, ids.enable);
             Bind(wxEVT_CHOICE, &TweakModuleSignalIO::OnSChoices, this, ids.choice);
@@ -114,7 +114,7 @@ void TweakModuleSignalIO::CreateControls()
     done->SetDefault();
     top->Add(done, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
-    kwxBindEveryScroll(this, Core::kLevelSpec.id, [this](wxScrollEvent& e) { OnKwxslider2Scroll(e); });
+    kwxBindModelEditorScroll(this, Core::kLevelSpec.id, [this](wxScrollEvent& e) { OnKwxslider2Scroll(e); });
     Bind(wxEVT_BUTTON, &TweakModuleSignalIO::OnSDoneClick, this, Core::kDoneId);
     Bind(wxEVT_CLOSE_WINDOW, &TweakModuleSignalIO::OnCloseWindow, this);
 }
@@ -127,7 +127,7 @@ void TweakModuleSignalIO::setStruct(SIGNALIO_SET* set, II_kwxcSignalIO* io)
 
 void TweakModuleSignalIO::showCore()
 {
-    kwxShowEditorSlider(m_level, m_core.level());
+    kwxShowModelEditorSlider(m_level, m_core.level());
     for (int b = 0; b < Core::kBands; ++b) {
         Band& band = m_bands[b];
         if (band.enable == nullptr)
@@ -137,7 +137,7 @@ void TweakModuleSignalIO::showCore()
         band.choice->SetSelection(selection >= 0 ? selection : wxNOT_FOUND);
         band.choice->Enable(m_core.choiceEnabled(b));
         for (int s = 0; s < Core::kBandSliders; ++s)
-            kwxShowEditorSlider(band.sliders[s], m_core.bandSlider(b, static_cast<Core::BandSlider>(s)));
+            kwxShowModelEditorSlider(band.sliders[s], m_core.bandSlider(b, static_cast<Core::BandSlider>(s)));
     }
 }
 

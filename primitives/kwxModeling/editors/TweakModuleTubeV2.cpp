@@ -59,7 +59,7 @@ void TweakModuleTubeV2::CreateControls()
     row->Add(right, 0, wxEXPAND | wxALL, 5);
 
     auto addSlider = [this](wxSizer* to, Core::Slider s, int width) {
-        m_sliders[s] = kwxMakeEditorSlider(this, Core::kSliderSpecs[s], wxSize(width, 16), 1);
+        m_sliders[s] = kwxMakeModelEditorSlider(this, Core::kSliderSpecs[s], wxSize(width, 16), 1);
         to->Add(m_sliders[s], 0, wxALIGN_LEFT | wxALL, 5);
     };
 
@@ -164,7 +164,7 @@ void TweakModuleTubeV2::CreateControls()
     Bind(wxEVT_RADIOBUTTON, &TweakModuleTubeV2::OnRadiobuttonPush, this, Core::kPushPullId);
     Bind(wxEVT_RADIOBUTTON, &TweakModuleTubeV2::OnRadiobuttonSingle, this, Core::kSingleEndedId);
     for (const kwxEditorSliderSpec& spec : Core::kSliderSpecs)
-        kwxBindEveryScroll(this, spec.id, [this](wxScrollEvent& e) { OnSlider(e); });
+        kwxBindModelEditorScroll(this, spec.id, [this](wxScrollEvent& e) { OnSlider(e); });
     Bind(wxEVT_CHECKBOX, &TweakModuleTubeV2::OnCheckboxUnbypassedClick, this, Core::kBypassId);
     Bind(wxEVT_CHECKBOX, &TweakModuleTubeV2::OnCheckboxForceBiasVoltClick, this, Core::kForceBiasId);
     Bind(wxEVT_BUTTON, &TweakModuleTubeV2::OnButtonOscilloscopeClick, this, Core::kSineWaveId);
@@ -223,7 +223,7 @@ void TweakModuleTubeV2::setStruct()
         m_sliders[Core::kPlateGridFeedback] = nullptr;
     }
     for (int s = 0; s < Core::kSliderCount; ++s)
-        kwxShowEditorSlider(m_sliders[s], m_core.slider(static_cast<Core::Slider>(s)));
+        kwxShowModelEditorSlider(m_sliders[s], m_core.slider(static_cast<Core::Slider>(s)));
     m_character->SetSelection(m_core.character() >= 0 && m_core.character() < Core::kCharacters ? m_core.character()
                                                                                                  : wxNOT_FOUND);
     showCaptions();
@@ -333,15 +333,15 @@ void TweakModuleTubeV2::OnSlider(wxScrollEvent& event)
 void TweakModuleTubeV2::OnCheckboxUnbypassedClick(wxCommandEvent&)
 {
     m_core.onBypass(m_bypass->GetValue());
-    kwxShowEditorSlider(m_sliders[Core::kCathodeCapacitor], m_core.slider(Core::kCathodeCapacitor));
-    kwxShowEditorSlider(m_sliders[Core::kTrebleBoost], m_core.slider(Core::kTrebleBoost));
+    kwxShowModelEditorSlider(m_sliders[Core::kCathodeCapacitor], m_core.slider(Core::kCathodeCapacitor));
+    kwxShowModelEditorSlider(m_sliders[Core::kTrebleBoost], m_core.slider(Core::kTrebleBoost));
     showCaptions();
 }
 
 void TweakModuleTubeV2::OnCheckboxForceBiasVoltClick(wxCommandEvent&)
 {
     m_core.onForceBias(m_forceBias->GetValue());
-    kwxShowEditorSlider(m_sliders[Core::kBiasVolt], m_core.slider(Core::kBiasVolt));
+    kwxShowModelEditorSlider(m_sliders[Core::kBiasVolt], m_core.slider(Core::kBiasVolt));
 }
 
 void TweakModuleTubeV2::OnSApplyClick(wxCommandEvent&)

@@ -8,7 +8,7 @@
 #include "kwxControlValue.h"
 #include "kwxSlider.h"
 
-kwxSlider* kwxMakeEditorSlider(wxWindow* parent, const kwxEditorSliderSpec& spec, const wxSize& size, int skinType)
+kwxSlider* kwxMakeModelEditorSlider(wxWindow* parent, const kwxEditorSliderSpec& spec, const wxSize& size, int skinType)
 {
     auto* s = new kwxSlider(parent, spec.id, wxDefaultPosition, size, wxNO_BORDER);
     s->setLog(spec.taper);
@@ -30,7 +30,7 @@ kwxSlider* kwxMakeEditorSlider(wxWindow* parent, const kwxEditorSliderSpec& spec
     return s;
 }
 
-void kwxShowEditorSlider(kwxSlider* control, const kwxEditorSlider& core)
+void kwxShowModelEditorSlider(kwxSlider* control, const kwxEditorSlider& core)
 {
     if (control == nullptr)
         return;
@@ -56,7 +56,7 @@ void kwxShowEditorSlider(kwxSlider* control, const kwxEditorSlider& core)
     }
 }
 
-void kwxBindEveryScroll(wxEvtHandler* window, int id, const std::function<void(wxScrollEvent&)>& handler)
+void kwxBindModelEditorScroll(wxEvtHandler* window, int id, const std::function<void(wxScrollEvent&)>& handler)
 {
     static const wxEventType kTypes[] = {
         wxEVT_SCROLL_TOP,      wxEVT_SCROLL_BOTTOM,     wxEVT_SCROLL_LINEUP,

@@ -15,10 +15,10 @@ class wxWindow;
 
 // A horizontal borderless slider of skin image set skinType ("skins"),
 // labelled, with its range, taper, read-out format and tool tip (translated).
-kwxSlider* kwxMakeEditorSlider(wxWindow* parent, const kwxEditorSliderSpec& spec, const wxSize& size, int skinType);
+kwxSlider* kwxMakeModelEditorSlider(wxWindow* parent, const kwxEditorSliderSpec& spec, const wxSize& size, int skinType);
 // Shows the core slider: its range and label (they change with a tube's kind),
 // its value and whether it is enabled.
-void kwxShowEditorSlider(kwxSlider* control, const kwxEditorSlider& core);
+void kwxShowModelEditorSlider(kwxSlider* control, const kwxEditorSlider& core);
 
 // Binds every scroll event type of the toolkit on window for identifier id.
-void kwxBindEveryScroll(wxEvtHandler* window, int id, const std::function<void(wxScrollEvent&)>& handler);
+void kwxBindModelEditorScroll(wxEvtHandler* window, int id, const std::function<void(wxScrollEvent&)>& handler);
