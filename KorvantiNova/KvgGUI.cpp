@@ -11,6 +11,7 @@
 #include "kwxSkinButtons.h"
 #include "kwxSplash.h"
 #include "kvnPanelTable.h"
+#include "tweakModuleDialog.h"
 #include "ulxLog.h"
 
 #include <mutex>
@@ -214,6 +215,7 @@ void kvnInstallProductGui()
     shell.scrollBarWidth = &scrollBarWidth;
     shell.refreshHeaderSelectors = &refreshHeaderSelectors;
     kwxSetGuiShellHooks(shell);
+    kwxInstallTweakOverview();
     kvnInstallPanelTable();
     kwxSetMidiLearnDialogFactory(&kvnMakeMidiLearnDialog);
 }

@@ -53,10 +53,20 @@ bool KvnNative<T, Q>::hasModuleTweakAbility()
 }
 
 template <typename T, int Q>
-bool KvnNative<T, Q>::openModuleTweak(kwxModulePanel*)
+bool KvnNative<T, Q>::openModuleTweak(kwxModulePanel* panel)
 {
-    // The model editors are not part of this build: nothing opens.
-    return false;
+    // One overview at a time: a second request from inside its modal loop opens nothing.
+    if (this->tweakWindowOpen)
+        return true;
+    const kwxGuiShellHooks& hooks = kwxGetGuiShellHooks();
+    // Headless there is no window to open.
+    if (hooks.openModuleTweak == nullptr || panel == nullptr)
+        return false;
+    KWX_SCOPE("openModuleTweak");
+    this->tweakWindowOpen = true;
+    hooks.openModuleTweak(this, panel);
+    this->tweakWindowOpen = false;
+    return true;
 }
 
 template <typename T, int Q>

@@ -60,6 +60,10 @@ struct kwxGuiShellHooks
     wxString (*selectFile)(kwxGenericGUI* gui, bool saving, const wxString& root, const wxString& suffix,
                            const wxString& heading) = nullptr;
     void (*openAbout)(II_miscNativeAccess* engine, wxWindow* parent) = nullptr;
+    // Runs the modal tweak overview of the panel's module; returns when it has closed.
+    void (*openModuleTweak)(II_miscNativeAccess* engine, kwxModulePanel* panel) = nullptr;
+    // Ends an open tweak overview and its editors: a module is about to go (GUI thread).
+    void (*endModuleEditors)() = nullptr;
     // Width of a vertical scroll bar as the toolkit draws it.
     int (*scrollBarWidth)() = nullptr;
     // Refills the chain header's program and bank selectors (any thread: off

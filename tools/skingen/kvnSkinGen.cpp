@@ -1,5 +1,6 @@
 #include "kvnSkinGen.h"
 #include "kvnSkinInternal.h"
+#include "kvnSkinEditors.h"
 #include "kwxAtomicWrite.h"
 
 #include <filesystem>
@@ -43,6 +44,7 @@ std::vector<SkinFile> writeSkin(const std::string& dataFolder)
     writePanels(w);
     writeMeasureGraph(w);
     writeCircuitPartPictures(w);
+    writeModelEditorPictures(w);
     return w.files();
 }
 

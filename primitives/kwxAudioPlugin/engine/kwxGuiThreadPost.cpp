@@ -10,6 +10,8 @@ namespace {
 std::mutex g_guiMutex;                         // guards the two below
 std::thread::id g_guiThread;                   // default id: none marked
 std::vector<std::function<void()>> g_pending;  // headless queue
+bool (*g_modalProbe)() = nullptr;              // GUI thread only, like the two below
+std::vector<std::function<void()>> g_held;     // waiting for the modal windows to close
 } // namespace
 
 void kwxMarkGuiThread()
@@ -64,4 +66,37 @@ std::size_t kwxRunPostedGuiWork()
     for (auto& work : batch)
         work();
     return batch.size();
+}
+
+void kwxSetModalProbe(bool (*anyModalOpen)())
+{
+    g_modalProbe = anyModalOpen;
+}
+
+void kwxRunOutsideModal(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (!kwxIsGuiThread()) {
+        kwxPostToGuiThread([w = std::move(work)]() mutable { kwxRunOutsideModal(std::move(w)); });
+        return;
+    }
+    if (g_modalProbe != nullptr && g_modalProbe()) {
+        g_held.push_back(std::move(work));
+        return;
+    }
+    work();
+}
+
+std::size_t kwxReleaseHeldGuiWork()
+{
+    std::size_t ran = 0;
+    // Work that opens a modal window holds what follows it again.
+    while (!g_held.empty() && (g_modalProbe == nullptr || !g_modalProbe())) {
+        std::function<void()> work = std::move(g_held.front());
+        g_held.erase(g_held.begin());
+        work();
+        ++ran;
+    }
+    return ran;
 }

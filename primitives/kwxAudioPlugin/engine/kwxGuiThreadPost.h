@@ -21,3 +21,12 @@ void kwxPostToGuiThread(std::function<void()> work);
 
 // Headless: runs the queued work on the calling thread; answers how much ran.
 std::size_t kwxRunPostedGuiWork();
+
+// Work that must not run under an open modal window (a program change from
+// MIDI while an editor is open): on the GUI thread it runs at once when no
+// modal window is open, else it is held until the GUI releases it. Without a
+// probe (headless) nothing is ever held.
+void kwxSetModalProbe(bool (*anyModalOpen)());
+void kwxRunOutsideModal(std::function<void()> work);
+// The GUI calls it once its last modal window has gone; answers how much ran.
+std::size_t kwxReleaseHeldGuiWork();

@@ -5,6 +5,7 @@
 #include "kwxcGenericNative.h"
 
 #include "kwxEngineLockHold.h"
+#include "kwxGuiThreadPost.h"
 #include "kwxcModuleCore.h"
 #include "kwxModulePanelBridge.h"
 #include "utl_splitter_a.h"
@@ -123,6 +124,9 @@ bool kwxcGenericNative<T, Q>::injectModuleCoreInList(Module* module, ModuleChain
 template <typename T, int Q>
 void kwxcGenericNative<T, Q>::removeAt(ModuleChain& chain, int position)
 {
+    // An open tweak overview and its editors hold the module's panel and records.
+    if (const kwxGuiShellHooks& hooks = kwxGetGuiShellHooks(); hooks.endModuleEditors != nullptr && kwxIsGuiThread())
+        hooks.endModuleEditors();
     Module* module = chain[static_cast<std::size_t>(position)];
     module->destroyGUI();
     module->unprepare();

@@ -120,9 +120,12 @@ void kwxcGenericNative<T, Q>::postProgramLoad(int programId)
     // The engine is destroyed on the GUI thread, so the token cannot expire
     // between the check and the load.
     std::weak_ptr<int> alive = lifeToken;
+    // Under an open editor the load waits until the modal windows have closed.
     kwxPostToGuiThread([this, alive, programId] {
-        if (alive.lock() != nullptr)
-            loadProgram(programId);
+        kwxRunOutsideModal([this, alive, programId] {
+            if (alive.lock() != nullptr)
+                loadProgram(programId);
+        });
     });
 }
 

@@ -14,8 +14,10 @@
 #include "kwxSkinButtons.h"
 #include "ulxLog.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
@@ -358,11 +360,21 @@ void kwxGenericGUI::OnReflectTimer(wxTimerEvent&)
 
 // ---- the modal-window stack ----
 
+namespace {
+// Modal windows open on every rack view: held GUI work waits for none.
+std::atomic<int> g_openModalWindows{0};
+bool anyModalWindowOpen()
+{
+    return g_openModalWindows.load() > 0;
+}
+} // namespace
+
 void kwxGenericGUI::storeModalWindowOnStack(wxWindow* window)
 {
     wxCriticalSectionLocker lock(m_csModalStack);
     KWX_LOG(ULX_LOG_STATUS, "A modal dialog is now opened.");
     m_modalWindows.push_back(window);
+    ++g_openModalWindows;
     for (int index = 0; index < m_pIIPlugin->getCurrentModuleNumber(); ++index)
         if (kwxModulePanel* panel = m_pIIPlugin->getModuleGUI(index, this))
             panel->Enable(false);
@@ -378,6 +390,9 @@ void kwxGenericGUI::removeModalWindowOnStack(wxWindow* window)
     m_modalWindows.erase(it);
     if (m_modalWindows.empty())
         enableModulePanels(true);
+    // What waited (a program change) runs once the closing loop has unwound.
+    if (--g_openModalWindows == 0 && wxTheApp != nullptr)
+        wxTheApp->CallAfter([] { kwxReleaseHeldGuiWork(); });
 }
 
 int kwxGenericGUI::modalWindowCount()
@@ -541,6 +556,7 @@ void kwxInstallGuiShell()
     shell.repaintMainGUI = &hookRepaint;
     shell.destroyMainGUI = &hookDestroyGui;
     kwxSetGuiShellHooks(shell);
+    kwxSetModalProbe(&anyModalWindowOpen);
 }
 
 std::unique_ptr<kwxBitmap> kwxGenericGUI::composeSnapshot()
