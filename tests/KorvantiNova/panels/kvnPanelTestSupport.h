@@ -44,6 +44,8 @@ enum class Kind
     Knob,   // kwxControl, float parameter
     Toggle, // latching button, bool parameter = its state
     Radio,  // latching button of a group, parameter = its constant
+    Action, // momentary button, bool parameter reads true afterwards
+    InverseToggle, // latching button, bool parameter = not its state
 };
 
 struct Row
@@ -147,6 +149,8 @@ inline void dragKnob(kwxControl* knob, int dy)
     pumpFor(40); // the last tick takes the last position
     sim.MouseUp();
     pumpFor(60);
+    // A tip a late change showed again would cover the next control.
+    knob->removeTip(false);
 }
 
 // A real click on a control's centre.
@@ -216,9 +220,11 @@ inline void moveEveryControl(PanelRig& rig, const std::vector<Row>& rows)
             ASSERT_NE(button, nullptr);
             const bool before = button->isButtonPressed();
             click(button);
-            if (r.kind == Kind::Toggle) {
+            if (r.kind == Kind::Toggle || r.kind == Kind::InverseToggle) {
                 EXPECT_NE(button->isButtonPressed(), before);
-                EXPECT_EQ(rig.paramB(r.param), button->isButtonPressed());
+                EXPECT_EQ(rig.paramB(r.param), button->isButtonPressed() != (r.kind == Kind::InverseToggle));
+            } else if (r.kind == Kind::Action) {
+                EXPECT_TRUE(rig.paramB(r.param));
             } else {
                 EXPECT_TRUE(button->isButtonPressed());
                 if (r.intForm)
@@ -252,10 +258,15 @@ inline void reflectSendsNothing(PanelRig& rig, const std::vector<Row>& rows)
             const float held = rig.paramF(r.param);
             const float shown = std::clamp(held, knob->getMin(), knob->getMax());
             EXPECT_TRUE(sameValue(knob->getStoredValue(), shown)) << knob->getStoredValue() << " vs " << held;
-        } else if (r.kind == Kind::Toggle) {
+        } else if (r.kind == Kind::Toggle || r.kind == Kind::InverseToggle) {
             auto* button = rig.find<kwxPushButton>(r.xrc);
             ASSERT_NE(button, nullptr);
-            EXPECT_EQ(button->isButtonPressed(), rig.paramB(r.param));
+            EXPECT_EQ(button->isButtonPressed(), rig.paramB(r.param) != (r.kind == Kind::InverseToggle));
+        } else if (r.kind == Kind::Radio) {
+            auto* button = rig.find<kwxPushButton>(r.xrc);
+            ASSERT_NE(button, nullptr);
+            const int held = r.intForm ? rig.paramI(r.param) : (rig.paramB(r.param) ? 1 : 0);
+            EXPECT_EQ(button->isButtonPressed(), held == r.value);
         }
     }
 }

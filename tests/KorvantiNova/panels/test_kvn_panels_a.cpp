@@ -6,6 +6,8 @@
 #include "kvnModulePanel.h"
 #include "ulxLogCapture.h"
 
+#include <typeinfo>
+
 #include <wx/stattext.h>
 
 namespace {
@@ -160,3 +162,154 @@ TEST(PanelPattern, AMissingOrWrongClassControlIsLoggedOnceAndSkipped)
     EXPECT_TRUE(log.entries().empty());
     panel->Destroy();
 }
+
+// ---- one table per panel: every control moved with the pointer ------------------------
+
+namespace {
+
+const std::vector<Row> kCompressor = {
+    {"IDS_COMPRESSION", Kind::Knob, 110, true},
+    {"IDS_THRESHOLD", Kind::Knob, 111, true},
+    {"IDS_ATTACK_MS", Kind::Knob, 262, true},
+    {"IDS_VOLUME", Kind::Knob, 113, true},
+};
+
+const std::vector<Row> kPhaser = {
+    {"IDS_FROM_FREQ", Kind::Knob, 29, true},
+    {"IDS_TO_FREQ", Kind::Knob, 30, true},
+    {"IDS_RATE", Kind::Knob, 31, true},
+    {"IDS_FEEDBACK", Kind::Knob, 142, true},
+    {"IDS_DEPTH", Kind::Knob, 144, true},
+    {"IDS_COLORING_AMOUNT", Kind::Knob, 163, true},
+    {"IDS_STEREO", Kind::Knob, 145, true},
+    {"IDS_SINE", Kind::Radio, 185, true, 1},
+    {"IDS_RAMP", Kind::Radio, 185, true, 0},
+};
+
+const std::vector<Row> kOverdrive = {
+    {"IDS_DRIVE", Kind::Knob, 234, true},
+    {"IDS_TONE", Kind::Knob, 240, true},
+    {"IDS_VOLUME", Kind::Knob, 236, true},
+    {"IDS_GERMANIUM", Kind::Toggle, 60, false},
+    {"IDS_BASS", Kind::Knob, 237, true},
+    {"IDS_MID", Kind::Knob, 238, true},
+    {"IDS_MIX", Kind::Knob, 241, true},
+};
+
+// The registered delay is the two-tap one: taps 2 and 3 are not on its panel.
+const std::vector<Row> kDelay2 = {
+    {"IDS_DELAY", Kind::Knob, 190, true},
+    {"IDS_TAP_DIRECT", Kind::Knob, 191, true},
+    {"IDS_TAP1", Kind::Knob, 192, true},
+    {"IDS_FEEDBACK", Kind::Knob, 142, true},
+    {"IDS_DEPTH", Kind::Knob, 144, true},
+    {"IDS_MIX", Kind::Knob, 141, true},
+    {"IDS_TAP", Kind::Action, 197, false},
+};
+
+const std::vector<Row> kWah = {
+    {"IDS_MIN_FREQ", Kind::Knob, 11, true},
+    {"IDS_MIN_Q", Kind::Knob, 13, true},
+    {"IDS_MAX_FREQ", Kind::Knob, 15, true},
+    {"IDS_MAX_Q", Kind::Knob, 17, true},
+    {"IDS_AMOUNT", Kind::Knob, 242, true},
+    {"IDS_MIX", Kind::Knob, 243, true},
+    {"IDS_OVERTONES", Kind::Knob, 178, true},
+    {"IDS_TYPE_BPM", Kind::Radio, 185, false, 0, true},
+    {"IDS_TYPE_MIDI", Kind::Radio, 185, false, 1, true},
+    {"IDS_TYPE_SMART", Kind::Radio, 185, false, 2, true},
+    {"IDS_TYPE_AUTO", Kind::Radio, 185, false, 3, true},
+    {"IDS_LP", Kind::Radio, 14, true, 0, true},
+    {"IDS_BP", Kind::Radio, 14, true, 1, true},
+    {"IDS_HP", Kind::Radio, 14, true, 2, true},
+};
+
+// The channel knob is moved on its own (its parameter follows its position).
+const std::vector<Row> kZephron = {
+    {"IDS_FIRST_GAIN", Kind::Knob, 106, true},
+    {"IDS_SECOND_GAIN", Kind::Knob, 107, true},
+    {"IDS_MASTER", Kind::Knob, 23, true},
+    {"IDS_BASS", Kind::Knob, 244, true},
+    {"IDS_MID", Kind::Knob, 245, true},
+    {"IDS_TREBLE", Kind::Knob, 246, true},
+    {"IDC_SELECT_ULTRA", Kind::Action, 180, true},
+    {"IDC_SELECT_CRUNCH", Kind::Action, 181, true},
+    {"IDC_SELECT_CLEAN", Kind::Action, 182, true},
+    {"IDS_OUTPUT_ADJUST", Kind::Knob, 248, true},
+};
+
+// Moved in an order that finds each control enabled: Lead for the second
+// gain and the boosts, Clean for bright.
+std::vector<Row> glowcrestRows(bool powerStage)
+{
+    std::vector<Row> rows = {
+        {"IDS_CHANNEL", Kind::InverseToggle, 4, false},
+        {"IDS_SECOND_GAIN", Kind::Knob, 107, true},
+        {"IDS_VOLUME_BOOST", Kind::Toggle, 20, false},
+        {"IDS_GAIN_BOOST", Kind::Toggle, 21, false},
+        {"IDS_CHANNEL", Kind::InverseToggle, 4, false},
+        {"IDS_BRIGHT", Kind::Toggle, 19, false},
+        {"IDS_FIRST_GAIN", Kind::Knob, 106, true},
+        {"IDS_REVERB", Kind::Knob, 162, true},
+        {"IDS_BASS", Kind::Knob, 244, true},
+        {"IDS_MID", Kind::Knob, 245, true},
+        {"IDS_TREBLE", Kind::Knob, 246, true},
+    };
+    if (powerStage) {
+        rows.push_back({"IDS_RESONANCE", Kind::Knob, 261, true});
+        rows.push_back({"IDS_PRESENCE", Kind::Knob, 247, true});
+    }
+    rows.push_back({"IDS_OUTPUT_ADJUST", Kind::Knob, 248, true});
+    return rows;
+}
+
+const std::vector<Row> kGlowcrestPower = {
+    {"IDS_RESONANCE", Kind::Knob, 261, true},
+    {"IDS_PRESENCE", Kind::Knob, 247, true},
+    {"IDS_OUTPUT_ADJUST", Kind::Knob, 248, true},
+};
+
+const std::vector<Row> kPower01 = {
+    {"IDS_DRIVE", Kind::Knob, 23, true},
+    {"IDS_OUTPUT_ADJUST", Kind::Knob, 248, true},
+};
+
+struct PanelCase
+{
+    const char* module;
+    const char* panelClass;
+    std::vector<Row> rows;
+};
+
+class EveryControl : public ::testing::TestWithParam<PanelCase>
+{
+};
+
+} // namespace
+
+TEST_P(EveryControl, SendsItsValueTellsTheHostAsItsTableSaysAndAPresetShowsSendingNothing)
+{
+    KWX_NEED_GUI();
+    const PanelCase& c = GetParam();
+    PanelRig rig(c.module);
+    ASSERT_NE(rig.panel, nullptr);
+    EXPECT_EQ(std::string(typeid(*rig.panel).name()).find(c.panelClass) != std::string::npos, true)
+        << typeid(*rig.panel).name();
+    ASSERT_TRUE(rig.core->isEnabled());
+    kvnpanels::moveEveryControl(rig, c.rows);
+    kvnpanels::reflectSendsNothing(rig, c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, EveryControl,
+    ::testing::Values(PanelCase{"chorus", "chorus_gui", kChorus},
+                      PanelCase{"compressor_simple", "compressor_simple_gui", kCompressor},
+                      PanelCase{"fx_03", "fx_03_gui", kPhaser},
+                      PanelCase{"ped_overdrive", "ped_overdrive_gui", kOverdrive},
+                      PanelCase{"delay2", "delay2_gui", kDelay2}, PanelCase{"wah", "wah_gui", kWah},
+                      PanelCase{"amp_tarvexZephron", "amp_tarvexZephron_gui", kZephron},
+                      PanelCase{"amp_tarvexGlowcrest", "amp_tarvexGlowcrest_gui", glowcrestRows(true)},
+                      PanelCase{"pre_tarvexGlowcrest", "pre_tarvexGlowcrest_gui", glowcrestRows(false)},
+                      PanelCase{"power_tarvexGlowcrest", "power_tarvexGlowcrest_gui", kGlowcrestPower},
+                      PanelCase{"power_01", "power_01_gui", kPower01}),
+    [](const ::testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.module); });
