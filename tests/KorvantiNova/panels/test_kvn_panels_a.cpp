@@ -3,10 +3,17 @@
 // host's reports, showing a loaded preset, and each panel's own behaviour.
 #include "kvnPanelTestSupport.h"
 
+#include "compressor_simple.h"
+#include "compressor_simple_gui.h"
+#include "amp_tarvexZephron_gui.h"
+#include "delay.h"
+#include "delay_gui.h"
 #include "kvnModulePanel.h"
 #include "ulxLogCapture.h"
 
+#include <thread>
 #include <typeinfo>
+#include <wx/file.h>
 
 #include <wx/stattext.h>
 
@@ -313,3 +320,495 @@ INSTANTIATE_TEST_SUITE_P(
                       PanelCase{"power_tarvexGlowcrest", "power_tarvexGlowcrest_gui", kGlowcrestPower},
                       PanelCase{"power_01", "power_01_gui", kPower01}),
     [](const ::testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.module); });
+
+// ---- the compressor's meter ---------------------------------------------------------------
+
+namespace {
+
+// The compressor with a gain reduction the test chooses.
+class ReducingCompressor : public compressor_simple<float, 0>
+{
+public:
+    using compressor_simple<float, 0>::compressor_simple;
+    bool OnParamFromCore(int id, float& f, int& i, bool& b) override
+    {
+        if (id == KVN_COMP_GAIN_REDUCTION) {
+            f = reductionDb;
+            return true;
+        }
+        return compressor_simple<float, 0>::OnParamFromCore(id, f, i, b);
+    }
+    float reductionDb = 0.0f;
+};
+
+void tick(compressor_simple_gui* panel)
+{
+    wxTimerEvent event(*panel->getTimer());
+    panel->GetEventHandler()->ProcessEvent(event);
+}
+
+} // namespace
+
+TEST(CompressorPanel, TheMeterShowsAQuarterOfTwentyFourDecibelsPerSixAndNothingWhenBypassed)
+{
+    EXPECT_EQ(compressor_simple_gui::meterValue(-12.0f, true), 0.5f);
+    EXPECT_EQ(compressor_simple_gui::meterValue(-24.0f, true), 1.0f);
+    EXPECT_EQ(compressor_simple_gui::meterValue(0.0f, true), 0.0f);
+    EXPECT_EQ(compressor_simple_gui::meterValue(-12.0f, false), 0.0f);
+    EXPECT_EQ(compressor_simple_gui::meterValue(-40.0f, false), 0.0f);
+
+    KWX_NEED_GUI();
+    kvngui::Rack rack(8, kvnpanels::kEmptyProgram);
+    ReducingCompressor module(rack.engine.get());
+    module.prepare();
+    ASSERT_TRUE(module.isEnabled());
+    wxPoint at(0, 0);
+    auto* panel = new compressor_simple_gui(rack.gui, &module, rack.engine->getNativeAccess(), at);
+    // Created: the first tick is 50 ms away, a one-shot.
+    ASSERT_NE(panel->getTimer(), nullptr);
+    EXPECT_TRUE(panel->getTimer()->IsRunning());
+    EXPECT_TRUE(panel->getTimer()->IsOneShot());
+    EXPECT_EQ(panel->getTimer()->GetInterval(), 50);
+    // Not set up: a tick only arms the next, 100 ms away.
+    tick(panel);
+    EXPECT_EQ(panel->getMeter(), nullptr);
+    EXPECT_TRUE(panel->getTimer()->IsRunning());
+    EXPECT_EQ(panel->getTimer()->GetInterval(), 100);
+    ASSERT_EQ(panel->setUpPanel(), 1);
+    ASSERT_NE(panel->getMeter(), nullptr);
+    struct Case
+    {
+        float reduction;
+        bool enabled;
+        float shown;
+    };
+    for (const Case c : {Case{-12.0f, true, 0.5f}, Case{-6.0f, true, 0.25f}, Case{-30.0f, true, 1.0f},
+                         Case{-12.0f, false, 0.0f}, Case{0.0f, true, 0.0f}}) {
+        module.reductionDb = c.reduction;
+        module.paramToCore(114, c.enabled);
+        tick(panel);
+        EXPECT_EQ(panel->getMeter()->getValue(), c.shown) << c.reduction << (c.enabled ? "" : " bypassed");
+        EXPECT_TRUE(panel->getTimer()->IsRunning());
+        EXPECT_EQ(panel->getTimer()->GetInterval(), 100);
+    }
+    delete panel;
+}
+
+// ---- the phaser's wave pair -----------------------------------------------------------------
+
+TEST(PhaserPanel, SineAndRampAreOneRadioPairAndAPresetShowsItsWave)
+{
+    KWX_NEED_GUI();
+    PanelRig rig("fx_03");
+    ASSERT_NE(rig.panel, nullptr);
+    rig.automate(kPhaser);
+    auto* sine = rig.find<kwxPushButton>("IDS_SINE");
+    auto* ramp = rig.find<kwxPushButton>("IDS_RAMP");
+    ASSERT_NE(sine, nullptr);
+    ASSERT_NE(ramp, nullptr);
+    EXPECT_TRUE(sine->isSticky());
+    EXPECT_GT(sine->getGroup(), 0);
+    EXPECT_EQ(sine->getGroup(), ramp->getGroup());
+    rig.core->paramToCore(185, true);
+    rig.panel->reflectPresetOnGUI(true);
+    ASSERT_TRUE(sine->isButtonPressed());
+    // A click on the pressed sine keeps it and sends true again, reported.
+    rig.rack.wrapper.events.clear();
+    kvnpanels::click(sine);
+    EXPECT_TRUE(sine->isButtonPressed());
+    EXPECT_FALSE(ramp->isButtonPressed());
+    EXPECT_TRUE(rig.paramB(185));
+    const std::string index = std::to_string(rig.hostIndex(185));
+    EXPECT_NE(std::find(rig.rack.wrapper.events.begin(), rig.rack.wrapper.events.end(), "bool " + index + " 1"),
+              rig.rack.wrapper.events.end());
+    // Ramp presses ramp, releases sine, sends false.
+    rig.rack.wrapper.events.clear();
+    kvnpanels::click(ramp);
+    EXPECT_TRUE(ramp->isButtonPressed());
+    EXPECT_FALSE(sine->isButtonPressed());
+    EXPECT_FALSE(rig.paramB(185));
+    EXPECT_NE(std::find(rig.rack.wrapper.events.begin(), rig.rack.wrapper.events.end(), "bool " + index + " 0"),
+              rig.rack.wrapper.events.end());
+    // A preset with true, then one with false: shown, nothing sent.
+    rig.core->paramToCore(185, true);
+    rig.panel->reflectPresetOnGUI(true);
+    EXPECT_TRUE(sine->isButtonPressed());
+    EXPECT_FALSE(ramp->isButtonPressed());
+    rig.core->paramToCore(185, false);
+    rig.rack.wrapper.events.clear();
+    const std::vector<char> before = rig.preset();
+    rig.panel->reflectPresetOnGUI(true);
+    kvnpanels::pumpFor(30);
+    EXPECT_TRUE(ramp->isButtonPressed());
+    EXPECT_FALSE(sine->isButtonPressed());
+    EXPECT_TRUE(rig.rack.wrapper.events.empty());
+    EXPECT_EQ(rig.preset(), before);
+}
+
+// ---- the overdrive's switch -------------------------------------------------------------------
+
+TEST(OverdrivePanel, TheGermaniumSwitchSendsItsNewStateUnreported)
+{
+    KWX_NEED_GUI();
+    PanelRig rig("ped_overdrive");
+    ASSERT_NE(rig.panel, nullptr);
+    rig.automate(kOverdrive);
+    auto* germanium = rig.find<kwxPushButton>("IDS_GERMANIUM");
+    ASSERT_NE(germanium, nullptr);
+    for (bool expected : {true, false}) {
+        rig.rack.wrapper.events.clear();
+        kvnpanels::click(germanium);
+        EXPECT_EQ(germanium->isButtonPressed(), expected);
+        EXPECT_EQ(rig.paramB(60), expected);
+        EXPECT_TRUE(rig.rack.wrapper.events.empty());
+    }
+}
+
+// ---- the Zephron's channels ---------------------------------------------------------------------
+
+namespace {
+
+int channelOf(PanelRig& rig)
+{
+    return rig.paramB(182) ? 0 : rig.paramB(181) ? 1 : rig.paramB(180) ? 2 : -1;
+}
+
+} // namespace
+
+TEST(ZephronPanel, TheChannelKnobSelectsRelabelsAndReadsTheChannelBack)
+{
+    KWX_NEED_GUI();
+    PanelRig rig("amp_tarvexZephron");
+    ASSERT_NE(rig.panel, nullptr);
+    rig.automate(kZephron);
+    for (int id : {180, 181, 182})
+        rig.rack.engine->getParamKindTable().makeAutomatable(id);
+    auto* channel = rig.find<kwxControl>("IDS_CHANNEL");
+    auto* first = rig.find<kwxFilmStripControl>("IDS_FIRST_GAIN");
+    auto* second = rig.find<kwxFilmStripControl>("IDS_SECOND_GAIN");
+    auto* master = rig.find<kwxControl>("IDS_MASTER");
+    auto* output = rig.find<kwxControl>("IDS_OUTPUT_ADJUST");
+    ASSERT_TRUE(channel && first && second && master && output);
+    EXPECT_TRUE(channel->isIntegerLocked());
+    EXPECT_EQ(channel->getMin(), 0.0f);
+    EXPECT_EQ(channel->getMax(), 2.0f);
+
+    // Ultra first, with values of its own, then the knob to position 1.
+    rig.core->paramToCore(180, true);
+    rig.core->paramToCore(106, 8.5f);
+    rig.core->paramToCore(181, true);
+    rig.core->paramToCore(106, 3.25f);
+    rig.core->paramToCore(107, 6.5f);
+    rig.core->paramToCore(244, 2.0f);
+    rig.core->paramToCore(180, true);
+    rig.panel->reflectPresetOnGUI(true);
+    ASSERT_EQ(channelOf(rig), 2);
+    rig.rack.wrapper.events.clear();
+    channel->setValue(1.5f);
+    kvnpanels::fireKnob(rig.panel, channel);
+    EXPECT_EQ(channelOf(rig), 1);
+    EXPECT_TRUE(rig.hostHeard(181));
+    EXPECT_FALSE(rig.hostHeard(180)); // the cleared channels are not reported
+    EXPECT_FALSE(rig.hostHeard(182));
+    EXPECT_EQ(first->getStoredValue(), 3.25f);
+    EXPECT_EQ(second->getStoredValue(), 6.5f);
+    EXPECT_EQ(rig.find<kwxControl>("IDS_BASS")->getStoredValue(), 2.0f);
+    EXPECT_EQ(first->getLabelText(), "GAIN");
+    EXPECT_EQ(second->getLabelText(), "VOLUME");
+    EXPECT_TRUE(second->IsThisEnabled());
+
+    // Clean: relabelled, the second gain disabled (showing the first), the
+    // shared master and output unchanged.
+    const float masterBefore = master->getStoredValue(), outputBefore = output->getStoredValue();
+    kvnpanels::click(rig.find<kwxPushButton>("IDC_SELECT_CLEAN"));
+    EXPECT_EQ(channelOf(rig), 0);
+    EXPECT_EQ(first->getLabelText(), "VOLUME");
+    EXPECT_EQ(second->getLabelText(), "");
+    EXPECT_FALSE(second->IsThisEnabled());
+    EXPECT_EQ(second->getStoredValue(), first->getStoredValue());
+    EXPECT_EQ(master->getStoredValue(), masterBefore);
+    EXPECT_EQ(output->getStoredValue(), outputBefore);
+    EXPECT_EQ(channel->getStoredValue(), 0.5f);
+    // Switched off and on: the second gain stays disabled on Clean.
+    rig.core->paramToCore(114, false);
+    rig.panel->OnEnableDisableControls();
+    EXPECT_FALSE(first->IsThisEnabled());
+    EXPECT_FALSE(rig.find<kwxPushButton>("IDC_SELECT_ULTRA")->IsThisEnabled());
+    rig.core->paramToCore(114, true);
+    rig.panel->OnEnableDisableControls();
+    EXPECT_TRUE(first->IsThisEnabled());
+    EXPECT_FALSE(second->IsThisEnabled());
+
+    // Reflect places the knob inside its position: 0.5, 1.5, 2.5 locked,
+    // 0.00001, 1.00001, 2.00001 unlocked.
+
+    for (bool locked : {true, false}) {
+        channel->setIntegerLocked(locked);
+        for (int position : {0, 1, 2}) {
+            rig.core->paramToCore(amp_tarvexZephron_gui::channelParam(position), true);
+            rig.panel->reflectPresetOnGUI(true);
+            // The control then holds it in its range: 2.00001 of 0 ... 2 is 2.
+            const float placed = static_cast<float>(position) + (locked ? 0.5f : 0.00001f);
+            const float expected = locked ? placed : std::min(placed, channel->getMax());
+            EXPECT_EQ(channel->getStoredValue(), expected) << position << (locked ? " locked" : "");
+            EXPECT_EQ(static_cast<int>(std::floor(channel->getValue())), position);
+        }
+    }
+    channel->setIntegerLocked(true);
+
+    // A real drag of the channel knob sends the channel it lands on.
+    rig.core->paramToCore(182, true);
+    rig.panel->reflectPresetOnGUI(true);
+    rig.rack.wrapper.events.clear();
+    kvnpanels::dragKnob(channel, 40);
+    const int landed = static_cast<int>(channel->getValue());
+    EXPECT_GT(landed, 0);
+    EXPECT_EQ(channelOf(rig), landed);
+    EXPECT_TRUE(rig.hostHeard(amp_tarvexZephron_gui::channelParam(landed)));
+}
+
+// ---- the Glowcrest family -------------------------------------------------------------------------
+
+TEST(GlowcrestPanel, ReleasingTheChannelButtonSelectsCleanUnreportedAndFlipsTheEnables)
+{
+    KWX_NEED_GUI();
+    for (const char* module : {"amp_tarvexGlowcrest", "pre_tarvexGlowcrest"}) {
+        SCOPED_TRACE(module);
+        PanelRig rig(module);
+        ASSERT_NE(rig.panel, nullptr);
+        const std::vector<Row> rows = glowcrestRows(std::string(module) == "amp_tarvexGlowcrest");
+        rig.automate(rows);
+        EXPECT_EQ(rig.panel->getPreferredButtonPosition(), wxPoint(674, 58));
+        auto* channel = rig.find<kwxPushButton>("IDS_CHANNEL");
+        auto* bright = rig.find<kwxPushButton>("IDS_BRIGHT");
+        auto* volumeBoost = rig.find<kwxPushButton>("IDS_VOLUME_BOOST");
+        auto* gainBoost = rig.find<kwxPushButton>("IDS_GAIN_BOOST");
+        auto* second = rig.find<kwxControl>("IDS_SECOND_GAIN");
+        auto* first = rig.find<kwxControl>("IDS_FIRST_GAIN");
+        ASSERT_TRUE(channel && bright && volumeBoost && gainBoost && second && first);
+        for (kwxPushButton* b : {channel, bright, volumeBoost, gainBoost})
+            EXPECT_TRUE(b->isSticky());
+        // Distinct values per channel.
+        rig.core->paramToCore(4, true);
+        rig.core->paramToCore(106, 1.5f);
+        rig.core->paramToCore(244, 7.25f);
+        rig.core->paramToCore(4, false);
+        rig.core->paramToCore(106, 6.75f);
+        rig.core->paramToCore(244, 3.5f);
+        rig.panel->reflectPresetOnGUI(true);
+        // Lead: the button down, bright off, second gain and boosts on.
+        EXPECT_TRUE(channel->isButtonPressed());
+        EXPECT_FALSE(bright->IsThisEnabled());
+        EXPECT_TRUE(second->IsThisEnabled());
+        EXPECT_TRUE(volumeBoost->IsThisEnabled());
+        EXPECT_TRUE(gainBoost->IsThisEnabled());
+        EXPECT_EQ(first->getStoredValue(), 6.75f);
+        const float reverb = rig.find<kwxControl>("IDS_REVERB")->getStoredValue();
+        rig.rack.wrapper.events.clear();
+        kvnpanels::click(channel);
+        EXPECT_FALSE(channel->isButtonPressed());
+        EXPECT_TRUE(rig.paramB(4));
+        EXPECT_TRUE(rig.rack.wrapper.events.empty());
+        EXPECT_TRUE(bright->IsThisEnabled());
+        EXPECT_FALSE(second->IsThisEnabled());
+        EXPECT_FALSE(volumeBoost->IsThisEnabled());
+        EXPECT_FALSE(gainBoost->IsThisEnabled());
+        EXPECT_EQ(first->getStoredValue(), 1.5f);
+        EXPECT_EQ(rig.find<kwxControl>("IDS_BASS")->getStoredValue(), 7.25f);
+        EXPECT_EQ(rig.find<kwxControl>("IDS_REVERB")->getStoredValue(), reverb);
+        // Off and on again: bright stays off on Lead, the boosts off on Clean.
+        rig.core->paramToCore(114, false);
+        rig.panel->OnEnableDisableControls();
+        for (wxWindow* w : {static_cast<wxWindow*>(channel), static_cast<wxWindow*>(first),
+                            static_cast<wxWindow*>(bright)})
+            EXPECT_FALSE(w->IsThisEnabled());
+        rig.core->paramToCore(114, true);
+        rig.panel->OnEnableDisableControls();
+        EXPECT_TRUE(bright->IsThisEnabled());
+        EXPECT_FALSE(gainBoost->IsThisEnabled());
+        EXPECT_TRUE(channel->IsThisEnabled());
+    }
+}
+
+TEST(GlowcrestPanel, ThePreampHasNoResonanceOrPresenceAndThePowerStagesKeepTheColumnLow)
+{
+    KWX_NEED_GUI();
+    PanelRig pre("pre_tarvexGlowcrest");
+    ASSERT_NE(pre.panel, nullptr);
+    EXPECT_EQ(pre.find("IDS_RESONANCE"), nullptr);
+    EXPECT_EQ(pre.find("IDS_PRESENCE"), nullptr);
+    EXPECT_NE(pre.find("IDS_REVERB"), nullptr);
+    PanelRig power("power_tarvexGlowcrest");
+    ASSERT_NE(power.panel, nullptr);
+    EXPECT_EQ(power.panel->getPreferredButtonPosition(), wxPoint(674, 58));
+    PanelRig plain("power_01");
+    ASSERT_NE(plain.panel, nullptr);
+    EXPECT_EQ(plain.panel->getPreferredButtonPosition(), wxPoint(674, 5));
+    // The plain power amplifier's knobs follow the module through the base.
+    plain.core->paramToCore(114, false);
+    plain.panel->OnEnableDisableControls();
+    EXPECT_FALSE(plain.find("IDS_DRIVE")->IsThisEnabled());
+    plain.core->paramToCore(114, true);
+    plain.panel->OnEnableDisableControls();
+    EXPECT_TRUE(plain.find("IDS_DRIVE")->IsThisEnabled());
+}
+
+// ---- the echo: tempo tip, tap tempo, two taps ---------------------------------------------------
+
+namespace {
+
+std::int64_t g_now = 0;
+std::int64_t fakeClock()
+{
+    return g_now;
+}
+
+std::string tipOf(kwxControl* knob)
+{
+    return knob->getToolTipFormat().utf8_string();
+}
+
+std::string tip(const char* ms, const char* bpm)
+{
+    return std::string("Delay: ") + ms + " ms (" + bpm + " BPM)\n(Press and hold SHIFT for greater precision.)";
+}
+
+} // namespace
+
+TEST(DelayPanel, TheDelayKnobsTipShowsMillisecondsAndTempo)
+{
+    KWX_NEED_GUI();
+    PanelRig rig("delay2");
+    ASSERT_NE(rig.panel, nullptr);
+    auto* delayKnob = rig.find<kwxControl>("IDS_DELAY");
+    ASSERT_NE(delayKnob, nullptr);
+    EXPECT_GT(delayKnob->getMin(), 0.0f); // the tip divides by it
+    const struct
+    {
+        float ms;
+        const char* shownMs;
+        const char* bpm;
+    } cases[] = {{500, "500", "120"}, {375, "375", "160"}, {333, "333", "180"}};
+    for (const auto& c : cases) {
+        delayKnob->setValue(c.ms);
+        kvnpanels::fireKnob(rig.panel, delayKnob);
+        EXPECT_EQ(rig.paramF(190), c.ms);
+        EXPECT_EQ(tipOf(delayKnob), tip(c.shownMs, c.bpm));
+        delayKnob->removeTip(false);
+    }
+    // Shown with the module's state, the tip is renewed too.
+    rig.core->paramToCore(190, 250.0f);
+    rig.panel->reflectPresetOnGUI(true);
+    EXPECT_EQ(tipOf(delayKnob), tip("250", "240"));
+    // A time of 0 or below has no tempo.
+    EXPECT_EQ(delay_gui::tempoTip(0.0f).utf8_string(), tip("0", "\u2013"));
+    EXPECT_EQ(delay_gui::tempoTip(-5.0f).utf8_string(), tip("-5", "\u2013"));
+}
+
+TEST(DelayPanel, TapsFourHundredMillisecondsApartHalveTheWayToTheInterval)
+{
+    KWX_NEED_GUI();
+    PanelRig rig("delay2");
+    ASSERT_NE(rig.panel, nullptr);
+    auto* module = dynamic_cast<delay<float, 0>*>(rig.core);
+    ASSERT_NE(module, nullptr);
+    module->setTapClock(&fakeClock);
+    auto* delayKnob = rig.find<kwxControl>("IDS_DELAY");
+    auto* tap = rig.find<kwxPushButton>("IDS_TAP");
+    ASSERT_TRUE(delayKnob && tap);
+    EXPECT_FALSE(tap->isSticky());
+    rig.core->paramToCore(190, 500.0f);
+    rig.panel->reflectPresetOnGUI(true);
+    g_now = 100000;
+    const struct
+    {
+        std::int64_t gap;
+        float ms;
+    } taps[] = {{0, 500.0f}, {400, 450.0f}, {400, 425.0f}, {1000, 425.0f}, {1500, 425.0f}};
+    for (const auto& t : taps) {
+        g_now += t.gap;
+        rig.rack.wrapper.events.clear();
+        kvnpanels::click(tap);
+        EXPECT_EQ(rig.paramF(190), t.ms) << "after " << t.gap;
+        EXPECT_EQ(delayKnob->getValue(), t.ms);
+        EXPECT_FALSE(tap->isButtonPressed());
+        EXPECT_TRUE(rig.rack.wrapper.events.empty()); // neither the tap nor the time is reported
+    }
+    EXPECT_EQ(tipOf(delayKnob), tip("425", "141"));
+    // A learned tap off the GUI thread only posts: the panel shows it later.
+    g_now += 400;
+    std::thread([&] { rig.core->paramToCore(197, true); }).join();
+    EXPECT_EQ(rig.paramF(190), (425.0f + 400.0f) / 2.0f);
+    EXPECT_EQ(delayKnob->getValue(), 425.0f);
+    kwxguitest::pump();
+    EXPECT_EQ(delayKnob->getValue(), 412.5f);
+    module->setTapClock(nullptr);
+}
+
+TEST(DelayPanel, TheTwoTapPanelHasNoTapsTwoAndThreeNorTheirCaptions)
+{
+    KWX_NEED_GUI();
+    PanelRig rig("delay2");
+    ASSERT_NE(rig.panel, nullptr);
+    EXPECT_EQ(rig.panel->OnGetBackgroundBitmap(), "delay2_background.jpg");
+    for (const char* gone : {"IDS_TAP2", "IDS_TAP3", "ID_KWXSTATICTEXT3", "ID_KWXSTATICTEXT4"})
+        EXPECT_EQ(rig.find(gone), nullptr) << gone;
+    for (const char* kept : {"IDS_DELAY", "IDS_TAP_DIRECT", "IDS_TAP1", "IDS_FEEDBACK", "IDS_MIX", "IDS_DEPTH", "IDS_TAP"})
+        EXPECT_NE(rig.find(kept), nullptr) << kept;
+    // The skin's panel holds them, for the four-tap module.
+    const wxString xrc = wxString::FromUTF8(KVN_TEST_DATA_DIR) + "/skins/KorvantiNova.xrc";
+    wxFile file(xrc);
+    wxString text;
+    ASSERT_TRUE(file.ReadAll(&text));
+    for (const char* name : {"IDS_TAP2", "IDS_TAP3", "ID_KWXSTATICTEXT3", "ID_KWXSTATICTEXT4"})
+        EXPECT_NE(text.Find(wxString("name=\"") + name + "\""), wxNOT_FOUND) << name;
+}
+
+// ---- the wah's type and filter sets ---------------------------------------------------------------
+
+TEST(WahPanel, ATypeButtonSendsItsTypeUnreportedAndShowsThatTypesAmount)
+{
+    KWX_NEED_GUI();
+    PanelRig rig("wah");
+    ASSERT_NE(rig.panel, nullptr);
+    rig.automate(kWah);
+    // One amount per type.
+    const float amounts[] = {4.0f, 1.0f, 2.5f, 7.0f};
+    for (int type = 0; type < 4; ++type) {
+        rig.core->paramToCore(185, type);
+        rig.core->paramToCore(242, amounts[type]);
+    }
+    rig.core->paramToCore(185, 0);
+    rig.panel->reflectPresetOnGUI(true);
+    auto* amount = rig.find<kwxControl>("IDS_AMOUNT");
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->getStoredValue(), 4.0f);
+    const char* types[] = {"IDS_TYPE_BPM", "IDS_TYPE_MIDI", "IDS_TYPE_SMART", "IDS_TYPE_AUTO"};
+    for (int type : {2, 1, 3, 0}) {
+        rig.rack.wrapper.events.clear();
+        kvnpanels::click(rig.find<kwxPushButton>(types[type]));
+        EXPECT_EQ(rig.paramI(185), type);
+        EXPECT_EQ(amount->getStoredValue(), amounts[type]) << types[type];
+        EXPECT_TRUE(rig.rack.wrapper.events.empty()) << types[type];
+        for (int other = 0; other < 4; ++other)
+            EXPECT_EQ(rig.find<kwxPushButton>(types[other])->isButtonPressed(), other == type);
+    }
+    // The filter set: reported, one button down.
+    const char* filters[] = {"IDS_LP", "IDS_BP", "IDS_HP"};
+    const std::string index = std::to_string(rig.hostIndex(14));
+    for (int kind : {1, 2, 0}) {
+        rig.rack.wrapper.events.clear();
+        kvnpanels::click(rig.find<kwxPushButton>(filters[kind]));
+        EXPECT_EQ(rig.paramI(14), kind);
+        ASSERT_FALSE(rig.rack.wrapper.events.empty());
+        EXPECT_EQ(rig.rack.wrapper.events.front().rfind("int " + index + " " + std::to_string(kind) + " ", 0), 0u)
+            << rig.rack.wrapper.events.front();
+        for (int other = 0; other < 3; ++other)
+            EXPECT_EQ(rig.find<kwxPushButton>(filters[other])->isButtonPressed(), other == kind);
+    }
+    // Values outside the sets leave every button of the set released.
+    rig.core->paramToCore(14, 7);
+    rig.panel->reflectPresetOnGUI(true);
+    for (const char* f : filters)
+        EXPECT_FALSE(rig.find<kwxPushButton>(f)->isButtonPressed()) << f;
+}
