@@ -1,7 +1,8 @@
 // korvanti-guishots OUT_FOLDER: opens the real product GUI on a (virtual)
 // display and writes PNG pictures of it: rack-p<N>-u<U>[-scrolled].png for
 // every factory program at 2 and 16 rack units (scrolled to the bottom where
-// the stack overflows), message-*.png, about.png and selector.png.
+// the stack overflows), message-*.png, about.png and selector.png, and
+// panel-<module>-factory.png and -second.png for every module panel.
 #include "KvgGUI.h"
 #include "KvnNative_lxpr.h"
 #include "kwxDirectories.h"
@@ -13,6 +14,7 @@
 #include "kwxPlainSkinButton.h"
 #include "kwxSplash.h"
 #include "kwxTextFile.h"
+#include "kvnPanelShots.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +201,7 @@ int main(int argc, char** argv)
         frame->Destroy();
         pump();
     }
+    failures += kvnWritePanelShots(out);
     wxEntryCleanup();
     std::error_code ec;
     std::filesystem::remove_all(tmpl, ec);

@@ -812,3 +812,23 @@ TEST(WahPanel, ATypeButtonSendsItsTypeUnreportedAndShowsThatTypesAmount)
     for (const char* f : filters)
         EXPECT_FALSE(rig.find<kwxPushButton>(f)->isButtonPressed()) << f;
 }
+
+TEST(ZephronPanel, TheGainStripsDrawTheirLabelsOnThePlate)
+{
+    KWX_NEED_GUI();
+    PanelRig rig("amp_tarvexZephron");
+    ASSERT_NE(rig.panel, nullptr);
+    auto* first = rig.find<kwxFilmStripControl>("IDS_FIRST_GAIN");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->composeNow());
+    ASSERT_TRUE(first->labelBitmap());
+    // The label's corner is the plate under it, not black.
+    const kwxBitmap* back = rig.panel->getShownPicture();
+    ASSERT_NE(back, nullptr);
+    const int y = first->GetSize().y - first->labelBitmap()->GetHeight();
+    const unsigned char* label = first->labelBitmap()->at(1, 1);
+    const unsigned char* plate =
+        const_cast<kwxBitmap*>(back)->at(first->GetPosition().x + 1, first->GetPosition().y + y + 1);
+    for (int k = 1; k < 4; ++k)
+        EXPECT_NEAR(label[k], plate[k], 2) << k;
+}
