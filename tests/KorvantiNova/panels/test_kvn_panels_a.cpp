@@ -14,6 +14,9 @@
 #include <thread>
 #include <typeinfo>
 #include <wx/file.h>
+#include <wx/xml/xml.h>
+
+#include <map>
 
 #include <wx/stattext.h>
 
@@ -831,4 +834,159 @@ TEST(ZephronPanel, TheGainStripsDrawTheirLabelsOnThePlate)
         const_cast<kwxBitmap*>(back)->at(first->GetPosition().x + 1, first->GetPosition().y + y + 1);
     for (int k = 1; k < 4; ++k)
         EXPECT_NEAR(label[k], plate[k], 2) << k;
+}
+
+// ---- the skin's panels --------------------------------------------------------------------------
+
+namespace {
+
+struct XrcControl
+{
+    std::string cls, name;
+    wxRect rect;
+    std::map<std::string, std::string> params;
+};
+
+std::vector<XrcControl> xrcPanel(const char* panelName, wxSize* size)
+{
+    std::vector<XrcControl> out;
+    wxXmlDocument doc;
+    if (!doc.Load(wxString::FromUTF8(KVN_TEST_DATA_DIR) + "/skins/KorvantiNova.xrc"))
+        return out;
+    for (wxXmlNode* p = doc.GetRoot()->GetChildren(); p != nullptr; p = p->GetNext()) {
+        if (p->GetType() != wxXML_ELEMENT_NODE || p->GetAttribute("name") != panelName)
+            continue;
+        for (wxXmlNode* c = p->GetChildren(); c != nullptr; c = c->GetNext()) {
+            if (c->GetType() != wxXML_ELEMENT_NODE)
+                continue;
+            if (c->GetName() == "size") {
+                long w = 0, h = 0;
+                c->GetNodeContent().BeforeFirst(',').ToLong(&w);
+                c->GetNodeContent().AfterFirst(',').ToLong(&h);
+                *size = wxSize(static_cast<int>(w), static_cast<int>(h));
+            }
+            if (c->GetName() != "object")
+                continue;
+            XrcControl x;
+            x.cls = c->GetAttribute("class").utf8_string();
+            x.name = c->GetAttribute("name").utf8_string();
+            for (wxXmlNode* q = c->GetChildren(); q != nullptr; q = q->GetNext())
+                if (q->GetType() == wxXML_ELEMENT_NODE)
+                    x.params[q->GetName().utf8_string()] = q->GetNodeContent().utf8_string();
+            long px = 0, py = 0, w = 0, h = 0;
+            wxString(x.params["pos"]).BeforeFirst(',').ToLong(&px);
+            wxString(x.params["pos"]).AfterFirst(',').ToLong(&py);
+            wxString(x.params["size"]).BeforeFirst(',').ToLong(&w);
+            wxString(x.params["size"]).AfterFirst(',').ToLong(&h);
+            x.rect = wxRect(static_cast<int>(px), static_cast<int>(py), static_cast<int>(w), static_cast<int>(h));
+            out.push_back(x);
+        }
+    }
+    return out;
+}
+
+struct SkinCase
+{
+    const char* xrcPanel;
+    int units;
+    std::vector<std::string> controls; // exactly these, in any order
+    bool columnLow;                     // the small buttons at y 58
+};
+
+} // namespace
+
+TEST(PanelSkin, EachPanelHoldsExactlyItsControlsInWholeUnits)
+{
+    const std::vector<SkinCase> cases = {
+        {"IDS_CHORUS_GUI", 2, {"IDS_DELAY", "IDS_MIX", "IDS_FEEDBACK", "IDS_SPEED", "IDS_DEPTH", "IDS_WIDTH",
+                               "IDS_COLORING"}, false},
+        {"IDS_COMPRESSOR_SIMPLE_GUI", 2, {"IDS_COMPRESSION", "IDS_THRESHOLD", "IDS_ATTACK_MS", "IDS_VOLUME",
+                                          "IDS_PROGRESS_COMPRESSION"}, false},
+        {"IDS_FX_03_GUI", 2, {"IDS_FROM_FREQ", "IDS_TO_FREQ", "IDS_RATE", "IDS_FEEDBACK", "IDS_DEPTH",
+                              "IDS_COLORING_AMOUNT", "IDS_STEREO", "IDS_SINE", "IDS_RAMP"}, false},
+        {"IDS_PED_OVERDRIVE_GUI", 2, {"IDS_DRIVE", "IDS_TONE", "IDS_VOLUME", "IDS_GERMANIUM", "IDS_BASS", "IDS_MID",
+                                      "IDS_MIX"}, false},
+        {"IDS_DELAY_GUI", 2, {"IDS_DELAY", "IDS_TAP_DIRECT", "IDS_TAP1", "IDS_TAP2", "IDS_TAP3", "IDS_FEEDBACK",
+                              "IDS_MIX", "IDS_DEPTH", "IDS_TAP", "ID_KWXSTATICTEXT3", "ID_KWXSTATICTEXT4"}, false},
+        {"IDS_WAH_GUI", 3, {"IDS_MIN_FREQ", "IDS_MIN_Q", "IDS_MAX_FREQ", "IDS_MAX_Q", "IDS_AMOUNT", "IDS_MIX",
+                            "IDS_OVERTONES", "IDS_TYPE_BPM", "IDS_TYPE_MIDI", "IDS_TYPE_SMART", "IDS_TYPE_AUTO",
+                            "IDS_LP", "IDS_BP", "IDS_HP"}, false},
+        {"IDS_AMP_TARVEXZEPHRON_GUI", 3, {"IDS_OUTPUT_ADJUST", "IDS_FIRST_GAIN", "IDS_SECOND_GAIN", "IDS_MASTER",
+                                          "IDS_BASS", "IDS_MID", "IDS_TREBLE", "IDS_CHANNEL", "IDC_SELECT_ULTRA",
+                                          "IDC_SELECT_CRUNCH", "IDC_SELECT_CLEAN"}, true},
+        {"IDS_AMP_TARVEXGLOWCREST_GUI", 3, {"IDS_OUTPUT_ADJUST", "IDS_FIRST_GAIN", "IDS_SECOND_GAIN", "IDS_BASS",
+                                            "IDS_MID", "IDS_TREBLE", "IDS_REVERB", "IDS_RESONANCE", "IDS_PRESENCE",
+                                            "IDS_CHANNEL", "IDS_BRIGHT", "IDS_VOLUME_BOOST", "IDS_GAIN_BOOST"}, true},
+        {"IDS_PRE_TARVEXGLOWCREST_GUI", 3, {"IDS_OUTPUT_ADJUST", "IDS_FIRST_GAIN", "IDS_SECOND_GAIN", "IDS_BASS",
+                                            "IDS_MID", "IDS_TREBLE", "IDS_REVERB", "IDS_CHANNEL", "IDS_BRIGHT",
+                                            "IDS_VOLUME_BOOST", "IDS_GAIN_BOOST"}, true},
+        {"IDS_POWER_TARVEXGLOWCREST_GUI", 2, {"IDS_OUTPUT_ADJUST", "IDS_RESONANCE", "IDS_PRESENCE"}, true},
+        {"IDS_POWER_01_GUI", 2, {"IDS_DRIVE", "IDS_OUTPUT_ADJUST"}, false},
+    };
+    // Where the small buttons go: two columns of three 18-pixel places.
+    const wxRect lowColumn(674, 58, 36, 54), highColumn(674, 5, 36, 54);
+    for (const SkinCase& c : cases) {
+        SCOPED_TRACE(c.xrcPanel);
+        wxSize size;
+        const std::vector<XrcControl> controls = xrcPanel(c.xrcPanel, &size);
+        EXPECT_EQ(size, wxSize(750, 64 * c.units));
+        std::vector<std::string> names;
+        for (const XrcControl& x : controls)
+            names.push_back(x.name);
+        std::vector<std::string> expected = c.controls;
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        for (const XrcControl& x : controls) {
+            EXPECT_TRUE(wxRect(wxPoint(0, 0), size).Contains(x.rect)) << x.name;
+            EXPECT_FALSE(x.rect.Intersects(c.columnLow ? lowColumn : highColumn)) << x.name;
+        }
+    }
+}
+
+TEST(PanelSkin, StripsLocksRadioSetsAndTheDelayRange)
+{
+    wxSize size;
+    auto find = [](const std::vector<XrcControl>& all, const std::string& name) {
+        for (const XrcControl& x : all)
+            if (x.name == name)
+                return x;
+        return XrcControl{};
+    };
+    const std::vector<XrcControl> zephron = xrcPanel("IDS_AMP_TARVEXZEPHRON_GUI", &size);
+    EXPECT_EQ(find(zephron, "IDS_FIRST_GAIN").cls, "kwxFilmStripControl");
+    EXPECT_EQ(find(zephron, "IDS_SECOND_GAIN").cls, "kwxFilmStripControl");
+    const XrcControl channel = find(zephron, "IDS_CHANNEL");
+    EXPECT_EQ(channel.params.at("INTEGER_LOCKED"), "1");
+    EXPECT_EQ(channel.params.at("fMin"), "0");
+    EXPECT_EQ(channel.params.at("fMax"), "2");
+    // Radio sets: latching, one group number per set.
+    const std::vector<XrcControl> phaser = xrcPanel("IDS_FX_03_GUI", &size);
+    EXPECT_EQ(find(phaser, "IDS_SINE").params.at("STICKY"), "1");
+    EXPECT_EQ(find(phaser, "IDS_RAMP").params.at("STICKY"), "1");
+    EXPECT_EQ(find(phaser, "IDS_SINE").params.at("Group"), find(phaser, "IDS_RAMP").params.at("Group"));
+    const std::vector<XrcControl> wah = xrcPanel("IDS_WAH_GUI", &size);
+    const std::string types = find(wah, "IDS_TYPE_BPM").params.at("Group");
+    const std::string filters = find(wah, "IDS_LP").params.at("Group");
+    EXPECT_NE(types, filters);
+    for (const char* n : {"IDS_TYPE_BPM", "IDS_TYPE_MIDI", "IDS_TYPE_SMART", "IDS_TYPE_AUTO"}) {
+        EXPECT_EQ(find(wah, n).params.at("Group"), types) << n;
+        EXPECT_EQ(find(wah, n).params.at("STICKY"), "1") << n;
+    }
+    for (const char* n : {"IDS_LP", "IDS_BP", "IDS_HP"}) {
+        EXPECT_EQ(find(wah, n).params.at("Group"), filters) << n;
+        EXPECT_EQ(find(wah, n).params.at("STICKY"), "1") << n;
+    }
+    // The family's four buttons latch, each on its own.
+    for (const char* panel : {"IDS_AMP_TARVEXGLOWCREST_GUI", "IDS_PRE_TARVEXGLOWCREST_GUI"}) {
+        const std::vector<XrcControl> all = xrcPanel(panel, &size);
+        for (const char* n : {"IDS_CHANNEL", "IDS_BRIGHT", "IDS_VOLUME_BOOST", "IDS_GAIN_BOOST"}) {
+            EXPECT_EQ(find(all, n).params.at("STICKY"), "1") << panel << " " << n;
+            EXPECT_EQ(find(all, n).params.count("Group"), 0u) << panel << " " << n;
+        }
+    }
+    // The tempo tip divides by the delay: its range stays above 0.
+    const XrcControl delayKnob = find(xrcPanel("IDS_DELAY_GUI", &size), "IDS_DELAY");
+    EXPECT_GT(std::stod(delayKnob.params.at("fMin")), 0.0);
+    EXPECT_EQ(find(xrcPanel("IDS_DELAY_GUI", &size), "IDS_TAP").params.at("STICKY"), "0");
 }
