@@ -990,3 +990,51 @@ TEST(PanelSkin, StripsLocksRadioSetsAndTheDelayRange)
     EXPECT_GT(std::stod(delayKnob.params.at("fMin")), 0.0);
     EXPECT_EQ(find(xrcPanel("IDS_DELAY_GUI", &size), "IDS_TAP").params.at("STICKY"), "0");
 }
+
+// ---- learning: every handler sends synchronously through paramToCore --------------------------------
+
+TEST_P(EveryControl, ItsDefaultEventSendsItsParameterAtOnce)
+{
+    KWX_NEED_GUI();
+    const PanelCase& c = GetParam();
+    PanelRig rig(c.module);
+    ASSERT_NE(rig.panel, nullptr);
+    for (const Row& r : c.rows) {
+        SCOPED_TRACE(r.xrc);
+        auto* control = rig.find<kwxControl>(r.xrc);
+        ASSERT_NE(control, nullptr);
+        // MIDI learn fires the control's default event and reads the last
+        // identifier sent, with nothing queued in between.
+        rig.panel->paramToCore(-1, 0.0f, false);
+        control->OnFireDefaultEvent();
+        EXPECT_EQ(rig.panel->getLastParamId(), r.param);
+        kvnpanels::pumpFor(10);
+    }
+}
+
+TEST(ZephronPanel, EveryScrollEventOfTheChannelKnobSendsAgainWithAReport)
+{
+    KWX_NEED_GUI();
+    PanelRig rig("amp_tarvexZephron");
+    ASSERT_NE(rig.panel, nullptr);
+    rig.rack.engine->getParamKindTable().makeAutomatable(181);
+    auto* channel = rig.find<kwxControl>("IDS_CHANNEL");
+    ASSERT_NE(channel, nullptr);
+    channel->setValue(1.5f);
+    rig.rack.wrapper.events.clear();
+    for (int i = 0; i < 3; ++i)
+        kvnpanels::fireKnob(rig.panel, channel);
+    const std::string report = "bool " + std::to_string(rig.hostIndex(181)) + " 1";
+    EXPECT_EQ(std::count(rig.rack.wrapper.events.begin(), rig.rack.wrapper.events.end(), report), 3);
+    // A position outside 0 ... 2 sends nothing but still reads the panel back.
+    channel->setIntegerLocked(false);
+    channel->setMin(0.0f);
+    channel->setMax(5.0f);
+    channel->setValue(4.2f);
+    rig.rack.wrapper.events.clear();
+    const std::vector<char> before = rig.preset();
+    kvnpanels::fireKnob(rig.panel, channel);
+    EXPECT_TRUE(rig.rack.wrapper.events.empty());
+    EXPECT_EQ(rig.preset(), before);
+    EXPECT_EQ(channel->getStoredValue(), 1.00001f); // placed on Crunch again
+}
