@@ -134,11 +134,35 @@ void BM_GlowcrestChannelSwitch(benchmark::State& state)
     }
 }
 
+// Showing a loaded preset: the panel alternates between the factory preset
+// and one with every knob a third of its travel elsewhere, so every control
+// changes on every reflection.
 void BM_Reflect(benchmark::State& state, const char* module)
 {
     PanelBench bench(module);
-    for (auto _ : state)
+    bench.core->resetPreset();
+    auto block = [&] {
+        char* raw = bench.core->getPreset(0);
+        std::vector<char> out(raw, raw + bench.core->getPresetSize(0));
+        delete[] raw;
+        return out;
+    };
+    std::vector<char> presets[2];
+    presets[0] = block();
+    for (kwxControl* k : bench.knobs()) {
+        const float c = k->getValueCoeff();
+        k->setValue(k->getValueFromCoeff(c < 0.5f ? c + 0.33f : c - 0.33f));
+        bench.fireKnob(k);
+    }
+    presets[1] = block();
+    int which = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        which ^= 1;
+        bench.core->setPreset(presets[which].data(), static_cast<int>(presets[which].size()), 0);
+        state.ResumeTiming();
         bench.panel->reflectPresetOnGUI(true);
+    }
 }
 
 } // namespace
