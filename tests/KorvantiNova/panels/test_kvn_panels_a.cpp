@@ -9,6 +9,7 @@
 #include "delay.h"
 #include "delay_gui.h"
 #include "kvnModulePanel.h"
+#include "kvnPanelTable.h"
 #include "ulxLogCapture.h"
 
 #include <thread>
@@ -1037,4 +1038,35 @@ TEST(ZephronPanel, EveryScrollEventOfTheChannelKnobSendsAgainWithAReport)
     EXPECT_TRUE(rig.rack.wrapper.events.empty());
     EXPECT_EQ(rig.preset(), before);
     EXPECT_EQ(channel->getStoredValue(), 1.00001f); // placed on Crunch again
+}
+
+// ---- both precisions ----------------------------------------------------------------------------------
+
+TEST(PanelPattern, TheDoublePrecisionModulesMakeTheSamePanelClasses)
+{
+    KWX_NEED_GUI();
+    kvngui::Rack rack(8, kvnpanels::kEmptyProgram);
+    KvnNative_lxpr<double, 1> quality(nullptr);
+    quality.postCtor(-1, -1);
+    for (const char* module : {"chorus", "compressor_simple", "fx_03", "ped_overdrive", "delay2", "wah",
+                               "amp_tarvexZephron", "amp_tarvexGlowcrest", "pre_tarvexGlowcrest",
+                               "power_tarvexGlowcrest", "power_01"}) {
+        SCOPED_TRACE(module);
+        std::string name = module;
+        quality.loadProgram(kvnpanels::kEmptyProgram);
+        quality.insertModuleLast(quality.findFirstFromStock(name.data()));
+        ASSERT_FALSE(quality.getModuleChain().empty());
+        auto* core = quality.getModuleChain()[0];
+        wxPoint at(0, 0);
+        kwxModulePanel* fromDouble = core->OnGetGUI(rack.gui, at);
+        ASSERT_NE(fromDouble, nullptr);
+        kvnPanelFactory make = kvnFindPanelFactory(module);
+        ASSERT_NE(make, nullptr);
+        kwxModulePanel* fromTable = make(rack.gui, core, quality.getNativeAccess(), at);
+        EXPECT_EQ(typeid(*fromDouble), typeid(*fromTable));
+        fromTable->Destroy();
+        fromDouble->Destroy();
+        kwxguitest::pump();
+        quality.deleteModule(core);
+    }
 }
