@@ -118,7 +118,7 @@ void applyPanelsA(std::vector<PanelDef>& defs)
                          {"MIX", knob("IDS_MIX", 0, 100, 100, "%.0f %%")}}) +
                     std::vector<Place>{key(80, 74, "GERMANIUM", button("IDS_GERMANIUM", 0))};
     if (PanelDef* p = find(defs, "wah_background.jpg"))
-        p->places = row(6, 30, 248, 66,
+        p->places = row(6, 30, 240, 64,
                         {{"FROM FREQ", knob("IDS_MIN_FREQ", 100, 1500, 200, "%.0f Hz", 2.0f)},
                          {"FROM Q", knob("IDS_MIN_Q", 0.1f, 10, 1.5f, "%.2f")},
                          {"TO FREQ", knob("IDS_MAX_FREQ", 500, 5000, 1500, "%.0f Hz", 2.0f)},
@@ -145,9 +145,13 @@ void applyPanelsA(std::vector<PanelDef>& defs)
                                          {"MIX", knob("IDS_MIX", 0, 100, 25, "%.0f %%")},
                                          {"DEPTH", knob("IDS_DEPTH", 0, 10, 1.5f, "%.1f")}});
     Place tap{Kind::Foot, 21, 96, 62, "TAP", 0, 0, 0, button("IDS_TAP", 0, false)};
-    if (PanelDef* p = find(defs, "delay_background.jpg"))
+    if (PanelDef* p = find(defs, "delay_background.jpg")) {
+        // An effect: a pedal like its two-tap sibling, in blue enamel.
+        p->look = Look::Stomp;
+        p->colour = hex(0x2f4c6e);
         p->places = taps + std::vector<Place>{tap, caption(taps[3], "ID_KWXSTATICTEXT3", "TAP 2"),
                                               caption(taps[4], "ID_KWXSTATICTEXT4", "TAP 3")};
+    }
     if (PanelDef* p = find(defs, "delay2_background.jpg")) {
         std::vector<Place> two = taps;
         two.erase(two.begin() + 3, two.begin() + 5);
