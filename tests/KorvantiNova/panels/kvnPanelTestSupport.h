@@ -132,38 +132,70 @@ public:
     kwxModulePanel* panel = nullptr;
 };
 
+// Other programs on the display may open windows over ours at any time:
+// the control's window is raised before each gesture.
+inline void raiseFor(wxWindow* control)
+{
+    wxWindow* top = wxGetTopLevelParent(control);
+    if (top != nullptr)
+        top->Raise();
+    pumpFor(20);
+}
+
+// One gesture through the pointer, repeated (at most twice more) when the
+// panel's handler did not run: a window another program opened over ours
+// may have taken it.
+template <class Gesture>
+inline void throughThePointer(wxWindow* control, Gesture gesture)
+{
+    auto* panel = dynamic_cast<kwxModulePanel*>(control->GetParent());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (panel != nullptr)
+            panel->paramToCore(-1, 0.0f, false); // marks "nothing sent yet"
+        raiseFor(control);
+        gesture();
+        if (panel == nullptr || panel->getLastParamId() != -1)
+            return;
+    }
+}
+
 // A real drag of a knob by dy pixels (positive: up), through the pointer.
 inline void dragKnob(kwxControl* knob, int dy)
 {
-    const wxPoint centre = knob->ClientToScreen(wxPoint(knob->GetSize().x / 2, knob->GetSize().y / 2));
-    wxUIActionSimulator sim;
-    sim.MouseMove(centre);
-    pumpFor(30);
-    sim.MouseDown();
-    pumpFor(30);
-    const int steps = 6;
-    for (int i = 1; i <= steps; ++i) {
-        sim.MouseMove(centre.x, centre.y - dy * i / steps);
-        pumpFor(20);
-    }
-    pumpFor(40); // the last tick takes the last position
-    sim.MouseUp();
-    pumpFor(60);
-    // A tip a late change showed again would cover the next control.
-    knob->removeTip(false);
+    throughThePointer(knob, [&] {
+        const wxPoint centre = knob->ClientToScreen(wxPoint(knob->GetSize().x / 2, knob->GetSize().y / 2));
+        wxUIActionSimulator sim;
+        sim.MouseMove(centre);
+        pumpFor(30);
+        sim.MouseDown();
+        pumpFor(30);
+        const int steps = 6;
+        for (int i = 1; i <= steps; ++i) {
+            sim.MouseMove(centre.x, centre.y - dy * i / steps);
+            pumpFor(20);
+        }
+        pumpFor(40); // the last tick takes the last position
+        sim.MouseUp();
+        pumpFor(60);
+        // A tip a late change showed again would cover the next control.
+        knob->removeTip(false);
+    });
 }
 
 // A real click on a control's centre.
 inline void click(wxWindow* control)
 {
-    const wxPoint centre = control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
-    wxUIActionSimulator sim;
-    sim.MouseMove(centre);
-    pumpFor(30);
-    sim.MouseDown();
-    pumpFor(20);
-    sim.MouseUp();
-    pumpFor(60);
+    throughThePointer(control, [&] {
+        const wxPoint centre =
+            control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
+        wxUIActionSimulator sim;
+        sim.MouseMove(centre);
+        pumpFor(30);
+        sim.MouseDown();
+        pumpFor(20);
+        sim.MouseUp();
+        pumpFor(60);
+    });
 }
 
 // Drags up from the lower half of the travel, down from the upper half.
