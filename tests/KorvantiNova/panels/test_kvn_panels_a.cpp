@@ -1070,3 +1070,23 @@ TEST(PanelPattern, TheDoublePrecisionModulesMakeTheSamePanelClasses)
         quality.deleteModule(core);
     }
 }
+
+TEST(PanelPattern, TheAmplifiersDebugToggleSends260Unreported)
+{
+    KWX_NEED_GUI();
+    for (const char* module :
+         {"amp_tarvexZephron", "amp_tarvexGlowcrest", "pre_tarvexGlowcrest", "power_tarvexGlowcrest"}) {
+        SCOPED_TRACE(module);
+        PanelRig rig(module);
+        ASSERT_NE(rig.panel, nullptr);
+        rig.rack.engine->getParamKindTable().makeAutomatable(260);
+        rig.rack.wrapper.events.clear();
+        const std::vector<char> before = rig.preset();
+        wxCommandEvent event;
+        rig.panel->OnDebugToggle(event);
+        EXPECT_EQ(rig.panel->getLastParamId(), 260);
+        EXPECT_TRUE(rig.rack.wrapper.events.empty());
+        EXPECT_EQ(rig.preset(), before); // no module handles it
+        EXPECT_EQ(rig.panel->OnGetButtonsMask(), 63);
+    }
+}
