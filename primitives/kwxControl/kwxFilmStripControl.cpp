@@ -131,7 +131,8 @@ std::shared_ptr<kwxBitmap> kwxFilmStripImages::renderLabel(const kwxBitmap* face
         return nullptr;
     const int W = face->GetWidth();
     auto label = std::make_shared<kwxBitmap>(W, labelSize);
-    label->fastBlit(face, 0, 0, W, labelSize, 0, y);
+    // The face is taller than the label: the blit that takes a larger source.
+    label->fastBlit2(face, 0, 0, W, labelSize, 0, y);
     kwxBitmap work(2 * W, 2 * labelSize);
     work.replicateFromSmaller(label.get());
     {

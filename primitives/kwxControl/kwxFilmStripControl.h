@@ -59,6 +59,7 @@ public:
     float stripPosition() const;
     const kwxFilmStripImages& images() const { return m_images; }
     const std::shared_ptr<kwxBitmap>& labelBitmap() const { return m_label; }
+    const wxString& getLabelText() const { return m_labelText; }
 
     void OnSetParentWindowBitmap() override { bLabelDirty = true; }
     bool OnLoadBitmaps() override;

@@ -1,7 +1,8 @@
 // korvanti-guishots OUT_FOLDER: opens the real product GUI on a (virtual)
 // display and writes PNG pictures of it: rack-p<N>-u<U>[-scrolled].png for
 // every factory program at 2 and 16 rack units (scrolled to the bottom where
-// the stack overflows), message-*.png, about.png and selector.png.
+// the stack overflows), message-*.png, about.png and selector.png, and
+// panel-<module>-factory.png and -second.png for every module panel.
 #include "KvgGUI.h"
 #include "KvnNative_lxpr.h"
 #include "kwxDirectories.h"
@@ -16,6 +17,7 @@
 #include "kwxTextFile.h"
 #include "kvnShotsRackEdit.h"
 #include "kvnPanelShotsB.h"
+#include "kvnPanelShots.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -203,6 +205,7 @@ int main(int argc, char** argv)
         pump();
     }
     failures += kvnShotsRackEdit(out);
+    failures += kvnWritePanelShots(out);
     wxEntryCleanup();
     std::error_code ec;
     std::filesystem::remove_all(tmpl, ec);

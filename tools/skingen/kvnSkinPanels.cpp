@@ -523,7 +523,7 @@ void paintPanel(Canvas& c, const PanelDef& p)
     }
     if (p.file == "delay2_background.jpg") {
         // Where the rack unit has taps 2 and 3, the pedal shows its tape.
-        const double wx = 386, wy = 24, ww = 98, wh = 54;
+        const double wx = 368, wy = 24, ww = 100, wh = 54;
         roundRect(cr, wx, wy, ww, wh, 5);
         setRgb(cr, hex(0x0e0e10));
         cairo_fill(cr);

@@ -118,7 +118,7 @@ void applyPanelsA(std::vector<PanelDef>& defs)
                          {"MIX", knob("IDS_MIX", 0, 100, 100, "%.0f %%")}}) +
                     std::vector<Place>{key(80, 74, "GERMANIUM", button("IDS_GERMANIUM", 0))};
     if (PanelDef* p = find(defs, "wah_background.jpg"))
-        p->places = row(6, 30, 248, 66,
+        p->places = row(6, 30, 240, 64,
                         {{"FROM FREQ", knob("IDS_MIN_FREQ", 100, 1500, 200, "%.0f Hz", 2.0f)},
                          {"FROM Q", knob("IDS_MIN_Q", 0.1f, 10, 1.5f, "%.2f")},
                          {"TO FREQ", knob("IDS_MAX_FREQ", 500, 5000, 1500, "%.0f Hz", 2.0f)},
@@ -135,7 +135,7 @@ void applyPanelsA(std::vector<PanelDef>& defs)
                                        key(572, 120, "HP", button("IDS_HP", 2))};
     // The echo: the delay knob's tip is the panel's; its range stays above 0
     // because the tip divides by it.
-    const std::vector<Place> taps = row(2, 26, 236, 58,
+    const std::vector<Place> taps = row(2, 26, 222, 56,
                                         {{"DELAY", knob("IDS_DELAY", 10, 1000, 300, "")},
                                          {"DIRECT", knob("IDS_TAP_DIRECT", 0, 10, 10, "%.1f")},
                                          {"TAP 1", knob("IDS_TAP1", 0, 10, 2.5f, "%.1f")},
@@ -144,10 +144,14 @@ void applyPanelsA(std::vector<PanelDef>& defs)
                                          {"FEEDBACK", knob("IDS_FEEDBACK", 0, 10, 3, "%.1f")},
                                          {"MIX", knob("IDS_MIX", 0, 100, 25, "%.0f %%")},
                                          {"DEPTH", knob("IDS_DEPTH", 0, 10, 1.5f, "%.1f")}});
-    Place tap{Kind::Foot, 21, 96, 76, "TAP", 0, 0, 0, button("IDS_TAP", 0, false)};
-    if (PanelDef* p = find(defs, "delay_background.jpg"))
+    Place tap{Kind::Foot, 21, 96, 62, "TAP", 0, 0, 0, button("IDS_TAP", 0, false)};
+    if (PanelDef* p = find(defs, "delay_background.jpg")) {
+        // An effect: a pedal like its two-tap sibling, in blue enamel.
+        p->look = Look::Stomp;
+        p->colour = hex(0x2f4c6e);
         p->places = taps + std::vector<Place>{tap, caption(taps[3], "ID_KWXSTATICTEXT3", "TAP 2"),
                                               caption(taps[4], "ID_KWXSTATICTEXT4", "TAP 3")};
+    }
     if (PanelDef* p = find(defs, "delay2_background.jpg")) {
         std::vector<Place> two = taps;
         two.erase(two.begin() + 3, two.begin() + 5);
@@ -158,8 +162,10 @@ void applyPanelsA(std::vector<PanelDef>& defs)
         // knob stays last (its positions are printed around it).
         Xrc first = knob("IDS_FIRST_GAIN", 0, 10, 5, "%.1f");
         first.label = "GAIN";
+        first.extra = "      <fg>#17171a</fg>\n      <LabelSize>11</LabelSize>";
         Xrc second = knob("IDS_SECOND_GAIN", 0, 10, 9, "%.1f");
         second.label = "VOLUME";
+        second.extra = first.extra;
         Xrc channel = knob("IDS_CHANNEL", 0, 2, 1.5f, "");
         channel.integerLocked = true;
         p->places = std::vector<Place>{{Kind::Strip, 10, 58, 80, "", 0, 0, 0, first},

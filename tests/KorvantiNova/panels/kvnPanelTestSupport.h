@@ -44,6 +44,8 @@ enum class Kind
     Knob,   // kwxControl, float parameter
     Toggle, // latching button, bool parameter = its state
     Radio,  // latching button of a group, parameter = its constant
+    Action, // momentary button, bool parameter reads true afterwards
+    InverseToggle, // latching button, bool parameter = not its state
 };
 
 struct Row
@@ -130,36 +132,70 @@ public:
     kwxModulePanel* panel = nullptr;
 };
 
+// Other programs on the display may open windows over ours at any time:
+// the control's window is raised before each gesture.
+inline void raiseFor(wxWindow* control)
+{
+    wxWindow* top = wxGetTopLevelParent(control);
+    if (top != nullptr)
+        top->Raise();
+    pumpFor(20);
+}
+
+// One gesture through the pointer, repeated (at most twice more) when the
+// panel's handler did not run: a window another program opened over ours
+// may have taken it.
+template <class Gesture>
+inline void throughThePointer(wxWindow* control, Gesture gesture)
+{
+    auto* panel = dynamic_cast<kwxModulePanel*>(control->GetParent());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (panel != nullptr)
+            panel->paramToCore(-1, 0.0f, false); // marks "nothing sent yet"
+        raiseFor(control);
+        gesture();
+        if (panel == nullptr || panel->getLastParamId() != -1)
+            return;
+    }
+}
+
 // A real drag of a knob by dy pixels (positive: up), through the pointer.
 inline void dragKnob(kwxControl* knob, int dy)
 {
-    const wxPoint centre = knob->ClientToScreen(wxPoint(knob->GetSize().x / 2, knob->GetSize().y / 2));
-    wxUIActionSimulator sim;
-    sim.MouseMove(centre);
-    pumpFor(30);
-    sim.MouseDown();
-    pumpFor(30);
-    const int steps = 6;
-    for (int i = 1; i <= steps; ++i) {
-        sim.MouseMove(centre.x, centre.y - dy * i / steps);
-        pumpFor(20);
-    }
-    pumpFor(40); // the last tick takes the last position
-    sim.MouseUp();
-    pumpFor(60);
+    throughThePointer(knob, [&] {
+        const wxPoint centre = knob->ClientToScreen(wxPoint(knob->GetSize().x / 2, knob->GetSize().y / 2));
+        wxUIActionSimulator sim;
+        sim.MouseMove(centre);
+        pumpFor(30);
+        sim.MouseDown();
+        pumpFor(30);
+        const int steps = 6;
+        for (int i = 1; i <= steps; ++i) {
+            sim.MouseMove(centre.x, centre.y - dy * i / steps);
+            pumpFor(20);
+        }
+        pumpFor(40); // the last tick takes the last position
+        sim.MouseUp();
+        pumpFor(60);
+        // A tip a late change showed again would cover the next control.
+        knob->removeTip(false);
+    });
 }
 
 // A real click on a control's centre.
 inline void click(wxWindow* control)
 {
-    const wxPoint centre = control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
-    wxUIActionSimulator sim;
-    sim.MouseMove(centre);
-    pumpFor(30);
-    sim.MouseDown();
-    pumpFor(20);
-    sim.MouseUp();
-    pumpFor(60);
+    throughThePointer(control, [&] {
+        const wxPoint centre =
+            control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
+        wxUIActionSimulator sim;
+        sim.MouseMove(centre);
+        pumpFor(30);
+        sim.MouseDown();
+        pumpFor(20);
+        sim.MouseUp();
+        pumpFor(60);
+    });
 }
 
 // Drags up from the lower half of the travel, down from the upper half.
@@ -216,9 +252,11 @@ inline void moveEveryControl(PanelRig& rig, const std::vector<Row>& rows)
             ASSERT_NE(button, nullptr);
             const bool before = button->isButtonPressed();
             click(button);
-            if (r.kind == Kind::Toggle) {
+            if (r.kind == Kind::Toggle || r.kind == Kind::InverseToggle) {
                 EXPECT_NE(button->isButtonPressed(), before);
-                EXPECT_EQ(rig.paramB(r.param), button->isButtonPressed());
+                EXPECT_EQ(rig.paramB(r.param), button->isButtonPressed() != (r.kind == Kind::InverseToggle));
+            } else if (r.kind == Kind::Action) {
+                EXPECT_TRUE(rig.paramB(r.param));
             } else {
                 EXPECT_TRUE(button->isButtonPressed());
                 if (r.intForm)
@@ -252,10 +290,15 @@ inline void reflectSendsNothing(PanelRig& rig, const std::vector<Row>& rows)
             const float held = rig.paramF(r.param);
             const float shown = std::clamp(held, knob->getMin(), knob->getMax());
             EXPECT_TRUE(sameValue(knob->getStoredValue(), shown)) << knob->getStoredValue() << " vs " << held;
-        } else if (r.kind == Kind::Toggle) {
+        } else if (r.kind == Kind::Toggle || r.kind == Kind::InverseToggle) {
             auto* button = rig.find<kwxPushButton>(r.xrc);
             ASSERT_NE(button, nullptr);
-            EXPECT_EQ(button->isButtonPressed(), rig.paramB(r.param));
+            EXPECT_EQ(button->isButtonPressed(), rig.paramB(r.param) != (r.kind == Kind::InverseToggle));
+        } else if (r.kind == Kind::Radio) {
+            auto* button = rig.find<kwxPushButton>(r.xrc);
+            ASSERT_NE(button, nullptr);
+            const int held = r.intForm ? rig.paramI(r.param) : (rig.paramB(r.param) ? 1 : 0);
+            EXPECT_EQ(button->isButtonPressed(), held == r.value);
         }
     }
 }
