@@ -8,6 +8,9 @@
 
 namespace {
 
+kwxPluginGuiInstaller g_installer = nullptr;
+bool g_installed = false;
+
 wxWindow* placeholder(wxWindow* parent)
 {
     auto* panel = new wxPanel(parent, wxID_ANY);
@@ -26,10 +29,25 @@ wxWindow* placeholder(wxWindow* parent)
 
 } // namespace
 
+void kwxSetPluginGuiInstaller(kwxPluginGuiInstaller installer)
+{
+    g_installer = installer;
+}
+
+bool kwxEnsurePluginGuiInstalled()
+{
+    if (!g_installed && g_installer != nullptr) {
+        g_installer();
+        g_installed = true;
+    }
+    return g_installed;
+}
+
 wxWindow* kwxMakePluginGui(wxWindow* hostingWindow, II_miscNativeAccess* engine)
 {
     if (hostingWindow == nullptr)
         return nullptr;
+    kwxEnsurePluginGuiInstalled();
     if (engine != nullptr) {
         const std::size_t before = hostingWindow->GetChildren().size();
         // The engine builds its GUI as a child of the hosting window (or hands
