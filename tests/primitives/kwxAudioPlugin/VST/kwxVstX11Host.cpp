@@ -2,7 +2,7 @@
 // connection, libKorvantiVST.so loaded with dlopen, the editor opened on the
 // window and driven by editor idle calls. It prints its findings as key=value.
 //   kwx_vst_x11host LIBRARY PRODUCT VSTVERSION [offset-y=N] [override=TEXT]
-//                   [shot=PATH] [program=N] [effect-first]
+//                   [shot=PATH] [program=N] [effect-first] [again]
 //   kwx_vst_x11host --root-shot PATH
 #include "kwxVstTestHost.h"
 #include "kwxX11HostSupport.h"
@@ -142,6 +142,7 @@ int main(int argc, char** argv)
     }
     std::string shot, overrides;
     bool effectFirst = false;
+    bool again = false;
     int program = -1;
     float offsetY = 0.0f;
     bool setOffsetY = false;
@@ -158,6 +159,8 @@ int main(int argc, char** argv)
             program = std::atoi(a.c_str() + 8);
         else if (a == "effect-first")
             effectFirst = true;
+        else if (a == "again")
+            again = true;
     }
     g_display = XOpenDisplay(nullptr);
     if (g_display == nullptr) {
@@ -258,6 +261,28 @@ int main(int argc, char** argv)
         XSync(g_display, False);
         std::printf("editor_after_close=%s\n", editor != 0 && viewable(editor) ? "shown" : "gone");
         std::printf("host_children_after_close=%zu\n", kwxX11::childrenOf(g_display, hostWindow).size());
+        kwxVstDispatch(g_effect, kwxVstEffClose);
+    }
+    // A new effect after the last one went (the toolkit ended with it): its
+    // editor starts the toolkit again and shows the rack again.
+    if (again) {
+        g_effect = entry(&kwxVstTestHost::callback);
+        kwxVstDispatch(g_effect, kwxVstEffOpen);
+        kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
+        ::Window second = 0;
+        bool secondWrapped = false;
+        const auto reopened = std::chrono::steady_clock::now();
+        while (second == 0 && msSince(reopened) < 5000) {
+            runFor(20);
+            second = findEditor(hostWindow, secondWrapped);
+        }
+        runFor(300);
+        int colours = 0, plainShare = 100;
+        if (second != 0)
+            measureContent(second, colours, plainShare);
+        std::printf("again_colours=%d\n", colours);
+        kwxVstDispatch(g_effect, kwxVstEffEditClose);
         kwxVstDispatch(g_effect, kwxVstEffClose);
     }
     std::printf("survived=1\n");

@@ -140,6 +140,19 @@ TEST(VstEditorX11Close, ClosingTheEffectWithTheEditorOpenClosesTheWindow)
     }
 }
 
+// The toolkit ends with the last effect; a later effect's editor starts it
+// again and still finds the skin the first one loaded.
+TEST(VstEditorX11Close, ANewEffectAfterTheLastOneShowsTheRackAgain)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+    auto r = runHost("", "'Somehost' 2400 again");
+    EXPECT_GT(std::atoi(r["editor_colours"].c_str()), 1000);
+    EXPECT_GT(std::atoi(r["again_colours"].c_str()), 1000) << r["again_colours"];
+    EXPECT_EQ(r["survived"], "1");
+    EXPECT_EQ(r["exit"], "0");
+}
+
 TEST(VstEditorX11Close, DrawBeforeTheGuiAndClosingTwiceDoNothing)
 {
     if (!haveDisplay())
