@@ -116,10 +116,16 @@ const char* filterObjectResourceDirectory()
     return folder.c_str();
 }
 
+void filterObjectServiceGui()
+{
+    kwxLv2Plugin::serviceGuiWork();
+}
+
 const LV2_State_Interface kStateInterface = {saveState, restoreState};
 const LV2_Worker_Interface kWorkerInterface = {work, workResponse, nullptr};
 const kwxLv2FilterObject kFilterObject = {filterObjectEngine, filterObjectAnnounce, filterObjectControlPort,
-                                        filterObjectInstallGui, filterObjectResourceDirectory};
+                                        filterObjectInstallGui, filterObjectResourceDirectory,
+                                        filterObjectServiceGui};
 
 const void* extensionData(const char* uri)
 {

@@ -40,4 +40,7 @@ struct kwxLv2FilterObject
     void (*installGui)(const kwxModulePanelHooks* panels, const kwxGuiShellHooks* shell);
     // The resource folder the plug-in library's engines use (skins), UTF-8.
     const char* (*resourceDirectory)();
+    // Runs the work the plug-in library's engines left for the GUI thread
+    // (program changes from MIDI); the UI calls it on every idle call.
+    void (*serviceGui)();
 };

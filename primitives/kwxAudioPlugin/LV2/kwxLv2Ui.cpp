@@ -179,8 +179,11 @@ void cleanup(LV2UI_Handle handle)
 // The engine's GUI follows the engine, not the ports.
 void portEvent(LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {}
 
-int idle(LV2UI_Handle)
+int idle(LV2UI_Handle handle)
 {
+    auto* ui = static_cast<kwxLv2Ui*>(handle);
+    if (ui != nullptr && !ui->pluginGone && ui->filter->serviceGui != nullptr)
+        ui->filter->serviceGui();
     kwxDllAppPump(kwxPumpPerIdle);
     return 0;
 }

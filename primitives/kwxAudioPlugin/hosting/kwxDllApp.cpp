@@ -1,5 +1,6 @@
 #include "kwxDllApp.h"
 
+#include "kwxGuiThreadPost.h"
 #include "kwxMessageBox.h"
 #include "kwxPlainSkinButton.h"
 #include "ulxLog.h"
@@ -249,6 +250,8 @@ void kwxDllAppPump(int maxSources)
     }
     if (wxTheApp != nullptr)
         wxTheApp->ProcessPendingEvents();
+    // Program changes the audio thread left for this thread.
+    kwxServiceGuiRequests();
     const auto now = std::chrono::steady_clock::now();
     if (now - g_lastTick >= std::chrono::milliseconds(kwxHostingTickMs)) {
         g_lastTick = now;
