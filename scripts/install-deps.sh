@@ -25,6 +25,7 @@ packages=(
     libpixman-1-dev
     x11-apps
     netpbm
+    ardour
 )
 missing=()
 for p in "${packages[@]}"; do
