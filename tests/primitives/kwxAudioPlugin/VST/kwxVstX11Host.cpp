@@ -268,6 +268,11 @@ int main(int argc, char** argv)
     if (again) {
         g_effect = entry(&kwxVstTestHost::callback);
         kwxVstDispatch(g_effect, kwxVstEffOpen);
+        // The size asked while the toolkit is down.
+        kwxVstRect* again = nullptr;
+        kwxVstDispatch(g_effect, kwxVstEffEditGetRect, 0, 0, &again);
+        if (again != nullptr)
+            std::printf("again_rect=%d,%d,%d,%d\n", again->top, again->left, again->bottom, again->right);
         kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
         ::Window second = 0;

@@ -149,6 +149,8 @@ TEST(VstEditorX11Close, ANewEffectAfterTheLastOneShowsTheRackAgain)
     auto r = runHost("", "'Somehost' 2400 again");
     EXPECT_GT(std::atoi(r["editor_colours"].c_str()), 1000);
     EXPECT_GT(std::atoi(r["again_colours"].c_str()), 1000) << r["again_colours"];
+    // The size asked between the two, while the toolkit is down, is the same.
+    EXPECT_EQ(r["again_rect"], r["rect_before_open"]);
     EXPECT_EQ(r["survived"], "1");
     EXPECT_EQ(r["exit"], "0");
 }
