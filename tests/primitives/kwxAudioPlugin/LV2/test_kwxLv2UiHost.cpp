@@ -138,6 +138,17 @@ protected:
         return out;
     }
 
+    // The window's content once painted (a loaded machine paints late).
+    std::pair<int, unsigned long long> paintedContent(LV2UI_Handle handle, ::Window w)
+    {
+        auto c = content(w);
+        for (int tries = 0; tries < 30 && c.first <= 1000; ++tries) {
+            idleFor(handle, 100);
+            c = content(w);
+        }
+        return c;
+    }
+
     // The window's pixels on a grid: how many distinct colours, and a sum
     // that changes with what is shown.
     std::pair<int, unsigned long long> content(::Window w)
@@ -217,11 +228,11 @@ TEST_F(Lv2UiHost, TheEngineOfThePluginLibraryShowsTheProductsRack)
     II_miscNativeAccess* engine = plugin->engine();
     EXPECT_NE(engine->getGUI(), nullptr);
     const auto own = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
-    const auto before = content(own);
+    const auto before = paintedContent(handle, own);
     EXPECT_GT(before.first, 1000);
     ASSERT_TRUE(engine->loadProgram(2));
     idleFor(handle, 500);
-    const auto after = content(own);
+    const auto after = paintedContent(handle, own);
     EXPECT_GT(after.first, 1000);
     EXPECT_NE(after.second, before.second);
     closeUi(handle);
@@ -319,7 +330,7 @@ TEST_F(Lv2UiHost, BothClosingOrders)
     idleFor(second, 200);
     EXPECT_EQ(childrenOfParent().size(), 1u);
     // The toolkit started again and the rack still has its skin.
-    EXPECT_GT(content(static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget))).first, 1000);
+    EXPECT_GT(paintedContent(second, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget))).first, 1000);
     closeUi(second);
     plugin.reset();
     XSync(display, False);

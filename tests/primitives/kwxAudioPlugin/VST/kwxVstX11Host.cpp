@@ -233,6 +233,11 @@ int main(int argc, char** argv)
         std::printf("editor_offset=%d,%d\n", ex - hx, ey - hy);
         int colours = 0, plainShare = 100;
         measureContent(editor, colours, plainShare);
+        // A loaded machine paints late (or another test's window passes over).
+        for (int tries = 0; tries < 30 && colours <= 1000; ++tries) {
+            runFor(100);
+            measureContent(editor, colours, plainShare);
+        }
         std::printf("editor_colours=%d\nplain_share=%d\n", colours, plainShare);
         if (!shot.empty())
             std::printf("screenshot=%d\n", kwxX11::writeRootPng(g_display, shot.c_str()) ? 1 : 0);
@@ -284,8 +289,11 @@ int main(int argc, char** argv)
         }
         runFor(300);
         int colours = 0, plainShare = 100;
-        if (second != 0)
+        for (int tries = 0; second != 0 && tries < 30 && colours <= 1000; ++tries) {
             measureContent(second, colours, plainShare);
+            if (colours <= 1000)
+                runFor(100);
+        }
         std::printf("again_colours=%d\n", colours);
         kwxVstDispatch(g_effect, kwxVstEffEditClose);
         kwxVstDispatch(g_effect, kwxVstEffClose);
