@@ -27,6 +27,7 @@ packages=(
     netpbm
     weasyprint
     poppler-utils
+    ardour
 )
 missing=()
 for p in "${packages[@]}"; do

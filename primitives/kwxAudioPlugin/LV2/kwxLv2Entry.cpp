@@ -3,12 +3,15 @@
 // interfaces as extension data.
 #include "kwxLv2Plugin.h"
 
+#include "kwxDirectories.h"
+#include "kwxModulePanelBridge.h"
 #include "ulxLog.h"
 
 #include <lv2/core/lv2.h>
 
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -98,9 +101,31 @@ uint32_t filterObjectControlPort(LV2_Handle instance, int index)
     return instance != nullptr ? self(instance)->controlPort(index) : 0;
 }
 
+void filterObjectInstallGui(const kwxModulePanelHooks* panels, const kwxGuiShellHooks* shell)
+{
+    if (panels != nullptr)
+        kwxSetModulePanelHooks(*panels);
+    if (shell != nullptr)
+        kwxSetGuiShellHooks(*shell);
+}
+
+const char* filterObjectResourceDirectory()
+{
+    static std::string folder;
+    folder = g_resourceDirectory.utf8_string();
+    return folder.c_str();
+}
+
+void filterObjectServiceGui()
+{
+    kwxLv2Plugin::serviceGuiWork();
+}
+
 const LV2_State_Interface kStateInterface = {saveState, restoreState};
 const LV2_Worker_Interface kWorkerInterface = {work, workResponse, nullptr};
-const kwxLv2FilterObject kFilterObject = {filterObjectEngine, filterObjectAnnounce, filterObjectControlPort};
+const kwxLv2FilterObject kFilterObject = {filterObjectEngine, filterObjectAnnounce, filterObjectControlPort,
+                                        filterObjectInstallGui, filterObjectResourceDirectory,
+                                        filterObjectServiceGui};
 
 const void* extensionData(const char* uri)
 {

@@ -10,6 +10,8 @@
 #include <lv2/core/lv2.h>
 
 class II_miscNativeAccess;
+struct kwxModulePanelHooks;
+struct kwxGuiShellHooks;
 
 // What an announcing UI offers; every function gets the view pointer.
 struct kwxLv2AnnouncedView
@@ -31,4 +33,14 @@ struct kwxLv2FilterObject
     void (*announce)(LV2_Handle instance, const kwxLv2AnnouncedView* view);
     // The port index of a parameter's control input (the two layouts differ).
     uint32_t (*controlPort)(LV2_Handle instance, int index);
+    // The two libraries each hold their own copy of the process-wide GUI hook
+    // tables: the UI library hands its tables (functions of its own GUI) to
+    // the plug-in library, whose engines then build and drive that GUI. The
+    // plug-in library itself never loads the toolkit's GUI part.
+    void (*installGui)(const kwxModulePanelHooks* panels, const kwxGuiShellHooks* shell);
+    // The resource folder the plug-in library's engines use (skins), UTF-8.
+    const char* (*resourceDirectory)();
+    // Runs the work the plug-in library's engines left for the GUI thread
+    // (program changes from MIDI); the UI calls it on every idle call.
+    void (*serviceGui)();
 };

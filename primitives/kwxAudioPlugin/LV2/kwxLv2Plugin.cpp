@@ -261,9 +261,14 @@ LV2_State_Status kwxLv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2
 
 LV2_Worker_Status kwxLv2Plugin::work()
 {
+    serviceGuiWork();
+    return LV2_WORKER_SUCCESS;
+}
+
+void kwxLv2Plugin::serviceGuiWork()
+{
     std::lock_guard<std::mutex> lock(g_postedWorkMutex);
     kwxRunPostedGuiWork();
-    return LV2_WORKER_SUCCESS;
 }
 
 void kwxLv2Plugin::announce(const kwxLv2AnnouncedView* announced)

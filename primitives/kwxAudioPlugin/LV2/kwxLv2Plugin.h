@@ -44,6 +44,9 @@ public:
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
     LV2_Worker_Status work();
+    // Runs the work the engines of this library left for the GUI thread; on
+    // the host's worker thread or the UI thread, never both at once.
+    static void serviceGuiWork();
 
     void announce(const kwxLv2AnnouncedView* view);
 

@@ -3,13 +3,17 @@
 // into the host's ui:parent or floating above it, and writes the control
 // ports the engine reports through the host. Runs on the host's UI thread.
 #include "II_miscNativeAccess.h"
+#include "KvgGUI.h"
+#include "kwxDirectories.h"
 #include "kwxDllApp.h"
+#include "kwxGuiThreadPost.h"
 #include "kwxHostingContent.h"
 #include "kwxLv2FilterObject.h"
 #include "kwxLv2Ids.h"
 #include "kwxLv2UiStyle.h"
 #include "kwxMacTLW.h"
 #include "kwxMacTlwHook.h"
+#include "kwxModulePanelBridge.h"
 #include "kwxPluginGui.h"
 #include "kwxX11Host.h"
 #include "ulxLog.h"
@@ -35,6 +39,20 @@ struct kwxLv2Ui
     kwxMacTlwHook* wrapped = nullptr;
     bool pluginGone = false;
 };
+
+// The product's rack for the plug-in library's engine: this library's GUI is
+// installed once, then its hook tables go to the plug-in library, and the
+// skins are read from the folder the engine uses.
+void installGui(const kwxLv2FilterObject* filter)
+{
+    kwxMarkGuiThreadIfUnset();
+    if (g_resourceDirectory.empty() && filter->resourceDirectory != nullptr)
+        g_resourceDirectory = wxString::FromUTF8(filter->resourceDirectory());
+    kwxSetPluginGuiInstaller(&kvnInstallProductGui);
+    kwxEnsurePluginGuiInstalled();
+    if (filter->installGui != nullptr)
+        filter->installGui(&kwxGetModulePanelHooks(), &kwxGetGuiShellHooks());
+}
 
 void closeWindows(kwxLv2Ui* ui)
 {
@@ -117,6 +135,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
     ui->filter = filter;
     ui->engine = engine;
 
+    installGui(filter);
     engine->doSkipProcessing(false, false);
     kwxTextFile* options = engine->openOptionsFile(false);
     const kwxLv2UiStyle style = kwxLv2DecideUiStyle(
@@ -160,8 +179,11 @@ void cleanup(LV2UI_Handle handle)
 // The engine's GUI follows the engine, not the ports.
 void portEvent(LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {}
 
-int idle(LV2UI_Handle)
+int idle(LV2UI_Handle handle)
 {
+    auto* ui = static_cast<kwxLv2Ui*>(handle);
+    if (ui != nullptr && !ui->pluginGone && ui->filter->serviceGui != nullptr)
+        ui->filter->serviceGui();
     kwxDllAppPump(kwxPumpPerIdle);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "kwxAutoParameterMap.h"
 #include "kwxEngineFactory.h"
+#include "kwxGuiThreadPost.h"
 #include "kwxParamKindTable.h"
 #include "kwxcGenericNative.h"
 #include "ulxLog.h"
@@ -74,7 +75,13 @@ bool kwxVSTWrapper::onProcessingThread() const
     return m_processingThread.load(std::memory_order_relaxed) == currentThread();
 }
 
-void kwxVSTWrapper::onUserThreadCall() { flushEventSizeNote(); }
+void kwxVSTWrapper::onUserThreadCall()
+{
+    flushEventSizeNote();
+    // Program changes processEvents left for the GUI thread, with or without an editor.
+    if (kwxIsGuiThread())
+        kwxServiceGuiRequests();
+}
 
 void kwxVSTWrapper::flushEventSizeNote()
 {

@@ -81,6 +81,8 @@ template <typename T, int Q>
 kwxcGenericNative<T, Q>::~kwxcGenericNative()
 {
     KWX_SCOPE("~kwxcGenericNative");
+    // No pending program load may run on a half-destroyed engine.
+    programRequest.withdraw();
     deleteCurrentModules(automationMap, moduleChain);
     releasePresetManager(presetManager);
     presetManager = nullptr;

@@ -20,6 +20,8 @@
 #include "kwxcQualityResampler.h"
 #include "kwxMidiLearnDialog.h"
 #include "kwxMidiLookup.h"
+#include "kwxGuiThreadPost.h"
+#include "kwxPendingValues.h"
 #include "kwxPresetTimer.h"
 #include "kwxcControlCallback_GN.h"
 
@@ -366,6 +368,11 @@ protected:
     } m_programBank;
     kwxMidiLearnDialog* midiMapDialog = nullptr; // open MIDI learn dialog; under the engine lock
     std::shared_ptr<int> lifeToken = std::make_shared<int>(0); // posted work checks the engine still exists
+    // Program changes that came on another thread (the audio thread) wait
+    // here, in order, until the GUI thread services the request.
+    kwxPendingValues<16> pendingPrograms;
+    kwxGuiRequest programRequest{[this] { runPendingProgramLoad(); }};
+    void runPendingProgramLoad();
     std::atomic<bool> fastOutputRamp{false}; // ramp step 0.05 instead of 0.0001
     std::atomic<bool> rampFromZero{false};   // after a skip the ramp restarts at 0
     std::atomic<bool> restartRamps{false};   // a skip was raised since the last block

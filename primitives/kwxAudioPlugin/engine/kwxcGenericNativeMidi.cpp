@@ -2,7 +2,7 @@
 // is shown, otherwise to every module, then to the MIDI assignments held in the
 // automation map. Messages may arrive on the audio or a host thread: values
 // are applied in place under the engine lock, panel refreshes and program
-// loads are handed to the GUI thread.
+// loads are handed to the GUI thread through lock-free flags it drains.
 #include "kwxcGenericNative.h"
 
 #include "kwxEngineLockHold.h"
@@ -117,16 +117,28 @@ void kwxcGenericNative<T, Q>::postProgramLoad(int programId)
         loadProgram(programId);
         return;
     }
-    // The engine is destroyed on the GUI thread, so the token cannot expire
-    // between the check and the load.
-    std::weak_ptr<int> alive = lifeToken;
-    // Under an open editor the load waits until the modal windows have closed.
-    kwxPostToGuiThread([this, alive, programId] {
+    // Maybe the audio thread: no lock, no allocation.
+    pendingPrograms.push(programId);
+    programRequest.raise();
+}
+
+template <typename T, int Q>
+void kwxcGenericNative<T, Q>::runPendingProgramLoad()
+{
+    int programId = -1;
+    while (pendingPrograms.pop(programId)) {
+        if (!kwxIsGuiThread()) {
+            loadProgram(programId); // a host's worker thread
+            continue;
+        }
+        // Under an open editor the load waits until the modal windows have
+        // closed; the engine may be gone by then.
+        std::weak_ptr<int> alive = lifeToken;
         kwxRunOutsideModal([this, alive, programId] {
             if (alive.lock() != nullptr)
                 loadProgram(programId);
         });
-    });
+    }
 }
 
 template <typename T, int Q>

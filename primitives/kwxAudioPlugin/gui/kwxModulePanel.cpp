@@ -227,6 +227,8 @@ void kwxModulePanel::OnAsyncReflectPresetOnGUI(wxCommandEvent&)
 
 int kwxModulePanel::reflectPendingPanels()
 {
+    // The same timer runs the work the audio thread left for the GUI thread.
+    kwxServiceGuiRequests();
     if (!g_anyReflectPending.exchange(false, std::memory_order_acq_rel))
         return 0;
     int shown = 0;

@@ -1,11 +1,14 @@
 #include "kwxDllApp.h"
 
+#include "kwxGuiThreadPost.h"
 #include "kwxMessageBox.h"
+#include "kwxPlainSkinButton.h"
 #include "ulxLog.h"
 
 #include <wx/dialog.h>
 #include <wx/init.h>
 #include <wx/modalhook.h>
+#include <wx/xrc/xmlres.h>
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -32,6 +35,9 @@ std::string g_refusal;
 std::vector<kwxHostingTicker*> g_tickers;
 std::chrono::steady_clock::time_point g_lastTick;
 kwxModalStackEnder g_ender;
+// The GUI loads its skin once per process; the toolkit's clean-up would delete
+// the resources with it, so they are kept aside until the next start.
+wxXmlResource* g_keptResources = nullptr;
 
 // The modal dialogs the toolkit runs now, outermost first.
 class ModalTracker : public wxModalDialogHook
@@ -76,8 +82,13 @@ void endToolkit()
         g_tracker = nullptr;
     }
     g_tickers.clear();
-    if (!g_borrowed)
+    if (!g_borrowed) {
+        if (wxXmlResource* resources = wxXmlResource::Set(nullptr); resources != nullptr) {
+            delete g_keptResources;
+            g_keptResources = resources;
+        }
         wxEntryCleanup();
+    }
     g_running = false;
     g_borrowed = false;
 }
@@ -216,6 +227,13 @@ bool kwxDllAppStart()
     g_tracker = new ModalTracker;
     g_tracker->Register();
     g_lastTick = std::chrono::steady_clock::now();
+    // A restart: the skin loaded before is there again, and the picture
+    // decoders the clean-up removed.
+    if (g_keptResources != nullptr) {
+        delete wxXmlResource::Set(g_keptResources);
+        g_keptResources = nullptr;
+    }
+    kwxEnsureImageHandlers();
     KWX_LOG(ULX_LOG_STATUS, "Toolkit started for %d plug-in instance(s)", g_instances);
     // The plug-in's messages show as boxes from now on.
     kwxMessageInstallBox();
@@ -232,6 +250,8 @@ void kwxDllAppPump(int maxSources)
     }
     if (wxTheApp != nullptr)
         wxTheApp->ProcessPendingEvents();
+    // Program changes the audio thread left for this thread.
+    kwxServiceGuiRequests();
     const auto now = std::chrono::steady_clock::now();
     if (now - g_lastTick >= std::chrono::milliseconds(kwxHostingTickMs)) {
         g_lastTick = now;

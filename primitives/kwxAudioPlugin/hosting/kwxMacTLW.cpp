@@ -84,7 +84,7 @@ void kwxMacTLW::Create(const wxSize& size, bool bStayOnTop)
 
     long style = wxNO_BORDER | wxCLIP_CHILDREN | wxFRAME_NO_TASKBAR;
     if (bStayOnTop) {
-        kwxSetTlwAlwaysStyle(wxSTAY_ON_TOP);
+        kwxSetHostingAlwaysStyle(wxSTAY_ON_TOP);
         style |= wxSTAY_ON_TOP;
     }
     const kwxHostPoint at = kwxInitialPosition(host, size.x, size.y, m_bContentViewReference,

@@ -42,7 +42,7 @@ void kwxMacTlwHook::MacCreateRealWindow(const wxSize& size, bool bStayOnTop)
 {
     long style = wxNO_BORDER | wxCLIP_CHILDREN | wxFRAME_NO_TASKBAR;
     if (bStayOnTop) {
-        kwxSetTlwAlwaysStyle(wxSTAY_ON_TOP);
+        kwxSetHostingAlwaysStyle(wxSTAY_ON_TOP);
         style |= wxSTAY_ON_TOP;
     }
     wxFrame::Create(nullptr, wxID_ANY, "kwxMacTlwHook", wxPoint(0, 0), size, style, "kwxMacTlwHook");

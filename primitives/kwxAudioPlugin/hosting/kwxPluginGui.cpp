@@ -1,12 +1,29 @@
 #include "kwxPluginGui.h"
 
 #include "II_miscNativeAccess.h"
+#include "kwxDllApp.h"
+#include "kwxModulePanelBridge.h"
 
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 namespace {
+
+kwxPluginGuiInstaller g_installer = nullptr;
+bool g_installed = false;
+int (*g_productScrollBarWidth)() = nullptr;
+int g_lastScrollBarWidth = 0;
+
+// The engine asks the GUI size (and with it the scroll bar's width) whenever
+// the host does, also while the toolkit is down between two editors: the
+// toolkit is asked only while it runs, else its last answer stands.
+int scrollBarWidthWhileRunning()
+{
+    if (g_productScrollBarWidth != nullptr && kwxDllAppIsRunning())
+        g_lastScrollBarWidth = g_productScrollBarWidth();
+    return g_lastScrollBarWidth;
+}
 
 wxWindow* placeholder(wxWindow* parent)
 {
@@ -26,10 +43,29 @@ wxWindow* placeholder(wxWindow* parent)
 
 } // namespace
 
+void kwxSetPluginGuiInstaller(kwxPluginGuiInstaller installer)
+{
+    g_installer = installer;
+}
+
+bool kwxEnsurePluginGuiInstalled()
+{
+    if (!g_installed && g_installer != nullptr) {
+        g_installer();
+        g_installed = true;
+        kwxGuiShellHooks shell = kwxGetGuiShellHooks();
+        g_productScrollBarWidth = shell.scrollBarWidth;
+        shell.scrollBarWidth = &scrollBarWidthWhileRunning;
+        kwxSetGuiShellHooks(shell);
+    }
+    return g_installed;
+}
+
 wxWindow* kwxMakePluginGui(wxWindow* hostingWindow, II_miscNativeAccess* engine)
 {
     if (hostingWindow == nullptr)
         return nullptr;
+    kwxEnsurePluginGuiInstalled();
     if (engine != nullptr) {
         const std::size_t before = hostingWindow->GetChildren().size();
         // The engine builds its GUI as a child of the hosting window (or hands

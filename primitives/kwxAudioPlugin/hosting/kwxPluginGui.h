@@ -6,4 +6,12 @@
 
 class II_miscNativeAccess;
 
+// The product's GUI installer (its shell hooks and main-GUI factory): the
+// plug-in library names it at load, and the first content made in the process
+// runs it once, after the toolkit has started.
+using kwxPluginGuiInstaller = void (*)();
+void kwxSetPluginGuiInstaller(kwxPluginGuiInstaller installer);
+// Runs the installer if it has not run yet; true once it ran.
+bool kwxEnsurePluginGuiInstalled();
+
 wxWindow* kwxMakePluginGui(wxWindow* hostingWindow, II_miscNativeAccess* engine);

@@ -1,15 +1,13 @@
 #pragma once
-// A process-wide style word for top-level windows: every top-level window the
-// toolkit creates after it is set gets its native window made with its own
-// style OR this word, while GetWindowStyleFlag keeps the style it asked for.
-// Only wxSTAY_ON_TOP has a native effect here (GTK's keep-above). Nothing
-// resets the word: once a hosting window stays on top, the dialogs the GUI
-// opens later must stay on top as well, or they would open behind the host.
-class wxTopLevelWindow;
+// The hosting windows' use of the GUI shell's style word for top-level windows
+// (kwxTopLevel.h): once a hosting window stays on top, every top-level window
+// the toolkit makes afterwards (the GUI's dialogs) gets GTK's keep-above hint
+// as well, or it would open behind the host. Nothing resets the word.
+#include "kwxTopLevel.h"
 
-void kwxSetTlwAlwaysStyle(long style);
-long kwxGetTlwAlwaysStyle();
+// Sets the word and installs the shell's filter, which gives the hint to each
+// top-level window when its native window is created.
+void kwxSetHostingAlwaysStyle(long style);
 
-// Applies the word to one window's native window (done by itself for windows
-// created afterwards; callers use it for windows that already exist).
+// Applies the word to a window that already exists.
 void kwxApplyTlwAlwaysStyle(wxTopLevelWindow* window);

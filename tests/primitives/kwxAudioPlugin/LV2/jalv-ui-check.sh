@@ -3,6 +3,7 @@
 # the JACK server of run-with-jack.sh, and checks that our hosting window was
 # made: inside jalv's window (wrapped) or as a window of its own (floating).
 #   jalv-ui-check.sh LV2_PATH JALV wrapped|floating SHOTTOOL [SCREENSHOT.png]
+# KWX_JALV_PRESET names a preset for jalv to load first (jalv.gtk3's -p).
 set -u
 lv2path=$1 jalv=$2 style=$3 shottool=$4 shot=${5:-}
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
@@ -13,7 +14,9 @@ if [ "$style" = floating ]; then
     printf '[options]\nau_override_style_2 = true\nau_standard_style = false\nau_em_move_style = true\n' \
         >"$shared/options.ini"
 fi
-LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s urn:tarvex:korvanti-lxpr:lv2:stereo \
+preset=""
+[ -n "${KWX_JALV_PRESET:-}" ] && preset="-p $KWX_JALV_PRESET"
+LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s $preset urn:tarvex:korvanti-lxpr:lv2:stereo \
     >"$out" 2>&1 &
 pid=$!
 found=0

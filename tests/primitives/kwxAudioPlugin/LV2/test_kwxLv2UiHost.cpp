@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <lv2/data-access/data-access.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -136,6 +138,40 @@ protected:
         return out;
     }
 
+    // The window's content once painted (a loaded machine paints late).
+    std::pair<int, unsigned long long> paintedContent(LV2UI_Handle handle, ::Window w)
+    {
+        auto c = content(w);
+        for (int tries = 0; tries < 30 && c.first <= 1000; ++tries) {
+            idleFor(handle, 100);
+            c = content(w);
+        }
+        return c;
+    }
+
+    // The window's pixels on a grid: how many distinct colours, and a sum
+    // that changes with what is shown.
+    std::pair<int, unsigned long long> content(::Window w)
+    {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display, w, &a) == 0 || a.width < 4 || a.height < 4)
+            return {0, 0};
+        XImage* image = XGetImage(display, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {0, 0};
+        std::vector<unsigned long> seen;
+        unsigned long long sum = 0;
+        for (int y = 0; y < a.height; y += 3)
+            for (int x = 0; x < a.width; x += 3) {
+                const unsigned long p = XGetPixel(image, x, y) & 0xFFFFFFul;
+                seen.push_back(p);
+                sum = sum * 31 + p;
+            }
+        XDestroyImage(image);
+        std::sort(seen.begin(), seen.end());
+        return {static_cast<int>(std::unique(seen.begin(), seen.end()) - seen.begin()), sum};
+    }
+
     World world;
     std::unique_ptr<Instance> plugin;
     Display* display = nullptr;
@@ -179,6 +215,28 @@ TEST_F(Lv2UiHost, TheWindowIsMadeInTheParentAtTheGuiSize)
     closeUi(handle);
     XSync(display, False);
     EXPECT_TRUE(childrenOfParent().empty());
+}
+
+// The UI library's GUI is the engine's in the plug-in library: the window
+// shows the product's rack (skin pictures, not a plain panel), and a program
+// the engine loads rebuilds the rack through the hooks the UI handed over.
+TEST_F(Lv2UiHost, TheEngineOfThePluginLibraryShowsTheProductsRack)
+{
+    LV2UI_Handle handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    idleFor(handle, 300);
+    II_miscNativeAccess* engine = plugin->engine();
+    EXPECT_NE(engine->getGUI(), nullptr);
+    const auto own = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
+    const auto before = paintedContent(handle, own);
+    EXPECT_GT(before.first, 1000);
+    ASSERT_TRUE(engine->loadProgram(2));
+    idleFor(handle, 500);
+    const auto after = paintedContent(handle, own);
+    EXPECT_GT(after.first, 1000);
+    EXPECT_NE(after.second, before.second);
+    closeUi(handle);
+    EXPECT_EQ(engine->getGUI(), nullptr);
 }
 
 // The options choose the floating window: a top-level of its own, transient
@@ -271,6 +329,8 @@ TEST_F(Lv2UiHost, BothClosingOrders)
     ASSERT_NE(second, nullptr);
     idleFor(second, 200);
     EXPECT_EQ(childrenOfParent().size(), 1u);
+    // The toolkit started again and the rack still has its skin.
+    EXPECT_GT(paintedContent(second, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget))).first, 1000);
     closeUi(second);
     plugin.reset();
     XSync(display, False);

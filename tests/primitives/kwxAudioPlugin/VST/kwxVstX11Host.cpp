@@ -2,7 +2,7 @@
 // connection, libKorvantiVST.so loaded with dlopen, the editor opened on the
 // window and driven by editor idle calls. It prints its findings as key=value.
 //   kwx_vst_x11host LIBRARY PRODUCT VSTVERSION [offset-y=N] [override=TEXT]
-//                   [shot=PATH] [effect-first]
+//                   [shot=PATH] [program=N] [effect-first] [again]
 //   kwx_vst_x11host --root-shot PATH
 #include "kwxVstTestHost.h"
 #include "kwxX11HostSupport.h"
@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,35 @@ bool viewable(::Window w)
 
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
+// What the editor shows: the distinct colours on a grid over its window and
+// the share (per cent) of the plain panel's background, which only the
+// stand-in shown without the product's rack paints.
+void measureContent(::Window editor, int& colours, int& plainShare)
+{
+    colours = 0;
+    plainShare = 100;
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(g_display, editor, &a) == 0 || a.width < 4 || a.height < 4)
+        return;
+    XImage* image = XGetImage(g_display, editor, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return;
+    std::vector<unsigned long> seen;
+    int samples = 0, plain = 0;
+    for (int y = 0; y < a.height; y += 3)
+        for (int x = 0; x < a.width; x += 3) {
+            const unsigned long p = XGetPixel(image, x, y) & 0xFFFFFFul;
+            ++samples;
+            if (p == 0x262A32ul)
+                ++plain;
+            seen.push_back(p);
+        }
+    XDestroyImage(image);
+    std::sort(seen.begin(), seen.end());
+    colours = static_cast<int>(std::unique(seen.begin(), seen.end()) - seen.begin());
+    plainShare = samples > 0 ? plain * 100 / samples : 100;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,6 +142,8 @@ int main(int argc, char** argv)
     }
     std::string shot, overrides;
     bool effectFirst = false;
+    bool again = false;
+    int program = -1;
     float offsetY = 0.0f;
     bool setOffsetY = false;
     for (int i = 4; i < argc; ++i) {
@@ -123,8 +155,12 @@ int main(int argc, char** argv)
             overrides = a.substr(9);
         else if (a.rfind("shot=", 0) == 0)
             shot = a.substr(5);
+        else if (a.rfind("program=", 0) == 0)
+            program = std::atoi(a.c_str() + 8);
         else if (a == "effect-first")
             effectFirst = true;
+        else if (a == "again")
+            again = true;
     }
     g_display = XOpenDisplay(nullptr);
     if (g_display == nullptr) {
@@ -148,6 +184,10 @@ int main(int argc, char** argv)
         return 5;
     }
     kwxVstDispatch(g_effect, kwxVstEffOpen);
+    if (program >= 0) {
+        kwxVstDispatch(g_effect, kwxVstEffSetProgram, 0, program);
+        std::printf("program=%ld\n", static_cast<long>(kwxVstDispatch(g_effect, kwxVstEffGetProgram)));
+    }
     if (setOffsetY)
         kwxVstDispatch(g_effect, kwxVstEffVendorSpecific, kVendorRequest, 1, nullptr, offsetY);
     if (!overrides.empty())
@@ -191,6 +231,14 @@ int main(int argc, char** argv)
         kwxX11::rootRect(g_display, editor, ex, ey, ew, eh, ev);
         std::printf("editor_size=%dx%d\n", ew, eh);
         std::printf("editor_offset=%d,%d\n", ex - hx, ey - hy);
+        int colours = 0, plainShare = 100;
+        measureContent(editor, colours, plainShare);
+        // A loaded machine paints late (or another test's window passes over).
+        for (int tries = 0; tries < 30 && colours <= 1000; ++tries) {
+            runFor(100);
+            measureContent(editor, colours, plainShare);
+        }
+        std::printf("editor_colours=%d\nplain_share=%d\n", colours, plainShare);
         if (!shot.empty())
             std::printf("screenshot=%d\n", kwxX11::writeRootPng(g_display, shot.c_str()) ? 1 : 0);
         // The effect's redraw request over the open GUI.
@@ -218,6 +266,36 @@ int main(int argc, char** argv)
         XSync(g_display, False);
         std::printf("editor_after_close=%s\n", editor != 0 && viewable(editor) ? "shown" : "gone");
         std::printf("host_children_after_close=%zu\n", kwxX11::childrenOf(g_display, hostWindow).size());
+        kwxVstDispatch(g_effect, kwxVstEffClose);
+    }
+    // A new effect after the last one went (the toolkit ended with it): its
+    // editor starts the toolkit again and shows the rack again.
+    if (again) {
+        g_effect = entry(&kwxVstTestHost::callback);
+        kwxVstDispatch(g_effect, kwxVstEffOpen);
+        // The size asked while the toolkit is down.
+        kwxVstRect* again = nullptr;
+        kwxVstDispatch(g_effect, kwxVstEffEditGetRect, 0, 0, &again);
+        if (again != nullptr)
+            std::printf("again_rect=%d,%d,%d,%d\n", again->top, again->left, again->bottom, again->right);
+        kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
+        ::Window second = 0;
+        bool secondWrapped = false;
+        const auto reopened = std::chrono::steady_clock::now();
+        while (second == 0 && msSince(reopened) < 5000) {
+            runFor(20);
+            second = findEditor(hostWindow, secondWrapped);
+        }
+        runFor(300);
+        int colours = 0, plainShare = 100;
+        for (int tries = 0; second != 0 && tries < 30 && colours <= 1000; ++tries) {
+            measureContent(second, colours, plainShare);
+            if (colours <= 1000)
+                runFor(100);
+        }
+        std::printf("again_colours=%d\n", colours);
+        kwxVstDispatch(g_effect, kwxVstEffEditClose);
         kwxVstDispatch(g_effect, kwxVstEffClose);
     }
     std::printf("survived=1\n");

@@ -1,6 +1,7 @@
 // The VST effect linked in directly: what a host cannot see from outside (log
 // lines, the engine's side of each call, the block size, the offsets) and the
 // preset timer on an injected clock.
+#include "kwxAllocCounter.h"
 #include "kwxFormatWrapperLive.h"
 #include "kwxPresetTimer.h"
 #include "kwxVSTWrapper.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -173,6 +175,32 @@ TEST_F(VstEffect, EventsReachTheEngineInOrderWithoutALogLine)
     EXPECT_TRUE(log.entries().empty());
     const std::vector<RecordingEngine::Midi> expected = {{0x90, 60, 100}, {0xB0, 7, 64}};
     EXPECT_EQ(recorder.midi, expected);
+}
+
+// A program change in processEvents on the audio thread allocates nothing
+// and posts nothing; the host's next call on its user-interface thread loads it.
+TEST_F(VstEffect, AProgramChangeOnTheAudioThreadLoadsAtTheNextUserThreadCall)
+{
+    ASSERT_GT(engine->getProgramsInBank(), 3);
+    const int before = effect->getProgram();
+    ASSERT_NE(before, 3);
+    kwxVstTestEvents events;
+    events.addMidi(0xC0, 3, 0);
+    std::size_t allocations = 99;
+    std::thread audio([&] {
+        float left[64] = {}, right[64] = {};
+        float* ins[2] = {left, right};
+        float* outs[2] = {left, right};
+        kwxtest::AllocationCounter counter;
+        EXPECT_EQ(kwxVstDispatch(record, kwxVstEffProcessEvents, 0, 0, events.get()), 1);
+        record->processReplacing(record, ins, outs, 64);
+        allocations = counter.count();
+    });
+    audio.join();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(effect->getProgram(), before);
+    kwxVstDispatch(record, kwxVstEffEditIdle);
+    EXPECT_EQ(effect->getProgram(), 3);
 }
 
 TEST_F(VstEffect, AnEventOfAnotherSizeIsProcessedAndLoggedLater)

@@ -111,6 +111,9 @@ TEST_P(VstEditorX11, WindowStyle)
     EXPECT_EQ(r["above"], "1");
     EXPECT_EQ(r["editor_size"], std::to_string(width) + "x" + std::to_string(height));
     EXPECT_EQ(r["draw_while_open"], "done");
+    // The product's rack: skin pictures in many colours, not the plain stand-in.
+    EXPECT_GT(std::atoi(r["editor_colours"].c_str()), 1000) << r["editor_colours"];
+    EXPECT_LT(std::atoi(r["plain_share"].c_str()), 5) << r["plain_share"];
     if (std::string(c.style) == "wrapped") {
         EXPECT_EQ(r["editor_offset"], "0,0");
     } else {
@@ -137,6 +140,21 @@ TEST(VstEditorX11Close, ClosingTheEffectWithTheEditorOpenClosesTheWindow)
     }
 }
 
+// The toolkit ends with the last effect; a later effect's editor starts it
+// again and still finds the skin the first one loaded.
+TEST(VstEditorX11Close, ANewEffectAfterTheLastOneShowsTheRackAgain)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+    auto r = runHost("", "'Somehost' 2400 again");
+    EXPECT_GT(std::atoi(r["editor_colours"].c_str()), 1000);
+    EXPECT_GT(std::atoi(r["again_colours"].c_str()), 1000) << r["again_colours"];
+    // The size asked between the two, while the toolkit is down, is the same.
+    EXPECT_EQ(r["again_rect"], r["rect_before_open"]);
+    EXPECT_EQ(r["survived"], "1");
+    EXPECT_EQ(r["exit"], "0");
+}
+
 TEST(VstEditorX11Close, DrawBeforeTheGuiAndClosingTwiceDoNothing)
 {
     if (!haveDisplay())
@@ -147,16 +165,23 @@ TEST(VstEditorX11Close, DrawBeforeTheGuiAndClosingTwiceDoNothing)
     EXPECT_EQ(r["exit"], "0");
 }
 
-// The screenshots of the editor, wrapped and floating.
+// The screenshots of the editor with the lead program's rack (program 2 of
+// the factory bank), wrapped and floating.
 TEST(VstEditorX11Shots, WrappedAndFloating)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "no X display";
     std::filesystem::create_directories(KWX_SCREENSHOT_DIR);
     const std::string dir = KWX_SCREENSHOT_DIR;
-    auto w = runHost("", "'Somehost' 2400 shot=" + quote(dir + "/vst-editor-wrapped.png"));
+    auto w = runHost("", "'Somehost' 2400 program=2 shot=" + quote(dir + "/vst-editor-wrapped.png"));
+    EXPECT_EQ(w["program"], "2");
+    EXPECT_EQ(w["style"], "wrapped");
+    EXPECT_GT(std::atoi(w["editor_colours"].c_str()), 1000);
     EXPECT_EQ(w["screenshot"], "1");
-    auto f = runHost("", "'Trackhost 7' 2400 shot=" + quote(dir + "/vst-editor-floating.png"));
+    auto f = runHost("", "'Trackhost 7' 2400 program=2 shot=" + quote(dir + "/vst-editor-floating.png"));
+    EXPECT_EQ(f["program"], "2");
+    EXPECT_EQ(f["style"], "floating");
+    EXPECT_GT(std::atoi(f["editor_colours"].c_str()), 1000);
     EXPECT_EQ(f["screenshot"], "1");
 }
 

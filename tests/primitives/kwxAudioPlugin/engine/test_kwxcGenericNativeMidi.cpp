@@ -1,6 +1,7 @@
 // MIDI: learned assignments on every channel, float scaling, toggled
 // switches, program change, the learn dialog taking messages, and entries
 // that point outside the chain.
+#include "kwxAllocCounter.h"
 #include "kwxGuiThreadPost.h"
 #include "kwxTestControlEngine.h"
 
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <thread>
+#include <wx/app.h>
 
 using kwxtest::ControlEngine;
 using kwxtest::ParamModule;
@@ -158,7 +160,35 @@ TYPED_TEST(EngineMidi, PostedProgramLoadOfAGoneEngineDoesNothing)
     std::thread host([&] { e->processMidiMessage(0xC0, 2, 0); });
     host.join();
     e.reset();
-    EXPECT_EQ(kwxRunPostedGuiWork(), 1u);
+    // The engine withdrew its request: nothing is left to run.
+    EXPECT_EQ(kwxRunPostedGuiWork(), 0u);
+}
+
+// A program change on the audio thread neither locks a queue nor allocates:
+// it leaves the number for the GUI thread, which loads each in order, also
+// while a toolkit application would take posted work.
+TYPED_TEST(EngineMidi, ProgramChangeFromTheAudioThreadAllocatesNothingAndLoadsOnTheGuiThread)
+{
+    typename TypeParam::Engine e;
+    wxAppConsole* app = new wxAppConsole; // the process's application, as in a host
+    wxAppConsole::SetInstance(app);
+    std::size_t allocations = 99;
+    std::thread audio([&] {
+        kwxtest::AllocationCounter counter;
+        e.processMidiMessage(0xC0, 4, 0);
+        e.processMidiMessage(0xC0, 6, 0);
+        allocations = counter.count();
+    });
+    audio.join();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_TRUE(e.loads.empty());
+    EXPECT_FALSE(app->HasPendingEvents()); // nothing went through the application's queue
+    EXPECT_EQ(kwxServiceGuiRequests(), 1u);
+    EXPECT_EQ(e.loads, (std::vector<int>{4, 6}));
+    EXPECT_EQ(e.loadThreads.back(), std::this_thread::get_id());
+    EXPECT_EQ(kwxServiceGuiRequests(), 0u); // once per raising
+    wxAppConsole::SetInstance(nullptr);
+    delete app;
 }
 
 TYPED_TEST(EngineMidi, LearnDialogTakesMessagesWhileShown)

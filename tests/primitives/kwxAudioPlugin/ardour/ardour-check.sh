@@ -1,0 +1,91 @@
+#!/bin/sh
+# The plug-in in Ardour 7 through its Lua tool, against the JACK server of
+# run-with-jack.sh: a session with the plug-in on a bus passes a tone through
+# the empty program, is saved, loaded again and saved again; the two saves
+# hold the same program chunk. VST: the library is scanned with Ardour's
+# scanner first, "Output level" lowers the level, the parameters are
+# automatable. Skips (77) without Ardour's Lua tool.
+#   ardour-check.sh lv2|vst LUA_SCRIPT TONE_CLIENT LV2_PATH|VST_LIBRARY
+set -u
+format=$1 script=$2 tone=$3 where=$4
+command -v ardour7-lua >/dev/null 2>&1 || { echo "ardour7-lua is not installed: skipped"; exit 77; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/kwx-ardour.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+HOME=$work/home XDG_CACHE_HOME=$work/home/.cache XDG_CONFIG_HOME=$work/home/.config
+KORVANTI_SHARED_DIR=$work/shared
+export HOME XDG_CACHE_HOME XDG_CONFIG_HOME KORVANTI_SHARED_DIR
+mkdir -p "$HOME" "$KORVANTI_SHARED_DIR"
+if [ "$format" = vst ]; then
+    mkdir -p "$work/vst"
+    cp "$where" "$work/vst/"
+    LXVST_PATH=$work/vst
+    export LXVST_PATH
+    LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst/$(basename "$where")" \
+        >"$work/scan.out" 2>&1
+    if grep -qs 'VST2Info id="959788395"' "$XDG_CACHE_HOME"/ardour7/vst/*.v2i; then
+        echo "scanned=1" >"$work/scanned"
+    else
+        echo "scanned=0" >"$work/scanned"
+        cat "$work/scan.out"
+    fi
+else
+    LV2_PATH=$where
+    export LV2_PATH
+fi
+session=$work/sessions/kproj
+ardour7-lua "$script" create "$format" "$session" "$tone" >"$work/create.out" 2>&1
+# The program chunk as the session stores it: an LV2 state file, or the
+# VST chunk element of the session file.
+chunk() {
+    if [ "$format" = lv2 ]; then
+        latest=$(ls -d "$session"/plugins/*/state* 2>/dev/null | sort -V | tail -1)
+        [ -n "$latest" ] && sed -n '/kwxAuWrapperPreset/,/"""/p' "$latest/state.ttl"
+    else
+        # The bytes only: the program attribute is -1 after a chunk load.
+        grep -o '<chunk [^>]*>[^<]*</chunk>' "$session/kproj.ardour" | sed 's/<[^>]*>//g'
+    fi
+}
+chunk >"$work/chunk1"
+ardour7-lua "$script" reload "$format" "$session" "$tone" >"$work/reload.out" 2>&1
+chunk >"$work/chunk2"
+[ -n "${KWX_ARDOUR_KEEP:-}" ] && cp "$work/chunk1" "$work/chunk2" "$KWX_ARDOUR_KEEP"/
+grep -q '^plugin=1' "$work/create.out" || cat "$work/create.out" >&2
+{
+    cat "$work/scanned" "$work/create.out" "$work/reload.out" 2>/dev/null | grep -E '^(scanned|plugin|saved|parameters|output_level|program|default|lowered)'
+    [ -s "$work/chunk1" ] && echo "chunk_saved=1" || echo "chunk_saved=0"
+    cmp -s "$work/chunk1" "$work/chunk2" && echo "chunk_same=1" || echo "chunk_same=0"
+} >"$work/results"
+cat "$work/results"
+# The verdict: both sessions pass the tone through the empty program within
+# 0.1 dB, both saves succeed with the same chunk; VST also as listed above.
+awk -v format="$format" '
+    function value(line, key,    i, n, parts, kv) {
+        n = split(line, parts, " ")
+        for (i = 1; i <= n; ++i) { split(parts[i], kv, "="); if (kv[1] == key) return kv[2] }
+        return ""
+    }
+    function fail(why) { print "FAIL: " why; failed = 1 }
+    /^plugin=1/ { plugins++ }
+    /^saved=1/ { saves++ }
+    /^chunk_saved=1/ { chunkSaved = 1 }
+    /^chunk_same=1/ { chunkSame = 1 }
+    /^scanned=1/ { scanned = 1 }
+    /^parameters=/ { parameters = value($0, "parameters"); automatable = value($0, "automatable") }
+    / tone_db=/ { tone = value($0, "tone_db") }
+    /^program port=/ { passes++; d = value($0, "rms_db") - tone; if (d < -0.1 || d > 0.1) fail("tone off by " d " dB") }
+    /^default port=/ { def[++nd] = value($0, "rms_db") }
+    /^lowered port=/ { low[++nl] = value($0, "rms_db") }
+    END {
+        if (plugins != 2) fail("the plug-in was not on the bus in both sessions")
+        if (saves != 2) fail("a session was not saved")
+        if (passes != 4) fail("the tone did not pass both sessions")
+        if (!chunkSaved) fail("no chunk saved")
+        if (!chunkSame) fail("the reloaded session saved another chunk")
+        if (format == "vst") {
+            if (!scanned) fail("the scanner did not index the library")
+            if (parameters != 33 || automatable != 33) fail("parameters " parameters ", automatable " automatable)
+            if (nd != 2 || nl != 2) fail("no output level measurements")
+            for (i = 1; i <= nl; ++i) if (low[i] > def[i] - 3) fail("Output level did not lower the level")
+        }
+        exit failed
+    }' "$work/results"
