@@ -2,7 +2,7 @@
 
 #include "kwxGuiThreadPost.h"
 #include "kwxMessageBox.h"
-#include "kwxPlainSkinButton.h"
+#include "kwxSkinButtons.h"
 #include "ulxLog.h"
 
 #include <wx/dialog.h>
