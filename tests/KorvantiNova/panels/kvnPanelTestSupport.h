@@ -182,6 +182,21 @@ inline void dragKnob(kwxControl* knob, int dy)
     });
 }
 
+// A real click on a control's centre, made once: for buttons that open
+// something and send nothing, which a repeated click would open again.
+inline void clickOnce(wxWindow* control)
+{
+    raiseFor(control);
+    const wxPoint centre = control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
+    wxUIActionSimulator sim;
+    sim.MouseMove(centre);
+    pumpFor(30);
+    sim.MouseDown();
+    pumpFor(20);
+    sim.MouseUp();
+    pumpFor(60);
+}
+
 // A real click on a control's centre.
 inline void click(wxWindow* control)
 {

@@ -226,7 +226,7 @@ TEST(ReverbPanel, ACharacterButtonOpensTheFilterEditorOnItsFilterAndSendsNothing
     rig.rack.wrapper.events.clear();
     auto* button = rig.find<kwxPushButton>("IDS_CHAR2");
     ASSERT_NE(button, nullptr);
-    kvnpanels::click(button);
+    kvnpanels::clickOnce(button);
     ASSERT_EQ(opened.size(), 1u);
     auto* reverb = as<reverb_2<float, 0>>(rig.core);
     ASSERT_NE(reverb, nullptr);
@@ -245,7 +245,7 @@ TEST(ReverbPanel, ACharacterButtonOpensTheFilterEditorOnItsFilterAndSendsNothing
     EXPECT_EQ(rig.panel->getLastParamId(), -1);
     for (int item : {0, 2}) {
         opened.clear();
-        kvnpanels::click(rig.find<kwxPushButton>(item == 0 ? "IDS_CHAR1" : "IDS_CHAR3"));
+        kvnpanels::clickOnce(rig.find<kwxPushButton>(item == 0 ? "IDS_CHAR1" : "IDS_CHAR3"));
         ASSERT_EQ(opened.size(), 1u);
         ASSERT_TRUE(reverb->tweakableItem(item, record, filter));
         EXPECT_EQ(opened[0].record, record) << item;
@@ -599,13 +599,13 @@ TEST(CabinetPanel, PickingAndLoadingSendTheRelativeFlagFirst)
         return chosen;
     });
     g_importIrDirectory.clear();
-    kvnpanels::click(rig.find<wxWindow>("IDS_LOAD"));
+    kvnpanels::clickOnce(rig.find<wxWindow>("IDS_LOAD"));
     EXPECT_FALSE(rig.paramB(118));
     rig.core->paramFromCore(116, name);
     EXPECT_EQ(name, chosen);
     EXPECT_EQ(panel->dropDown()->getCurrentText(), chosen);
     EXPECT_EQ(panel->dropDown()->getSelected(), -1);
-    kvnpanels::click(rig.find<wxWindow>("IDS_LOAD"));
+    kvnpanels::clickOnce(rig.find<wxWindow>("IDS_LOAD"));
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[0], g_sharedDirectory + "/impulses");
     EXPECT_EQ(starts[1], g_sharedDirectory + "/impulses/Room");
@@ -613,7 +613,7 @@ TEST(CabinetPanel, PickingAndLoadingSendTheRelativeFlagFirst)
     MessageAnswer messages;
     const wxString tooLong = "/" + wxString('x', 300) + ".wav";
     convolver_gui::setFileChooser([&](wxWindow*, const wxString&) { return tooLong; });
-    kvnpanels::click(rig.find<wxWindow>("IDS_LOAD"));
+    kvnpanels::clickOnce(rig.find<wxWindow>("IDS_LOAD"));
     convolver_gui::setFileChooser(nullptr);
     rig.core->paramFromCore(116, name);
     EXPECT_EQ(name, chosen);
@@ -742,7 +742,7 @@ TEST(EqualiserPanel, BandTipsResetAndTheTweakButton)
     ASSERT_NE(eq, nullptr);
     for (int n : {1, 3, 8}) {
         opened.clear();
-        kvnpanels::click(rig.find<wxWindow>(wxString::Format("IDS_TWEAK%d", n).utf8_str()));
+        kvnpanels::clickOnce(rig.find<wxWindow>(wxString::Format("IDS_TWEAK%d", n).utf8_str()));
         ASSERT_EQ(opened.size(), 1u) << n;
         EXPECT_EQ(opened[0].record, eq->bandTweak(n - 1)->record) << n;
         EXPECT_EQ(opened[0].processor, eq->bandTweak(n - 1)->processor) << n;
