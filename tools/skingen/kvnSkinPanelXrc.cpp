@@ -118,6 +118,12 @@ void writePanelControlsXrc(std::ostringstream& x, const PanelDef& p)
             line(x, "Type", std::to_string(pl.type));
             break;
         case Kind::DropDown:
+            line(x, "BITMAP_PATH", "skins");
+            line(x, "Type", std::to_string(pl.type));
+            // The header's colours: light text on the dark field.
+            line(x, "fg", "#efe6d2");
+            line(x, "bg", "#202226");
+            break;
         case Kind::Display:
             line(x, "BITMAP_PATH", "skins");
             line(x, "Type", std::to_string(pl.type));
