@@ -5,6 +5,7 @@
 // a spread value shifts the delays alternately longer and shorter so that two
 // channels built from the same tunings decorrelate.
 #include <cstdint>
+#include <cstring>
 
 #include "kwxDynFlush.h"
 #include "kwxcAllpass.h"
@@ -123,6 +124,48 @@ public:
         return z;
     }
 
+    // Vectors of the sample type for the stretches; lane by lane they compute
+    // what the scalar steps compute (no contraction), flush included.
+    typedef T Vec __attribute__((vector_size(16)));
+    static constexpr int kLanes = static_cast<int>(16 / sizeof(T));
+
+    static inline Vec load(const T* p)
+    {
+        Vec v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static inline void store(T* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+
+    // kwxFlushDenormal on every lane.
+    static inline Vec flushLanes(Vec y)
+    {
+        if constexpr (sizeof(T) == 4) {
+            typedef std::int32_t I __attribute__((vector_size(16)));
+            I bits;
+            std::memcpy(&bits, &y, sizeof bits);
+            bits &= (bits & 0x7F800000) != 0;
+            std::memcpy(&y, &bits, sizeof y);
+        } else {
+            typedef std::int64_t I __attribute__((vector_size(16)));
+            I bits;
+            std::memcpy(&bits, &y, sizeof bits);
+            bits &= (bits & std::int64_t(0x7FE0000000000000)) != 0;
+            std::memcpy(&y, &bits, sizeof y);
+        }
+        return y;
+    }
+
+    // Samples from a read to the write of the same value; groups of lanes read
+    // before they write, which matches the scalar order when it is kLanes or more.
+    static inline bool lanesSafe(std::int32_t r, std::int32_t wr, std::int32_t size)
+    {
+        std::int32_t d = wr - r;
+        if (d <= 0)
+            d += size;
+        return d >= kLanes;
+    }
+
     // RT: sum[i] += the comb's output for input w[i], for n samples. The two
     // rings move in step, so one read and one write position serve both, and
     // the loop runs in stretches that no ring end interrupts.
@@ -138,13 +181,23 @@ public:
             return;
         }
         std::int32_t r = s.inputRead, wr = s.inputWrite;
+        const bool lanes = lanesSafe(r, wr, size);
         for (int i = 0; i < n;) {
             int m = n - i;
             if (size - r < m)
                 m = size - r;
             if (size - wr < m)
                 m = size - wr;
-            for (int j = 0; j < m; ++j) {
+            int j = 0;
+            if (lanes) {
+                for (; j + kLanes <= m; j += kLanes) {
+                    const Vec y = flushLanes(load(ih + r + j) + g * load(oh + r + j));
+                    store(ih + wr + j, load(w + i + j));
+                    store(oh + wr + j, y);
+                    store(sum + i + j, load(sum + i + j) + y);
+                }
+            }
+            for (; j < m; ++j) {
                 T y = ih[r + j] + g * oh[r + j];
                 y = kwxFlushDenormal(y);
                 ih[wr + j] = w[i + j];
@@ -177,13 +230,25 @@ public:
             return;
         }
         std::int32_t r = s.inputRead, wr = s.inputWrite;
+        const bool lanes = lanesSafe(r, wr, size);
+        const T h = T(1) - g2;
         for (int i = 0; i < n;) {
             int m = n - i;
             if (size - r < m)
                 m = size - r;
             if (size - wr < m)
                 m = size - wr;
-            for (int j = 0; j < m; ++j) {
+            int j = 0;
+            if (lanes) {
+                for (; j + kLanes <= m; j += kLanes) {
+                    const Vec x = load(v + i + j);
+                    const Vec z = flushLanes(-g * x + h * (load(ih + r + j) + g * load(oh + r + j)));
+                    store(ih + wr + j, x);
+                    store(oh + wr + j, z);
+                    store(v + i + j, z);
+                }
+            }
+            for (; j < m; ++j) {
                 const T x = v[i + j];
                 T z = -g * x + (T(1) - g2) * (ih[r + j] + g * oh[r + j]);
                 z = kwxFlushDenormal(z);

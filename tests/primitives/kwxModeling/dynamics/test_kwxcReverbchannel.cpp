@@ -179,12 +179,13 @@ TYPED_TEST(ReverbchannelTest, TenSecondsAt192kHz)
 
 // The block form gives exactly the samples of the per-sample form: blocks of
 // every size up to beyond its pass length, rings shorter than a pass (a low
-// rate), a length and a modulation change in between.
+// rate), delays shorter than a vector (a very low rate), a length and a
+// modulation change in between.
 TYPED_TEST(ReverbchannelTest, BlocksEqualSingleSamples)
 {
     using T = typename TypeParam::T;
     using R = kwxcReverbchannel<T, TypeParam::Q>;
-    for (double rate : {2000.0, 48000.0}) {
+    for (double rate : {100.0, 2000.0, 48000.0}) {
         auto single = std::make_unique<R>();
         auto block = std::make_unique<R>();
         for (R* r : {single.get(), block.get()}) {
