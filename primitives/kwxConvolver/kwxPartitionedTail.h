@@ -1,7 +1,8 @@
 #pragma once
 // The tail of a long FIR without latency: taps head .. L-1 of one impulse per
 // channel, by overlap-save FFT convolution in partitions that grow fourfold
-// (head, 4 head, 16 head, ... up to a largest block). A partition of block B
+// (head, 4 head, ... until a level's block reaches kMaxBlock; that level
+// takes the rest). A partition of block B
 // starts at a tap of B or later, so the input block that just completed is all
 // it needs for the whole next block of output: the transforms run at block
 // boundaries and nothing is delayed. The caller convolves taps 0 .. head-1
@@ -19,9 +20,10 @@ template <typename T>
 class kwxPartitionedTail
 {
 public:
-    // Largest partition block; bigger ones save little and make the work at
-    // their boundaries lumpy.
-    static constexpr int kMaxBlock = 1024;
+    // The first level whose block reaches this takes the whole rest of the
+    // impulse in partitions of that block (fewest instructions per sample
+    // for cabinet lengths, measured from 1626 to 6600 taps).
+    static constexpr int kMaxBlock = 256;
 
     // taps[c]: the natural-order impulse of channel c (0, 1), length taps;
     // head: a power of two from 8 on, below length. Throws std::bad_alloc.
