@@ -4,6 +4,7 @@
 #include "kwxResample.h"
 #include "ulxLog.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -59,9 +60,12 @@ void kwxcConvolver<T, Q>::release()
     for (int c = 0; c < 2; ++c) {
         impulse[c].reset(0);
         history[c].reset(0);
+        natural[c].reset(0);
         position[c] = 0;
     }
+    tail.reset();
     length = 0;
+    direct = 0;
     ring = 0;
 }
 
@@ -176,12 +180,15 @@ bool kwxcConvolver<T, Q>::set(const T* samples, int frames, int channels, float 
         }
     }
 
-    const int slots = (converted + kGroup - 1) / kGroup * kGroup;
+    const bool partitioned = converted > partitionFrom && converted > kFftHead;
+    const int summed = partitioned ? kFftHead : converted;
+    const int slots = (summed + kGroup - 1) / kGroup * kGroup;
     for (int c = 0; c < 2; ++c) {
         // The grouped sum runs over slots + kGroup taps and reads the history
         // up to a few samples past the second copy of the ring.
         impulse[c].reset(kTapLead + slots + kGroup);
         history[c].reset(kHistoryOffset + 2 * slots + 2 * kGroup);
+        natural[c].reset(converted);
     }
     for (int c = 0; c < 2; ++c) {
         T* h = prepared[c].get();
@@ -193,22 +200,55 @@ bool kwxcConvolver<T, Q>::set(const T* samples, int frames, int channels, float 
         }
         const double g = (absSum + std::fabs(sum)) * 0.5;
         const T scale = g != 0.0 ? static_cast<T>(1.0 / g) : T(1);
-        T* r = impulse[c].data + kTapLead;
+        T* taps = natural[c].data;
         for (int k = 0; k < converted; ++k)
-            r[slots - 1 - k] = kwxFlushDenormal(h[k] * scale);
-        if (!allFinite(r, converted)) {
+            taps[k] = kwxFlushDenormal(h[k] * scale);
+        if (!allFinite(taps, converted)) {
             KWX_LOG(ULX_LOG_ERROR, "Impulse refused: its normalised taps are not finite");
             release();
             return false;
         }
+        T* r = impulse[c].data + kTapLead;
+        for (int k = 0; k < summed; ++k)
+            r[slots - 1 - k] = taps[k];
+    }
+    if (partitioned) {
+        const T* taps[2] = {natural[0].data, natural[1].data};
+        tail = std::make_unique<kwxPartitionedTail<T>>();
+        tail->build(taps, converted, kFftHead);
     }
     length = converted;
+    direct = summed;
     ring = slots;
     return true;
 }
 
 template <typename T, int Q>
 void kwxcConvolver<T, Q>::processBlock(T* x, int frames, int c)
+{
+    if (!tail) {
+        processDirect(x, frames, c);
+        return;
+    }
+    // Pieces that end at the partitions' boundaries: the tail files the inputs,
+    // the head replaces them by its outputs, the tail adds its own.
+    int i = 0;
+    while (i < frames) {
+        const int n = std::min(frames - i, tail->room(c));
+        T* piece = x + i;
+        for (int k = 0; k < n; ++k)
+            piece[k] = kwxFlushDenormal(piece[k]);
+        tail->take(piece, n, c);
+        processDirect(piece, n, c);
+        tail->give(piece, n, c);
+        for (int k = 0; k < n; ++k)
+            piece[k] = kwxFlushDenormal(piece[k]);
+        i += n;
+    }
+}
+
+template <typename T, int Q>
+void kwxcConvolver<T, Q>::processDirect(T* x, int frames, int c)
 {
     const int R = ring;
     T* h = history[c].data + kHistoryOffset;
@@ -219,7 +259,7 @@ void kwxcConvolver<T, Q>::processBlock(T* x, int frames, int c)
         // Groups start at slots that are multiples of kGroup, so they never wrap
         // and read the history aligned; single samples lead up to that.
         if (frames - i < kGroup || p % kGroup != 0) {
-            x[i] = inline_process(x[i], c);
+            x[i] = kwxFlushDenormal(directSample(kwxFlushDenormal(x[i]), c));
             ++i;
             continue;
         }

@@ -6,11 +6,16 @@
 // absolute sum and its DC gain are 1. The impulse is kept time-reversed and
 // zero-padded beside a circular history per channel that is stored twice in a
 // row, so each output is one contiguous dot product and a group of eight
-// outputs is one pass over the aligned taps.
+// outputs is one pass over the aligned taps. A long impulse (the quality
+// engine's, four times the rate and the length) keeps only its first taps in
+// that form and convolves the rest in growing FFT partitions, still without
+// latency, at a fraction of the direct cost.
 #include "kwxFlushDenormal.h"
+#include "kwxPartitionedTail.h"
 #include "kwxSafeStorage.h"
 #include "kwxcConvolverDot.h"
 
+#include <memory>
 #include <wx/string.h>
 
 template <typename T, int Q>
@@ -22,6 +27,11 @@ public:
     // Longest impulse after rate conversion; a longer one is refused (about
     // five seconds at 192 kHz, far beyond any cabinet).
     static constexpr int kMaxPreparedFrames = 1 << 20;
+    // Taps convolved directly ahead of the FFT partitions of a long impulse.
+    static constexpr int kFftHead = 64;
+    // Impulses longer than this go through the FFT partitions: from there
+    // they cost less than the direct sum (measured with both forms).
+    static constexpr int kFftFromLength = sizeof(T) == sizeof(float) ? 4096 : 1024;
 
     // Loads path and prepares it for processingRate, trimming below
     // thresholdDb. A file that cannot be used is logged and reported to the
@@ -46,15 +56,12 @@ public:
     // RT: one sample of channel c (0 or 1). Only when getLength() > 0.
     inline T inline_process(T x, int c)
     {
-        T* h = history[c].data + kHistoryOffset;
-        const int p = position[c];
         const T v = kwxFlushDenormal(x);
-        h[p] = v;
-        h[p + ring] = v;
-        // The last `length` inputs, oldest first, end at h[p + ring].
-        const int skip = ring - length;
-        const T acc = dot(impulse[c].data + kTapLead + skip, h + p + 1 + skip, length);
-        position[c] = p + 1 == ring ? 0 : p + 1;
+        T acc = directSample(v, c);
+        if (tail) {
+            tail->take(&v, 1, c);
+            tail->give(&acc, 1, c);
+        }
         return kwxFlushDenormal(acc);
     }
 
@@ -68,7 +75,11 @@ public:
     // (refused by set() or by its rate): the owner may keep its previous impulse.
     bool unusableFile() const { return unusable; }
     // Impulse sample k (natural order) of channel c, for inspection.
-    T impulseAt(int c, int k) const { return impulse[c].data[kTapLead + ring - 1 - k]; }
+    T impulseAt(int c, int k) const { return natural[c].data[k]; }
+    // Whether the impulse runs through FFT partitions behind a direct head.
+    bool isPartitioned() const { return tail != nullptr; }
+    // Length from which set() partitions; tests move it to reach both forms.
+    int partitionFrom = kFftFromLength;
 
     // Sums used by inline_process and processBlock; tests swap in the scalar
     // references.
@@ -87,13 +98,31 @@ private:
     static constexpr int kHistoryOffset = kGroup - 1;
 
     void release();
+    void processDirect(T* x, int frames, int c);
+
+    // RT: files v (flushed) in the ring and sums the direct taps over it.
+    inline T directSample(T v, int c)
+    {
+        T* h = history[c].data + kHistoryOffset;
+        const int p = position[c];
+        h[p] = v;
+        h[p + ring] = v;
+        // The last `direct` inputs, oldest first, end at h[p + ring].
+        const int skip = ring - direct;
+        const T acc = dot(impulse[c].data + kTapLead + skip, h + p + 1 + skip, direct);
+        position[c] = p + 1 == ring ? 0 : p + 1;
+        return acc;
+    }
     void load(const wxString& path, float processingRate, float thresholdDb);
 
     kwxSafeStorage<T> impulse[2]; // kTapLead zeros, the impulse reversed in `ring` slots (zeros first), zeros
     kwxSafeStorage<T> history[2]; // RT: the ring twice in a row per channel
+    kwxSafeStorage<T> natural[2]; // the whole impulse in natural order
+    std::unique_ptr<kwxPartitionedTail<T>> tail; // RT: taps from kFftHead on, or null
     int position[2] = {0, 0};     // RT: ring slot of the next input per channel
     int length = 0;               // impulse length; 0 = no impulse held
-    int ring = 0;                 // length rounded up to a multiple of kGroup
+    int direct = 0;               // taps summed directly: length, or kFftHead with a tail
+    int ring = 0;                 // direct rounded up to a multiple of kGroup
     bool unusable = false;
 };
 

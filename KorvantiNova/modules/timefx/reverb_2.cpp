@@ -173,28 +173,44 @@ void reverb_2<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int
         channelCount = 2;
     const T wet = wetGain;
     const T dry = dryGain;
+    // Each stage runs over a piece of the block at a time, so its state stays
+    // in registers instead of being reloaded for every sample.
+    constexpr int kPiece = 64;
+    T d[kPiece];
     for (int c = 0; c < channelCount; ++c) {
         T* s = channels[c].data;
         kwxcDelayline<T, Q>* line = predelayLine[c];
         kwxcReverbchannel<T, Q>& rc = channel[c];
-        for (int i = 0; i < frames; ++i) {
-            const T x = s[i];
-            T d = x;
+        for (int at = 0; at < frames; at += kPiece) {
+            const int n = frames - at < kPiece ? frames - at : kPiece;
+            T* x = s + at;
             if (line != nullptr && line->length >= 1) {
-                d = line->buffer[line->readPosition];
-                line->buffer[line->writePosition] = x;
-                if (++line->readPosition >= line->length)
-                    line->readPosition = 0;
-                if (++line->writePosition >= line->length)
-                    line->writePosition = 0;
+                T* const buffer = line->buffer;
+                const int length = line->length;
+                int rp = line->readPosition, wp = line->writePosition;
+                for (int i = 0; i < n; ++i) {
+                    d[i] = buffer[rp];
+                    buffer[wp] = x[i];
+                    if (++rp >= length)
+                        rp = 0;
+                    if (++wp >= length)
+                        wp = 0;
+                }
+                line->readPosition = rp;
+                line->writePosition = wp;
+            } else {
+                for (int i = 0; i < n; ++i)
+                    d[i] = x[i];
             }
-            T y = rc.inline_process_modulation(d);
-            y = character1.inline_process_2nd_denorm(y, c);
-            y = character2.inline_process_2nd_denorm(y, c);
-            y = character3.inline_process_2nd_denorm(y, c);
-            y = damping.inline_process_2nd_denorm(y, c);
+            rc.processBlock(d, d, n);
+            character1.process_2nd_denorm_block(d, n, c);
+            character2.process_2nd_denorm_block(d, n, c);
+            character3.process_2nd_denorm_block(d, n, c);
+            damping.process_2nd_denorm_block(d, n, c);
             // Wet 0 is an exact bypass while the reverb keeps running.
-            s[i] = wet == T(0) ? x : x * dry + y * wet;
+            if (wet != T(0))
+                for (int i = 0; i < n; ++i)
+                    x[i] = x[i] * dry + d[i] * wet;
         }
     }
 }

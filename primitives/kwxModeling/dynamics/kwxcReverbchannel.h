@@ -5,6 +5,7 @@
 // a spread value shifts the delays alternately longer and shorter so that two
 // channels built from the same tunings decorrelate.
 #include <cstdint>
+#include <cstring>
 
 #include "kwxDynFlush.h"
 #include "kwxcAllpass.h"
@@ -55,6 +56,36 @@ public:
         return v;
     }
 
+    // RT: n samples through the channel, the outputs of n calls of
+    // inline_process_modulation; each section runs over the whole block with
+    // its state in registers. in and out may be the same.
+    void processBlock(const T* in, T* out, int n)
+    {
+        if (comb[0] == nullptr || !vibrato.prepared) {
+            for (int i = 0; i < n; ++i)
+                out[i] = T(0);
+            return;
+        }
+        T w[kBlock];
+        T sum[kBlock];
+        for (int at = 0; at < n; at += kBlock) {
+            const int m = n - at < kBlock ? n - at : kBlock;
+            for (int i = 0; i < m; ++i)
+                w[i] = in[at + i];
+            inputFilter.process_2nd_denorm_block(w, m, 0);
+            for (int i = 0; i < m; ++i)
+                w[i] = vibrato.inline_process(w[i], 0);
+            for (int i = 0; i < m; ++i)
+                sum[i] = T(0);
+            for (int k = 0; k < kCombs; ++k)
+                combBlock(*comb[k], w, sum, m);
+            for (int k = 0; k < kAllpasses; ++k)
+                allpassBlock(*allpass[k], sum, m);
+            for (int i = 0; i < m; ++i)
+                out[at + i] = sum[i];
+        }
+    }
+
     // Read positions trailing the write positions by delay (true modulo).
     static void setSectionDelay(kwxcAllpass<T, Q>& s, int delay);
 
@@ -92,6 +123,152 @@ public:
         advance(s.outputWrite, s.size);
         return z;
     }
+
+    // Vectors of the sample type for the stretches; lane by lane they compute
+    // what the scalar steps compute (no contraction), flush included.
+    typedef T Vec __attribute__((vector_size(16)));
+    static constexpr int kLanes = static_cast<int>(16 / sizeof(T));
+
+    static inline Vec load(const T* p)
+    {
+        Vec v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static inline void store(T* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+
+    // kwxFlushDenormal on every lane.
+    static inline Vec flushLanes(Vec y)
+    {
+        if constexpr (sizeof(T) == 4) {
+            typedef std::int32_t I __attribute__((vector_size(16)));
+            I bits;
+            std::memcpy(&bits, &y, sizeof bits);
+            bits &= (bits & 0x7F800000) != 0;
+            std::memcpy(&y, &bits, sizeof y);
+        } else {
+            typedef std::int64_t I __attribute__((vector_size(16)));
+            I bits;
+            std::memcpy(&bits, &y, sizeof bits);
+            bits &= (bits & std::int64_t(0x7FE0000000000000)) != 0;
+            std::memcpy(&y, &bits, sizeof y);
+        }
+        return y;
+    }
+
+    // Samples from a read to the write of the same value; groups of lanes read
+    // before they write, which matches the scalar order when it is kLanes or more.
+    static inline bool lanesSafe(std::int32_t r, std::int32_t wr, std::int32_t size)
+    {
+        std::int32_t d = wr - r;
+        if (d <= 0)
+            d += size;
+        return d >= kLanes;
+    }
+
+    // RT: sum[i] += the comb's output for input w[i], for n samples. The two
+    // rings move in step, so one read and one write position serve both, and
+    // the loop runs in stretches that no ring end interrupts.
+    static inline void combBlock(kwxcAllpass<T, Q>& s, const T* w, T* sum, int n)
+    {
+        T* const ih = s.inputHistory;
+        T* const oh = s.outputHistory;
+        const T g = s.g;
+        const std::int32_t size = s.size;
+        if (s.inputRead != s.outputRead || s.inputWrite != s.outputWrite) {
+            for (int i = 0; i < n; ++i)
+                sum[i] = sum[i] + combStep(s, w[i]);
+            return;
+        }
+        std::int32_t r = s.inputRead, wr = s.inputWrite;
+        const bool lanes = lanesSafe(r, wr, size);
+        for (int i = 0; i < n;) {
+            int m = n - i;
+            if (size - r < m)
+                m = size - r;
+            if (size - wr < m)
+                m = size - wr;
+            int j = 0;
+            if (lanes) {
+                for (; j + kLanes <= m; j += kLanes) {
+                    const Vec y = flushLanes(load(ih + r + j) + g * load(oh + r + j));
+                    store(ih + wr + j, load(w + i + j));
+                    store(oh + wr + j, y);
+                    store(sum + i + j, load(sum + i + j) + y);
+                }
+            }
+            for (; j < m; ++j) {
+                T y = ih[r + j] + g * oh[r + j];
+                y = kwxFlushDenormal(y);
+                ih[wr + j] = w[i + j];
+                oh[wr + j] = y;
+                sum[i + j] = sum[i + j] + y;
+            }
+            i += m;
+            r += m;
+            wr += m;
+            if (r >= size)
+                r = 0;
+            if (wr >= size)
+                wr = 0;
+        }
+        s.inputRead = s.outputRead = r;
+        s.inputWrite = s.outputWrite = wr;
+    }
+
+    // RT: n samples in place through an all-pass, in stretches as combBlock.
+    static inline void allpassBlock(kwxcAllpass<T, Q>& s, T* v, int n)
+    {
+        T* const ih = s.inputHistory;
+        T* const oh = s.outputHistory;
+        const T g = s.g;
+        const T g2 = s.g2;
+        const std::int32_t size = s.size;
+        if (s.inputRead != s.outputRead || s.inputWrite != s.outputWrite) {
+            for (int i = 0; i < n; ++i)
+                v[i] = allpassStep(s, v[i]);
+            return;
+        }
+        std::int32_t r = s.inputRead, wr = s.inputWrite;
+        const bool lanes = lanesSafe(r, wr, size);
+        const T h = T(1) - g2;
+        for (int i = 0; i < n;) {
+            int m = n - i;
+            if (size - r < m)
+                m = size - r;
+            if (size - wr < m)
+                m = size - wr;
+            int j = 0;
+            if (lanes) {
+                for (; j + kLanes <= m; j += kLanes) {
+                    const Vec x = load(v + i + j);
+                    const Vec z = flushLanes(-g * x + h * (load(ih + r + j) + g * load(oh + r + j)));
+                    store(ih + wr + j, x);
+                    store(oh + wr + j, z);
+                    store(v + i + j, z);
+                }
+            }
+            for (; j < m; ++j) {
+                const T x = v[i + j];
+                T z = -g * x + (T(1) - g2) * (ih[r + j] + g * oh[r + j]);
+                z = kwxFlushDenormal(z);
+                ih[wr + j] = x;
+                oh[wr + j] = z;
+                v[i + j] = z;
+            }
+            i += m;
+            r += m;
+            wr += m;
+            if (r >= size)
+                r = 0;
+            if (wr >= size)
+                wr = 0;
+        }
+        s.inputRead = s.outputRead = r;
+        s.inputWrite = s.outputWrite = wr;
+    }
+
+    static constexpr int kBlock = 64;      // samples per pass of processBlock
 
     kwxcVibrato<T, Q> vibrato;             // runs on its channel 0
     T gain = T(0.5);                       // RT: feedback gain g of every section

@@ -109,6 +109,28 @@ public:
         return y;
     }
 
+    // RT: n samples in place, each as inline_process_2nd_denorm gives it; the
+    // state and coefficients stay in registers over the block.
+    inline void process_2nd_denorm_block(T* x, int n, int channel)
+    {
+        const T c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+        T u1 = x1[channel], u2 = x2[channel], v1 = y1[channel], v2 = y2[channel];
+        for (int i = 0; i < n; ++i) {
+            const T u = x[i];
+            T y = c0 * u + c1 * u1 + c2 * u2 - d1 * v1 - d2 * v2;
+            y = kwxFlushDenormal(y);
+            u2 = u1;
+            u1 = u;
+            v2 = v1;
+            v1 = y;
+            x[i] = y;
+        }
+        x1[channel] = u1;
+        x2[channel] = u2;
+        y1[channel] = v1;
+        y2[channel] = v2;
+    }
+
     // First-order step; the pole enters with a plus sign.
     inline T inline_process_1st_denorm(T x, int channel)
     {

@@ -457,3 +457,116 @@ TYPED_TEST(FirTest, BlockProcessingDoesNotAllocate)
     EXPECT_EQ(counter.count(), 0u);
     EXPECT_TRUE(std::isfinite(double(buffer[0])));
 }
+
+// Long impulses run through FFT partitions behind a direct head: the naive sum
+// within rounding of the peak it can reach, for lengths around the partition
+// edges (64, 256, 1024 and beyond), blocks of every size with single samples
+// in between, and both channels with their own impulses.
+TYPED_TEST(FirTest, PartitionedMatchesNaiveConvolution)
+{
+    using T = typename TypeParam::T;
+    const double eps = std::numeric_limits<T>::epsilon();
+    constexpr int N = 9000;
+    for (int L : {65, 100, 256, 257, 1024, 1100, 4500, 6600}) {
+        const std::vector<double> h0 = kvnNoise(L, 60 + L), h1 = kvnNoise(L, 61 + L);
+        std::vector<T> stereo(2 * static_cast<std::size_t>(L));
+        for (int i = 0; i < L; ++i) {
+            stereo[2 * i] = T(h0[i]);
+            stereo[2 * i + 1] = T(h1[i]);
+        }
+        kwxcConvolver<T, TypeParam::Q> fir;
+        fir.partitionFrom = 0;
+        ASSERT_TRUE(fir.set(stereo.data(), L, 2, 48000.0f, 48000.0f, kNoTrim));
+        ASSERT_EQ(fir.getLength(), L);
+        ASSERT_TRUE(fir.isPartitioned());
+        std::vector<double> h[2] = {std::vector<double>(L), std::vector<double>(L)};
+        double peak[2] = {0, 0};
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < L; ++k) {
+                h[c][k] = double(fir.impulseAt(c, k));
+                peak[c] += std::fabs(h[c][k]);
+            }
+        std::vector<double> x[2] = {kvnNoise(N, 70 + L), kvnNoise(N, 71 + L)};
+        std::vector<T> y[2];
+        for (int c = 0; c < 2; ++c) {
+            for (double& v : x[c])
+                v = double(T(v));
+            y[c].assign(x[c].begin(), x[c].end());
+        }
+        for (int at = 0, n = 1; at < N; n = n % 101 + 1) {
+            const int len = std::min(n, N - at);
+            fir.processBlock(y[0].data() + at, len, 0);
+            at += len;
+            if (at < N) {
+                y[0][at] = fir.inline_process(y[0][at], 0);
+                ++at;
+            }
+        }
+        for (int at = 0; at < N; at += 1024)
+            fir.processBlock(y[1].data() + at, std::min(1024, N - at), 1);
+        for (int c = 0; c < 2; ++c) {
+            const std::vector<double> ref = naive(h[c], x[c]);
+            double xMax = 0;
+            for (double v : x[c])
+                xMax = std::max(xMax, std::fabs(v));
+            const double tol = 64 * eps * peak[c] * xMax;
+            double worst = 0;
+            for (int i = 0; i < N; ++i)
+                worst = std::max(worst, std::fabs(double(y[c][i]) - ref[i]));
+            EXPECT_LE(worst, tol) << L << " " << c;
+        }
+    }
+}
+
+// No latency: a unit impulse comes back as the impulse from the first output on.
+TYPED_TEST(FirTest, PartitionedUnitImpulseHasNoDelay)
+{
+    using T = typename TypeParam::T;
+    constexpr int L = 3000;
+    const std::vector<T> s = cast<T>(kvnNoise(L, 80));
+    kwxcConvolver<T, TypeParam::Q> fir;
+    fir.partitionFrom = 1000;
+    ASSERT_TRUE(fir.set(s.data(), L, 1, 48000.0f, 48000.0f, kNoTrim));
+    ASSERT_TRUE(fir.isPartitioned());
+    std::vector<T> y(L + 500, T(0));
+    y[0] = T(1);
+    fir.processBlock(y.data(), 333, 1);
+    fir.processBlock(y.data() + 333, L + 500 - 333, 1);
+    const double tol = (sizeof(T) == 4 ? 1e-6 : 1e-14);
+    for (int k = 0; k < L; ++k)
+        ASSERT_NEAR(double(y[k]), double(fir.impulseAt(1, k)), tol) << k;
+    for (int k = L; k < L + 500; ++k)
+        ASSERT_NEAR(double(y[k]), 0.0, tol) << k;
+}
+
+TYPED_TEST(FirTest, PartitionedProcessingDoesNotAllocate)
+{
+    using T = typename TypeParam::T;
+    const std::vector<T> s = cast<T>(kvnNoise(7000, 9));
+    kwxcConvolver<T, TypeParam::Q> fir;
+    fir.partitionFrom = 0;
+    ASSERT_TRUE(fir.set(s.data(), 7000, 1, 48000.0f, 48000.0f, kNoTrim));
+    ASSERT_TRUE(fir.isPartitioned());
+    std::vector<T> buffer(1024, T(0.25));
+    kwxtest::AllocationCounter counter;
+    for (int k = 0; k < 40; ++k)
+        fir.processBlock(buffer.data(), 1024 - k, k & 1);
+    for (int k = 0; k < 3000; ++k)
+        buffer[0] = fir.inline_process(buffer[0], 0);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_TRUE(std::isfinite(double(buffer[0])));
+}
+
+// The default length limit: long impulses of either precision take the
+// partitions, short ones stay direct.
+TYPED_TEST(FirTest, LengthChoosesTheForm)
+{
+    using T = typename TypeParam::T;
+    using C = kwxcConvolver<T, TypeParam::Q>;
+    for (int L : {C::kFftFromLength, C::kFftFromLength + 1}) {
+        const std::vector<T> s = cast<T>(kvnNoise(L, 90));
+        C fir;
+        ASSERT_TRUE(fir.set(s.data(), L, 1, 48000.0f, 48000.0f, kNoTrim));
+        EXPECT_EQ(fir.isPartitioned(), L > C::kFftFromLength) << L;
+    }
+}

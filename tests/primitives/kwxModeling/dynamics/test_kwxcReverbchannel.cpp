@@ -176,3 +176,39 @@ TYPED_TEST(ReverbchannelTest, TenSecondsAt192kHz)
     EXPECT_GT(loudEnergy, 1.0);
     EXPECT_LT(tailEnergy, loudEnergy * 1e-3);
 }
+
+// The block form gives exactly the samples of the per-sample form: blocks of
+// every size up to beyond its pass length, rings shorter than a pass (a low
+// rate), delays shorter than a vector (a very low rate), a length and a
+// modulation change in between.
+TYPED_TEST(ReverbchannelTest, BlocksEqualSingleSamples)
+{
+    using T = typename TypeParam::T;
+    using R = kwxcReverbchannel<T, TypeParam::Q>;
+    for (double rate : {100.0, 2000.0, 48000.0}) {
+        auto single = std::make_unique<R>();
+        auto block = std::make_unique<R>();
+        for (R* r : {single.get(), block.get()}) {
+            r->setup(T(rate), T(2.5), T(1));
+            r->setModulationLin10(T(4));
+        }
+        std::vector<T> x(20000);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = T(std::sin(0.013 * double(i)) * (i % 3000 < 200 ? 1.0 : 0.0));
+        std::vector<T> y(x.size());
+        std::size_t at = 0;
+        for (int n = 1; at < x.size(); n = n % 150 + 1) {
+            const int len = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), x.size() - at));
+            if (at > 9000 && at < 9200) {
+                single->setLength(T(1.1));
+                block->setLength(T(1.1));
+                single->setModulationLin10(T(9));
+                block->setModulationLin10(T(9));
+            }
+            block->processBlock(x.data() + at, y.data() + at, len);
+            for (int i = 0; i < len; ++i)
+                ASSERT_EQ(y[at + i], single->inline_process_modulation(x[at + i])) << rate << " " << at + i;
+            at += static_cast<std::size_t>(len);
+        }
+    }
+}

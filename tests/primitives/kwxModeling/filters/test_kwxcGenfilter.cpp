@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "filterTestUtil.h"
 #include "kwxAllocCounter.h"
@@ -482,4 +483,25 @@ TYPED_TEST(GenfilterTest, TapersOfTheClass)
     EXPECT_NEAR(double(F::getLogB(0.5)), 0.1002, 1e-4);
     EXPECT_NEAR(double(F::getLogA(0)), 0.0, 1e-7);
     EXPECT_NEAR(double(F::getLogB(1)), 1.0, 1e-7);
+}
+
+// The block step gives exactly the per-sample step's results and state, on
+// each channel, flushing denormals the same way.
+TEST(GenfilterBlock, EqualsSingleSteps)
+{
+    kwxcGenfilter<float, 0> a(1, 48000.0f), b(1, 48000.0f);
+    a.setupLP(48000.0f, 3000.0f, 0.5f);
+    b.setupLP(48000.0f, 3000.0f, 0.5f);
+    std::vector<float> x(3000);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = i < 1000 ? float(std::sin(0.1 * double(i))) : (i < 1010 ? 1e-30f : 0.0f);
+    for (int c = 0; c < 2; ++c) {
+        std::vector<float> y = x;
+        for (std::size_t at = 0, n = 1; at < y.size(); at += n, n = n % 97 + 1)
+            a.process_2nd_denorm_block(y.data() + at, int(std::min(n, y.size() - at)), c);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(y[i], b.inline_process_2nd_denorm(x[i], c)) << c << " " << i;
+    }
+    EXPECT_EQ(a.y1[1], b.y1[1]);
+    EXPECT_EQ(a.x2[0], b.x2[0]);
 }
