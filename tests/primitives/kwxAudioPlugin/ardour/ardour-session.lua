@@ -10,12 +10,26 @@ local OUTPUT_LEVEL = 18 -- "Output level" among the host parameters
 
 AudioEngine:set_backend("JACK", "", "")
 
+-- A loaded machine can keep the tone client from reaching the bus's ports in
+-- time: it is tried again (up to three times) until it reports its ports.
 local function measure(tag)
-  local f = io.popen(tone .. " --seconds 1 --settle 0.5 --harmonics 3"
-    .. " --play ':kbus/audio_in 1' --play ':kbus/audio_in 2'"
-    .. " --record ':kbus/audio_out 1' --record ':kbus/audio_out 2'")
-  for line in f:lines() do print(tag .. " " .. line) end
-  f:close()
+  for attempt = 1, 3 do
+    local f = io.popen(tone .. " --seconds 1 --settle 0.5 --harmonics 3"
+      .. " --play ':kbus/audio_in 1' --play ':kbus/audio_in 2'"
+      .. " --record ':kbus/audio_out 1' --record ':kbus/audio_out 2'" .. " 2>&1")
+    local lines, measured = {}, false
+    for line in f:lines() do
+      lines[#lines + 1] = line
+      if line:find("^port=") then measured = true end
+    end
+    f:close()
+    if measured or attempt == 3 then
+      for _, line in ipairs(lines) do print(tag .. " " .. line) end
+      return
+    end
+    io.stderr:write("tone client attempt " .. attempt .. ": " .. table.concat(lines, " | ") .. "\n")
+    os.execute("sleep 1")
+  end
 end
 
 local s, r, p
