@@ -90,19 +90,23 @@ void BM_KnobHandler(benchmark::State& state, const char* module, int index)
     state.SetLabel(knob->GetName().utf8_string());
 }
 
-// The slowest knobs measured alone: the wah's frequencies and Qs.
+// The slowest knobs measured alone: the wah's frequencies and Qs, moved
+// between two settings, so that every call designs a new sweep (the module
+// keeps what an unchanged end leaves as it was).
 void BM_WahFilterKnob(benchmark::State& state, const char* xrc)
 {
     PanelBench bench("wah");
     auto* knob = dynamic_cast<kwxControl*>(bench.panel->FindWindow(wxXmlResource::GetXRCID(xrc)));
-    knob->setValue(knob->getValueFromCoeff(0.6f));
+    const float settings[2] = {knob->getValueFromCoeff(0.6f), knob->getValueFromCoeff(0.4f)};
+    int which = 0;
     for (auto _ : state) {
-        bench.fireKnob(knob);
-        if (bench.rack.wrapper.events.size() > 4096) {
-            state.PauseTiming();
+        state.PauseTiming();
+        which ^= 1;
+        knob->setValue(settings[which]);
+        if (bench.rack.wrapper.events.size() > 4096)
             bench.rack.wrapper.events.clear();
-            state.ResumeTiming();
-        }
+        state.ResumeTiming();
+        bench.fireKnob(knob);
     }
 }
 
