@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #define KWX_CONTROL_SOURCE "primitives/kwxControl/kwxControl"
 #define KWX_CONTROL_LOG(type, ...)                                              \
@@ -28,9 +29,18 @@ wxCriticalSection g_ccProtectTip(wxCRITSEC_DEFAULT);
 namespace {
 kwxControl* gs_InvokingKwxControl = nullptr;
 
-wxFont controlFont(int pixelSize)
+// Fitting a font to a pixel height lays text out again and again, so each
+// size is made once (GUI thread; kept for the program's life).
+const wxFont& controlFont(int pixelSize)
 {
-    return wxFont(wxFontInfo(wxSize(0, pixelSize)).Family(wxFONTFAMILY_SWISS).FaceName("DejaVu Sans"));
+    static auto* made = new std::map<int, wxFont>;
+    auto it = made->find(pixelSize);
+    if (it == made->end())
+        it = made->emplace(pixelSize, wxFont(wxFontInfo(wxSize(0, pixelSize))
+                                                 .Family(wxFONTFAMILY_SWISS)
+                                                 .FaceName("DejaVu Sans")))
+                 .first;
+    return it->second;
 }
 
 void drawLines(wxDC* dc, const wxString& text, int x, int y, int lineHeight)

@@ -1,8 +1,8 @@
 // Screenshots of the circuit-part editors: each editor window on a test
 // record (the power supply on "Ideal" and on "Tube sagging"), the output
 // transformer's drive/flux loop, every component picture of the skin at
-// twice its size, and a board with the pictures the overview shows after the
-// speakers and miking editors have run. Needs a display (run under xvfb-run).
+// twice its size, and the tweak overview before and after its speakers and
+// miking editors have run. Needs a display (run under xvfb-run).
 #include "TweakModuleCabinetBox.h"
 #include "TweakModuleDB.h"
 #include "TweakModuleMiking.h"
@@ -16,6 +16,9 @@
 #include "kwxTweakEditorTable.h"
 #include "kwxTweakOverview.h"
 #include "kwxcTonestack.h"
+#include "kwxEditorTweaks.h"
+#include "kwxFakeCoreAccess.h"
+#include "tweakModuleDialog.h"
 
 #include <wx/app.h>
 #include <wx/choice.h>
@@ -27,7 +30,9 @@
 #include <wx/init.h>
 #include <wx/stopwatch.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -146,26 +151,6 @@ void pictureSheet()
     save(sheet.ConvertToImage(), "circuit-part-pictures.png");
 }
 
-// Opens type through the table; act runs on the modal dialog, then "Done".
-template <typename Dialog>
-void runEditor(TWEAK_PARAM& entry, const std::function<void(Dialog&)>& act, wxWindow* parent)
-{
-    wxTheApp->CallAfter([&] {
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<Dialog*>(w); d != nullptr && d->IsModal()) {
-                pump(100);
-                act(*d);
-                wxCommandEvent done(wxEVT_BUTTON, 10027);
-                d->GetEventHandler()->ProcessEvent(done);
-            }
-    });
-    kwxTweakEditorContext context;
-    context.parent = parent;
-    context.entry = &entry;
-    kwxOpenTweakEditor(entry.type, context);
-    pump(30);
-}
-
 void pickChoice(wxChoice* choice, int n)
 {
     choice->SetSelection(n);
@@ -175,11 +160,86 @@ void pickChoice(wxChoice* choice, int n)
     choice->GetEventHandler()->ProcessEvent(e);
 }
 
-// The board as the overview shows it once the speakers editor has been set to
-// four speakers and the miking editor to a ribbon microphone: every picture
-// renewed from its record, with its caption box under it.
-void boardAfterEditors(wxWindow* parent)
+// Grabs the overview's client area as the display shows it, the board part
+// painted again by the overview itself over the picture read back, so that no
+// other window passing over the display spoils it.
+wxImage grabOverview(tweakModuleDialog& overview)
 {
+    overview.Show();
+    overview.Raise();
+    overview.Refresh();
+    pump(250);
+    overview.Update();
+    pump(100);
+    const wxSize size = overview.GetClientSize();
+    wxBitmap shot(size);
+    {
+        wxClientDC source(&overview);
+        wxMemoryDC target(shot);
+        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+        wxBitmap painted(size);
+        wxMemoryDC own(painted);
+        overview.paint(own);
+        const int boardBottom = kwxBoardHeight + 2 * kwxBoardOffset;
+        target.Blit(0, 0, size.x, std::min(size.y, boardBottom), &own, 0, 0);
+    }
+    return shot.ConvertToImage();
+}
+
+// Clicks the overview's entry of type (the editor opens through the editor
+// table, as a person's click opens it); act runs on the modal editor, then "Done".
+template <typename Dialog>
+bool clickEntry(tweakModuleDialog& overview, int type, const std::function<void(Dialog&)>& act)
+{
+    const TWEAK_PARAM* entry = nullptr;
+    for (const TWEAK_PARAM& e : overview.tweaks().entries)
+        if (e.type == type)
+            entry = &e;
+    if (entry == nullptr)
+        return false;
+    bool acted = false;
+    wxTheApp->CallAfter([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<Dialog*>(w); d != nullptr && d->IsModal()) {
+                pump(100);
+                act(*d);
+                wxCommandEvent done(wxEVT_BUTTON, 10027);
+                d->GetEventHandler()->ProcessEvent(done);
+                acted = true;
+                return;
+            }
+    });
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.m_x = entry->x + kwxBoardOffset;
+    click.m_y = entry->y + kwxBoardOffset;
+    click.SetEventObject(&overview);
+    overview.GetEventHandler()->ProcessEvent(click);
+    pump(30);
+    return acted;
+}
+
+// The share of pixels that differ inside a square around a board point.
+double changedAround(const wxImage& a, const wxImage& b, int x, int y, int half)
+{
+    int changed = 0, all = 0;
+    for (int j = std::max(0, y - half); j < std::min({a.GetHeight(), b.GetHeight(), y + half}); ++j)
+        for (int i = std::max(0, x - half); i < std::min({a.GetWidth(), b.GetWidth(), x + half}); ++i) {
+            ++all;
+            changed += a.GetRed(i, j) != b.GetRed(i, j) || a.GetGreen(i, j) != b.GetGreen(i, j) ||
+                       a.GetBlue(i, j) != b.GetBlue(i, j);
+        }
+    return all == 0 ? 0.0 : static_cast<double>(changed) / all;
+}
+
+// The overview of a module with a level, a cabinet, speakers and a microphone
+// (test records: no module adds them), before and after the speakers editor
+// is set to four speakers and the miking editor to "LX70 Omni", both run by
+// clicking their pictures on the board.
+void overviewAfterEditors(wxWindow* parent)
+{
+    float32le level;
+    level = 0.0f;
+    float gain[2] = {1, 1}, compensation[2] = {1, 1};
     CABINETBOX_SET box{};
     box.height = 0.6f;
     box.width = 0.7f;
@@ -192,72 +252,47 @@ void boardAfterEditors(wxWindow* parent)
     mic.position = 0.3f;
     mic.present = 0;
     mic.microphone = 0;
-    float32le level;
-    level = 0.0f;
 
-    TWEAK_PARAM speakers;
-    speakers.type = kwxTweakList::kSpeakers;
-    speakers.record = &box;
-    speakers.record2 = &model;
-    speakers.label = "Speakers";
-    speakers.picture = TweakModuleSpeakersCore::pictureName(box);
-    TWEAK_PARAM microphone;
-    microphone.type = kwxTweakList::kMicrophone;
-    microphone.record = &mic;
-    microphone.label = "Microphone";
-    microphone.picture = TweakModuleMikingCore::pictureName(mic);
-
-    runEditor<TweakModuleSpeakers>(speakers, [](TweakModuleSpeakers& d) { pickChoice(d.countChoice(), 2); }, parent);
-    runEditor<TweakModuleMiking>(microphone, [](TweakModuleMiking& d) { pickChoice(d.choice(), 8); }, parent);
-    const std::string speakersPicture = kwxTweakRenewedPicture(speakers);
-    const std::string micPicture = kwxTweakRenewedPicture(microphone);
-    std::printf("after the editors: %s, %s\n", speakersPicture.c_str(), micPicture.c_str());
-    if (speakersPicture != "tweak_speakers_4.png" || micPicture != "tweak_mike_7.png")
-        ++g_failures;
-
-    struct Placed
-    {
-        std::string picture;
-        const char* caption;
-        int x, y;
-    } placed[] = {
-        {"tweak_db.png", "Output level", 200, 200},
-        {"tweak_cabinet_box.png", "Cabinet size", 330, 200},
-        {speakersPicture, "Speakers", 460, 200},
-        {micPicture, "Microphone", 590, 200},
+    kwxFakeCoreAccess module;
+    module.entries = [&](kwxTweakList& list) {
+        kwxAddLevelTweak(list, &level, gain, compensation, 2, "Output level");
+        kwxAddCabinetTweak(list, &box, "Cabinet size", 0, -1, -1);
+        kwxAddSpeakersTweak(list, &box, &model, "Speakers", 0, -1, -1);
+        kwxAddMikingTweak(list, &mic, 0, -1, -1);
     };
-    wxImage background = skinPicture("circuitboard.jpg");
-    wxBitmap board(kwxBoardWidth, kwxBoardHeight, 24);
-    {
-        wxMemoryDC dc(board);
-        if (background.IsOk()) {
-            dc.DrawBitmap(wxBitmap(background), 0, 0, false);
-        } else {
-            // No board picture in this skin: a plain solder-mask green with traces.
-            dc.SetBackground(wxBrush(wxColour(22, 84, 48)));
-            dc.Clear();
-            dc.SetPen(wxPen(wxColour(60, 130, 80), 3));
-            for (int i = 0; i < 4; ++i)
-                dc.DrawLine(200 + 130 * i, 200, 200 + 130 * (i + 1), 200);
+    tweakModuleDialog overview(parent, 10010, "Module Tweak GUI", wxDefaultPosition, wxSize(400, 300),
+                               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, &module);
+    overview.composeBoard();
+    const wxImage before = grabOverview(overview);
+    save(before, "circuit-parts-overview-before.png");
+
+    const bool speakersRan = clickEntry<TweakModuleSpeakers>(
+        overview, kwxTweakList::kSpeakers, [](TweakModuleSpeakers& d) { pickChoice(d.countChoice(), 2); });
+    const bool mikingRan = clickEntry<TweakModuleMiking>(overview, kwxTweakList::kMicrophone,
+                                                         [](TweakModuleMiking& d) { pickChoice(d.choice(), 8); });
+    const wxImage after = grabOverview(overview);
+    save(after, "circuit-parts-after-editors.png");
+
+    // Each renewed picture shows on the board where its entry stands.
+    std::string pictures[2];
+    double changed[2] = {0, 0};
+    int n = 0;
+    for (const TWEAK_PARAM& e : overview.tweaks().entries)
+        if (e.type == kwxTweakList::kSpeakers || e.type == kwxTweakList::kMicrophone) {
+            pictures[n] = e.picture;
+            changed[n] = changedAround(before, after, e.x + kwxBoardOffset, e.y + kwxBoardOffset, 20);
+            ++n;
         }
-        dc.SetFont(wxFontInfo(9));
-        for (const Placed& p : placed) {
-            const wxImage picture = skinPicture(p.picture);
-            if (!picture.IsOk()) {
-                ++g_failures;
-                continue;
-            }
-            const int w = picture.GetWidth(), h = picture.GetHeight();
-            dc.DrawBitmap(wxBitmap(picture), p.x - w / 2, p.y - h / 2, true);
-            const wxSize t = dc.GetTextExtent(p.caption);
-            dc.SetBrush(*wxWHITE_BRUSH);
-            dc.SetPen(*wxBLACK_PEN);
-            dc.DrawRectangle(p.x - t.x / 2 - 5, p.y + h / 2 + 6, t.x + 10, t.y + 10);
-            dc.SetTextForeground(*wxBLACK);
-            dc.DrawText(p.caption, p.x - t.x / 2, p.y + h / 2 + 11);
-        }
+    std::printf("after the editors: %s (%.0f %% of its square changed), %s (%.0f %%)\n", pictures[0].c_str(),
+                100 * changed[0], pictures[1].c_str(), 100 * changed[1]);
+    if (!speakersRan || !mikingRan || n != 2 || pictures[0] != "tweak_speakers_4.png" ||
+        pictures[1] != "tweak_mike_7.png" || box.speakers != 4 || mic.present != 1 || mic.microphone != 7 ||
+        changed[0] < 0.1 || changed[1] < 0.1) {
+        std::printf("FAILED the overview after the speakers and miking editors\n");
+        ++g_failures;
     }
-    save(board.ConvertToImage(), "circuit-parts-after-editors.png");
+    overview.Hide();
+    pump(30);
 }
 
 } // namespace
@@ -362,7 +397,7 @@ int main(int argc, char** argv)
             shoot(d, "editor-miking.png");
         }
         pictureSheet();
-        boardAfterEditors(frame);
+        overviewAfterEditors(frame);
         frame->Destroy();
         pump(30);
     }

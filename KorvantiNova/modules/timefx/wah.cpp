@@ -5,6 +5,7 @@
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
 #include "timefxRecord.h"
+#include "kwxFilterMath.h"
 #include "ulxLog.h"
 
 #include <cmath>
@@ -99,36 +100,44 @@ float32le* wah<T, Q>::amountField(int mode)
 }
 
 template <typename T, int Q>
-void wah<T, Q>::stepRecords(int k, GENFILTER_SET& main, GENFILTER_SET& over)
+typename wah<T, Q>::Sweep wah<T, Q>::sweepSettings() const
 {
-    const float f0 = timefx::limited(preset.fromFrequency, kMinFrequency, kMaxFrequency);
-    const float f1 = timefx::limited(preset.toFrequency, kMinFrequency, kMaxFrequency);
-    float q0 = 1.0f + 0.9f * timefx::limited(preset.fromQ, 0.0f, kMaxQ);
-    float q1 = 1.0f + 0.9f * timefx::limited(preset.toQ, 0.0f, kMaxQ);
-    int type = 0;
-    float outDb = kPathGainDb;
+    Sweep w;
+    w.f0 = timefx::limited(preset.fromFrequency, kMinFrequency, kMaxFrequency);
+    w.f1 = timefx::limited(preset.toFrequency, kMinFrequency, kMaxFrequency);
+    w.q0 = 1.0f + 0.9f * timefx::limited(preset.fromQ, 0.0f, kMaxQ);
+    w.q1 = 1.0f + 0.9f * timefx::limited(preset.toQ, 0.0f, kMaxQ);
+    w.type = 0;
+    w.outDb = kPathGainDb;
     switch (static_cast<int>(preset.filterType)) {
-    case 0: type = 4; break;
+    case 0: w.type = 4; break;
     case 1:
-        type = 7;
-        outDb = 0.0f;
-        q0 *= 0.25f;
-        q1 *= 0.25f;
+        w.type = 7;
+        w.outDb = 0.0f;
+        w.q0 *= 0.25f;
+        w.q1 *= 0.25f;
         break;
-    case 2: type = 5; break;
+    case 2: w.type = 5; break;
     default: break; // neutral
     }
     // Each step from its index, so that no rounding piles up along the sweep.
-    const float df = (f1 - f0) / static_cast<float>(kSteps);
-    const float dq = (q1 - q0) / static_cast<float>(kSteps);
-    const float f = f0 + static_cast<float>(k) * df;
-    const float q = q0 + static_cast<float>(k) * dq;
+    w.df = (w.f1 - w.f0) / static_cast<float>(kSteps);
+    w.dq = (w.q1 - w.q0) / static_cast<float>(kSteps);
+    return w;
+}
+
+template <typename T, int Q>
+void wah<T, Q>::stepRecords(int k, GENFILTER_SET& main, GENFILTER_SET& over)
+{
+    const Sweep w = sweepSettings();
+    const float f = w.f0 + static_cast<float>(k) * w.df;
+    const float q = w.q0 + static_cast<float>(k) * w.dq;
     main = GENFILTER_SET();
     main.frequency = f;
     main.bandGainDb = 0.0f;
     main.q = q;
-    main.overallGainDb = outDb;
-    main.type = type;
+    main.overallGainDb = w.outDb;
+    main.type = w.type;
     over = GENFILTER_SET();
     over.frequency = 2.0f * f;
     over.bandGainDb = 0.0f;
@@ -137,20 +146,104 @@ void wah<T, Q>::stepRecords(int k, GENFILTER_SET& main, GENFILTER_SET& over)
     over.type = 7;
 }
 
+namespace {
+// The corner of one sweep step as the general filter design clamps it.
+template <typename T>
+inline T clampedCorner(float frequency, T cap)
+{
+    T f = static_cast<T>(frequency);
+    if (f >= cap)
+        f = cap;
+    if (!(f >= T(0.5)))
+        f = T(0.5);
+    return f;
+}
+
+// The second-order low-pass (4), high-pass (5) or band-pass (7) the general
+// filter design makes with no band gain, written out for the sweep tables:
+// the same operations in the same order, without the parts the wah never
+// reads (shelf slope, first-order section).
+template <typename T, typename S>
+inline void designStep(S& out, int type, T sinW0, T cosW0, float recQ, T gain)
+{
+    T q = static_cast<T>(recQ);
+    if (!(q >= static_cast<T>(0.05f))) // also catches NaN
+        q = static_cast<T>(0.05f);
+    const T c = cosW0;
+    const T alpha = sinW0 / (T(2) * q);
+    T rawB0, rawB1, rawB2;
+    if (type == 4) {
+        rawB0 = (T(1) - c) / T(2);
+        rawB1 = T(1) - c;
+        rawB2 = (T(1) - c) / T(2);
+    } else if (type == 5) {
+        rawB0 = (T(1) + c) / T(2);
+        rawB1 = -(T(1) + c);
+        rawB2 = (T(1) + c) / T(2);
+    } else {
+        rawB0 = alpha;
+        rawB1 = T(0);
+        rawB2 = -alpha;
+    }
+    const T rawA0 = T(1) + alpha;
+    const T rawA1 = T(-2) * c;
+    const T rawA2 = T(1) - alpha;
+    out.b0 = gain * rawB0 / rawA0;
+    out.b1 = gain * rawB1 / rawA0;
+    out.b2 = gain * rawB2 / rawA0;
+    out.a1 = rawA1 / rawA0;
+    out.a2 = rawA2 / rawA0;
+    if (!(std::isfinite(out.b0) && std::isfinite(out.b1) && std::isfinite(out.b2) && std::isfinite(out.a1) &&
+          std::isfinite(out.a2))) {
+        out.b0 = gain;
+        out.b1 = out.b2 = out.a1 = out.a2 = T(0);
+    }
+}
+} // namespace
+
 template <typename T, int Q>
 void wah<T, Q>::calculateCF()
 {
     const T sr = static_cast<T>(this->getSampleRate());
+    const Sweep w = sweepSettings();
+    if (w.type == 0) {
+        // No filter of the three: the general design's neutral section.
+        for (int k = 0; k < kSteps; ++k) {
+            GENFILTER_SET a, b;
+            stepRecords(k, a, b);
+            mainFilter.sampleRate = sr;
+            mainFilter.set(&a);
+            overtoneFilter.sampleRate = sr;
+            overtoneFilter.set(&b);
+            sweep[k] = {mainFilter.b0, mainFilter.b1, mainFilter.b2, mainFilter.a1, mainFilter.a2};
+            overtone[k] = {overtoneFilter.b0, overtoneFilter.b1, overtoneFilter.b2, overtoneFilter.a1,
+                           overtoneFilter.a2};
+        }
+        return;
+    }
+    // The knobs move the ends of the sweep one at a time: the Q knobs and the
+    // filter type leave every corner, and so its sine and cosine, as it was.
+    const T rate = (sr > T(0) && sr < T(1e9)) ? sr : T(44100);
+    if (!(trigValid && trigRate == rate && trigFrom == w.f0 && trigTo == w.f1)) {
+        const T cap = static_cast<T>(0.49f) * rate;
+        const T twoPi = static_cast<T>(6.283f);
+        for (int k = 0; k < kSteps; ++k) {
+            const float f = w.f0 + static_cast<float>(k) * w.df;
+            const T w0 = clampedCorner(f, cap) * twoPi / rate;
+            const T w2 = clampedCorner(2.0f * f, cap) * twoPi / rate;
+            trig[k] = {std::sin(w0), std::cos(w0), std::sin(w2), std::cos(w2)};
+        }
+        trigValid = true;
+        trigRate = rate;
+        trigFrom = w.f0;
+        trigTo = w.f1;
+    }
+    const T mainGain = static_cast<T>(kwxDbToGain(w.outDb));
+    const T overtoneGain = static_cast<T>(kwxDbToGain(kPathGainDb));
     for (int k = 0; k < kSteps; ++k) {
-        GENFILTER_SET a, b;
-        stepRecords(k, a, b);
-        mainFilter.sampleRate = sr;
-        mainFilter.set(&a);
-        overtoneFilter.sampleRate = sr;
-        overtoneFilter.set(&b);
-        sweep[k] = {mainFilter.b0, mainFilter.b1, mainFilter.b2, mainFilter.a1, mainFilter.a2};
-        overtone[k] = {overtoneFilter.b0, overtoneFilter.b1, overtoneFilter.b2, overtoneFilter.a1,
-                       overtoneFilter.a2};
+        const float q = w.q0 + static_cast<float>(k) * w.dq;
+        designStep(sweep[k], w.type, trig[k].sinMain, trig[k].cosMain, q, mainGain);
+        designStep(overtone[k], 7, trig[k].sinOvertone, trig[k].cosOvertone, q, overtoneGain);
     }
 }
 

@@ -68,7 +68,8 @@ public:
     bool OnParamFromCore(int id, float& f, int& i, bool& b) override;
     int OnDefaultProcessingChannels() override;
 
-    // Fills both tables from the record at the current rate (no allocation).
+    // Fills both tables from the record at the current rate (no allocation);
+    // each entry equals the general filter design of stepRecords.
     void calculateCF();
     // The two filter records of sweep step k, as calculateCF designs them.
     void stepRecords(int k, GENFILTER_SET& main, GENFILTER_SET& overtone);
@@ -95,6 +96,24 @@ public:
     T wetGain = 0;                  // RT
 
 private:
+    // The ends of the sweep and the filter of the stored record.
+    struct Sweep
+    {
+        float f0, f1, q0, q1, df, dq, outDb;
+        int type;
+    };
+    // The sine and cosine of each step's corner and of its overtone's.
+    struct Trig
+    {
+        T sinMain, cosMain, sinOvertone, cosOvertone;
+    };
+    Sweep sweepSettings() const;
+
+    Trig trig[kSteps];      // for the corners of trigFrom ... trigTo at trigRate
+    bool trigValid = false;
+    T trigRate = 0;
+    float trigFrom = 0, trigTo = 0;
+
     void setDefaults();
     void switchMode(int mode);
     float32le* amountField(int mode);

@@ -1,7 +1,8 @@
 // Speed of the effects' and amplifiers' panels on the real-time engine (run
 // under xvfb-run). Goals: every knob handler (one paramToCore with its host
 // report) within 0.13 ms, a tenth of a 64-frame block at 48 kHz, since it
-// holds the engine lock the audio thread needs every block; a channel switch
+// holds the engine lock the audio thread needs every block (the delay knob's
+// tempo tip, drawn after the lock is let go, is timed apart); a channel switch
 // with its re-read within 1 ms; a panel's reflection within 5 ms.
 #include "kvnGuiRack.h"
 
@@ -90,19 +91,50 @@ void BM_KnobHandler(benchmark::State& state, const char* module, int index)
     state.SetLabel(knob->GetName().utf8_string());
 }
 
-// The slowest knobs measured alone: the wah's frequencies and Qs.
+// The slowest knobs measured alone: the wah's frequencies and Qs, moved
+// between two settings, so that every call designs a new sweep (the module
+// keeps what an unchanged end leaves as it was).
 void BM_WahFilterKnob(benchmark::State& state, const char* xrc)
 {
     PanelBench bench("wah");
     auto* knob = dynamic_cast<kwxControl*>(bench.panel->FindWindow(wxXmlResource::GetXRCID(xrc)));
-    knob->setValue(knob->getValueFromCoeff(0.6f));
+    const float settings[2] = {knob->getValueFromCoeff(0.6f), knob->getValueFromCoeff(0.4f)};
+    int which = 0;
     for (auto _ : state) {
-        bench.fireKnob(knob);
-        if (bench.rack.wrapper.events.size() > 4096) {
-            state.PauseTiming();
+        state.PauseTiming();
+        which ^= 1;
+        knob->setValue(settings[which]);
+        if (bench.rack.wrapper.events.size() > 4096)
             bench.rack.wrapper.events.clear();
-            state.ResumeTiming();
-        }
+        state.ResumeTiming();
+        bench.fireKnob(knob);
+    }
+}
+
+// The delay knob: its handler also shows the tempo tip at once. The goal
+// guards the engine lock, which only the paramToCore with its host report
+// holds ("lock"); the whole handler, tip included, is timed apart
+// ("handler"). The knob moves between two settings, so the tip's text changes
+// on every call, as in a drag.
+void BM_DelayKnob(benchmark::State& state, bool wholeHandler)
+{
+    PanelBench bench("delay2");
+    auto* knob = dynamic_cast<kwxControl*>(bench.panel->FindWindow(wxXmlResource::GetXRCID("IDS_DELAY")));
+    const float settings[2] = {knob->getValueFromCoeff(0.6f), knob->getValueFromCoeff(0.4f)};
+    int which = 0;
+    if (wholeHandler)
+        bench.fireKnob(knob); // the tip window exists from the first move on
+    for (auto _ : state) {
+        state.PauseTiming();
+        which ^= 1;
+        knob->setValue(settings[which]);
+        if (bench.rack.wrapper.events.size() > 4096)
+            bench.rack.wrapper.events.clear();
+        state.ResumeTiming();
+        if (wholeHandler)
+            bench.fireKnob(knob);
+        else
+            bench.panel->paramToCore(190, knob->getValue(), true);
     }
 }
 
@@ -202,6 +234,8 @@ int main(int argc, char** argv)
     for (const char* xrc : {"IDS_MIN_FREQ", "IDS_MAX_FREQ", "IDS_MIN_Q", "IDS_MAX_Q"})
         benchmark::RegisterBenchmark((std::string("BM_WahFilterKnob/") + xrc).c_str(), BM_WahFilterKnob, xrc)
             ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_DelayKnob/lock", BM_DelayKnob, false)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_DelayKnob/handler", BM_DelayKnob, true)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_ZephronChannelSwitch", BM_ZephronChannelSwitch)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_GlowcrestChannelSwitch", BM_GlowcrestChannelSwitch)
         ->Unit(benchmark::kMicrosecond);

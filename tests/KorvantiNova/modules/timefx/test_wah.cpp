@@ -96,6 +96,57 @@ TYPED_TEST(Wah, TableEntryIsTheFilterDesignedAtItsStep)
     }
 }
 
+// Every entry of both tables, after each knob of a sequence that moves one
+// end of the sweep at a time, a rate change and hostile values, is bit for bit
+// the general filter design of its step's records.
+TYPED_TEST(Wah, EveryTableEntryEqualsTheGeneralDesignAfterEachChange)
+{
+    using T = typename TestFixture::T;
+    constexpr int Q = TypeParam::kQ;
+    auto m = make<typename TestFixture::M>(this->engine);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Change
+    {
+        int id;
+        float value;
+        float rate; // 0 keeps the rate
+    } changes[] = {
+        {13, 0.0f, 0},   {17, 10.0f, 0},  {11, 430.0f, 0},  {14, 2, 0},     {15, 22000.0f, 0}, {13, 7.5f, 0},
+        {14, 1, 0},      {17, 0.3f, 0},   {11, 10.0f, 0},   {0, 0, 96000},  {15, 9000.0f, 0},  {14, 0, 0},
+        {13, nan, 0},    {11, 3.0e38f, 0}, {14, 7, 0},      {17, 2.0f, 0},  {14, 1, 0},        {0, 0, 44100},
+        {15, -1.0e6f, 0}, {17, 1.0e9f, 0},
+    };
+    for (const Change& c : changes) {
+        if (c.rate > 0) {
+            this->engine.rate = c.rate;
+            m->calculateCF();
+        } else if (c.id == 14) {
+            m->paramToCore(14, static_cast<int>(c.value));
+        } else {
+            m->paramToCore(c.id, c.value);
+        }
+        kwxcGenfilter<T, Q> g;
+        for (int k = 0; k < 1000; ++k) {
+            GENFILTER_SET a, o;
+            m->stepRecords(k, a, o);
+            g.sampleRate = static_cast<T>(this->engine.getInternalSampleRate());
+            g.set(&a);
+            const T mainDesign[5] = {g.b0, g.b1, g.b2, g.a1, g.a2};
+            g.sampleRate = static_cast<T>(this->engine.getInternalSampleRate());
+            g.set(&o);
+            const T overtoneDesign[5] = {g.b0, g.b1, g.b2, g.a1, g.a2};
+            const auto& s = m->sweep[k];
+            const auto& v = m->overtone[k];
+            const T mainTable[5] = {s.b0, s.b1, s.b2, s.a1, s.a2};
+            const T overtoneTable[5] = {v.b0, v.b1, v.b2, v.a1, v.a2};
+            ASSERT_EQ(std::memcmp(mainTable, mainDesign, sizeof mainTable), 0)
+                << "parameter " << c.id << " = " << c.value << ", step " << k;
+            ASSERT_EQ(std::memcmp(overtoneTable, overtoneDesign, sizeof overtoneTable), 0)
+                << "parameter " << c.id << " = " << c.value << ", step " << k;
+        }
+    }
+}
+
 // Pedal held at the start of the sweep: the response is the cookbook
 // low-pass at 200 Hz with Q 1 + 0.9 x 1.5 and -3 dB.
 TYPED_TEST(Wah, HeldPedalMatchesTheLowPassFormula)
