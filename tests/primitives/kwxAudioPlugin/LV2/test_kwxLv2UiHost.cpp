@@ -2,12 +2,14 @@
 // bundle loaded with dlopen, given a parent X window, the plug-in object and
 // host functions that record what the UI asks for. Each test runs in a
 // process of its own (the toolkit starts once per process).
+#include "kwxGenericGUI.h"
 #include "kwxLv2LilvHost.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <lv2/data-access/data-access.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -309,6 +311,90 @@ TEST_F(Lv2UiHost, ReportedParametersWriteThePortsThroughTheHost)
     recorder.writes.clear();
     engine->automationToHost(id, 7);
     EXPECT_TRUE(recorder.writes.empty());
+}
+
+// Every window below root, depth first.
+void collectWindows(wxWindow* root, std::vector<wxWindow*>& out)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        out.push_back(child);
+        collectWindows(child, out);
+    }
+}
+
+// A real pointer drag on a knob of the lead program's rack, made with XTest
+// through the host's own display connection: the knob moves the engine's
+// parameter, and the host's write function gets the new value on that
+// parameter's port, inside one touch gesture.
+TEST_F(Lv2UiHost, AKnobDraggedWithThePointerWritesItsPort)
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+        GTEST_SKIP() << "the display has no XTest";
+    II_miscNativeAccess* engine = plugin->engine();
+    ASSERT_TRUE(engine->loadProgram(2));
+    LV2UI_Handle handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    paintedContent(handle, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
+
+    // The lead program's amplifier comes first in the rack: its bass knob is
+    // the topmost one of that name.
+    kwxGenericGUI* gui = engine->getGUI();
+    ASSERT_NE(gui, nullptr);
+    std::vector<wxWindow*> all;
+    collectWindows(gui, all);
+    wxWindow* knob = nullptr;
+    for (wxWindow* w : all)
+        if (w->GetName() == "IDS_BASS" && w->GetClassInfo()->IsKindOf(wxClassInfo::FindClass("kwxKnob")) &&
+            w->IsShownOnScreen() && (knob == nullptr || w->GetScreenPosition().y < knob->GetScreenPosition().y))
+            knob = w;
+    ASSERT_NE(knob, nullptr);
+    const uint32_t bassPort = lilv_port_get_index(
+        world.stereo,
+        lilv_plugin_get_port_by_symbol(world.stereo, Instance::symbolNode(world, "amp_bass_tone_control").get()));
+    const LV2_Handle h = lilv_instance_get_handle(plugin->instance);
+    int bassIndex = -1;
+    for (int index = 0; index < engine->getAutomatableParameters(); ++index)
+        if (plugin->filterObject()->controlPort(h, index) == bassPort)
+            bassIndex = index;
+    ASSERT_GE(bassIndex, 0);
+    const float before = engine->getHostAutomationFloat_Now(bassIndex);
+    EXPECT_NEAR(before, 5.0f, 0.01f); // the lead program's bass
+
+    const wxSize size = knob->GetClientSize();
+    const wxPoint centre = knob->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+    recorder.writes.clear();
+    recorder.touches.clear();
+    XTestFakeMotionEvent(display, -1, centre.x, centre.y, CurrentTime);
+    XSync(display, False);
+    idleFor(handle, 100);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    idleFor(handle, 100);
+    for (int i = 1; i <= 10; ++i) {
+        XTestFakeMotionEvent(display, -1, centre.x, centre.y - 3 * i, CurrentTime);
+        XSync(display, False);
+        idleFor(handle, 40);
+    }
+    idleFor(handle, 100); // ticks take the last movement before the release
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    idleFor(handle, 300);
+
+    // 30 pixels up at the knob's 1.1 % of travel per pixel: 5 + 3.3.
+    const float after = engine->getHostAutomationFloat_Now(bassIndex);
+    EXPECT_NEAR(after, 8.3f, 0.2f);
+    ASSERT_FALSE(recorder.writes.empty());
+    for (const auto& [port, value] : recorder.writes)
+        EXPECT_EQ(port, bassPort) << value;
+    EXPECT_NEAR(recorder.writes.back().second, after, 1e-4f);
+    // Gestures open and close in turn (the tick after the release reports
+    // once more, in a gesture of its own).
+    ASSERT_GE(recorder.touches.size(), 2u);
+    ASSERT_EQ(recorder.touches.size() % 2, 0u);
+    for (std::size_t i = 0; i < recorder.touches.size(); ++i)
+        EXPECT_EQ(recorder.touches[i], std::make_pair(bassPort, i % 2 == 0)) << i;
+    closeUi(handle);
 }
 
 // The host cleans the plug-in up first: the plug-in unhooks the GUI, the UI's

@@ -4,7 +4,9 @@
 # the empty program, is saved, loaded again and saved again; the two saves
 # hold the same program chunk. VST: the library is scanned with Ardour's
 # scanner first, "Output level" lowers the level, the parameters are
-# automatable. Skips (77) without Ardour's Lua tool.
+# automatable, and the reload hands the saved chunk to setChunk (the plug-in
+# keeps what setChunk receives in the folder KORVANTI_VST_CHUNK_TRACE names).
+# Skips (77) without Ardour's Lua tool.
 #   ardour-check.sh lv2|vst LUA_SCRIPT TONE_CLIENT LV2_PATH|VST_LIBRARY
 set -u
 format=$1 script=$2 tone=$3 where=$4
@@ -46,6 +48,11 @@ chunk() {
     fi
 }
 chunk >"$work/chunk1"
+if [ "$format" = vst ]; then
+    mkdir -p "$work/trace"
+    KORVANTI_VST_CHUNK_TRACE=$work/trace
+    export KORVANTI_VST_CHUNK_TRACE
+fi
 ardour7-lua "$script" reload "$format" "$session" "$tone" >"$work/reload.out" 2>&1
 chunk >"$work/chunk2"
 [ -n "${KWX_ARDOUR_KEEP:-}" ] && cp "$work/chunk1" "$work/chunk2" "$KWX_ARDOUR_KEEP"/
@@ -54,6 +61,17 @@ grep -q '^plugin=1' "$work/create.out" || cat "$work/create.out" >&2
     cat "$work/scanned" "$work/create.out" "$work/reload.out" 2>/dev/null | grep -E '^(scanned|plugin|saved|parameters|output_level|program|default|lowered)'
     [ -s "$work/chunk1" ] && echo "chunk_saved=1" || echo "chunk_saved=0"
     cmp -s "$work/chunk1" "$work/chunk2" && echo "chunk_same=1" || echo "chunk_same=0"
+    if [ "$format" = vst ]; then
+        # Every setChunk of the reload got the saved bytes (Ardour keeps them in base64).
+        base64 -d <"$work/chunk1" >"$work/chunk1.bin" 2>/dev/null
+        calls=0 same=0
+        for f in "$work"/trace/setchunk-*.bin; do
+            [ -e "$f" ] || continue
+            calls=$((calls + 1))
+            [ -s "$f" ] && cmp -s "$f" "$work/chunk1.bin" && same=$((same + 1))
+        done
+        echo "setchunk calls=$calls same=$same"
+    fi
 } >"$work/results"
 cat "$work/results"
 # The verdict: both sessions pass the tone through the empty program within
@@ -70,6 +88,7 @@ awk -v format="$format" '
     /^chunk_saved=1/ { chunkSaved = 1 }
     /^chunk_same=1/ { chunkSame = 1 }
     /^scanned=1/ { scanned = 1 }
+    /^setchunk / { setCalls = value($0, "calls"); setSame = value($0, "same") }
     /^parameters=/ { parameters = value($0, "parameters"); automatable = value($0, "automatable") }
     / tone_db=/ { tone = value($0, "tone_db") }
     /^program port=/ { passes++; d = value($0, "rms_db") - tone; if (d < -0.1 || d > 0.1) fail("tone off by " d " dB") }
@@ -85,6 +104,7 @@ awk -v format="$format" '
             if (!scanned) fail("the scanner did not index the library")
             if (parameters != 33 || automatable != 33) fail("parameters " parameters ", automatable " automatable)
             if (nd != 2 || nl != 2) fail("no output level measurements")
+            if (setCalls < 1 || setSame != setCalls) fail("setChunk calls " setCalls ", with the saved bytes " setSame)
             for (i = 1; i <= nl; ++i) if (low[i] > def[i] - 3) fail("Output level did not lower the level")
         }
         exit failed
