@@ -20,6 +20,9 @@ mkdir -p "$HOME" "$KORVANTI_SHARED_DIR"
 if [ "$format" = vst ]; then
     mkdir -p "$work/vst"
     cp "$where" "$work/vst/"
+    # Ardour takes a scan result only when it is newer than the library; a
+    # copy and a scan within the same second would leave the plug-in unknown.
+    touch -d '1 minute ago' "$work/vst/$(basename "$where")"
     LXVST_PATH=$work/vst
     export LXVST_PATH
     LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst/$(basename "$where")" \
