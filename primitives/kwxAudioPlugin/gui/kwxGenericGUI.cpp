@@ -348,11 +348,6 @@ void kwxGenericGUI::OnLoadDefaultCabinet(wxCommandEvent& event)
     }
 }
 
-void kwxGenericGUI::onInsertModuleLastRequested(kwxModulePanel*)
-{
-    // The module chooser answers the type; without it nothing is appended.
-}
-
 void kwxGenericGUI::OnReflectTimer(wxTimerEvent&)
 {
     kwxModulePanel::reflectPendingPanels();

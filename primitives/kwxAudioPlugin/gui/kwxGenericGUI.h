@@ -57,8 +57,6 @@ public:
     // Posted chain edits (any thread); id is the XRC id of the command.
     void postChainEdit(int commandId, II_miscCoreAccess* core, int moduleType);
     void postDefaultCabinet(II_miscCoreAccess* core, const wxString& cabinet);
-    // The filler panel's insert button was clicked (the module chooser decides).
-    virtual void onInsertModuleLastRequested(kwxModulePanel* panel);
 
     // One wheel event: a rack unit up (positive rotation) or down, in limits.
     void OnMouseWheel(wxMouseEvent& event);
