@@ -506,11 +506,9 @@ void convolver<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, in
 
     for (int c = 0; c < K; ++c) {
         T* x = channels[c].data;
-        for (int i = 0; i < frames; ++i) {
-            T s = speaker.inline_process(kwxFlushDenormal(x[i]), c);
-            s = bassShelf.inline_process_1st_denorm(s, c);
-            x[i] = trebleShelf.inline_process_1st_denorm(s, c);
-        }
+        speaker.process_block(x, frames, c);
+        for (int i = 0; i < frames; ++i)
+            x[i] = trebleShelf.inline_process_1st_denorm(bassShelf.inline_process_1st_denorm(x[i], c), c);
     }
 }
 

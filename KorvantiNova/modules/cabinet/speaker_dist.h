@@ -42,6 +42,44 @@ public:
         return (o1 + o2) * T(0.5);
     }
 
+    // RT: n full-rate samples of channel c in place, each flushed when
+    // denormal and then as inline_process gives it. Taken stage by stage over
+    // pieces of the block: per sample the stages make one long chain, which
+    // the processor cannot overlap from one sample to the next; stage by stage
+    // only each stage's own recursion waits.
+    void process_block(T* x, int n, int c)
+    {
+        constexpr int kPiece = 64;
+        T s[2 * kPiece];
+        for (int done = 0; done < n; done += kPiece) {
+            T* const p = x + done;
+            const int m = n - done < kPiece ? n - done : kPiece;
+            T last = previous[c];
+            for (int i = 0; i < m; ++i) {
+                const T v = kwxFlushDenormal(p[i]);
+                s[2 * i] = (last + v) * T(0.5);
+                s[2 * i + 1] = v;
+                last = v;
+            }
+            previous[c] = last;
+            inputLowPass.process_2nd_denorm_block(s, 2 * m, c);
+            for (int j = 0; j < 2 * m; ++j) {
+                const T d = derivativeStage.differentiate(s[j], c);
+                s[j] = (d > T(0) ? T(1) : T(-1)) * tableA.lookupUpValue(d < T(0) ? -d : d, 0);
+            }
+            for (int j = 0; j < 2 * m; ++j)
+                s[j] = integralStage.integrate(derivativeStage.integrate(s[j], c), c);
+            for (int j = 0; j < 2 * m; ++j) {
+                const T e = s[j];
+                const T z = (e > T(0) ? T(1) : T(-1)) * tableB.lookupUpValue(e < T(0) ? -e : e, 0);
+                s[j] = integralStage.differentiate(z, c);
+            }
+            outputLowPass.process_2nd_denorm_block(s, 2 * m, c);
+            for (int i = 0; i < m; ++i)
+                p[i] = (s[2 * i] + s[2 * i + 1]) * T(0.5);
+        }
+    }
+
     // Curve state, only read while a table is built.
     bool curveIsA = true;
     bool linear = true;

@@ -3,8 +3,10 @@
 #include "speaker_dist.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -135,4 +137,39 @@ TYPED_TEST(SpeakerTest, ChannelsAreIndependentAndSilenceDecays)
         last = a.inline_process(T(0), 0);
     EXPECT_EQ(counter.count(), 0u);
     EXPECT_LT(std::fabs(double(last)), 1e-6);
+}
+
+// The block form takes the stages one after the other over pieces of the
+// block; every sample must still be what the per-sample form gives, bit for
+// bit, for any block length (pieces, remainders, one sample) and channel.
+TYPED_TEST(SpeakerTest, BlockFormGivesThePerSampleSamples)
+{
+    using T = typename TypeParam::T;
+    speaker_dist<T, TypeParam::Q> perSample, blocks;
+    const SPEAKER_DIST_SET s = settings(1.7f, 3.1f);
+    for (auto* sp : {&perSample, &blocks}) {
+        sp->setupA(T(48000), &s);
+        sp->setupB(T(48000), &s);
+    }
+    unsigned seed = 99u;
+    int run = 0;
+    for (int n : {1, 63, 64, 65, 256, 7, 129, 300}) {
+        for (int c = 0; c < 2; ++c, ++run) {
+            // Loud and quiet runs, with denormal samples among them.
+            const T level = T(run % 3 == 0 ? 1.5 : 0.01);
+            std::vector<T> x(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                const T noise = T(int(seed >> 8) - (1 << 23)) / T(1 << 23);
+                x[std::size_t(i)] = i % 17 == 3 ? std::numeric_limits<T>::denorm_min() : noise * level;
+            }
+            std::vector<T> y = x;
+            blocks.process_block(y.data(), n, c);
+            for (int i = 0; i < n; ++i) {
+                const T expected = perSample.inline_process(kwxFlushDenormal(x[std::size_t(i)]), c);
+                ASSERT_EQ(std::memcmp(&expected, &y[std::size_t(i)], sizeof(T)), 0)
+                    << "block " << n << " channel " << c << " sample " << i;
+            }
+        }
+    }
 }
