@@ -5,6 +5,7 @@
 #include "timefxRecord.h"
 #include "ulxLog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -184,6 +185,12 @@ void delay<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int ch
     T s[kMaxTaps + 1];
     for (int ch = 0; ch < channelCount; ++ch) {
         T* data = channels[ch].data;
+        const int limit = pieces ? pieceLimit(ch) : 0;
+        if (limit >= kMinPiece) {
+            for (int done = 0; done < frames; done += limit)
+                processPiece(data + done, std::min(limit, frames - done), ch);
+            continue;
+        }
         for (int i = 0; i < frames; ++i) {
             const T x = data[i];
             s[0] = x + feedbackMemory[ch];
@@ -200,6 +207,86 @@ void delay<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int ch
             }
             data[i] = x * dryGain + w * wetGain;
         }
+    }
+}
+
+template <typename T, int Q>
+int delay<T, Q>::pieceLimit(int ch) const
+{
+    int limit = kMaxPiece;
+    for (int t = 0; t < taps; ++t) {
+        const kwxcDelayline<T, Q>& d = line[ch][t];
+        if (d.length <= 0 || d.buffer == nullptr)
+            return 0;
+        // Read before write: equal positions delay by the whole ring.
+        int distance = d.writePosition - d.readPosition;
+        if (distance <= 0)
+            distance += d.length;
+        limit = std::min(limit, distance);
+    }
+    for (int t = 0; t < taps; ++t)
+        if (modulator[t].length <= 0)
+            return 0;
+    return limit;
+}
+
+// The steps of the per-sample loop, each over the whole piece: the segments'
+// reads (they only reach samples written before the piece), the modulators,
+// the feedback and the writes, then the tap filters. Every sample sees the
+// operations of the per-sample loop in the same order; the passes are short
+// enough for the processor to overlap one sample's work with the next.
+template <typename T, int Q>
+void delay<T, Q>::processPiece(T* data, int m, int ch)
+{
+    const int n = taps;
+    T s[kMaxTaps + 1][kMaxPiece];
+    for (int t = 0; t < n; ++t) {
+        kwxcDelayline<T, Q>& d = line[ch][t];
+        int r = d.readPosition;
+        for (int i = 0; i < m; ++i) {
+            s[t + 1][i] = d.buffer[r];
+            if (++r >= d.length)
+                r = 0;
+        }
+        d.readPosition = r;
+    }
+    // Each later segment takes its predecessor's unmodulated output.
+    for (int t = 1; t < n; ++t) {
+        kwxcDelayline<T, Q>& d = line[ch][t];
+        int w = d.writePosition;
+        for (int i = 0; i < m; ++i) {
+            d.buffer[w] = s[t][i];
+            if (++w >= d.length)
+                w = 0;
+        }
+        d.writePosition = w;
+    }
+    for (int t = 0; t < n; ++t)
+        modulator[t].process_block(s[t + 1], m, ch);
+    T memory = feedbackMemory[ch];
+    for (int i = 0; i < m; ++i) {
+        s[0][i] = data[i] + memory;
+        s[n][i] = s[n][i] * feedbackGain;
+        memory = kwxFlushDenormal(s[n][i]);
+    }
+    feedbackMemory[ch] = memory;
+    if (n > 0) {
+        kwxcDelayline<T, Q>& d = line[ch][0];
+        int w = d.writePosition;
+        for (int i = 0; i < m; ++i) {
+            d.buffer[w] = s[0][i];
+            if (++w >= d.length)
+                w = 0;
+        }
+        d.writePosition = w;
+    }
+    for (int i = 0; i < m; ++i) {
+        T w = 0;
+        for (int k = 0; k <= n; ++k) {
+            const T a = firstFilter[k].inline_process_2nd_denorm(s[k][i] * live[k], ch);
+            w = w + secondFilter[k].inline_process_2nd_denorm(a, ch);
+        }
+        data[i] = data[i] * dryGain + w * wetGain;
     }
 }
 

@@ -34,6 +34,10 @@ class delay : public kwxcModuleCore<T, Q>
 {
 public:
     static constexpr int kMaxTaps = 4;
+    // Blocks run in pieces of up to kMaxPiece samples, stage by stage, when
+    // every segment delays by at least kMinPiece; else sample by sample.
+    static constexpr int kMaxPiece = 64;
+    static constexpr int kMinPiece = 8;
     static constexpr int kParamMix = 141;
     static constexpr int kParamFeedback = 142;
     static constexpr int kParamDepth = 144;
@@ -80,12 +84,19 @@ public:
     kwxcVibrato<T, Q> modulator[kMaxTaps]; // RT: one per delayed tap
     kwxcGenfilter<T, Q> firstFilter[5];    // RT
     kwxcGenfilter<T, Q> secondFilter[5];   // RT
+    // RT: false runs every block sample by sample; the pieces give the same
+    // samples (kept for comparison).
+    bool pieces = true;
 
 protected:
     void writeDefaults(int lastTap);
 
 private:
     void applyDelayTime(float ms);
+    // The longest piece the segments allow: no sample of a piece may read
+    // what the same piece writes.
+    int pieceLimit(int ch) const;
+    void processPiece(T* data, int m, int ch);
     void tapTempo();
 
     kvnTapClock tapClock = &steadyMillis;

@@ -99,6 +99,53 @@ public:
         return outputFilter.inline_process_2nd_denorm(w, c);
     }
 
+    // RT: n samples of channel c in place, each as inline_process gives it;
+    // n <= 64. In two passes over the block, the ring and then the filters
+    // after it, so that each pass is short enough for the processor to
+    // overlap its samples.
+    void process_block(T* x, int n, int c)
+    {
+        T* ring = buffer[c].data;
+        T mix[64];
+        const T L = static_cast<T>(length);
+        int wp = writePosition[c];
+        T previousDelay = diffint.prevInput[c];
+        for (int i = 0; i < n; ++i) {
+            ring[wp] = inputFilter.inline_process_2nd_denorm(x[i], c);
+            const T v = wave.read(phase[c], increment);
+            const T d = (v + T(1)) * L * T(0.45) * depthFactor;
+            T r = static_cast<T>(wp) - d;
+            if (r < T(0))
+                r += L;
+            if (r >= L)
+                r -= L;
+            if (!(r >= T(0) && r < L))
+                r = T(0);
+            const int j = static_cast<int>(r);
+            const T g = r - static_cast<T>(j);
+            const int j2 = j + 1 >= length ? 0 : j + 1;
+            const T t = ring[j] * (T(1) - g) + ring[j2] * g;
+            T u = T(1);
+            if (tube)
+                u = T(1) - std::fabs((d - previousDelay) * diffint.diffGain * T(5));
+            previousDelay = d;
+            u = std::max(u, T(0));
+            x[i] = t * u;
+            mix[i] = std::min(u, T(1));
+            wp = wp + 1 >= length ? 0 : wp + 1;
+        }
+        writePosition[c] = wp;
+        diffint.prevInput[c] = previousDelay;
+        for (int i = 0; i < n; ++i) {
+            const T t = x[i];
+            const T m = dipFilter.inline_process_2nd_denorm(t, c);
+            T w = t * mix[i] + m * (T(1) - mix[i]);
+            if (tube)
+                w = tubeStage.process_triode(w, T(1), c);
+            x[i] = outputFilter.inline_process_2nd_denorm(w, c);
+        }
+    }
+
     kwxSafeStorage<T> buffer[2];              // RT: rings of channels 0 and 1
     int length = 0;                           // RT: ring length L in samples
     int writePosition[2] = {0, 0};            // RT

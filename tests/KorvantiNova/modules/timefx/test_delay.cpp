@@ -176,6 +176,47 @@ TYPED_TEST(Delay, TapTimingAgainstADelayedReference)
     }
 }
 
+// Blocks run in pieces, stage by stage, when every segment delays by at least
+// the smallest piece; they must give the samples of the sample-by-sample loop
+// exactly: both modules, mono and stereo, segments shorter than, equal to and
+// longer than a piece, block lengths that cut pieces, strong feedback and
+// modulation.
+TYPED_TEST(Delay, PiecesGiveTheSampleBySampleSamples)
+{
+    using T = typename TestFixture::T;
+    for (bool four : {false, true}) {
+        for (float ms : {0.05f, 0.19f, 1.0f, 2.0f, 300.0f}) {
+            for (int channels : {1, 2}) {
+                std::unique_ptr<typename TestFixture::M4> modules[2];
+                for (auto& m : modules) {
+                    if (four)
+                        m = make<typename TestFixture::M4>(this->engine);
+                    else
+                        m = make<typename TestFixture::M2>(this->engine);
+                    m->paramToCore(141, 60.0f);
+                    m->paramToCore(142, 9.0f);
+                    m->paramToCore(144, 3.0f);
+                    m->paramToCore(190, ms);
+                    m->prepare();
+                }
+                modules[1]->pieces = false;
+                std::vector<T> l[2], r[2];
+                for (int k = 0; k < 2; ++k) {
+                    l[k] = noise<T>(3000);
+                    r[k] = noise<T>(3000, 11);
+                    run(*modules[k], l[k], channels == 2 ? &r[k] : nullptr, 173);
+                }
+                const std::string what = std::string(four ? "delay " : "delay2 ") + std::to_string(ms) + " ms, " +
+                                         std::to_string(channels) + " channels";
+                EXPECT_EQ(l[0], l[1]) << what;
+                if (channels == 2) {
+                    EXPECT_EQ(r[0], r[1]) << what;
+                }
+            }
+        }
+    }
+}
+
 TYPED_TEST(Delay, FeedbackAndMixEdges)
 {
     using T = typename TestFixture::T;

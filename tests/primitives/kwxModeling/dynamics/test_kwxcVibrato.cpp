@@ -200,3 +200,33 @@ TYPED_TEST(VibratoTest, TubeModeAndHostileSettingsStayInRing)
         EXPECT_EQ(counter.count(), 0u);
     }
 }
+
+// The block form must give what the per-sample form gives, bit for bit, in
+// both modes, both channels and across block boundaries.
+TYPED_TEST(VibratoTest, BlockFormGivesThePerSampleSamples)
+{
+    using T = typename TypeParam::T;
+    for (bool tube : {false, true}) {
+        auto perSample = std::make_unique<kwxcVibrato<T, TypeParam::Q>>();
+        auto blocks = std::make_unique<kwxcVibrato<T, TypeParam::Q>>();
+        for (auto* v : {perSample.get(), blocks.get()}) {
+            v->setup(T(44100), vibratoSet(4.5f, 9.0f, tube));
+            v->restart(2, T(0.5));
+        }
+        unsigned seed = 3u;
+        for (int n : {64, 1, 17, 64, 63, 40}) {
+            for (int c = 0; c < 2; ++c) {
+                std::vector<T> x(static_cast<std::size_t>(n));
+                for (auto& s : x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    s = T(int(seed >> 8) - (1 << 23)) / T(1 << 23);
+                }
+                std::vector<T> y = x;
+                blocks->process_block(y.data(), n, c);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(perSample->inline_process(x[std::size_t(i)], c), y[std::size_t(i)])
+                        << "tube " << tube << " block " << n << " channel " << c << " sample " << i;
+            }
+        }
+    }
+}
