@@ -152,8 +152,7 @@ void chorus<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int c
                 s[i] = static_cast<T>(static_cast<float>(s[i]));
             continue;
         }
-        for (int i = 0; i < frames; ++i)
-            s[i] = v.process(s[i]);
+        v.process_block(s, frames);
     }
 }
 

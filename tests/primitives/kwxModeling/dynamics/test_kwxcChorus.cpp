@@ -3,6 +3,7 @@
 #include "kwxcChorus.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -166,4 +167,43 @@ TYPED_TEST(ChorusTest, BlendRoutesTheFilterChain)
     for (int n = 0; n < 1000; ++n)
         v->process(T(0.1));
     EXPECT_EQ(counter.count(), 0u);
+}
+
+// The block form (ring pass, then the wet filters) must give what the
+// per-sample form gives, bit for bit, with feedback, a sweeping delay, the
+// filtered wet path and blocks that cut its pieces.
+TYPED_TEST(ChorusTest, BlockFormGivesThePerSampleSamples)
+{
+    using T = typename TypeParam::T;
+    constexpr int Q = TypeParam::Q;
+    unsigned char record[352] = {};
+    GENFILTER_SET lp;
+    lp.frequency = 3000.0f;
+    lp.q = 0.9f;
+    lp.type = 4;
+    std::memcpy(record + 68, &lp, sizeof(lp));
+    auto perSample = std::make_unique<kwxcChorus<T, Q>>();
+    auto blocks = std::make_unique<kwxcChorus<T, Q>>();
+    auto p = basicPreparation<T, Q>(900);
+    p.record = record;
+    p.blend = 0.6f;
+    p.mix = 0.4f;
+    p.feedback = 0.7f;
+    p.baseDelay = 3.0f;
+    p.increment = T(0.05);
+    p.depthSamples = T(300);
+    perSample->prepare(p);
+    blocks->prepare(p);
+    unsigned seed = 5u;
+    for (int n : {256, 1, 63, 64, 65, 200}) {
+        std::vector<T> x(static_cast<std::size_t>(n));
+        for (auto& s : x) {
+            seed = seed * 1664525u + 1013904223u;
+            s = T(int(seed >> 8) - (1 << 23)) / T(1 << 23);
+        }
+        std::vector<T> y = x;
+        blocks->process_block(y.data(), n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(perSample->process(x[std::size_t(i)]), y[std::size_t(i)]) << "block " << n << " sample " << i;
+    }
 }
