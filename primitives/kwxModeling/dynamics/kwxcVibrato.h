@@ -99,11 +99,42 @@ public:
         return outputFilter.inline_process_2nd_denorm(w, c);
     }
 
-    // RT: n samples of channel c in place, each as inline_process gives it;
-    // n <= 64. In two passes over the block, the ring and then the filters
+    // RT: n samples of channel c in place, each as inline_process gives it.
+    // In two passes over pieces of the block, the ring and then the filters
     // after it, so that each pass is short enough for the processor to
     // overlap its samples.
     void process_block(T* x, int n, int c)
+    {
+        constexpr int kPiece = 64;
+        for (int done = 0; done < n; done += kPiece)
+            processPiece(x + done, n - done < kPiece ? n - done : kPiece, c);
+    }
+
+    kwxSafeStorage<T> buffer[2];              // RT: rings of channels 0 and 1
+    int length = 0;                           // RT: ring length L in samples
+    int writePosition[2] = {0, 0};            // RT
+    T phase[2] = {T(0), T(0)};                // RT: oscillator phase in table steps
+    kwxcTransientDetector<T, Q> detector;     // configured, not run per sample
+    bool tube = false;                        // RT
+    T increment = 0;                          // RT: table steps per sample
+    T depth = 0;                              // record depth * 0.03
+    T rate = 0;                               // Hz
+    T depthFactor = 0;                        // RT: 0..1
+    kwxcTube3<T, Q> tubeStage;                // RT in tube mode
+    kwxcGenfilter<T, Q> inputFilter;          // RT: anti-aliasing low-pass
+    kwxcGenfilter<T, Q> outputFilter;         // RT: anti-aliasing low-pass
+    kwxcZine<kTableSize, T, Q> wave;          // RT: one period of the oscillator
+    kwxcDiffint<T, Q> diffint;                // RT: previous delays and their rate scale
+    kwxcGenfilter<T, Q> dipFilter;            // RT: 1 kHz low-pass of the tube dip
+    T spread = 0;                             // channel 1's lead, 0..1
+    int channelCount = 0;                     // channels at the last restart
+    T sampleRate = 0;
+    VIBRATO_SET settings;                     // copy of the last record
+    bool prepared = false;
+
+private:
+    // process_block's piece of n <= 64 samples.
+    void processPiece(T* x, int n, int c)
     {
         T* ring = buffer[c].data;
         T mix[64];
@@ -145,26 +176,4 @@ public:
             x[i] = outputFilter.inline_process_2nd_denorm(w, c);
         }
     }
-
-    kwxSafeStorage<T> buffer[2];              // RT: rings of channels 0 and 1
-    int length = 0;                           // RT: ring length L in samples
-    int writePosition[2] = {0, 0};            // RT
-    T phase[2] = {T(0), T(0)};                // RT: oscillator phase in table steps
-    kwxcTransientDetector<T, Q> detector;     // configured, not run per sample
-    bool tube = false;                        // RT
-    T increment = 0;                          // RT: table steps per sample
-    T depth = 0;                              // record depth * 0.03
-    T rate = 0;                               // Hz
-    T depthFactor = 0;                        // RT: 0..1
-    kwxcTube3<T, Q> tubeStage;                // RT in tube mode
-    kwxcGenfilter<T, Q> inputFilter;          // RT: anti-aliasing low-pass
-    kwxcGenfilter<T, Q> outputFilter;         // RT: anti-aliasing low-pass
-    kwxcZine<kTableSize, T, Q> wave;          // RT: one period of the oscillator
-    kwxcDiffint<T, Q> diffint;                // RT: previous delays and their rate scale
-    kwxcGenfilter<T, Q> dipFilter;            // RT: 1 kHz low-pass of the tube dip
-    T spread = 0;                             // channel 1's lead, 0..1
-    int channelCount = 0;                     // channels at the last restart
-    T sampleRate = 0;
-    VIBRATO_SET settings;                     // copy of the last record
-    bool prepared = false;
 };

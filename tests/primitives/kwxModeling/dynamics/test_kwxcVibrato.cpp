@@ -214,7 +214,7 @@ TYPED_TEST(VibratoTest, BlockFormGivesThePerSampleSamples)
             v->restart(2, T(0.5));
         }
         unsigned seed = 3u;
-        for (int n : {64, 1, 17, 64, 63, 40}) {
+        for (int n : {64, 1, 17, 200, 63, 40}) {
             for (int c = 0; c < 2; ++c) {
                 std::vector<T> x(static_cast<std::size_t>(n));
                 for (auto& s : x) {
