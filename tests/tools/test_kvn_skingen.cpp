@@ -205,8 +205,10 @@ TEST(SkinGenerator, KnobFacesPointLowerLeftAndStripsTurnClockwise)
     {
         int frame, degrees;
     } frames[] = {{0, 135}, {32, 272}, {63, 45}};
+    // The knob of a 56-pixel square, at the top of each (wider) frame.
+    const int frame = cairo_image_surface_get_width(strip);
     for (const auto& f : frames) {
-        const int at = pointer(strip, 28, 56 * f.frame + 28, 56 * 0.34 * 0.9);
+        const int at = pointer(strip, frame / 2.0, frame * f.frame + 28, 56 * 0.34 * 0.9);
         EXPECT_TRUE(near(at, f.degrees)) << "frame " << f.frame << " points at " << at;
     }
     cairo_surface_destroy(strip);
