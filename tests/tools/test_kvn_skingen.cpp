@@ -105,9 +105,9 @@ TEST(SkinGenerator, ControlImagesHaveTheirSizes)
         {"graph_icon_1c.png", 8, 6},           {"textdisplay_background_1.png", 220, 48},
         {"textdisplay_highlight_1.png", 220, 48}, {"textdisplay_background_2.png", 320, 100},
         {"graph_highlight_1.jpg", 256, 128},   {"graph_circle_1.jpg", 11, 11},
-        {"filmstrip_10.png", 56, 56 * 64},     {"filmstrip_11.png", 56, 56 * 64},
+        {"filmstrip_10.png", 66, 66 * 64},     {"filmstrip_11.png", 56, 56 * 64},
         {"filmstrip_34.png", 32, 32 * 64},     {"filmstrip_100.png", 16, 16 * 16},
-        {"filmstrip_10_b.png", 56, 56},        {"filmstrip_1x_b.png", 56, 56},
+        {"filmstrip_10_b.png", 66, 66},        {"filmstrip_1x_b.png", 56, 56},
         {"filmstrip_3x_b.png", 32, 32},        {"tuner_graph.jpg", 200, 104},
         {"tuner_strobe.jpg", 560, 64},         {"empty_above.jpg", 750, 64},
         {"empty_below.jpg", 750, 64},          {"chainHeader_background.jpg", 750, 128},
@@ -205,8 +205,10 @@ TEST(SkinGenerator, KnobFacesPointLowerLeftAndStripsTurnClockwise)
     {
         int frame, degrees;
     } frames[] = {{0, 135}, {32, 272}, {63, 45}};
+    // The knob of a 56-pixel square, at the top of each (wider) frame.
+    const int frame = cairo_image_surface_get_width(strip);
     for (const auto& f : frames) {
-        const int at = pointer(strip, 28, 56 * f.frame + 28, 56 * 0.34 * 0.9);
+        const int at = pointer(strip, frame / 2.0, frame * f.frame + 28, 56 * 0.34 * 0.9);
         EXPECT_TRUE(near(at, f.degrees)) << "frame " << f.frame << " points at " << at;
     }
     cairo_surface_destroy(strip);

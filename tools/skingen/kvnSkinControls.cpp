@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -294,14 +295,17 @@ void writeFilmStrips(Writer& w)
         KnobLook look;
         bool qgf;
     };
-    const Strip strips[] = {{10, 56, 64, KnobLook::Amp, false},
+    const Strip strips[] = {{10, kAmpStripFace, 64, KnobLook::Amp, false},
                             {11, 56, 64, KnobLook::Ivory, true},
                             {34, 32, 64, KnobLook::Rack, false}};
+    // The knob of a 56-pixel square; type 10's taller face keeps it at the
+    // top and leaves the label the room the plate's captions have.
+    auto knobCentre = [](int size) { return std::min(size, 56) / 2.0; };
     for (const Strip& s : strips) {
         Canvas strip(s.size, s.size * s.frames);
-        const double r = s.size * kFaceShare;
+        const double r = std::min(s.size, 56) * kFaceShare;
         for (int f = 0; f < s.frames; ++f)
-            paintStripKnob(strip.cr(), s.size / 2.0, s.size * f + s.size / 2.0, r, s.look,
+            paintStripKnob(strip.cr(), s.size / 2.0, s.size * f + knobCentre(s.size), r, s.look,
                            static_cast<double>(f) / (s.frames - 1));
         w.png(num("filmstrip_%d.png", s.type), strip);
         if (s.qgf) {
@@ -311,22 +315,23 @@ void writeFilmStrips(Writer& w)
         }
     }
     // Backgrounds: the type's own (a numbered scale) and the decade ones.
-    auto scaleBack = [](int size, bool numbered, Rgb ink) {
+    auto scaleBack = [&knobCentre](int size, bool numbered, Rgb ink) {
         auto c = std::make_unique<Canvas>(size, size);
-        const double m = size / 2.0, r = size * kFaceShare;
-        cairo_pattern_t* p = cairo_pattern_create_radial(m, m, r * 0.9, m, m, r * 1.16);
+        const double m = size / 2.0, my = knobCentre(size), r = std::min(size, 56) * kFaceShare;
+        cairo_pattern_t* p = cairo_pattern_create_radial(m, my, r * 0.9, m, my, r * 1.16);
         cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, 0.5);
         cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0);
-        cairo_arc(c->cr(), m, m, r * 1.16, 0, 2 * M_PI);
+        cairo_arc(c->cr(), m, my, r * 1.16, 0, 2 * M_PI);
         cairo_set_source(c->cr(), p);
         cairo_fill(c->cr());
         cairo_pattern_destroy(p);
-        paintKnobScale(c->cr(), m, m, r, numbered ? 11 : 7, ink);
+        paintKnobScale(c->cr(), m, my, r, numbered ? 11 : 7, ink);
         if (numbered) {
             // Dots beyond the ends mark minimum and maximum.
             for (double e : {0.0, 1.0}) {
                 const double a = pointerAngle(e);
-                cairo_arc(c->cr(), m + std::cos(a) * r * 1.47, m + std::sin(a) * r * 1.47, size * 0.025, 0, 2 * M_PI);
+                cairo_arc(c->cr(), m + std::cos(a) * r * 1.47, my + std::sin(a) * r * 1.47, std::min(size, 56) * 0.025, 0,
+                          2 * M_PI);
                 setRgb(c->cr(), amber);
                 cairo_fill(c->cr());
             }
@@ -334,7 +339,7 @@ void writeFilmStrips(Writer& w)
         return c;
     };
     // Type 10 sits on the light amplifier plates, the decades on dark faces.
-    w.png("filmstrip_10_b.png", *scaleBack(56, true, hex(0x16161a)));
+    w.png("filmstrip_10_b.png", *scaleBack(kAmpStripFace, true, hex(0x16161a)));
     w.png("filmstrip_1x_b.png", *scaleBack(56, false, cream));
     w.png("filmstrip_3x_b.png", *scaleBack(32, false, cream));
 }

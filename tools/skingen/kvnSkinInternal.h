@@ -94,5 +94,7 @@ std::vector<PanelLayout> panelLayouts();
 
 // Knob sizes of the numbered types (face width); 0 when the type does not exist.
 int knobSize(int type);
+// Face of the amplifier film strip (type 10): a 56-pixel knob with its label below.
+constexpr int kAmpStripFace = 66;
 
 } // namespace kvnskin

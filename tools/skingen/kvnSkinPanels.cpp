@@ -23,7 +23,7 @@ constexpr int kUnit = 64;
 
 int stripSize(int type)
 {
-    return type == 34 ? 32 : 56;
+    return type == 34 ? 32 : type == 10 ? kAmpStripFace : 56;
 }
 
 // The rectangle a control occupies.

@@ -168,8 +168,9 @@ void applyPanelsA(std::vector<PanelDef>& defs)
         second.extra = first.extra;
         Xrc channel = knob("IDS_CHANNEL", 0, 2, 1.5f, "");
         channel.integerLocked = true;
-        p->places = std::vector<Place>{{Kind::Strip, 10, 58, 80, "", 0, 0, 0, first},
-                                       {Kind::Strip, 10, 134, 80, "", 0, 0, 0, second}} +
+        // Their knobs centred where they were (86 and 162, 108 down, as the row's).
+        p->places = std::vector<Place>{{Kind::Strip, 10, 86 - kAmpStripFace / 2, 80, "", 0, 0, 0, first},
+                                       {Kind::Strip, 10, 162 - kAmpStripFace / 2, 80, "", 0, 0, 0, second}} +
                     row(7, 76, 236, 68,
                         {{"MASTER", knob("IDS_MASTER", 0, 10, 5, "%.1f")},
                          {"BASS", knob("IDS_BASS", 0, 10, 5, "%.1f")},

@@ -48,7 +48,8 @@ void Tubeinternalproperties::CreateControls()
     SetSizer(top);
     for (int s = 0; s < Core::kSliderCount; ++s) {
         m_sliders[s] = kwxMakeModelEditorSlider(this, Core::kSliderSpecs[s], wxSize(200, 24), 0);
-        top->Add(m_sliders[s], 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT, 5);
+        // The first row's label keeps off the dialog's top edge.
+        top->Add(m_sliders[s], 0, wxALIGN_CENTER_HORIZONTAL | wxLEFT | wxRIGHT | (s == 0 ? wxTOP : 0), 5);
     }
     kwxBindModelEditorScroll(this, Core::kSliderSpecs[Core::kGridPlate].id, [this](wxScrollEvent& e) { OnSlider(e); });
     // The other five write their words too (the core owns the record).

@@ -115,6 +115,9 @@ void TweakModuleGenfilter::setStruct()
         if (m_core.noticeMarked())
             m_notice->SetForegroundColour(mark);
     }
+    // A mark widens its column: the dialog fits it whoever shows the dialog.
+    if (GetSizer() != nullptr)
+        GetSizer()->SetSizeHints(this);
     Layout();
 }
 

@@ -27,6 +27,11 @@ kwxSlider* kwxMakeModelEditorSlider(wxWindow* parent, const kwxEditorSliderSpec&
     s->setValuePrintf(wxString::FromUTF8(kwxIsValidValueFormat(format, false) ? (format + "%s").c_str() : spec.format));
     if (spec.tooltip != nullptr)
         s->SetToolTip(wxGetTranslation(wxString::FromUTF8(spec.tooltip)));
+    // The label line sits above the track: a row shorter than that line and
+    // the whole handle picture would cut the handle off at the bottom.
+    const wxSize fitted(size.x, std::max(size.y, s->getBestSizeNow().y));
+    s->SetSize(fitted);
+    s->SetMinSize(fitted);
     return s;
 }
 

@@ -837,6 +837,88 @@ TEST(ZephronPanel, TheGainStripsDrawTheirLabelsOnThePlate)
         EXPECT_NEAR(label[k], plate[k], 2) << k;
 }
 
+namespace {
+
+// Dark print on the light plate: the scales, the knobs' rims and the captions.
+bool inkAt(const kwxBitmap& b, int x, int y)
+{
+    const unsigned char* p = b.at(x, y);
+    return (3 * p[1] + 6 * p[2] + p[3]) / 10 < 70;
+}
+
+// The last row of a face with print on it, or -1.
+int lowestInkRow(const kwxBitmap& face)
+{
+    for (int y = face.GetHeight() - 1; y >= 0; --y)
+        for (int x = 0; x < face.GetWidth(); ++x)
+            if (inkAt(face, x, y))
+                return y;
+    return -1;
+}
+
+// The clear rows between a strip's knob and scale and its caption, measured
+// on the face with and without the caption; -1 without a caption.
+int stripCaptionGap(kwxFilmStripControl* strip)
+{
+    const wxString text = strip->getLabelText();
+    strip->setLabelText("");
+    if (!strip->composeNow())
+        return -1;
+    const std::unique_ptr<kwxBitmap> bare = kwxBitmap::newCopy(strip->getCanvas());
+    strip->setLabelText(text);
+    if (text.empty() || !strip->composeNow())
+        return -1;
+    const kwxBitmap& labelled = *strip->getCanvas();
+    for (int y = 0; y < labelled.GetHeight(); ++y)
+        for (int x = 0; x < labelled.GetWidth(); ++x)
+            if (inkAt(labelled, x, y) != inkAt(*bare, x, y))
+                return y - lowestInkRow(*bare) - 1;
+    return -1;
+}
+
+} // namespace
+
+TEST(ZephronPanel, TheGainCaptionsKeepThePlatesGapBelowTheirScales)
+{
+    KWX_NEED_GUI();
+    PanelRig rig("amp_tarvexZephron");
+    ASSERT_NE(rig.panel, nullptr);
+    // The plate's caption under the master knob: its gap to the knob's lowest print.
+    auto* master = rig.find<kwxControl>("IDS_MASTER");
+    const kwxBitmap* plate = rig.panel->getShownPicture();
+    ASSERT_TRUE(master != nullptr && plate != nullptr);
+    ASSERT_TRUE(master->composeNow());
+    const wxRect m = master->GetRect();
+    const int knobBottom = m.y + lowestInkRow(*master->getCanvas());
+    int captionTop = -1;
+    for (int y = m.GetBottom() + 1; y < plate->GetHeight() && captionTop < 0; ++y)
+        for (int x = m.x; x <= m.GetRight(); ++x)
+            if (inkAt(*plate, x, y)) {
+                captionTop = y;
+                break;
+            }
+    ASSERT_GT(captionTop, knobBottom);
+    const int plateGap = captionTop - knobBottom - 1;
+    EXPECT_GE(plateGap, 8);
+
+    // The strips' captions change with the channel and keep that gap on every one.
+    auto* first = rig.find<kwxFilmStripControl>("IDS_FIRST_GAIN");
+    auto* second = rig.find<kwxFilmStripControl>("IDS_SECOND_GAIN");
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    for (const int channel : {181, 182}) {
+        rig.core->paramToCore(channel, true);
+        rig.panel->reflectPresetOnGUI(true);
+        for (kwxFilmStripControl* strip : {first, second}) {
+            if (strip->getLabelText().empty())
+                continue;
+            const int gap = stripCaptionGap(strip);
+            EXPECT_GE(gap, plateGap - 1) << channel << " " << strip->getLabelText();
+            EXPECT_LE(gap, plateGap + 3) << channel << " " << strip->getLabelText();
+        }
+    }
+    EXPECT_EQ(first->getLabelText(), "VOLUME"); // the clean channel was the last
+}
+
 // ---- the skin's panels --------------------------------------------------------------------------
 
 namespace {

@@ -16,6 +16,7 @@
 #include "kwxFakeCoreAccess.h"
 #include "kwxFilterMath.h"
 #include "kwxSlider.h"
+#include "kwxSliderRowsCheck.h"
 #include "kwxStaticBitmap.h"
 #include "kwxTweakEditorTable.h"
 #include "kwxTweakOverview.h"
@@ -707,6 +708,34 @@ TEST_F(CircuitPartEditors, EveryEditorButTheLevelIsFollowedByOnePrepare)
             EXPECT_EQ(module.calls, expected);
         }
     }
+}
+
+TEST_F(CircuitPartEditors, EverySliderRowOfTheCircuitPartEditorsHoldsItsWholeHandle)
+{
+    TRANSFORMER_SET transformer = transformerTemplate(3);
+    float32le feedback;
+    feedback = 1.0f;
+    RECTIFIER_SET rectifier = supply(2);
+    float32le level;
+    level = 0.0f;
+    float gain[1] = {1}, compensation[1] = {1};
+    CABINETBOX_SET box = cabinet(0.5f, 0.5f, 0.3f, 2);
+    MIKING_SET mic = miking(1.0f, 0.5f, 0.0f, 1, 3);
+    // The editors with sliders (the tone stack and the speakers have none).
+    TWEAK_PARAM entries[] = {
+        entryOf(kwxTweakList::kTransformer, &transformer),
+        entryOf(kwxTweakList::kFeedback, &feedback),
+        entryOf(kwxTweakList::kPowerSupply, &rectifier),
+        entryOf(kwxTweakList::kLevelFloat, &level, compensation),
+        entryOf(kwxTweakList::kCabinetBox, &box),
+        entryOf(kwxTweakList::kMicrophone, &mic),
+    };
+    entries[3].processor = gain;
+    entries[3].instances = 1;
+    for (TWEAK_PARAM& entry : entries)
+        EXPECT_TRUE(openEditor<wxDialog>(entry.type, entry, [&](wxDialog& d) {
+            kwxeditortest::expectWholeSliderRows(&d, "type " + std::to_string(entry.type));
+        })) << entry.type;
 }
 
 } // namespace

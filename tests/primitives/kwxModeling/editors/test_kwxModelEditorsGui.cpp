@@ -14,6 +14,7 @@
 #include "kwxDirectories.h"
 #include "kwxFakeCoreAccess.h"
 #include "kwxSlider.h"
+#include "kwxSliderRowsCheck.h"
 #include "kwxTweakEditorTable.h"
 #include "kwxcSignalIO.h"
 #include "kwxcTube3.h"
@@ -608,6 +609,45 @@ TEST_F(ModelEditorsGui, TheInternalPageWritesMuBackLimited)
     EXPECT_FLOAT_EQ(page.slider(TubeinternalpropertiesCore::kMu)->getValue(), 150.0f);
     EXPECT_FLOAT_EQ(page.slider(TubeinternalpropertiesCore::kGridPlate)->getValue(), 10.0f);
     EXPECT_FLOAT_EQ(float(tube.gridPlateCapacitance), 20e-12f);
+}
+
+TEST_F(ModelEditorsGui, EverySliderRowOfTheModelEditorsHoldsItsWholeHandle)
+{
+    {
+        TweakModuleTubeV2 editor(frame, wxID_ANY, "Triode (V1A)");
+        editor.setStruct(&tube, &module, &stage, 1, 1); // with the feedback row
+        ASSERT_NE(editor.slider(TweakModuleTubeV2Core::kPlateGridFeedback), nullptr);
+        kwxeditortest::expectWholeSliderRows(&editor, "tube, triode");
+    }
+    {
+        TUBE_SET pentode{};
+        pentode.tubeType = 15;
+        kwxcTube3<float, 0>::loadTemplate(15, pentode);
+        pentode.configuration = 2;
+        kwxcTube3<float, 0> output;
+        output.setup(48000.0f, &pentode);
+        TweakModuleTubeV2 editor(frame, wxID_ANY, "Output stage");
+        editor.setStruct(&pentode, &module, &output, 1, 0);
+        kwxeditortest::expectWholeSliderRows(&editor, "tube, pentode");
+    }
+    {
+        Tubeinternalproperties page(frame, 10029, "Tube internal properties");
+        page.setStruct(&tube);
+        kwxeditortest::expectWholeSliderRows(&page, "internal page");
+    }
+    for (int flags : {0, 0x20002}) {
+        TweakModuleGenfilter editor(frame, wxID_ANY, "Band 1");
+        editor.setStruct(&filter, &running, 1, flags);
+        kwxeditortest::expectWholeSliderRows(&editor, "filter editor " + std::to_string(flags));
+    }
+    {
+        SIGNALIO_SET io{};
+        kwxcSignalIO<float, 0>::loadTemplate(&io);
+        CountingIO bank;
+        TweakModuleSignalIO editor(frame, wxID_ANY, "Input & Output shaping");
+        editor.setStruct(&io, &bank);
+        kwxeditortest::expectWholeSliderRows(&editor, "signal I/O");
+    }
 }
 
 } // namespace
