@@ -1,7 +1,10 @@
 #include "amp_tarvexGlowcrest.h"
 
+#include <type_traits>
+
 #include "kwxFlushDenormal.h"
 #include "kwxModuleAllocator.h"
+#include "kwxcPushPullLanes.h"
 #include "ulxLog.h"
 
 template <typename T, int Q>
@@ -91,6 +94,23 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
         return this->leadBeforeV1B(v, c, boost);
     };
 
+    // The output stage's two halves in vector lanes (float engine), bit for
+    // bit its own path.
+    struct NoLanes
+    {
+    };
+    std::conditional_t<Q == 0, kwxcPushPullLanes<T, Q>, NoLanes> lanes;
+    bool laned = false;
+    if constexpr (Q == 0)
+        laned = lanes.load(&this->stageOutput, c);
+    auto outputStage = [&](T v, T level) {
+        if constexpr (Q == 0) {
+            if (laned)
+                return lanes.process(v, T(0), level);
+        }
+        return this->stageOutput.process_pentode_os(v, T(0), level, c);
+    };
+
     auto rest = [&](T v) {
         supply.getTap(1, c);
         const T tap2 = supply.getTap(2, c);
@@ -120,7 +140,7 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
         v = powerFilter1.inline_process_1st_denorm(v, c);
         v = powerFilter2.inline_process_1st_denorm(v, c);
 
-        const T a = kwxFlushDenormal(T(0.25) * this->stageOutput.process_pentode_os(v, T(0), level, c));
+        const T a = kwxFlushDenormal(T(0.25) * outputStage(v, level));
         supply.drain(a, c);
         supply.recharge(c);
         T y = transformer.process(a, c, level, feedback);
@@ -129,15 +149,19 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
         return kwxFlushDenormal(y * this->outputGain);
     };
 
-    if (frames <= 0)
-        return;
-    T ahead = frontEnd(x[0]);
-    for (int i = 0; i + 1 < frames; ++i) {
-        const T next = frontEnd(x[i + 1]);
-        x[i] = rest(ahead);
-        ahead = next;
+    if (frames > 0) {
+        T ahead = frontEnd(x[0]);
+        for (int i = 0; i + 1 < frames; ++i) {
+            const T next = frontEnd(x[i + 1]);
+            x[i] = rest(ahead);
+            ahead = next;
+        }
+        x[frames - 1] = rest(ahead);
     }
-    x[frames - 1] = rest(ahead);
+    if constexpr (Q == 0) {
+        if (laned)
+            lanes.store();
+    }
 }
 
 template <typename T, int Q>
