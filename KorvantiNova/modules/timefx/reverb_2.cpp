@@ -6,10 +6,12 @@
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
 #include "timefxRecord.h"
+#include "kwxcStereoLanes.h"
 #include "ulxLog.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr float kMaxLength = 3000.0f;
@@ -166,6 +168,64 @@ kwxModulePanel* reverb_2<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
     return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);
 }
 
+namespace {
+// One piece of a channel through its predelay line into d. Read and write
+// positions move together here, so the ring is read and then overwritten in
+// stretches that no ring end interrupts.
+template <typename T, int Q>
+void predelayPiece(kwxcDelayline<T, Q>* line, const T* x, T* d, int n)
+{
+    if (line == nullptr || line->length < 1) {
+        std::memcpy(d, x, sizeof(T) * static_cast<std::size_t>(n));
+        return;
+    }
+    T* const buffer = line->buffer;
+    const int length = line->length;
+    int rp = line->readPosition, wp = line->writePosition;
+    if (rp != wp) {
+        for (int i = 0; i < n; ++i) {
+            d[i] = buffer[rp];
+            buffer[wp] = x[i];
+            if (++rp >= length)
+                rp = 0;
+            if (++wp >= length)
+                wp = 0;
+        }
+    } else {
+        for (int i = 0; i < n;) {
+            const int m = std::min(n - i, length - rp);
+            std::memcpy(d + i, buffer + rp, sizeof(T) * static_cast<std::size_t>(m));
+            std::memcpy(buffer + rp, x + i, sizeof(T) * static_cast<std::size_t>(m));
+            i += m;
+            rp += m;
+            if (rp >= length)
+                rp = 0;
+        }
+        wp = rp;
+    }
+    line->readPosition = rp;
+    line->writePosition = wp;
+}
+
+// x = x * dry + y * wet over a piece, a vector of samples at a time.
+template <typename T>
+void mixPiece(T* x, const T* y, int n, T dry, T wet)
+{
+    typedef T Vec __attribute__((vector_size(16)));
+    constexpr int kLanes = static_cast<int>(16 / sizeof(T));
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        Vec a, b;
+        std::memcpy(&a, x + i, sizeof a);
+        std::memcpy(&b, y + i, sizeof b);
+        a = a * dry + b * wet;
+        std::memcpy(x + i, &a, sizeof a);
+    }
+    for (; i < n; ++i)
+        x[i] = x[i] * dry + y[i] * wet;
+}
+} // namespace
+
 template <typename T, int Q>
 void reverb_2<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount)
 {
@@ -174,44 +234,43 @@ void reverb_2<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int
     const T wet = wetGain;
     const T dry = dryGain;
     // Each stage runs over a piece of the block at a time, so its state stays
-    // in registers instead of being reloaded for every sample.
+    // in registers instead of being reloaded for every sample; the serial
+    // stages of a stereo pair run in the two lanes of a vector.
     constexpr int kPiece = 64;
-    T d[kPiece];
-    for (int c = 0; c < channelCount; ++c) {
-        T* s = channels[c].data;
-        kwxcDelayline<T, Q>* line = predelayLine[c];
-        kwxcReverbchannel<T, Q>& rc = channel[c];
-        for (int at = 0; at < frames; at += kPiece) {
-            const int n = frames - at < kPiece ? frames - at : kPiece;
-            T* x = s + at;
-            if (line != nullptr && line->length >= 1) {
-                T* const buffer = line->buffer;
-                const int length = line->length;
-                int rp = line->readPosition, wp = line->writePosition;
-                for (int i = 0; i < n; ++i) {
-                    d[i] = buffer[rp];
-                    buffer[wp] = x[i];
-                    if (++rp >= length)
-                        rp = 0;
-                    if (++wp >= length)
-                        wp = 0;
-                }
-                line->readPosition = rp;
-                line->writePosition = wp;
-            } else {
-                for (int i = 0; i < n; ++i)
-                    d[i] = x[i];
+    alignas(16) T d[2][kPiece];
+    for (int at = 0; at < frames; at += kPiece) {
+        const int n = frames - at < kPiece ? frames - at : kPiece;
+        for (int c = 0; c < channelCount; ++c)
+            predelayPiece(predelayLine[c], channels[c].data + at, d[c], n);
+        if (channelCount == 2) {
+            kwxcReverbchannel<T, Q>::processPair(channel[0], channel[1], d[0], d[1], n);
+            typedef kwxStereoLanes<T> L;
+            typename L::template Biquad<Q> f1, f2, f3, f4;
+            f1.take(character1);
+            f2.take(character2);
+            f3.take(character3);
+            f4.take(damping);
+            for (int i = 0; i < n; ++i) {
+                typename L::V y = L::pair(d[0][i], d[1][i]);
+                y = f4.step(f3.step(f2.step(f1.step(y))));
+                d[0][i] = y[0];
+                d[1][i] = y[1];
             }
-            rc.processBlock(d, d, n);
-            character1.process_2nd_denorm_block(d, n, c);
-            character2.process_2nd_denorm_block(d, n, c);
-            character3.process_2nd_denorm_block(d, n, c);
-            damping.process_2nd_denorm_block(d, n, c);
-            // Wet 0 is an exact bypass while the reverb keeps running.
-            if (wet != T(0))
-                for (int i = 0; i < n; ++i)
-                    x[i] = x[i] * dry + d[i] * wet;
+            f1.give(character1);
+            f2.give(character2);
+            f3.give(character3);
+            f4.give(damping);
+        } else if (channelCount == 1) {
+            channel[0].processBlock(d[0], d[0], n);
+            character1.process_2nd_denorm_block(d[0], n, 0);
+            character2.process_2nd_denorm_block(d[0], n, 0);
+            character3.process_2nd_denorm_block(d[0], n, 0);
+            damping.process_2nd_denorm_block(d[0], n, 0);
         }
+        // Wet 0 is an exact bypass while the reverb keeps running.
+        if (wet != T(0))
+            for (int c = 0; c < channelCount; ++c)
+                mixPiece(channels[c].data + at, d[c], n, dry, wet);
     }
 }
 

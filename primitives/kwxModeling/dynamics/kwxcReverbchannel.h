@@ -10,6 +10,7 @@
 #include "kwxDynFlush.h"
 #include "kwxcAllpass.h"
 #include "kwxcGenfilter.h"
+#include "kwxcStereoLanes.h"
 #include "kwxcVibrato.h"
 
 template <typename T, int Q>
@@ -61,13 +62,12 @@ public:
     // its state in registers. in and out may be the same.
     void processBlock(const T* in, T* out, int n)
     {
-        if (comb[0] == nullptr || !vibrato.prepared) {
+        if (!ready()) {
             for (int i = 0; i < n; ++i)
                 out[i] = T(0);
             return;
         }
         T w[kBlock];
-        T sum[kBlock];
         for (int at = 0; at < n; at += kBlock) {
             const int m = n - at < kBlock ? n - at : kBlock;
             for (int i = 0; i < m; ++i)
@@ -75,16 +75,88 @@ public:
             inputFilter.process_2nd_denorm_block(w, m, 0);
             for (int i = 0; i < m; ++i)
                 w[i] = vibrato.inline_process(w[i], 0);
-            for (int i = 0; i < m; ++i)
-                sum[i] = T(0);
-            for (int k = 0; k < kCombs; ++k)
-                combBlock(*comb[k], w, sum, m);
-            for (int k = 0; k < kAllpasses; ++k)
-                allpassBlock(*allpass[k], sum, m);
-            for (int i = 0; i < m; ++i)
-                out[at + i] = sum[i];
+            sectionsBlock(w, out + at, m);
         }
     }
+
+    // RT: two channels in place, each as its own processBlock gives it: the
+    // input filters and the vibratos of a and b run in the two lanes of a
+    // vector, then each channel's sections run over its samples.
+    static void processPair(kwxcReverbchannel& a, kwxcReverbchannel& b, T* x0, T* x1, int n)
+    {
+        if (!a.ready() || !b.ready() || a.vibrato.tube || b.vibrato.tube) {
+            a.processBlock(x0, x0, n);
+            b.processBlock(x1, x1, n);
+            return;
+        }
+        typedef kwxStereoLanes<T> L;
+        typedef typename L::V V;
+        typedef kwxcVibrato<T, Q> Vib;
+        Vib& va = a.vibrato;
+        Vib& vb = b.vibrato;
+        typename L::template Biquad<Q> in, aa, dip, outF;
+        in.take(a.inputFilter, b.inputFilter);
+        aa.take(va.inputFilter, vb.inputFilter);
+        dip.take(va.dipFilter, vb.dipFilter);
+        outF.take(va.outputFilter, vb.outputFilter);
+        T* const ringA = va.buffer[0].data;
+        T* const ringB = vb.buffer[0].data;
+        const int lenA = va.length, lenB = vb.length;
+        const T* const tableA = va.wave.table;
+        const T* const tableB = vb.wave.table;
+        const T incA = va.increment, incB = vb.increment;
+        const T dfA = va.depthFactor, dfB = vb.depthFactor;
+        T phaseA = va.phase[0], phaseB = vb.phase[0];
+        int wpA = va.writePosition[0], wpB = vb.writePosition[0];
+        T dA = va.diffint.prevInput[0], dB = vb.diffint.prevInput[0];
+        for (int i = 0; i < n; ++i) {
+            const V p = aa.step(in.step(L::pair(x0[i], x1[i])));
+            ringA[wpA] = p[0];
+            ringB[wpB] = p[1];
+            const T tA = Vib::tap(ringA, lenA, tableA, phaseA, incA, dfA, wpA, dA);
+            const T tB = Vib::tap(ringB, lenB, tableB, phaseB, incB, dfB, wpB, dB);
+            wpA = wpA + 1 >= lenA ? 0 : wpA + 1;
+            wpB = wpB + 1 >= lenB ? 0 : wpB + 1;
+            // Outside tube mode the dip gain is 1: t * 1 + m * (1 - 1).
+            const V t = L::pair(tA, tB);
+            const V m = dip.step(t);
+            const V y = outF.step(t + m * T(0));
+            x0[i] = y[0];
+            x1[i] = y[1];
+        }
+        in.give(a.inputFilter, b.inputFilter);
+        aa.give(va.inputFilter, vb.inputFilter);
+        dip.give(va.dipFilter, vb.dipFilter);
+        outF.give(va.outputFilter, vb.outputFilter);
+        va.phase[0] = phaseA;
+        vb.phase[0] = phaseB;
+        va.writePosition[0] = wpA;
+        vb.writePosition[0] = wpB;
+        va.diffint.prevInput[0] = dA;
+        vb.diffint.prevInput[0] = dB;
+        for (int at = 0; at < n; at += kBlock) {
+            const int m = n - at < kBlock ? n - at : kBlock;
+            a.sectionsBlock(x0 + at, x0 + at, m);
+            b.sectionsBlock(x1 + at, x1 + at, m);
+        }
+    }
+
+    // RT: m <= kBlock vibrato outputs w through the combs and all-passes into
+    // out (which may be w).
+    void sectionsBlock(const T* w, T* out, int m)
+    {
+        T sum[kBlock];
+        for (int i = 0; i < m; ++i)
+            sum[i] = T(0);
+        for (int k = 0; k < kCombs; ++k)
+            combBlock(*comb[k], w, sum, m);
+        for (int k = 0; k < kAllpasses; ++k)
+            allpassBlock(*allpass[k], sum, m);
+        for (int i = 0; i < m; ++i)
+            out[i] = sum[i];
+    }
+
+    bool ready() const { return comb[0] != nullptr && vibrato.prepared; }
 
     // Read positions trailing the write positions by delay (true modulo).
     static void setSectionDelay(kwxcAllpass<T, Q>& s, int delay);
