@@ -11,22 +11,23 @@
 template <typename T>
 struct kwxStereoLanes
 {
-    typedef T V __attribute__((vector_size(2 * sizeof(T))));
+    // A full register: for float the two lanes above the pair stay zero.
+    typedef T V __attribute__((vector_size(16)));
 
     static inline V pair(T a, T b) { return V{a, b}; }
     static inline V load(const T* p)
     {
-        V v;
-        std::memcpy(&v, p, sizeof v);
+        V v{};
+        std::memcpy(&v, p, 2 * sizeof(T));
         return v;
     }
-    static inline void store(T* p, V v) { std::memcpy(p, &v, sizeof v); }
+    static inline void store(T* p, V v) { std::memcpy(p, &v, 2 * sizeof(T)); }
 
     // kwxFlushDenormal on both lanes.
     static inline V flush(V y)
     {
         if constexpr (sizeof(T) == 4) {
-            typedef std::int32_t I __attribute__((vector_size(8)));
+            typedef std::int32_t I __attribute__((vector_size(16)));
             I bits;
             std::memcpy(&bits, &y, sizeof bits);
             bits &= (bits & 0x7F800000) != 0;
