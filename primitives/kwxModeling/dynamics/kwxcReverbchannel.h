@@ -6,6 +6,7 @@
 // channels built from the same tunings decorrelate.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "kwxDynFlush.h"
 #include "kwxcAllpass.h"
@@ -80,8 +81,9 @@ public:
     }
 
     // RT: two channels in place, each as its own processBlock gives it: the
-    // input filters and the vibratos of a and b run in the two lanes of a
-    // vector, then each channel's sections run over its samples.
+    // input filters and the vibratos' filters of a and b run in the two lanes
+    // of a vector, the vibratos' taps a piece at a time (tapsBlock), then each
+    // channel's sections run over its samples.
     static void processPair(kwxcReverbchannel& a, kwxcReverbchannel& b, T* x0, T* x1, int n)
     {
         if (!a.ready() || !b.ready() || a.vibrato.tube || b.vibrato.tube) {
@@ -91,54 +93,120 @@ public:
         }
         typedef kwxStereoLanes<T> L;
         typedef typename L::V V;
-        typedef kwxcVibrato<T, Q> Vib;
-        Vib& va = a.vibrato;
-        Vib& vb = b.vibrato;
-        typename L::template Biquad<Q> in, aa, dip, outF;
-        in.take(a.inputFilter, b.inputFilter);
-        aa.take(va.inputFilter, vb.inputFilter);
-        dip.take(va.dipFilter, vb.dipFilter);
-        outF.take(va.outputFilter, vb.outputFilter);
-        T* const ringA = va.buffer[0].data;
-        T* const ringB = vb.buffer[0].data;
-        const int lenA = va.length, lenB = vb.length;
-        const T* const tableA = va.wave.table;
-        const T* const tableB = vb.wave.table;
-        const T incA = va.increment, incB = vb.increment;
-        const T dfA = va.depthFactor, dfB = vb.depthFactor;
-        T phaseA = va.phase[0], phaseB = vb.phase[0];
-        int wpA = va.writePosition[0], wpB = vb.writePosition[0];
-        T dA = va.diffint.prevInput[0], dB = vb.diffint.prevInput[0];
-        for (int i = 0; i < n; ++i) {
-            const V p = aa.step(in.step(L::pair(x0[i], x1[i])));
-            ringA[wpA] = p[0];
-            ringB[wpB] = p[1];
-            const T tA = Vib::tap(ringA, lenA, tableA, phaseA, incA, dfA, wpA, dA);
-            const T tB = Vib::tap(ringB, lenB, tableB, phaseB, incB, dfB, wpB, dB);
-            wpA = wpA + 1 >= lenA ? 0 : wpA + 1;
-            wpB = wpB + 1 >= lenB ? 0 : wpB + 1;
-            // Outside tube mode the dip gain is 1: t * 1 + m * (1 - 1).
-            const V t = L::pair(tA, tB);
-            const V m = dip.step(t);
-            const V y = outF.step(t + m * T(0));
-            x0[i] = y[0];
-            x1[i] = y[1];
-        }
-        in.give(a.inputFilter, b.inputFilter);
-        aa.give(va.inputFilter, vb.inputFilter);
-        dip.give(va.dipFilter, vb.dipFilter);
-        outF.give(va.outputFilter, vb.outputFilter);
-        va.phase[0] = phaseA;
-        vb.phase[0] = phaseB;
-        va.writePosition[0] = wpA;
-        vb.writePosition[0] = wpB;
-        va.diffint.prevInput[0] = dA;
-        vb.diffint.prevInput[0] = dB;
+        kwxcVibrato<T, Q>& va = a.vibrato;
+        kwxcVibrato<T, Q>& vb = b.vibrato;
+        alignas(16) T pa[kBlock], pb[kBlock];
         for (int at = 0; at < n; at += kBlock) {
             const int m = n - at < kBlock ? n - at : kBlock;
-            a.sectionsBlock(x0 + at, x0 + at, m);
-            b.sectionsBlock(x1 + at, x1 + at, m);
+            T* const y0 = x0 + at;
+            T* const y1 = x1 + at;
+            {
+                typename L::template Biquad<Q> in, aa;
+                in.take(a.inputFilter, b.inputFilter);
+                aa.take(va.inputFilter, vb.inputFilter);
+                for (int i = 0; i < m; ++i) {
+                    const V p = aa.step(in.step(L::pair(y0[i], y1[i])));
+                    pa[i] = p[0];
+                    pb[i] = p[1];
+                }
+                in.give(a.inputFilter, b.inputFilter);
+                aa.give(va.inputFilter, vb.inputFilter);
+            }
+            tapsBlock(va, pa, m);
+            tapsBlock(vb, pb, m);
+            {
+                typename L::template Biquad<Q> dip, out;
+                dip.take(va.dipFilter, vb.dipFilter);
+                out.take(va.outputFilter, vb.outputFilter);
+                for (int i = 0; i < m; ++i) {
+                    // Outside tube mode the dip gain is 1: t * 1 + m * (1 - 1).
+                    const V t = L::pair(pa[i], pb[i]);
+                    const V y = out.step(t + dip.step(t) * T(0));
+                    y0[i] = y[0];
+                    y1[i] = y[1];
+                }
+                dip.give(va.dipFilter, vb.dipFilter);
+                out.give(va.outputFilter, vb.outputFilter);
+            }
+            a.sectionsBlock(y0, y0, m);
+            b.sectionsBlock(y1, y1, m);
         }
+    }
+
+    // RT: steps 1 (after the input filter) to 4 of the vibrato's channel 0
+    // outside tube mode, for m <= kBlock samples in place: each sample enters
+    // the ring and the tap leaves it. The oscillator phases and the ring
+    // accesses go sample by sample; everything between them runs a vector of
+    // samples at a time, lane by lane the scalar arithmetic.
+    static void tapsBlock(kwxcVibrato<T, Q>& v, T* x, int m)
+    {
+        typedef kwxcZine<kwxcVibrato<T, Q>::kTableSize, T, Q> Wave;
+        constexpr int N = kwxcVibrato<T, Q>::kTableSize;
+        typedef typename std::conditional<sizeof(T) == 4, std::int32_t, std::int64_t>::type IT;
+        typedef IT IVec __attribute__((vector_size(16)));
+        alignas(16) T ph[kBlock], wf[kBlock], g[kBlock], d[kBlock], ra[kBlock], rb[kBlock];
+        alignas(16) IT wi[kBlock], j[kBlock], j2[kBlock];
+        const T* const table = v.wave.table;
+        T* const ring = v.buffer[0].data;
+        const int len = v.length;
+        const T Lf = static_cast<T>(len);
+        const T inc = v.increment;
+        const T df = v.depthFactor;
+        T phase = v.phase[0];
+        int wp = v.writePosition[0];
+        const int mv = (m + kLanes - 1) / kLanes * kLanes;
+        for (int i = 0; i < m; ++i) {
+            ph[i] = Wave::advance(phase, inc);
+            wi[i] = wp;
+            wf[i] = static_cast<T>(wp);
+            wp = wp + 1 >= len ? 0 : wp + 1;
+        }
+        for (int i = m; i < mv; ++i) {
+            ph[i] = T(0);
+            wi[i] = 0;
+            wf[i] = T(0);
+        }
+        for (int i = 0; i < mv; i += kLanes) {
+            const Vec p = load(ph + i);
+            IVec k = __builtin_convertvector(p, IVec);
+            const Vec e = p - __builtin_convertvector(k, Vec);
+            k &= N - 1;
+            const IVec k2 = (k + 1) & (N - 1);
+            Vec t0, t1;
+            for (int l = 0; l < kLanes; ++l) {
+                t0[l] = table[k[l]];
+                t1[l] = table[k2[l]];
+            }
+            const Vec val = t0 * (T(1) - e) + t1 * e;
+            const Vec dv = (val + T(1)) * Lf * T(0.45) * df;
+            Vec r = load(wf + i) - dv;
+            r = r < T(0) ? r + Lf : r;
+            r = r >= Lf ? r - Lf : r;
+            r = (r >= T(0)) & (r < Lf) ? r : T(0); // unreachable with a depth factor in 0..1
+            const IVec jj = __builtin_convertvector(r, IVec);
+            store(g + i, r - __builtin_convertvector(jj, Vec));
+            store(d + i, dv);
+            const IVec jn = jj + 1;
+            const IVec jw = jn >= static_cast<IT>(len) ? IVec{} : jn;
+            std::memcpy(j + i, &jj, sizeof jj);
+            std::memcpy(j2 + i, &jw, sizeof jw);
+        }
+        for (int i = 0; i < m; ++i) {
+            ring[wi[i]] = x[i];
+            ra[i] = ring[j[i]];
+            rb[i] = ring[j2[i]];
+        }
+        int i = 0;
+        for (; i + kLanes <= m; i += kLanes) {
+            const Vec gg = load(g + i);
+            store(x + i, load(ra + i) * (T(1) - gg) + load(rb + i) * gg);
+        }
+        for (; i < m; ++i)
+            x[i] = ra[i] * (T(1) - g[i]) + rb[i] * g[i];
+        v.phase[0] = phase;
+        v.writePosition[0] = wp;
+        if (m > 0)
+            v.diffint.prevInput[0] = d[m - 1];
     }
 
     // RT: m <= kBlock vibrato outputs w through the combs and all-passes into

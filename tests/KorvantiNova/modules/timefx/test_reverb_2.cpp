@@ -239,8 +239,9 @@ TYPED_TEST(Reverb, BlocksEqualThePerSampleSteps)
         }
         for (std::size_t i = 0; i < l.size(); ++i) {
             ASSERT_EQ(bl[i], l[i]) << channels << " " << i;
-            if (channels == 2)
+            if (channels == 2) {
                 ASSERT_EQ(br[i], r[i]) << i;
+            }
         }
         EXPECT_NE(bl[11999], T(0)); // the tail still rings at the end
     }
