@@ -144,7 +144,7 @@ public:
         constexpr int N = kwxcVibrato<T, Q>::kTableSize;
         typedef typename std::conditional<sizeof(T) == 4, std::int32_t, std::int64_t>::type IT;
         typedef IT IVec __attribute__((vector_size(16)));
-        alignas(16) T ph[kBlock], wf[kBlock], g[kBlock], d[kBlock], ra[kBlock], rb[kBlock];
+        alignas(16) T ph[kBlock], g[kBlock], d[kBlock], ra[kBlock], rb[kBlock];
         alignas(16) IT wi[kBlock], j[kBlock], j2[kBlock];
         const T* const table = v.wave.table;
         T* const ring = v.buffer[0].data;
@@ -155,18 +155,32 @@ public:
         T phase = v.phase[0];
         int wp = v.writePosition[0];
         const int mv = (m + kLanes - 1) / kLanes * kLanes;
-        for (int i = 0; i < m; ++i) {
+        for (int i = 0; i < m; ++i)
             ph[i] = Wave::advance(phase, inc);
-            wi[i] = wp;
-            wf[i] = static_cast<T>(wp);
-            wp = wp + 1 >= len ? 0 : wp + 1;
-        }
-        for (int i = m; i < mv; ++i) {
+        for (int i = m; i < mv; ++i)
             ph[i] = T(0);
-            wi[i] = 0;
-            wf[i] = T(0);
+        // Write positions: a ring of a piece or more wraps at most once in it.
+        const bool longRing = len >= kBlock;
+        if (!longRing) {
+            for (int i = 0; i < m; ++i) {
+                wi[i] = wp;
+                wp = wp + 1 >= len ? 0 : wp + 1;
+            }
+            for (int i = m; i < mv; ++i)
+                wi[i] = 0;
         }
+        IVec lane;
+        for (int l = 0; l < kLanes; ++l)
+            lane[l] = l;
         for (int i = 0; i < mv; i += kLanes) {
+            IVec w;
+            if (longRing) {
+                w = lane + static_cast<IT>(wp + i);
+                w = w >= static_cast<IT>(len) ? w - static_cast<IT>(len) : w;
+                std::memcpy(wi + i, &w, sizeof w);
+            } else {
+                std::memcpy(&w, wi + i, sizeof w);
+            }
             const Vec p = load(ph + i);
             IVec k = __builtin_convertvector(p, IVec);
             const Vec e = p - __builtin_convertvector(k, Vec);
@@ -179,7 +193,7 @@ public:
             }
             const Vec val = t0 * (T(1) - e) + t1 * e;
             const Vec dv = (val + T(1)) * Lf * T(0.45) * df;
-            Vec r = load(wf + i) - dv;
+            Vec r = __builtin_convertvector(w, Vec) - dv;
             r = r < T(0) ? r + Lf : r;
             r = r >= Lf ? r - Lf : r;
             r = (r >= T(0)) & (r < Lf) ? r : T(0); // unreachable with a depth factor in 0..1
@@ -203,6 +217,11 @@ public:
         }
         for (; i < m; ++i)
             x[i] = ra[i] * (T(1) - g[i]) + rb[i] * g[i];
+        if (longRing) {
+            wp += m;
+            if (wp >= len)
+                wp -= len;
+        }
         v.phase[0] = phase;
         v.writePosition[0] = wp;
         if (m > 0)
