@@ -100,7 +100,12 @@ public:
             const int m = n - at < kBlock ? n - at : kBlock;
             T* const y0 = x0 + at;
             T* const y1 = x1 + at;
-            {
+            if constexpr (sizeof(T) == 4) {
+                kwxStereoChainOfTwo<Q> chain;
+                chain.take(a.inputFilter, b.inputFilter, va.inputFilter, vb.inputFilter);
+                chain.run(y0, y1, pa, pb, m, [](auto, auto y) { return y; });
+                chain.give(a.inputFilter, b.inputFilter, va.inputFilter, vb.inputFilter);
+            } else {
                 typename L::template Biquad<Q> in, aa;
                 in.take(a.inputFilter, b.inputFilter);
                 aa.take(va.inputFilter, vb.inputFilter);
@@ -114,7 +119,13 @@ public:
             }
             tapsBlock(va, pa, m);
             tapsBlock(vb, pb, m);
-            {
+            if constexpr (sizeof(T) == 4) {
+                // Outside tube mode the dip gain is 1: t * 1 + m * (1 - 1).
+                kwxStereoChainOfTwo<Q> chain;
+                chain.take(va.dipFilter, vb.dipFilter, va.outputFilter, vb.outputFilter);
+                chain.run(pa, pb, y0, y1, m, [](auto t, auto y) { return t + y * 0.0f; });
+                chain.give(va.dipFilter, vb.dipFilter, va.outputFilter, vb.outputFilter);
+            } else {
                 typename L::template Biquad<Q> dip, out;
                 dip.take(va.dipFilter, vb.dipFilter);
                 out.take(va.outputFilter, vb.outputFilter);
