@@ -6,10 +6,12 @@
 // channels built from the same tunings decorrelate.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "kwxDynFlush.h"
 #include "kwxcAllpass.h"
 #include "kwxcGenfilter.h"
+#include "kwxcStereoLanes.h"
 #include "kwxcVibrato.h"
 
 template <typename T, int Q>
@@ -61,13 +63,12 @@ public:
     // its state in registers. in and out may be the same.
     void processBlock(const T* in, T* out, int n)
     {
-        if (comb[0] == nullptr || !vibrato.prepared) {
+        if (!ready()) {
             for (int i = 0; i < n; ++i)
                 out[i] = T(0);
             return;
         }
         T w[kBlock];
-        T sum[kBlock];
         for (int at = 0; at < n; at += kBlock) {
             const int m = n - at < kBlock ? n - at : kBlock;
             for (int i = 0; i < m; ++i)
@@ -75,16 +76,185 @@ public:
             inputFilter.process_2nd_denorm_block(w, m, 0);
             for (int i = 0; i < m; ++i)
                 w[i] = vibrato.inline_process(w[i], 0);
-            for (int i = 0; i < m; ++i)
-                sum[i] = T(0);
-            for (int k = 0; k < kCombs; ++k)
-                combBlock(*comb[k], w, sum, m);
-            for (int k = 0; k < kAllpasses; ++k)
-                allpassBlock(*allpass[k], sum, m);
-            for (int i = 0; i < m; ++i)
-                out[at + i] = sum[i];
+            sectionsBlock(w, out + at, m);
         }
     }
+
+    // RT: two channels in place, each as its own processBlock gives it: the
+    // input filters and the vibratos' filters of a and b run in the two lanes
+    // of a vector, the vibratos' taps a piece at a time (tapsBlock), then each
+    // channel's sections run over its samples.
+    static void processPair(kwxcReverbchannel& a, kwxcReverbchannel& b, T* x0, T* x1, int n)
+    {
+        if (!a.ready() || !b.ready() || a.vibrato.tube || b.vibrato.tube) {
+            a.processBlock(x0, x0, n);
+            b.processBlock(x1, x1, n);
+            return;
+        }
+        typedef kwxStereoLanes<T> L;
+        typedef typename L::V V;
+        kwxcVibrato<T, Q>& va = a.vibrato;
+        kwxcVibrato<T, Q>& vb = b.vibrato;
+        alignas(16) T pa[kBlock], pb[kBlock];
+        for (int at = 0; at < n; at += kBlock) {
+            const int m = n - at < kBlock ? n - at : kBlock;
+            T* const y0 = x0 + at;
+            T* const y1 = x1 + at;
+            if constexpr (sizeof(T) == 4) {
+                kwxStereoChainOfTwo<Q> chain;
+                chain.take(a.inputFilter, b.inputFilter, va.inputFilter, vb.inputFilter);
+                chain.run(y0, y1, pa, pb, m, [](auto, auto y) { return y; });
+                chain.give(a.inputFilter, b.inputFilter, va.inputFilter, vb.inputFilter);
+            } else {
+                typename L::template Biquad<Q> in, aa;
+                in.take(a.inputFilter, b.inputFilter);
+                aa.take(va.inputFilter, vb.inputFilter);
+                for (int i = 0; i < m; ++i) {
+                    const V p = aa.step(in.step(L::pair(y0[i], y1[i])));
+                    pa[i] = p[0];
+                    pb[i] = p[1];
+                }
+                in.give(a.inputFilter, b.inputFilter);
+                aa.give(va.inputFilter, vb.inputFilter);
+            }
+            tapsBlock(va, pa, m);
+            tapsBlock(vb, pb, m);
+            if constexpr (sizeof(T) == 4) {
+                // Outside tube mode the dip gain is 1: t * 1 + m * (1 - 1).
+                kwxStereoChainOfTwo<Q> chain;
+                chain.take(va.dipFilter, vb.dipFilter, va.outputFilter, vb.outputFilter);
+                chain.run(pa, pb, y0, y1, m, [](auto t, auto y) { return t + y * 0.0f; });
+                chain.give(va.dipFilter, vb.dipFilter, va.outputFilter, vb.outputFilter);
+            } else {
+                typename L::template Biquad<Q> dip, out;
+                dip.take(va.dipFilter, vb.dipFilter);
+                out.take(va.outputFilter, vb.outputFilter);
+                for (int i = 0; i < m; ++i) {
+                    // Outside tube mode the dip gain is 1: t * 1 + m * (1 - 1).
+                    const V t = L::pair(pa[i], pb[i]);
+                    const V y = out.step(t + dip.step(t) * T(0));
+                    y0[i] = y[0];
+                    y1[i] = y[1];
+                }
+                dip.give(va.dipFilter, vb.dipFilter);
+                out.give(va.outputFilter, vb.outputFilter);
+            }
+            a.sectionsBlock(y0, y0, m);
+            b.sectionsBlock(y1, y1, m);
+        }
+    }
+
+    // RT: steps 1 (after the input filter) to 4 of the vibrato's channel 0
+    // outside tube mode, for m <= kBlock samples in place: each sample enters
+    // the ring and the tap leaves it. The oscillator phases and the ring
+    // accesses go sample by sample; everything between them runs a vector of
+    // samples at a time, lane by lane the scalar arithmetic.
+    static void tapsBlock(kwxcVibrato<T, Q>& v, T* x, int m)
+    {
+        typedef kwxcZine<kwxcVibrato<T, Q>::kTableSize, T, Q> Wave;
+        constexpr int N = kwxcVibrato<T, Q>::kTableSize;
+        typedef typename std::conditional<sizeof(T) == 4, std::int32_t, std::int64_t>::type IT;
+        typedef IT IVec __attribute__((vector_size(16)));
+        alignas(16) T ph[kBlock], g[kBlock], d[kBlock], ra[kBlock], rb[kBlock];
+        alignas(16) IT wi[kBlock], j[kBlock], j2[kBlock];
+        const T* const table = v.wave.table;
+        T* const ring = v.buffer[0].data;
+        const int len = v.length;
+        const T Lf = static_cast<T>(len);
+        const T inc = v.increment;
+        const T df = v.depthFactor;
+        T phase = v.phase[0];
+        int wp = v.writePosition[0];
+        const int mv = (m + kLanes - 1) / kLanes * kLanes;
+        for (int i = 0; i < m; ++i)
+            ph[i] = Wave::advance(phase, inc);
+        for (int i = m; i < mv; ++i)
+            ph[i] = T(0);
+        // Write positions: a ring of a piece or more wraps at most once in it.
+        const bool longRing = len >= kBlock;
+        if (!longRing) {
+            for (int i = 0; i < m; ++i) {
+                wi[i] = wp;
+                wp = wp + 1 >= len ? 0 : wp + 1;
+            }
+            for (int i = m; i < mv; ++i)
+                wi[i] = 0;
+        }
+        IVec lane;
+        for (int l = 0; l < kLanes; ++l)
+            lane[l] = l;
+        for (int i = 0; i < mv; i += kLanes) {
+            IVec w;
+            if (longRing) {
+                w = lane + static_cast<IT>(wp + i);
+                w = w >= static_cast<IT>(len) ? w - static_cast<IT>(len) : w;
+                std::memcpy(wi + i, &w, sizeof w);
+            } else {
+                std::memcpy(&w, wi + i, sizeof w);
+            }
+            const Vec p = load(ph + i);
+            IVec k = __builtin_convertvector(p, IVec);
+            const Vec e = p - __builtin_convertvector(k, Vec);
+            k &= N - 1;
+            const IVec k2 = (k + 1) & (N - 1);
+            Vec t0, t1;
+            for (int l = 0; l < kLanes; ++l) {
+                t0[l] = table[k[l]];
+                t1[l] = table[k2[l]];
+            }
+            const Vec val = t0 * (T(1) - e) + t1 * e;
+            const Vec dv = (val + T(1)) * Lf * T(0.45) * df;
+            Vec r = __builtin_convertvector(w, Vec) - dv;
+            r = r < T(0) ? r + Lf : r;
+            r = r >= Lf ? r - Lf : r;
+            r = (r >= T(0)) & (r < Lf) ? r : T(0); // unreachable with a depth factor in 0..1
+            const IVec jj = __builtin_convertvector(r, IVec);
+            store(g + i, r - __builtin_convertvector(jj, Vec));
+            store(d + i, dv);
+            const IVec jn = jj + 1;
+            const IVec jw = jn >= static_cast<IT>(len) ? IVec{} : jn;
+            std::memcpy(j + i, &jj, sizeof jj);
+            std::memcpy(j2 + i, &jw, sizeof jw);
+        }
+        for (int i = 0; i < m; ++i) {
+            ring[wi[i]] = x[i];
+            ra[i] = ring[j[i]];
+            rb[i] = ring[j2[i]];
+        }
+        int i = 0;
+        for (; i + kLanes <= m; i += kLanes) {
+            const Vec gg = load(g + i);
+            store(x + i, load(ra + i) * (T(1) - gg) + load(rb + i) * gg);
+        }
+        for (; i < m; ++i)
+            x[i] = ra[i] * (T(1) - g[i]) + rb[i] * g[i];
+        if (longRing) {
+            wp += m;
+            if (wp >= len)
+                wp -= len;
+        }
+        v.phase[0] = phase;
+        v.writePosition[0] = wp;
+        if (m > 0)
+            v.diffint.prevInput[0] = d[m - 1];
+    }
+
+    // RT: m <= kBlock vibrato outputs w through the combs and all-passes into
+    // out (which may be w).
+    void sectionsBlock(const T* w, T* out, int m)
+    {
+        T sum[kBlock];
+        for (int i = 0; i < m; ++i)
+            sum[i] = T(0);
+        for (int k = 0; k < kCombs; ++k)
+            combBlock(*comb[k], w, sum, m);
+        for (int k = 0; k < kAllpasses; ++k)
+            allpassBlock(*allpass[k], sum, m);
+        for (int i = 0; i < m; ++i)
+            out[i] = sum[i];
+    }
+
+    bool ready() const { return comb[0] != nullptr && vibrato.prepared; }
 
     // Read positions trailing the write positions by delay (true modulo).
     static void setSectionDelay(kwxcAllpass<T, Q>& s, int delay);

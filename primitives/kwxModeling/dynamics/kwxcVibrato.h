@@ -65,22 +65,8 @@ public:
         const T a = inputFilter.inline_process_2nd_denorm(x, c);
         const int wp = writePosition[c];
         ring[wp] = a;
-
-        const T v = wave.read(phase[c], increment);
-        const T L = static_cast<T>(length);
-        const T d = (v + T(1)) * L * T(0.45) * depthFactor;
-
-        T r = static_cast<T>(wp) - d;
-        if (r < T(0))
-            r += L;
-        if (r >= L)
-            r -= L;
-        if (!(r >= T(0) && r < L))
-            r = T(0); // unreachable with a depth factor in 0..1; keeps the index honest
-        const int j = static_cast<int>(r);
-        const T g = r - static_cast<T>(j);
-        const int j2 = j + 1 >= length ? 0 : j + 1;
-        T t = ring[j] * (T(1) - g) + ring[j2] * g;
+        T d;
+        T t = tap(ring, length, wave.table, phase[c], increment, depthFactor, wp, d);
 
         T u = T(1);
         if (tube)
@@ -108,6 +94,29 @@ public:
         constexpr int kPiece = 64;
         for (int done = 0; done < n; done += kPiece)
             processPiece(x + done, n - done < kPiece ? n - done : kPiece, c);
+    }
+
+    // RT: steps 2 to 4 of inline_process: the oscillator advanced by one
+    // sample, its delay d and the ring read d samples behind write position
+    // wp, interpolated. Static so that a caller can keep the state in registers.
+    static inline T tap(const T* ring, int length, const T* table, T& phase, T increment, T depthFactor, int wp,
+                        T& d)
+    {
+        const T v = kwxcZine<kTableSize, T, Q>::readTable(table, phase, increment);
+        const T L = static_cast<T>(length);
+        d = (v + T(1)) * L * T(0.45) * depthFactor;
+
+        T r = static_cast<T>(wp) - d;
+        if (r < T(0))
+            r += L;
+        if (r >= L)
+            r -= L;
+        if (!(r >= T(0) && r < L))
+            r = T(0); // unreachable with a depth factor in 0..1; keeps the index honest
+        const int j = static_cast<int>(r);
+        const T g = r - static_cast<T>(j);
+        const int j2 = j + 1 >= length ? 0 : j + 1;
+        return ring[j] * (T(1) - g) + ring[j2] * g;
     }
 
     kwxSafeStorage<T> buffer[2];              // RT: rings of channels 0 and 1
@@ -138,24 +147,12 @@ private:
     {
         T* ring = buffer[c].data;
         T mix[64];
-        const T L = static_cast<T>(length);
         int wp = writePosition[c];
         T previousDelay = diffint.prevInput[c];
         for (int i = 0; i < n; ++i) {
             ring[wp] = inputFilter.inline_process_2nd_denorm(x[i], c);
-            const T v = wave.read(phase[c], increment);
-            const T d = (v + T(1)) * L * T(0.45) * depthFactor;
-            T r = static_cast<T>(wp) - d;
-            if (r < T(0))
-                r += L;
-            if (r >= L)
-                r -= L;
-            if (!(r >= T(0) && r < L))
-                r = T(0);
-            const int j = static_cast<int>(r);
-            const T g = r - static_cast<T>(j);
-            const int j2 = j + 1 >= length ? 0 : j + 1;
-            const T t = ring[j] * (T(1) - g) + ring[j2] * g;
+            T d;
+            const T t = tap(ring, length, wave.table, phase[c], increment, depthFactor, wp, d);
             T u = T(1);
             if (tube)
                 u = T(1) - std::fabs((d - previousDelay) * diffint.diffGain * T(5));

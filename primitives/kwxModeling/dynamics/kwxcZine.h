@@ -24,6 +24,17 @@ public:
     // value at the new phase, interpolated linearly.
     static inline T readTable(const T* table, T& phase, T delta)
     {
+        const T p = advance(phase, delta);
+        int i = static_cast<int>(p);
+        const T e = p - T(i);
+        i &= N - 1;
+        const int i2 = (i + 1) & (N - 1);
+        return table[i] * (T(1) - e) + table[i2] * e;
+    }
+
+    // RT: the phase step of readTable alone; returns the new phase.
+    static inline T advance(T& phase, T delta)
+    {
         T p = phase + delta;
         if (p >= T(N) || !(p >= T(0))) {
             // Far-away or non-finite phases are folded at once, so a hostile
@@ -39,11 +50,7 @@ public:
                 p = T(0);
         }
         phase = p;
-        int i = static_cast<int>(p);
-        const T e = p - T(i);
-        i &= N - 1;
-        const int i2 = (i + 1) & (N - 1);
-        return table[i] * (T(1) - e) + table[i2] * e;
+        return p;
     }
 
     inline T read(T& phase, T delta) const { return readTable(table, phase, delta); }

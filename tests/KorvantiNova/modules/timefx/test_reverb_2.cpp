@@ -186,3 +186,63 @@ TYPED_TEST(Reverb, HostileRecordsGiveFiniteOutput)
             EXPECT_TRUE((finiteWithRecord<typename TestFixture::M, T>(this->engine, {off}, v))) << v << " at " << off;
     }
 }
+
+// The block path (pieces, stereo lanes, stretches) against the per-sample
+// steps: predelay, reverb channel, three character filters, damping, mix, on
+// a twin module, for stereo and mono, odd block lengths and a parameter change.
+TYPED_TEST(Reverb, BlocksEqualThePerSampleSteps)
+{
+    using T = typename TestFixture::T;
+    using M = typename TestFixture::M;
+    for (int channels : {2, 1}) {
+        kwxFakeModuleEngine e(48000.0f);
+        auto blocks = make<M>(e);
+        auto single = make<M>(e);
+        for (M* m : {blocks.get(), single.get()}) {
+            m->paramToCore(162, 40.0f);
+            m->paramToCore(144, 7.0f);
+            m->paramToCore(140, 3.0f);
+            m->setCurrentProcessingChannels(channels);
+            m->prepare();
+        }
+        std::vector<T> l = noise<T>(12000, 5), r = noise<T>(12000, 6);
+        for (int i = 6000; i < 12000; ++i)
+            l[static_cast<std::size_t>(i)] = r[static_cast<std::size_t>(i)] = T(0); // a tail into silence
+        std::vector<T> bl = l, br = r;
+        std::size_t at = 0;
+        for (int n = 1; at < l.size(); n = n * 7 % 300 + 1) {
+            const int len = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), l.size() - at));
+            if (at > 4000 && at < 4400) {
+                for (M* m : {blocks.get(), single.get()}) {
+                    m->paramToCore(24, 2500.0f);
+                    m->paramToCore(144, 3.0f);
+                    m->paramToCore(168, 8.0f);
+                }
+            }
+            T* ch[2] = {bl.data() + at, br.data() + at};
+            if constexpr (sizeof(T) == 4)
+                blocks->processSamples32bit(ch, len, channels);
+            else
+                blocks->processSamples64bit(ch, len, channels);
+            for (int c = 0; c < channels; ++c) {
+                T* x = (c == 0 ? l : r).data() + at;
+                for (int i = 0; i < len; ++i) {
+                    T y = single->channel[c].inline_process_modulation(single->predelayLine[c]->inline_process(x[i]));
+                    y = single->character1.inline_process_2nd_denorm(y, c);
+                    y = single->character2.inline_process_2nd_denorm(y, c);
+                    y = single->character3.inline_process_2nd_denorm(y, c);
+                    y = single->damping.inline_process_2nd_denorm(y, c);
+                    x[i] = x[i] * single->dryGain + y * single->wetGain;
+                }
+            }
+            at += static_cast<std::size_t>(len);
+        }
+        for (std::size_t i = 0; i < l.size(); ++i) {
+            ASSERT_EQ(bl[i], l[i]) << channels << " " << i;
+            if (channels == 2) {
+                ASSERT_EQ(br[i], r[i]) << i;
+            }
+        }
+        EXPECT_NE(bl[11999], T(0)); // the tail still rings at the end
+    }
+}

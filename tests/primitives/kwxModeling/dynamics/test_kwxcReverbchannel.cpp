@@ -212,3 +212,50 @@ TYPED_TEST(ReverbchannelTest, BlocksEqualSingleSamples)
         }
     }
 }
+
+// Two channels through processPair (lanes, taps a piece at a time) against
+// each one's per-sample steps; small rates make the rings wrap inside a piece,
+// modulation 0 and 10 put the tap at no delay and at the deepest sweep.
+TYPED_TEST(ReverbchannelTest, PairsEqualSingleSamples)
+{
+    using T = typename TypeParam::T;
+    using R = kwxcReverbchannel<T, TypeParam::Q>;
+    for (double rate : {100.0, 2000.0, 48000.0}) {
+        for (T modulation : {T(0), T(4), T(10)}) {
+            std::unique_ptr<R> single[2] = {std::make_unique<R>(), std::make_unique<R>()};
+            std::unique_ptr<R> pair[2] = {std::make_unique<R>(), std::make_unique<R>()};
+            for (int c = 0; c < 2; ++c) {
+                for (R* r : {single[c].get(), pair[c].get()}) {
+                    r->setup(T(rate), T(2.5), T(c));
+                    r->setModulationLin10(modulation);
+                }
+            }
+            std::vector<T> x[2] = {std::vector<T>(12000), std::vector<T>(12000)};
+            for (std::size_t i = 0; i < x[0].size(); ++i) {
+                x[0][i] = T(std::sin(0.013 * double(i)) * (i % 3000 < 200 ? 1.0 : 0.0));
+                x[1][i] = T(std::cos(0.029 * double(i)) * (i % 2000 < 300 ? 0.7 : 0.0));
+            }
+            std::vector<T> y[2] = {x[0], x[1]};
+            std::size_t at = 0;
+            for (int n = 1; at < x[0].size(); n = n * 5 % 211 + 1) {
+                const int len = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), x[0].size() - at));
+                if (at > 6000 && at < 6300) {
+                    for (int c = 0; c < 2; ++c) {
+                        for (R* r : {single[c].get(), pair[c].get()}) {
+                            r->setLength(T(1.1));
+                            r->setModulationLin10(T(10) - modulation);
+                        }
+                    }
+                }
+                R::processPair(*pair[0], *pair[1], y[0].data() + at, y[1].data() + at, len);
+                for (int c = 0; c < 2; ++c) {
+                    for (int i = 0; i < len; ++i) {
+                        ASSERT_EQ(y[c][at + i], single[c]->inline_process_modulation(x[c][at + i]))
+                            << rate << " " << modulation << " " << c << " " << at + i;
+                    }
+                }
+                at += static_cast<std::size_t>(len);
+            }
+        }
+    }
+}
