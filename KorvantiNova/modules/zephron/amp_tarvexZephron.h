@@ -73,6 +73,7 @@ public:
     // The preamp stages' state while a block runs them in vector lanes.
     kwxcTubeLanes<T, Q> baseLanes;  // V1A, V3A
     kwxcTubeLanes<T, Q> driveLanes; // V2B, V2A, V3B
+    kwxcTubeLanes<T, Q> pairLanes;  // the long-tailed pair
     kwxcSignalSplit<T, Q> cleanTrebleSplit;
     T firstGainFactor = 1;  // RT: crunch or ultra gain law
     T secondGainFactor = 1; // RT: crunch or ultra volume law

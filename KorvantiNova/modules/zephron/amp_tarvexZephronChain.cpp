@@ -174,25 +174,26 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
     using Tube = kwxcTube3<T, Q>;
 
     // The real-time engine flushes the oversampled stages' inputs, as
-    // process_triode_os does.
-    auto osInput = [](T y) {
+    // process_triode_os does. Every section is forced inline: left to itself
+    // the compiler called some of them per sample.
+    auto osInput = [](T y) __attribute__((always_inline)) {
         if constexpr (Q == 1)
             return y;
         else
             return kwxFlushDenormal(y);
     };
     // The sections between the stages; each owns its filters.
-    auto beforeV1B = [this, c](T in) {
+    auto beforeV1B = [this, c](T in) __attribute__((always_inline)) {
         const T x = signalBank.process_input(in, c);
         return inputLowPass.inline_process_1st_denorm(x, c);
     };
-    auto runV1B = [this, c](T x) {
+    auto runV1B = [this, c](T x) __attribute__((always_inline)) {
         if constexpr (Q == 1)
             return stageV1B.process_triode(x, 1.0, c);
         else
             return kwxFlushDenormal(static_cast<T>(stageV1B.process_triode(static_cast<double>(x), 1.0, c)));
     };
-    auto beforeV1A = [this, c](T y) {
+    auto beforeV1A = [this, c](T y) __attribute__((always_inline)) {
         if (cleanActive) {
             y = cleanFilter1.inline_process_1st_denorm(y, c);
             y = cleanFilter2.inline_process_1st_denorm(y, c);
@@ -205,27 +206,28 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
         y = driveFilter4.inline_process_1st_denorm(y, c);
         return y * firstGainFactor;
     };
-    auto afterV1A = [this, c](T y) {
+    auto afterV1A = [this, c](T y) __attribute__((always_inline)) {
         y = postV1AFilter1.inline_process_1st_denorm(y, c);
         return postV1AFilter2.inline_process_1st_denorm(y, c);
     };
-    auto beforeV2B = [&, c](T y) {
+    auto beforeV2B = [&, c](T y) __attribute__((always_inline)) {
         y = preV2BFilter1.inline_process_1st_denorm(afterV1A(y), c);
         y = preV2BFilter2.inline_process_1st_denorm(y, c);
         y = preV2BFilter3.inline_process_1st_denorm(y, c);
-        return osInput(preV2BFilter4.inline_process_1st_denorm(y, c));
+        // The filter's output is flushed already: it is what osInput would give.
+        return preV2BFilter4.inline_process_1st_denorm(y, c);
     };
-    auto beforeV2A = [&, c](T y) {
+    auto beforeV2A = [&, c](T y) __attribute__((always_inline)) {
         y = gate.process(y, y, c);
-        return osInput(postGateFilter.inline_process_1st_denorm(y, c));
+        return postGateFilter.inline_process_1st_denorm(y, c); // flushed, as osInput would
     };
-    auto beforeV3B = [&, c](T y) {
+    auto beforeV3B = [&, c](T y) __attribute__((always_inline)) {
         y = postV2AFilter1.inline_process_1st_denorm(y, c);
         y = postV2AFilter2.inline_process_1st_denorm(y, c);
         y = postV2AFilter3.inline_process_1st_denorm(y, c);
         return osInput(y * secondGainFactor * T(0.08));
     };
-    auto beforeV3A = [&, c](T y, bool fromV3B) {
+    auto beforeV3A = [&, c](T y, bool fromV3B) __attribute__((always_inline)) {
         if (fromV3B) {
             y = crunchActive ? toneStackCrunch.inline_process(y, c) : toneStackLead.inline_process(y, c);
             y = postToneFilter.inline_process_1st_denorm(y, c);
@@ -236,7 +238,7 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
         y = mergeFilter1.inline_process_1st_denorm(y, c);
         return mergeFilter2.inline_process_1st_denorm(y, c);
     };
-    auto afterV3A = [this, c](T y) {
+    auto afterV3A = [this, c](T y) __attribute__((always_inline)) {
         y = y * masterGain;
         y = postV3AFilter1.inline_process_1st_denorm(y, c);
         return postV3AFilter2.inline_process_1st_denorm(y, c);
@@ -244,26 +246,70 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
 
     // The power section: a long-tailed pair (stepped together) driving the
     // push-pull output stage, which drains the supply; the transformer gives
-    // the output and the next sample's negative feedback.
+    // the output and the next sample's negative feedback. A frame goes in four
+    // parts (the pair's input side, its tube, its output side with the output
+    // stage and the supply, the transformer), so that a lane pass can put the
+    // preamp's independent work between them: each part waits on the one
+    // before, and the processor fills the wait with that work.
     Tube* const pair[2] = {&stageLtpPositive, &stageLtpNegative};
     int powered = 0; // frames through the power section
-    auto powerFrame = [&, c] {
-        const int i = powered++;
-        const T sag0 = powerSupply.taps[0][c];
-        const T d = buffer[i];
-        const T f = feedbackSample[c];
-        const T in[2] = {osInput((d - T(2) * f) * T(0.157)), osInput(f - d)};
-        T pm[2];
-        Tube::process_plate_followers_os(pair, in, pm, T(1), c);
-        const T o = T(0.25) * stageOutput.process_pentode_os(T(6.35) * pm[0], pm[1], sag0, c);
-
-        powerSupply.drain(o, c);
-        powerSupply.recharge(c);
-
-        T t = outputTransformer.process(o, c, sag0, feedbackSample[c]);
-        feedbackSample[c] = feedbackSample[c] * feedbackGain;
-        t = kwxFlushDenormal(t);
-        buffer[i] = outputGain * signalBank.process_output(t, c);
+    // The real-time engine steps the pair in two lanes of one register (the
+    // same steps as process_plate_followers_os at full supply): the input
+    // side, the tube and the output side of one sample in turn.
+    bool pairInLanes = false;
+    if constexpr (sizeof(T) == 4)
+        pairInLanes = pairLanes.load(pair, 2, c);
+    struct
+    {
+        int i;
+        T sag0, pm0, pm1, o;
+    } frame{};
+    auto powerPart = [&, c](auto part) __attribute__((always_inline)) {
+        using V = typename kwxcTubeLanes<T, Q>::V;
+        constexpr int kPart = decltype(part)::value;
+        if constexpr (kPart == 0) {
+            frame.i = powered++;
+            frame.sag0 = powerSupply.taps[0][c];
+            const T d = buffer[frame.i];
+            const T f = feedbackSample[c];
+            const T in[2] = {osInput((d - T(2) * f) * T(0.157)), osInput(f - d)};
+            if (pairInLanes) {
+                pairLanes.template stepOs<true, false, false>(V{in[0], in[1]});
+            } else {
+                T pm[2];
+                Tube::process_plate_followers_os(pair, in, pm, T(1), c);
+                frame.pm0 = pm[0];
+                frame.pm1 = pm[1];
+            }
+        } else if constexpr (kPart == 1) {
+            if (pairInLanes)
+                pairLanes.template stepOs<false, true, false>(V{});
+        } else if constexpr (kPart == 2) {
+            if (pairInLanes) {
+                const V y = pairLanes.template stepOs<false, false, true>(V{});
+                frame.pm0 = y[0];
+                frame.pm1 = y[1];
+            }
+            const T o = T(0.25) * stageOutput.process_pentode_os(T(6.35) * frame.pm0, frame.pm1, frame.sag0, c);
+            powerSupply.drain(o, c);
+            powerSupply.recharge(c);
+            frame.o = o;
+        } else {
+            // The secondary low-pass gives its output flushed already.
+            const T t = outputTransformer.process(frame.o, c, frame.sag0, feedbackSample[c]);
+            feedbackSample[c] = feedbackSample[c] * feedbackGain;
+            buffer[frame.i] = outputGain * signalBank.process_output(t, c);
+        }
+    };
+    using P0 = std::integral_constant<int, 0>;
+    using P1 = std::integral_constant<int, 1>;
+    using P2 = std::integral_constant<int, 2>;
+    using P3 = std::integral_constant<int, 3>;
+    auto powerFrame = [&] __attribute__((always_inline)) {
+        powerPart(P0{});
+        powerPart(P1{});
+        powerPart(P2{});
+        powerPart(P3{});
     };
 
     // The preamp pipeline. Stage p (V1B, V1A, V2B, V2A, V3B, V3A; in the clean
@@ -279,8 +325,9 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
     // waits on another's output from the pass before. The lanes start with
     // two passes that give no output (those samples were done one by one) and
     // end with two steps that finish what they hold. Each pass that gives
-    // output first takes one power frame along, so that the power section's
-    // feedback chain runs beside the preamp's independent work. (Four double
+    // output takes one power frame along, its parts spread over the pass, so
+    // that the power section's feedback chain runs beside the preamp's
+    // independent work. (Four double
     // lanes take two registers an operation, and lose to the stepped stages.)
     constexpr int kGap = 3;
     constexpr bool kLanes = sizeof(T) == 4;
@@ -295,16 +342,14 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
             edgePass(j);
         if constexpr (kLanes) {
             if (frames >= depth + 4 && loadLanes()) {
-                lanePass(j++, On{}, Off{}, Off{});
-                lanePass(j++, On{}, On{}, Off{});
+                lanePass(j++, On{}, Off{}, Off{}, false);
+                lanePass(j++, On{}, On{}, Off{}, false);
                 for (; j < frames; ++j) {
                     // The preamp's output is final up to sample j - depth - 3.
-                    if (powered < j - depth - 2)
-                        powerFrame();
-                    lanePass(j, On{}, On{}, On{});
+                    lanePass(j, On{}, On{}, On{}, powered < j - depth - 2);
                 }
-                lanePass(j, Off{}, On{}, On{});
-                lanePass(j + 1, Off{}, Off{}, On{});
+                lanePass(j, Off{}, On{}, On{}, false);
+                lanePass(j + 1, Off{}, Off{}, On{}, false);
                 storeLanes();
             }
         }
@@ -361,18 +406,26 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
             queue[1][q] = y[0];
             buffer[j - kLast * kGap] = afterV3A(y[1]);
         };
-        auto lanePass = [&](int j, auto input, auto tube, auto output) {
+        auto lanePass = [&](int j, auto input, auto tube, auto output, bool withPower) {
             const int q = j % kGap;
             const int done = (j + 1) % kGap; // the slot of sample j - 2
             // The longest chains first (V1B and the tubes, which need nothing
             // from this pass's sections), the sections last.
+            if (withPower)
+                powerPart(P0{});
             T v1b = T(0);
             if constexpr (input)
                 v1b = runV1B(beforeV1B(buffer[j]));
+            if (withPower)
+                powerPart(P1{});
             const V y = baseLanes.template step<false, tube, output>(V{});
+            if (withPower)
+                powerPart(P2{});
             V z{};
             if constexpr (kDrive)
                 z = driveLanes.template stepOs<false, tube, output>(V{});
+            if (withPower)
+                powerPart(P3{});
             if constexpr (input) {
                 baseLanes.template step<true, false, false>(
                     V{beforeV1A(queue[0][q]), beforeV3A(queue[kLast - 1][q], kDrive)});
@@ -413,6 +466,8 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
 
     while (powered < frames)
         powerFrame();
+    if (pairInLanes)
+        pairLanes.store();
 }
 
 template void amp_tarvexZephron<float, 0>::OnPrepare();
