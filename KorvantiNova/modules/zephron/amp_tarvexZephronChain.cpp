@@ -257,8 +257,12 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
     // same steps as process_plate_followers_os at full supply): the input
     // side, the tube and the output side of one sample in turn.
     bool pairInLanes = false;
-    if constexpr (sizeof(T) == 4)
+    // The output stage's halves likewise (when it is a push-pull stage).
+    bool outputInLanes = false;
+    if constexpr (sizeof(T) == 4) {
         pairInLanes = pairLanes.load(pair, 2, c);
+        outputInLanes = outputLanes.load(&stageOutput, c);
+    }
     struct
     {
         int i;
@@ -290,7 +294,16 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
                 frame.pm0 = y[0];
                 frame.pm1 = y[1];
             }
-            const T o = T(0.25) * stageOutput.process_pentode_os(T(6.35) * frame.pm0, frame.pm1, frame.sag0, c);
+            T p;
+            if constexpr (sizeof(T) == 4) {
+                if (outputInLanes)
+                    p = outputLanes.process(T(6.35) * frame.pm0, frame.pm1, frame.sag0);
+                else
+                    p = stageOutput.process_pentode_os(T(6.35) * frame.pm0, frame.pm1, frame.sag0, c);
+            } else {
+                p = stageOutput.process_pentode_os(T(6.35) * frame.pm0, frame.pm1, frame.sag0, c);
+            }
+            const T o = T(0.25) * p;
             powerSupply.drain(o, c);
             powerSupply.recharge(c);
             frame.o = o;
@@ -468,6 +481,8 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
         powerFrame();
     if (pairInLanes)
         pairLanes.store();
+    if (outputInLanes)
+        outputLanes.store();
 }
 
 template void amp_tarvexZephron<float, 0>::OnPrepare();
