@@ -1,6 +1,7 @@
 // Preparation and the per-sample chain of the Zephron amplifier.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -37,6 +38,66 @@ const TONESTACK_SET& workingToneStackOf(const TONESTACK_SET& stored, int factory
     scratch.type = factoryType;
     return scratch;
 }
+
+// First-order filters of four independent sections, one section per vector
+// lane, stepped rank by rank: rank r of lane k is that section's r-th filter.
+// Each lane does the steps of kwxcGenfilter::inline_process_1st_denorm in the
+// same order and precision; a missing filter leaves its lane silent. load()
+// copies coefficients and one channel's memories into lane order, store()
+// gives the memories back.
+template <typename T, int Q>
+struct SectionLanes
+{
+    static_assert(sizeof(T) == 4, "four float lanes in one SSE register");
+    typedef T V __attribute__((vector_size(4 * sizeof(T))));
+    typedef std::int32_t VBits __attribute__((vector_size(4 * sizeof(T))));
+    using Filter = kwxcGenfilter<T, Q>;
+    static constexpr int kRanks = 4;
+    struct First
+    {
+        V b0, b1, pole, x1, y1;
+    };
+
+    void load(Filter* const (&of)[kRanks][4], int channel)
+    {
+        c = channel;
+        for (int r = 0; r < kRanks; ++r) {
+            First& f = rank[r];
+            f = First{};
+            for (int k = 0; k < 4; ++k) {
+                filters[r][k] = of[r][k];
+                if (const Filter* g = of[r][k]) {
+                    f.b0[k] = g->b0_1st;
+                    f.b1[k] = g->b1_1st;
+                    f.pole[k] = g->pole1;
+                    f.x1[k] = g->x1[c];
+                    f.y1[k] = g->y1[c];
+                }
+            }
+        }
+    }
+    void store()
+    {
+        for (int r = 0; r < kRanks; ++r)
+            for (int k = 0; k < 4; ++k)
+                if (Filter* g = filters[r][k]) {
+                    g->x1[c] = rank[r].x1[k];
+                    g->y1[c] = rank[r].y1[k];
+                }
+    }
+    [[gnu::always_inline]] static V step(First& f, V x)
+    {
+        V y = f.b0 * x + f.b1 * f.x1 + f.pole * f.y1;
+        y = ((VBits)y & 0x7F800000) != 0 ? y : V{}; // kwxFlushDenormal, lane by lane
+        f.y1 = y;
+        f.x1 = x;
+        return y;
+    }
+
+    First rank[kRanks]{};
+    Filter* filters[kRanks][4] = {};
+    int c = 0;
+};
 
 } // namespace
 
@@ -348,7 +409,7 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
     using On = std::true_type;
     using Off = std::false_type;
     auto runPipeline = [&](int stages, auto&& edgePass, auto&& steppedPass, auto&& lanePass, auto&& loadLanes,
-                           auto&& storeLanes) {
+                           auto&& storeLanes, auto&& steadyLanes) {
         const int depth = kGap * (stages - 1);
         int j = 0;
         for (; j < depth; ++j)
@@ -357,10 +418,12 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
             if (frames >= depth + 4 && loadLanes()) {
                 lanePass(j++, On{}, Off{}, Off{}, false);
                 lanePass(j++, On{}, On{}, Off{}, false);
+                steadyLanes(true);
                 for (; j < frames; ++j) {
                     // The preamp's output is final up to sample j - depth - 3.
                     lanePass(j, On{}, On{}, On{}, powered < j - depth - 2);
                 }
+                steadyLanes(false);
                 lanePass(j, Off{}, On{}, On{}, false);
                 lanePass(j + 1, Off{}, Off{}, On{}, false);
                 storeLanes();
@@ -373,6 +436,10 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
     };
     // Whether stage p has a sample in pass j.
     auto holds = [frames](int j, int p) { return j - kGap * p >= 0 && j - kGap * p < frames; };
+
+    // The sections in lanes (drive channels, real-time engine).
+    std::conditional_t<kLanes, SectionLanes<float, 0>, char> sections{};
+    bool sectionsInLanes = false;
 
     // One channel's pipeline; the drive channels put V2B, V2A and V3B between
     // V1A and V3A.
@@ -439,6 +506,32 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
                 z = driveLanes.template stepOs<false, tube, output>(V{});
             if (withPower)
                 powerPart(P3{});
+            if constexpr (kDrive && input && output) {
+                if (sectionsInLanes) {
+                    // The sections before V2B, V1A and V3B and the one after
+                    // V3A, rank by rank in four lanes; their tails and the
+                    // other sections as below.
+                    using S = SectionLanes<T, Q>;
+                    using SV = typename S::V;
+                    const SV r1 = S::step(sections.rank[0], SV{queue[1][q], queue[0][q], queue[3][q], y[1] * masterGain});
+                    const SV r2 = S::step(sections.rank[1], r1);
+                    const SV r3 = S::step(sections.rank[2], r2);
+                    const SV r4 = S::step(sections.rank[3], r3);
+                    baseLanes.template step<true, false, false>(
+                        V{r4[1] * firstGainFactor, beforeV3A(queue[kLast - 1][q], kDrive)});
+                    const T v2b = preV2BFilter4.inline_process_1st_denorm(
+                        preV2BFilter3.inline_process_1st_denorm(r4[0], c), c);
+                    driveLanes.template stepOs<true, false, false>(
+                        V{v2b, beforeV2A(queue[2][q]), osInput(r3[2] * secondGainFactor * T(0.08))});
+                    queue[0][q] = v1b;
+                    queue[1][done] = y[0];
+                    queue[2][done] = z[0];
+                    queue[3][done] = z[1];
+                    queue[4][done] = z[2];
+                    buffer[j - kLast * kGap - 2] = r2[3];
+                    return;
+                }
+            }
             if constexpr (input) {
                 baseLanes.template step<true, false, false>(
                     V{beforeV1A(queue[0][q]), beforeV3A(queue[kLast - 1][q], kDrive)});
@@ -470,7 +563,29 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
             if constexpr (kDrive)
                 driveLanes.store();
         };
-        runPipeline(kLast + 1, edgePass, steppedPass, lanePass, loadLanes, storeLanes);
+        // The drive channels' first-order sections go into lanes while the
+        // pipeline is full (the passes that fill and drain it run them one by
+        // one): before V2B (its first four), before V1A, before V3B, after V3A.
+        auto steadyLanes = [&](bool enter) {
+            if constexpr (kDrive && kLanes) {
+                if (enter) {
+                    Filter* const of[SectionLanes<T, Q>::kRanks][4] = {
+                        {&postV1AFilter1, &driveFilter1, &postV2AFilter1, &postV3AFilter1},
+                        {&postV1AFilter2, &driveFilter2, &postV2AFilter2, &postV3AFilter2},
+                        {&preV2BFilter1, &driveFilter3, &postV2AFilter3, nullptr},
+                        {&preV2BFilter2, &driveFilter4, nullptr, nullptr},
+                    };
+                    sections.load(of, c);
+                    sectionsInLanes = true;
+                } else if (sectionsInLanes) {
+                    sections.store();
+                    sectionsInLanes = false;
+                }
+            } else {
+                (void)enter;
+            }
+        };
+        runPipeline(kLast + 1, edgePass, steppedPass, lanePass, loadLanes, storeLanes, steadyLanes);
     };
     if (cleanActive)
         preamp(std::false_type{});
