@@ -244,8 +244,15 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
             return kwxFlushDenormal(y);
     };
     // The sections between the stages; each owns its filters.
-    auto beforeV1B = [this, c](T in) __attribute__((always_inline)) {
-        const T x = signalBank.process_input(in, c);
+    // The signal bank's filters are mostly all off: then it is its input
+    // level alone (what process_input and process_output come to), decided
+    // once per block instead of per sample and filter.
+    const bool shapedInput =
+        signalBank.inputEnabled[0] || signalBank.inputEnabled[1] || signalBank.inputEnabled[2];
+    const bool shapedOutput =
+        signalBank.outputEnabled[0] || signalBank.outputEnabled[1] || signalBank.outputEnabled[2];
+    auto beforeV1B = [this, c, shapedInput](T in) __attribute__((always_inline)) {
+        const T x = shapedInput ? signalBank.process_input(in, c) : in * signalBank.inputLevel;
         return inputLowPass.inline_process_1st_denorm(x, c);
     };
     auto runV1B = [this, c](T x) __attribute__((always_inline)) {
@@ -372,7 +379,7 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
             // The secondary low-pass gives its output flushed already.
             const T t = outputTransformer.process(frame.o, c, frame.sag0, feedbackSample[c]);
             feedbackSample[c] = feedbackSample[c] * feedbackGain;
-            buffer[frame.i] = outputGain * signalBank.process_output(t, c);
+            buffer[frame.i] = outputGain * (shapedOutput ? signalBank.process_output(t, c) : t);
         }
     };
     using P0 = std::integral_constant<int, 0>;
