@@ -1,6 +1,7 @@
 // Preparation and the per-sample chain of the Zephron amplifier.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -37,6 +38,66 @@ const TONESTACK_SET& workingToneStackOf(const TONESTACK_SET& stored, int factory
     scratch.type = factoryType;
     return scratch;
 }
+
+// First-order filters of four independent sections, one section per vector
+// lane, stepped rank by rank: rank r of lane k is that section's r-th filter.
+// Each lane does the steps of kwxcGenfilter::inline_process_1st_denorm in the
+// same order and precision; a missing filter leaves its lane silent. load()
+// copies coefficients and one channel's memories into lane order, store()
+// gives the memories back.
+template <typename T, int Q>
+struct SectionLanes
+{
+    static_assert(sizeof(T) == 4, "four float lanes in one SSE register");
+    typedef T V __attribute__((vector_size(4 * sizeof(T))));
+    typedef std::int32_t VBits __attribute__((vector_size(4 * sizeof(T))));
+    using Filter = kwxcGenfilter<T, Q>;
+    static constexpr int kRanks = 4;
+    struct First
+    {
+        V b0, b1, pole, x1, y1;
+    };
+
+    void load(Filter* const (&of)[kRanks][4], int channel)
+    {
+        c = channel;
+        for (int r = 0; r < kRanks; ++r) {
+            First& f = rank[r];
+            f = First{};
+            for (int k = 0; k < 4; ++k) {
+                filters[r][k] = of[r][k];
+                if (const Filter* g = of[r][k]) {
+                    f.b0[k] = g->b0_1st;
+                    f.b1[k] = g->b1_1st;
+                    f.pole[k] = g->pole1;
+                    f.x1[k] = g->x1[c];
+                    f.y1[k] = g->y1[c];
+                }
+            }
+        }
+    }
+    void store()
+    {
+        for (int r = 0; r < kRanks; ++r)
+            for (int k = 0; k < 4; ++k)
+                if (Filter* g = filters[r][k]) {
+                    g->x1[c] = rank[r].x1[k];
+                    g->y1[c] = rank[r].y1[k];
+                }
+    }
+    [[gnu::always_inline]] static V step(First& f, V x)
+    {
+        V y = f.b0 * x + f.b1 * f.x1 + f.pole * f.y1;
+        y = ((VBits)y & 0x7F800000) != 0 ? y : V{}; // kwxFlushDenormal, lane by lane
+        f.y1 = y;
+        f.x1 = x;
+        return y;
+    }
+
+    First rank[kRanks]{};
+    Filter* filters[kRanks][4] = {};
+    int c = 0;
+};
 
 } // namespace
 
@@ -174,25 +235,33 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
     using Tube = kwxcTube3<T, Q>;
 
     // The real-time engine flushes the oversampled stages' inputs, as
-    // process_triode_os does.
-    auto osInput = [](T y) {
+    // process_triode_os does. Every section is forced inline: left to itself
+    // the compiler called some of them per sample.
+    auto osInput = [](T y) __attribute__((always_inline)) {
         if constexpr (Q == 1)
             return y;
         else
             return kwxFlushDenormal(y);
     };
     // The sections between the stages; each owns its filters.
-    auto beforeV1B = [this, c](T in) {
-        const T x = signalBank.process_input(in, c);
+    // The signal bank's filters are mostly all off: then it is its input
+    // level alone (what process_input and process_output come to), decided
+    // once per block instead of per sample and filter.
+    const bool shapedInput =
+        signalBank.inputEnabled[0] || signalBank.inputEnabled[1] || signalBank.inputEnabled[2];
+    const bool shapedOutput =
+        signalBank.outputEnabled[0] || signalBank.outputEnabled[1] || signalBank.outputEnabled[2];
+    auto beforeV1B = [this, c, shapedInput](T in) __attribute__((always_inline)) {
+        const T x = shapedInput ? signalBank.process_input(in, c) : in * signalBank.inputLevel;
         return inputLowPass.inline_process_1st_denorm(x, c);
     };
-    auto runV1B = [this, c](T x) {
+    auto runV1B = [this, c](T x) __attribute__((always_inline)) {
         if constexpr (Q == 1)
             return stageV1B.process_triode(x, 1.0, c);
         else
             return kwxFlushDenormal(static_cast<T>(stageV1B.process_triode(static_cast<double>(x), 1.0, c)));
     };
-    auto beforeV1A = [this, c](T y) {
+    auto beforeV1A = [this, c](T y) __attribute__((always_inline)) {
         if (cleanActive) {
             y = cleanFilter1.inline_process_1st_denorm(y, c);
             y = cleanFilter2.inline_process_1st_denorm(y, c);
@@ -205,27 +274,28 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
         y = driveFilter4.inline_process_1st_denorm(y, c);
         return y * firstGainFactor;
     };
-    auto afterV1A = [this, c](T y) {
+    auto afterV1A = [this, c](T y) __attribute__((always_inline)) {
         y = postV1AFilter1.inline_process_1st_denorm(y, c);
         return postV1AFilter2.inline_process_1st_denorm(y, c);
     };
-    auto beforeV2B = [&, c](T y) {
+    auto beforeV2B = [&, c](T y) __attribute__((always_inline)) {
         y = preV2BFilter1.inline_process_1st_denorm(afterV1A(y), c);
         y = preV2BFilter2.inline_process_1st_denorm(y, c);
         y = preV2BFilter3.inline_process_1st_denorm(y, c);
-        return osInput(preV2BFilter4.inline_process_1st_denorm(y, c));
+        // The filter's output is flushed already: it is what osInput would give.
+        return preV2BFilter4.inline_process_1st_denorm(y, c);
     };
-    auto beforeV2A = [&, c](T y) {
+    auto beforeV2A = [&, c](T y) __attribute__((always_inline)) {
         y = gate.process(y, y, c);
-        return osInput(postGateFilter.inline_process_1st_denorm(y, c));
+        return postGateFilter.inline_process_1st_denorm(y, c); // flushed, as osInput would
     };
-    auto beforeV3B = [&, c](T y) {
+    auto beforeV3B = [&, c](T y) __attribute__((always_inline)) {
         y = postV2AFilter1.inline_process_1st_denorm(y, c);
         y = postV2AFilter2.inline_process_1st_denorm(y, c);
         y = postV2AFilter3.inline_process_1st_denorm(y, c);
         return osInput(y * secondGainFactor * T(0.08));
     };
-    auto beforeV3A = [&, c](T y, bool fromV3B) {
+    auto beforeV3A = [&, c](T y, bool fromV3B) __attribute__((always_inline)) {
         if (fromV3B) {
             y = crunchActive ? toneStackCrunch.inline_process(y, c) : toneStackLead.inline_process(y, c);
             y = postToneFilter.inline_process_1st_denorm(y, c);
@@ -236,7 +306,7 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
         y = mergeFilter1.inline_process_1st_denorm(y, c);
         return mergeFilter2.inline_process_1st_denorm(y, c);
     };
-    auto afterV3A = [this, c](T y) {
+    auto afterV3A = [this, c](T y) __attribute__((always_inline)) {
         y = y * masterGain;
         y = postV3AFilter1.inline_process_1st_denorm(y, c);
         return postV3AFilter2.inline_process_1st_denorm(y, c);
@@ -244,26 +314,83 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
 
     // The power section: a long-tailed pair (stepped together) driving the
     // push-pull output stage, which drains the supply; the transformer gives
-    // the output and the next sample's negative feedback.
+    // the output and the next sample's negative feedback. A frame goes in four
+    // parts (the pair's input side, its tube, its output side with the output
+    // stage and the supply, the transformer), so that a lane pass can put the
+    // preamp's independent work between them: each part waits on the one
+    // before, and the processor fills the wait with that work.
     Tube* const pair[2] = {&stageLtpPositive, &stageLtpNegative};
     int powered = 0; // frames through the power section
-    auto powerFrame = [&, c] {
-        const int i = powered++;
-        const T sag0 = powerSupply.taps[0][c];
-        const T d = buffer[i];
-        const T f = feedbackSample[c];
-        const T in[2] = {osInput((d - T(2) * f) * T(0.157)), osInput(f - d)};
-        T pm[2];
-        Tube::process_plate_followers_os(pair, in, pm, T(1), c);
-        const T o = T(0.25) * stageOutput.process_pentode_os(T(6.35) * pm[0], pm[1], sag0, c);
-
-        powerSupply.drain(o, c);
-        powerSupply.recharge(c);
-
-        T t = outputTransformer.process(o, c, sag0, feedbackSample[c]);
-        feedbackSample[c] = feedbackSample[c] * feedbackGain;
-        t = kwxFlushDenormal(t);
-        buffer[i] = outputGain * signalBank.process_output(t, c);
+    // The real-time engine steps the pair in two lanes of one register (the
+    // same steps as process_plate_followers_os at full supply): the input
+    // side, the tube and the output side of one sample in turn.
+    bool pairInLanes = false;
+    // The output stage's halves likewise (when it is a push-pull stage).
+    bool outputInLanes = false;
+    if constexpr (sizeof(T) == 4) {
+        pairInLanes = pairLanes.load(pair, 2, c);
+        outputInLanes = outputLanes.load(&stageOutput, c);
+    }
+    struct
+    {
+        int i;
+        T sag0, pm0, pm1, o;
+    } frame{};
+    auto powerPart = [&, c](auto part) __attribute__((always_inline)) {
+        using V = typename kwxcTubeLanes<T, Q>::V;
+        constexpr int kPart = decltype(part)::value;
+        if constexpr (kPart == 0) {
+            frame.i = powered++;
+            frame.sag0 = powerSupply.taps[0][c];
+            const T d = buffer[frame.i];
+            const T f = feedbackSample[c];
+            const T in[2] = {osInput((d - T(2) * f) * T(0.157)), osInput(f - d)};
+            if (pairInLanes) {
+                pairLanes.template stepOs<true, false, false>(V{in[0], in[1]});
+            } else {
+                T pm[2];
+                Tube::process_plate_followers_os(pair, in, pm, T(1), c);
+                frame.pm0 = pm[0];
+                frame.pm1 = pm[1];
+            }
+        } else if constexpr (kPart == 1) {
+            if (pairInLanes)
+                pairLanes.template stepOs<false, true, false>(V{});
+        } else if constexpr (kPart == 2) {
+            if (pairInLanes) {
+                const V y = pairLanes.template stepOs<false, false, true>(V{});
+                frame.pm0 = y[0];
+                frame.pm1 = y[1];
+            }
+            T p;
+            if constexpr (sizeof(T) == 4) {
+                if (outputInLanes)
+                    p = outputLanes.process(T(6.35) * frame.pm0, frame.pm1, frame.sag0);
+                else
+                    p = stageOutput.process_pentode_os(T(6.35) * frame.pm0, frame.pm1, frame.sag0, c);
+            } else {
+                p = stageOutput.process_pentode_os(T(6.35) * frame.pm0, frame.pm1, frame.sag0, c);
+            }
+            const T o = T(0.25) * p;
+            powerSupply.drain(o, c);
+            powerSupply.recharge(c);
+            frame.o = o;
+        } else {
+            // The secondary low-pass gives its output flushed already.
+            const T t = outputTransformer.process(frame.o, c, frame.sag0, feedbackSample[c]);
+            feedbackSample[c] = feedbackSample[c] * feedbackGain;
+            buffer[frame.i] = outputGain * (shapedOutput ? signalBank.process_output(t, c) : t);
+        }
+    };
+    using P0 = std::integral_constant<int, 0>;
+    using P1 = std::integral_constant<int, 1>;
+    using P2 = std::integral_constant<int, 2>;
+    using P3 = std::integral_constant<int, 3>;
+    auto powerFrame = [&] __attribute__((always_inline)) {
+        powerPart(P0{});
+        powerPart(P1{});
+        powerPart(P2{});
+        powerPart(P3{});
     };
 
     // The preamp pipeline. Stage p (V1B, V1A, V2B, V2A, V3B, V3A; in the clean
@@ -279,8 +406,9 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
     // waits on another's output from the pass before. The lanes start with
     // two passes that give no output (those samples were done one by one) and
     // end with two steps that finish what they hold. Each pass that gives
-    // output first takes one power frame along, so that the power section's
-    // feedback chain runs beside the preamp's independent work. (Four double
+    // output takes one power frame along, its parts spread over the pass, so
+    // that the power section's feedback chain runs beside the preamp's
+    // independent work. (Four double
     // lanes take two registers an operation, and lose to the stepped stages.)
     constexpr int kGap = 3;
     constexpr bool kLanes = sizeof(T) == 4;
@@ -288,23 +416,23 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
     using On = std::true_type;
     using Off = std::false_type;
     auto runPipeline = [&](int stages, auto&& edgePass, auto&& steppedPass, auto&& lanePass, auto&& loadLanes,
-                           auto&& storeLanes) {
+                           auto&& storeLanes, auto&& steadyLanes) {
         const int depth = kGap * (stages - 1);
         int j = 0;
         for (; j < depth; ++j)
             edgePass(j);
         if constexpr (kLanes) {
             if (frames >= depth + 4 && loadLanes()) {
-                lanePass(j++, On{}, Off{}, Off{});
-                lanePass(j++, On{}, On{}, Off{});
+                lanePass(j++, On{}, Off{}, Off{}, false);
+                lanePass(j++, On{}, On{}, Off{}, false);
+                steadyLanes(true);
                 for (; j < frames; ++j) {
                     // The preamp's output is final up to sample j - depth - 3.
-                    if (powered < j - depth - 2)
-                        powerFrame();
-                    lanePass(j, On{}, On{}, On{});
+                    lanePass(j, On{}, On{}, On{}, powered < j - depth - 2);
                 }
-                lanePass(j, Off{}, On{}, On{});
-                lanePass(j + 1, Off{}, Off{}, On{});
+                steadyLanes(false);
+                lanePass(j, Off{}, On{}, On{}, false);
+                lanePass(j + 1, Off{}, Off{}, On{}, false);
                 storeLanes();
             }
         }
@@ -315,6 +443,10 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
     };
     // Whether stage p has a sample in pass j.
     auto holds = [frames](int j, int p) { return j - kGap * p >= 0 && j - kGap * p < frames; };
+
+    // The sections in lanes (drive channels, real-time engine).
+    std::conditional_t<kLanes, SectionLanes<float, 0>, char> sections{};
+    bool sectionsInLanes = false;
 
     // One channel's pipeline; the drive channels put V2B, V2A and V3B between
     // V1A and V3A.
@@ -361,18 +493,52 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
             queue[1][q] = y[0];
             buffer[j - kLast * kGap] = afterV3A(y[1]);
         };
-        auto lanePass = [&](int j, auto input, auto tube, auto output) {
+        auto lanePass = [&](int j, auto input, auto tube, auto output, bool withPower) {
             const int q = j % kGap;
             const int done = (j + 1) % kGap; // the slot of sample j - 2
             // The longest chains first (V1B and the tubes, which need nothing
             // from this pass's sections), the sections last.
+            if (withPower)
+                powerPart(P0{});
             T v1b = T(0);
             if constexpr (input)
                 v1b = runV1B(beforeV1B(buffer[j]));
+            if (withPower)
+                powerPart(P1{});
             const V y = baseLanes.template step<false, tube, output>(V{});
+            if (withPower)
+                powerPart(P2{});
             V z{};
             if constexpr (kDrive)
                 z = driveLanes.template stepOs<false, tube, output>(V{});
+            if (withPower)
+                powerPart(P3{});
+            if constexpr (kDrive && input && output) {
+                if (sectionsInLanes) {
+                    // The sections before V2B, V1A and V3B and the one after
+                    // V3A, rank by rank in four lanes; their tails and the
+                    // other sections as below.
+                    using S = SectionLanes<T, Q>;
+                    using SV = typename S::V;
+                    const SV r1 = S::step(sections.rank[0], SV{queue[1][q], queue[0][q], queue[3][q], y[1] * masterGain});
+                    const SV r2 = S::step(sections.rank[1], r1);
+                    const SV r3 = S::step(sections.rank[2], r2);
+                    const SV r4 = S::step(sections.rank[3], r3);
+                    baseLanes.template step<true, false, false>(
+                        V{r4[1] * firstGainFactor, beforeV3A(queue[kLast - 1][q], kDrive)});
+                    const T v2b = preV2BFilter4.inline_process_1st_denorm(
+                        preV2BFilter3.inline_process_1st_denorm(r4[0], c), c);
+                    driveLanes.template stepOs<true, false, false>(
+                        V{v2b, beforeV2A(queue[2][q]), osInput(r3[2] * secondGainFactor * T(0.08))});
+                    queue[0][q] = v1b;
+                    queue[1][done] = y[0];
+                    queue[2][done] = z[0];
+                    queue[3][done] = z[1];
+                    queue[4][done] = z[2];
+                    buffer[j - kLast * kGap - 2] = r2[3];
+                    return;
+                }
+            }
             if constexpr (input) {
                 baseLanes.template step<true, false, false>(
                     V{beforeV1A(queue[0][q]), beforeV3A(queue[kLast - 1][q], kDrive)});
@@ -404,7 +570,29 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
             if constexpr (kDrive)
                 driveLanes.store();
         };
-        runPipeline(kLast + 1, edgePass, steppedPass, lanePass, loadLanes, storeLanes);
+        // The drive channels' first-order sections go into lanes while the
+        // pipeline is full (the passes that fill and drain it run them one by
+        // one): before V2B (its first four), before V1A, before V3B, after V3A.
+        auto steadyLanes = [&](bool enter) {
+            if constexpr (kDrive && kLanes) {
+                if (enter) {
+                    Filter* const of[SectionLanes<T, Q>::kRanks][4] = {
+                        {&postV1AFilter1, &driveFilter1, &postV2AFilter1, &postV3AFilter1},
+                        {&postV1AFilter2, &driveFilter2, &postV2AFilter2, &postV3AFilter2},
+                        {&preV2BFilter1, &driveFilter3, &postV2AFilter3, nullptr},
+                        {&preV2BFilter2, &driveFilter4, nullptr, nullptr},
+                    };
+                    sections.load(of, c);
+                    sectionsInLanes = true;
+                } else if (sectionsInLanes) {
+                    sections.store();
+                    sectionsInLanes = false;
+                }
+            } else {
+                (void)enter;
+            }
+        };
+        runPipeline(kLast + 1, edgePass, steppedPass, lanePass, loadLanes, storeLanes, steadyLanes);
     };
     if (cleanActive)
         preamp(std::false_type{});
@@ -413,6 +601,10 @@ void amp_tarvexZephron<T, Q>::processChannel(T* buffer, int frames, int c)
 
     while (powered < frames)
         powerFrame();
+    if (pairInLanes)
+        pairLanes.store();
+    if (outputInLanes)
+        outputLanes.store();
 }
 
 template void amp_tarvexZephron<float, 0>::OnPrepare();

@@ -194,7 +194,7 @@ template <bool Input, bool Tube, bool Output>
     if constexpr (Tube) {
         // One sub-sample: its plate sample, and the feedback it leaves. The
         // feedback of the first acts on the second.
-        auto subSample = [this](V s, V f, V& plate) {
+        auto subSample = [this](V s, V f, V& plate) __attribute__((always_inline)) {
             V Y, D;
             evaluate(s, f, Y, D);
             const V E = first(distortionOs, D);

@@ -350,3 +350,46 @@ TYPED_TEST(ZephronChain, ProcessingDoesNotAllocate)
     m.processSamples(this->buf, 0, 1);
     EXPECT_EQ(counter.count(), 0u);
 }
+
+// The signal bank's shaping filters act when switched on (the chain takes a
+// shortcut only when they are all off): in the clean channel a 10 kHz
+// high-pass on the input or a 30 Hz low-pass on the output leaves a 150 Hz
+// tone far quieter.
+TYPED_TEST(ZephronChain, SignalBankFiltersShapeTheSignal)
+{
+    using T = typename TestFixture::T;
+    auto rms = [this](bool inputOn, bool outputOn) {
+        this->rig = std::make_unique<ModuleOnEngine<typename TestFixture::Module, TypeParam>>();
+        auto& m = this->m();
+        auto set = [](GENFILTER_SET& f, int type, float hz) {
+            f.type = type;
+            f.frequency = hz;
+            f.bandGainDb = 0.0f;
+            f.q = 0.7f;
+            f.overallGainDb = 0.0f;
+        };
+        set(m.record.signalIO.inputFilter[0], kwxcGenfilter<T, TypeParam::kQ>::kHighPass, 10000.0f);
+        set(m.record.signalIO.outputFilter[0], kwxcGenfilter<T, TypeParam::kQ>::kLowPass, 30.0f);
+        m.record.signalIO.inputEnabled[0] = inputOn;
+        m.record.signalIO.outputEnabled[0] = outputOn;
+        m.prepare();
+        EXPECT_TRUE(m.paramToCore(182, true));
+        const int n = 256;
+        this->buffers(n);
+        // A quarter of a second to settle, then a quarter measured.
+        const int half = int(this->rate() / 4) / n;
+        double sum = 0;
+        for (int block = 0; block < 2 * half; ++block) {
+            fillSine(this->buf[0], n, 150.0, this->rate(), 0.5, block * n);
+            m.processSamples(this->buf, n, 1);
+            if (block >= half)
+                for (int i = 0; i < n; ++i)
+                    sum += double(this->buf[0].data[i]) * double(this->buf[0].data[i]);
+        }
+        return std::sqrt(sum / (double(half) * n));
+    };
+    const double open = rms(false, false);
+    ASSERT_GT(open, 0.0);
+    EXPECT_LT(rms(true, false), 0.1 * open);
+    EXPECT_LT(rms(false, true), 0.1 * open);
+}
