@@ -16,7 +16,7 @@
 #include "kwxcTransformer.h"
 #include "kwxcTube3.h"
 #include "kwxcTubeLanes.h"
-#include "zephronPushPull.h"
+#include "kwxcPushPullLanes.h"
 
 template <typename T, int Q>
 class amp_tarvexZephron : public kwxcModuleCore<T, Q>
@@ -75,7 +75,7 @@ public:
     kwxcTubeLanes<T, Q> baseLanes;  // V1A, V3A
     kwxcTubeLanes<T, Q> driveLanes; // V2B, V2A, V3B
     kwxcTubeLanes<T, Q> pairLanes;  // the long-tailed pair
-    zephronPushPull<float, 0> outputLanes; // the output stage's two halves (real-time engine)
+    kwxcPushPullLanes<float, 0> outputLanes; // the output stage's two halves (real-time engine)
     kwxcSignalSplit<T, Q> cleanTrebleSplit;
     T firstGainFactor = 1;  // RT: crunch or ultra gain law
     T secondGainFactor = 1; // RT: crunch or ultra volume law
