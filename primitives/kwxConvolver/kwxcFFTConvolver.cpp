@@ -123,6 +123,7 @@ void kwxcFFTConvolver<T, Q, LOG2N, N>::setup(float sampleRate, FFT_CONVOLVER_SET
                 inQueue[c].filled = 0;
                 outQueue[c].silence();
                 outQueue[c].filled = 3 * N / 2;
+                pendingSteps[c] = 0; // their output went with the old queue
             }
         }
         streamChannels = 2;

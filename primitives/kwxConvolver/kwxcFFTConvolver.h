@@ -9,11 +9,12 @@
 // it in steps of at most N/2 samples, which gives the same stream as one step
 // per call and keeps the queues within the capacity that setup reserves.
 //
-// A step's composition is first played two steps later, so up to two steps
-// are left pending and composed together with the third: one pass over the
-// spectra serves all three, which cuts the memory traffic of long impulses to
-// a third. The sums are formed in the same order, so the output is the same;
-// a pending step is composed early whenever its output is about to be taken.
+// A step's composition is played no earlier than the step after it, so up to
+// two steps are left pending and composed together with the next: one pass
+// over the spectra serves two or three blocks, which halves (or thirds) the
+// memory traffic of long impulses. A pending step is composed early whenever
+// its output is about to be taken (the per-sample path at half rate composes
+// in pairs). The sums are formed in the same order: the output is the same.
 #include <memory>
 
 #include <wx/string.h>

@@ -174,6 +174,31 @@ TYPED_TEST(StreamTest, GroupedCompositionIsBitIdenticalToStepByStep)
     }
 }
 
+// A second setup after mono streaming starts the queues afresh: steps still
+// pending then belong to the dropped output and must not reappear.
+TYPED_TEST(StreamTest, SetupAfterMonoStreamingDropsPendingSteps)
+{
+    using Conv = TypeParam;
+    using T = SampleT<Conv>;
+    constexpr int H = Conv::H;
+    constexpr int N = 2 * H;
+    Conv conv;
+    const auto h = convtest::untrimmedImpulse(3 * H, 71u);
+    convtest::setupWithImpulse(conv, h, 1, 48000, 48000.0f, "pending.wav");
+    const auto xd = convtest::randomSignal(3 * H + 5, 72u);
+    std::vector<T> x(xd.begin(), xd.end());
+    for (int done = 0; done < static_cast<int>(x.size()); done += H / 2)
+        conv.processWet(x.data() + done, std::min(H / 2, static_cast<int>(x.size()) - done), 0, 1);
+    ASSERT_GT(conv.pendingSteps[0], 0);
+    convtest::setupWithImpulse(conv, h, 1, 48000, 48000.0f, "pending.wav");
+    EXPECT_EQ(conv.pendingSteps[0], 0);
+    std::vector<T> silence(4 * N, T(0));
+    for (int done = 0; done < 4 * N; done += H / 2)
+        conv.processWet(silence.data() + done, H / 2, 0, 1);
+    for (int i = 0; i < 4 * N; ++i)
+        ASSERT_EQ(silence[i], T(0)) << i;
+}
+
 // Per-sample path: faded input, 3N/2 late, times the wet gain.
 TYPED_TEST(StreamTest, PerSamplePathLatencyAndFade)
 {
