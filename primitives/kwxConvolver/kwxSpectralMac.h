@@ -25,6 +25,20 @@ public:
     static void accumulate(T* q, const T* const* a, const T* const* b, int count, int n,
                            kwxMacKernel kernel = kwxMacKernel::automatic);
 
+    // Two consecutive blocks in one pass over the spectra, so that each impulse
+    // and input spectrum is fetched from memory once for both: a holds
+    // count + 1 input spectra, newest first;
+    //   q0[..] += sum over p of a[p] * b[p]       (the newer block)
+    //   q1[..] += sum over p of a[p + 1] * b[p]   (the block before it)
+    // Each sum comes out bit-identical to its own accumulate call.
+    static void accumulatePair(T* q0, T* q1, const T* const* a, const T* const* b, int count, int n,
+                               kwxMacKernel kernel = kwxMacKernel::automatic);
+
+    // Three consecutive blocks the same way: a holds count + 2 spectra and
+    // q0, q1, q2 take a[p], a[p + 1], a[p + 2] times b[p].
+    static void accumulateTriple(T* q0, T* q1, T* q2, const T* const* a, const T* const* b, int count, int n,
+                                 kwxMacKernel kernel = kwxMacKernel::automatic);
+
     // Whether this build and processor run the kernel.
     static bool supported(kwxMacKernel kernel);
 };

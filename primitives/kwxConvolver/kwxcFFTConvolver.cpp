@@ -88,6 +88,7 @@ void kwxcFFTConvolver<T, Q, LOG2N, N>::silenceBuffers()
         inQueue[c].silence();
         outQueue[c].silence();
         fadeGain[c] = 0;
+        pendingSteps[c] = 0; // their output would be silenced anyway
     }
 }
 
@@ -114,7 +115,7 @@ void kwxcFFTConvolver<T, Q, LOG2N, N>::setup(float sampleRate, FFT_CONVOLVER_SET
         blockOut[c].enlarge(N);
         dryCopy[c].enlarge(H);
     }
-    fftWork.enlarge(N);
+    sizeWork();
 
     if (streamChannels != 2) {
         if (streamChannels < 2) {
@@ -122,6 +123,7 @@ void kwxcFFTConvolver<T, Q, LOG2N, N>::setup(float sampleRate, FFT_CONVOLVER_SET
                 inQueue[c].filled = 0;
                 outQueue[c].silence();
                 outQueue[c].filled = 3 * N / 2;
+                pendingSteps[c] = 0; // their output went with the old queue
             }
         }
         streamChannels = 2;

@@ -8,6 +8,13 @@
 // allocate nor lock. The block path handles any call size by working through
 // it in steps of at most N/2 samples, which gives the same stream as one step
 // per call and keeps the queues within the capacity that setup reserves.
+//
+// A step's composition is played no earlier than the step after it, so up to
+// two steps are left pending and composed together with the next: one pass
+// over the spectra serves two or three blocks, which halves (or thirds) the
+// memory traffic of long impulses. A pending step is composed early whenever
+// its output is about to be taken (the per-sample path at half rate composes
+// in pairs). The sums are formed in the same order: the output is the same.
 #include <memory>
 
 #include <wx/string.h>
@@ -56,6 +63,8 @@ public:
     void addStreamChunk(const T* input, int channel, int count);
     // Writes the N samples of the current block's convolution into output.
     void compose(T* output, int channel);
+    // Overlap-adds the pending steps' compositions into the out queue now.
+    void composePending(int channel);
 
     bool isPrepared() const { return partitionCount > 0; }
 
@@ -64,6 +73,7 @@ public:
     kwxQuickDoubleHalf<T, Q> halfRateSampler;    // RT: half-rate mode
     kwxSafeStorage<T> partitionWindow;           // N: ones, then zeros
     kwxSafeStorage<T> fftWork;                   // RT: N, padded block or accumulator
+    kwxSafeStorage<T> olderWork[2];              // RT: N each, the pending blocks' accumulators
     T fadeGain[2] = {0, 0};                      // RT: per-sample input fade, 0 .. 1
     std::unique_ptr<FFTReal<T>> fft;             // RT: the transforms of length N
     int samplePos[2] = {0, 0};                   // RT: per-sample position in the half block
@@ -74,10 +84,11 @@ public:
     kwxFifo<T> outQueue[2];                      // RT: wet samples, blocks overlap-added
     int partitionCount = 0;                      // P; 0 until an impulse is prepared
     kwxSafeStorage<T> impulseStore[2];           // P x N impulse spectra
-    kwxSafeStorage<T> inputStore[2];             // RT: P x N input spectra (delay line)
+    kwxSafeStorage<T> inputStore[2];             // RT: (P + 2) x N input spectra (delay line)
     std::unique_ptr<T*[]> impulseSpectra[2];     // P pointers, partition 0 first
-    std::unique_ptr<T*[]> inputSpectra[2];       // RT: ring of P pointers, twice over
+    std::unique_ptr<T*[]> inputSpectra[2];       // RT: ring of P + 2 pointers, twice over
     int inputHead[2] = {0, 0};                   // RT: ring index of the newest spectrum
+    int pendingSteps[2] = {0, 0};                // RT: newest steps not composed yet, 0 .. 2
     int streamChannels = 0;                      // RT: channel count of the last block call
     float wetGain = 0.0f;                        // RT: 0.1 x level
     float dryGain = 1.0f;                        // RT: 1 - wetGain
@@ -87,5 +98,8 @@ public:
 private:
     void channelCountStep(int channelCount);
     void runSteps(T* buffer, int count, int channel);
+    void overlapAdd(const T* block, int channel, int endOffset);
+    void composeNewest(int channel, int steps);
+    void sizeWork();
     bool loadImpulse(const wxString& path, float targetRate);
 };

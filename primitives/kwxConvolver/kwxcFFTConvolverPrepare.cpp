@@ -146,22 +146,27 @@ bool kwxcFFTConvolver<T, Q, LOG2N, N>::prepare(const T* samples, int& frameCount
     kwxSafeStorage<T> newSampleIn[2];
     kwxSafeStorage<T> newSampleOut[2];
     kwxSafeStorage<T> window(N);
-    const long storeSize = static_cast<long>(parts) * N;
+    // Two input slots more than partitions: the oldest pending step still
+    // needs its oldest spectrum after two more have been filed.
+    const int slots = parts + 2;
+    const long storeSize = static_cast<long>(slots) * N;
     if (storeSize > std::numeric_limits<int>::max())
         return false;
     for (int c = 0; c < 2; ++c) {
-        newImpulse[c].reset(static_cast<int>(storeSize));
+        newImpulse[c].reset(static_cast<int>(storeSize - 2L * N));
         newInput[c].reset(static_cast<int>(storeSize));
         newImpulseList[c].reset(new T*[static_cast<std::size_t>(parts)]);
-        newInputRing[c].reset(new T*[2 * static_cast<std::size_t>(parts)]);
+        newInputRing[c].reset(new T*[2 * static_cast<std::size_t>(slots)]);
         newSampleIn[c].reset(H);
         newSampleOut[c].reset(H);
-        for (int k = 0; k < parts; ++k) {
+        for (int k = 0; k < parts; ++k)
             newImpulseList[c][k] = newImpulse[c].data + static_cast<long>(k) * N;
+        for (int k = 0; k < slots; ++k) {
             newInputRing[c][k] = newInput[c].data + static_cast<long>(k) * N;
-            newInputRing[c][k + parts] = newInputRing[c][k];
+            newInputRing[c][k + slots] = newInputRing[c][k];
         }
     }
+    sizeWork();
 
     // 22050 / rate keeps the wet level independent of the processing rate; 1/N
     // undoes the unscaled inverse transform.
@@ -177,6 +182,10 @@ bool kwxcFFTConvolver<T, Q, LOG2N, N>::prepare(const T* samples, int& frameCount
             fft->do_fft(newImpulseList[c][k], window.data);
         }
     }
+
+    // Pending steps belong to the old impulse.
+    for (int c = 0; c < 2; ++c)
+        composePending(c);
 
     // Commit: nothing below allocates or throws.
     for (int c = 0; c < 2; ++c) {

@@ -17,7 +17,7 @@ void kwxcFFTConvolver<T, Q, LOG2N, N>::addStreamChunk(const T* input, int channe
     // The oldest slot of the ring becomes the newest.
     int head = inputHead[channel] - 1;
     if (head < 0)
-        head = partitionCount - 1;
+        head = partitionCount + 1; // P + 2 slots
     inputHead[channel] = head;
     fft->do_fft(inputSpectra[channel][head], work);
 }
@@ -36,8 +36,60 @@ void kwxcFFTConvolver<T, Q, LOG2N, N>::compose(T* output, int channel)
 }
 
 template <typename T, int Q, int LOG2N, int N>
+void kwxcFFTConvolver<T, Q, LOG2N, N>::overlapAdd(const T* block, int channel, int endOffset)
+{
+    kwxFifo<T>& out = outQueue[channel];
+    T* tail = out.storage.data + (out.filled - N - endOffset);
+    for (int k = 0; k < N; ++k)
+        tail[k] += block[k];
+}
+
+template <typename T, int Q, int LOG2N, int N>
+void kwxcFFTConvolver<T, Q, LOG2N, N>::sizeWork()
+{
+    fftWork.enlarge(N);
+    olderWork[0].enlarge(N);
+    olderWork[1].enlarge(N);
+}
+
+template <typename T, int Q, int LOG2N, int N>
+void kwxcFFTConvolver<T, Q, LOG2N, N>::composeNewest(int channel, int steps)
+{
+    // The newest `steps` steps (1 .. 3) in one pass over the spectra, then
+    // overlap-added oldest first, as one step at a time would have added them.
+    sizeWork();
+    T* work[3] = {fftWork.data, olderWork[0].data, olderWork[1].data};
+    for (int j = 0; j < steps; ++j)
+        std::memset(static_cast<void*>(work[j]), 0, sizeof(T) * N);
+    const T* const* a = inputSpectra[channel].get() + inputHead[channel];
+    const T* const* b = impulseSpectra[channel].get();
+    if (steps == 3)
+        kwxSpectralMac<T>::accumulateTriple(work[0], work[1], work[2], a, b, partitionCount, N, macKernel);
+    else if (steps == 2)
+        kwxSpectralMac<T>::accumulatePair(work[0], work[1], a, b, partitionCount, N, macKernel);
+    else
+        kwxSpectralMac<T>::accumulate(work[0], a, b, partitionCount, N, macKernel);
+    T* block = blockOut[channel].data;
+    for (int j = steps - 1; j >= 0; --j) {
+        fft->do_ifft(work[j], block);
+        overlapAdd(block, channel, j * H);
+    }
+}
+
+template <typename T, int Q, int LOG2N, int N>
+void kwxcFFTConvolver<T, Q, LOG2N, N>::composePending(int channel)
+{
+    const int steps = pendingSteps[channel];
+    pendingSteps[channel] = 0;
+    if (steps > 0 && partitionCount > 0)
+        composeNewest(channel, steps);
+}
+
+template <typename T, int Q, int LOG2N, int N>
 void kwxcFFTConvolver<T, Q, LOG2N, N>::channelCountStep(int channelCount)
 {
+    for (int c = 0; c < 2; ++c)
+        composePending(c);
     for (int c = 0; c < 2; ++c) {
         if (inputStore[c].size > 0)
             std::memset(static_cast<void*>(inputStore[c].data), 0,
@@ -64,17 +116,19 @@ void kwxcFFTConvolver<T, Q, LOG2N, N>::runSteps(T* buffer, int count, int channe
         e = halfRateSampler.sampleDown2(buffer, count, channel);
     kwxFifo<T>& in = inQueue[channel];
     kwxFifo<T>& out = outQueue[channel];
-    T* block = blockOut[channel].data;
     in.put(buffer, e);
     while (in.filled >= H) {
         addStreamChunk(in.storage.data, channel, H);
         in.take(nullptr, H);
-        compose(block, channel);
         out.put(nullptr, H);
-        T* tail = out.storage.data + (out.filled - N);
-        for (int k = 0; k < N; ++k)
-            tail[k] += block[k];
+        if (++pendingSteps[channel] == 3)
+            composePending(channel);
     }
+    // The oldest pending block starts (pending - 1) x H before the queue's
+    // last N; it is composed before any of it is taken.
+    const int pending = pendingSteps[channel];
+    if (pending > 0 && out.filled - N - (pending - 1) * H < e)
+        composePending(channel);
     out.take(buffer, e);
     if (halfRate)
         halfRateSampler.sampleUp2(buffer, e, count, channel);

@@ -82,4 +82,50 @@ TYPED_TEST(SpectralMacTest, VectorKernelsEqualScalarTwinExactly)
     }
 }
 
+// The pair and triple kernels give each block exactly what its own accumulate
+// call gives, with every kernel, for odd and even partition counts.
+TYPED_TEST(SpectralMacTest, PairAndTripleKernelsEqualSingleCallsExactly)
+{
+    using T = TypeParam;
+    for (int n : {128, 512}) {
+        for (int parts : {1, 2, 3, 8}) {
+            std::vector<std::vector<T>> a, b;
+            std::vector<const T*> pa, pb;
+            for (int p = 0; p <= parts + 1; ++p) {
+                auto ra = convtest::randomSignal(n, 300u + p);
+                a.emplace_back(ra.begin(), ra.end());
+            }
+            for (int p = 0; p < parts; ++p) {
+                auto rb = convtest::randomSignal(n, 400u + p);
+                b.emplace_back(rb.begin(), rb.end());
+            }
+            for (int p = 0; p <= parts + 1; ++p)
+                pa.push_back(a[p].data());
+            for (int p = 0; p < parts; ++p)
+                pb.push_back(b[p].data());
+            const auto s0 = convtest::randomSignal(n, 6u), s1 = convtest::randomSignal(n, 7u);
+            const auto s2 = convtest::randomSignal(n, 8u);
+            std::vector<T> newer(s0.begin(), s0.end()), older(s1.begin(), s1.end()), oldest(s2.begin(), s2.end());
+            kwxSpectralMac<T>::accumulate(newer.data(), pa.data(), pb.data(), parts, n, kwxMacKernel::scalar);
+            kwxSpectralMac<T>::accumulate(older.data(), pa.data() + 1, pb.data(), parts, n, kwxMacKernel::scalar);
+            kwxSpectralMac<T>::accumulate(oldest.data(), pa.data() + 2, pb.data(), parts, n, kwxMacKernel::scalar);
+            for (kwxMacKernel k :
+                 {kwxMacKernel::scalar, kwxMacKernel::sse2, kwxMacKernel::avx, kwxMacKernel::automatic}) {
+                if (!kwxSpectralMac<T>::supported(k))
+                    continue;
+                std::vector<T> q0(s0.begin(), s0.end()), q1(s1.begin(), s1.end());
+                kwxSpectralMac<T>::accumulatePair(q0.data(), q1.data(), pa.data(), pb.data(), parts, n, k);
+                EXPECT_EQ(q0, newer) << "kernel " << static_cast<int>(k) << " n " << n << " parts " << parts;
+                EXPECT_EQ(q1, older) << "kernel " << static_cast<int>(k) << " n " << n << " parts " << parts;
+                std::vector<T> r0(s0.begin(), s0.end()), r1(s1.begin(), s1.end()), r2(s2.begin(), s2.end());
+                kwxSpectralMac<T>::accumulateTriple(r0.data(), r1.data(), r2.data(), pa.data(), pb.data(), parts, n,
+                                                    k);
+                EXPECT_EQ(r0, newer) << "triple, kernel " << static_cast<int>(k) << " n " << n << " parts " << parts;
+                EXPECT_EQ(r1, older) << "triple, kernel " << static_cast<int>(k) << " n " << n << " parts " << parts;
+                EXPECT_EQ(r2, oldest) << "triple, kernel " << static_cast<int>(k) << " n " << n << " parts " << parts;
+            }
+        }
+    }
+}
+
 } // namespace

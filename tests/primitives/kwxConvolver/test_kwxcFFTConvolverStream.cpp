@@ -76,6 +76,129 @@ TYPED_TEST(StreamTest, BlockPathIsDelayedDirectConvolutionForAnySplit)
     }
 }
 
+// The wet stream of composing every step at once, built from the public
+// steps: file each half block, compose it, overlap-add it in step order.
+// swapAt (a multiple of H) prepares the second impulse before that sample.
+template <typename Conv, typename T>
+std::vector<T> stepByStepReference(const std::vector<T>& x, const std::vector<double>& h1,
+                                   const std::vector<double>& h2, int swapAt)
+{
+    constexpr int H = Conv::H;
+    constexpr int N = 2 * H;
+    Conv ref;
+    convtest::setupWithImpulse(ref, h1, 1, 48000, 48000.0f, "exact-ref.wav");
+    const int total = static_cast<int>(x.size());
+    std::vector<T> acc(static_cast<std::size_t>(total + 2 * N), T(0));
+    std::vector<T> block(N);
+    for (int t = 0; (t + 1) * H <= total; ++t) {
+        if (t * H == swapAt) {
+            const std::vector<T> hs(h2.begin(), h2.end());
+            int frames = static_cast<int>(hs.size());
+            ref.prepare(hs.data(), frames, 1, 48000.0f, 48000.0f);
+        }
+        ref.addStreamChunk(x.data() + t * H, 0, H);
+        ref.compose(block.data(), 0);
+        for (int k = 0; k < N; ++k)
+            acc[static_cast<std::size_t>(t * H + k)] += block[k];
+    }
+    // The block path plays that N samples late.
+    std::vector<T> y(static_cast<std::size_t>(total), T(0));
+    for (int i = N; i < total; ++i)
+        y[i] = acc[i - N];
+    return y;
+}
+
+// Pending steps are composed in one pass with later ones: the block path and
+// the per-sample path stay bit-identical to one composition per step, for any
+// call sizes, across partition boundaries and across an impulse swap (the
+// pending steps keep the impulse they were filed under).
+TYPED_TEST(StreamTest, GroupedCompositionIsBitIdenticalToStepByStep)
+{
+    using Conv = TypeParam;
+    using T = SampleT<Conv>;
+    constexpr int H = Conv::H;
+    constexpr int N = 2 * H;
+    const auto h1 = convtest::untrimmedImpulse(5 * H + 37, 61u); // six partitions
+    const auto h2 = convtest::untrimmedImpulse(2 * H + 5, 62u);
+    const int total = 40 * H;
+    const auto xd = convtest::randomSignal(total, 63u);
+    const std::vector<T> x(xd.begin(), xd.end());
+    const int swapAt = 21 * H;
+    const std::vector<T> hs2(h2.begin(), h2.end());
+
+    const std::vector<T> plain = stepByStepReference<Conv>(x, h1, h2, total);
+    const std::vector<T> swapped = stepByStepReference<Conv>(x, h1, h2, swapAt);
+    for (int split : {1, 7, H / 2, H, H + 3, 3 * N / 2, -1}) {
+        for (bool swap : {false, true}) {
+            Conv conv;
+            convtest::setupWithImpulse(conv, h1, 1, 48000, 48000.0f, "exact.wav");
+            std::vector<T> y = x;
+            std::mt19937 rng(9);
+            std::uniform_int_distribution<int> sizes(1, 2 * N);
+            bool swappedYet = !swap;
+            for (int done = 0; done < total;) {
+                int n = std::min(split > 0 ? split : sizes(rng), total - done);
+                if (!swappedYet)
+                    n = std::min(n, swapAt - done);
+                conv.processWet(y.data() + done, n, 0, 1);
+                done += n;
+                if (!swappedYet && done == swapAt) {
+                    int frames = static_cast<int>(hs2.size());
+                    ASSERT_TRUE(conv.prepare(hs2.data(), frames, 1, 48000.0f, 48000.0f));
+                    swappedYet = true;
+                }
+            }
+            const std::vector<T>& expected = swap ? swapped : plain;
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ(y[i], expected[i]) << "split " << split << " swap " << swap << " i " << i;
+        }
+    }
+
+    // The per-sample path: faded input, one more half block late, times the wet gain.
+    Conv conv;
+    convtest::setupWithImpulse(conv, h1, 1, 48000, 48000.0f, "exact.wav");
+    conv.setWetLin10(7.0f);
+    conv.enabled = true;
+    std::vector<T> faded(static_cast<std::size_t>(total)), out(static_cast<std::size_t>(total));
+    T g = 0;
+    for (int i = 0; i < total; ++i) {
+        g = g < T(1) ? static_cast<T>(static_cast<double>(g) + 0.001) : T(1);
+        faded[i] = g * x[i];
+        out[i] = conv.processWet(x[i], 0, 2); // the setup's channel count: no fade restart
+    }
+    const std::vector<T> ref = stepByStepReference<Conv>(faded, h1, h2, total);
+    const T wet = static_cast<T>(conv.wetGain);
+    for (int i = 0; i < total; ++i) {
+        const T expected = i < H ? T(0) : ref[i - H] * wet;
+        ASSERT_EQ(out[i], expected) << "per sample, i " << i;
+    }
+}
+
+// A second setup after mono streaming starts the queues afresh: steps still
+// pending then belong to the dropped output and must not reappear.
+TYPED_TEST(StreamTest, SetupAfterMonoStreamingDropsPendingSteps)
+{
+    using Conv = TypeParam;
+    using T = SampleT<Conv>;
+    constexpr int H = Conv::H;
+    constexpr int N = 2 * H;
+    Conv conv;
+    const auto h = convtest::untrimmedImpulse(3 * H, 71u);
+    convtest::setupWithImpulse(conv, h, 1, 48000, 48000.0f, "pending.wav");
+    const auto xd = convtest::randomSignal(3 * H + 5, 72u);
+    std::vector<T> x(xd.begin(), xd.end());
+    for (int done = 0; done < static_cast<int>(x.size()); done += H / 2)
+        conv.processWet(x.data() + done, std::min(H / 2, static_cast<int>(x.size()) - done), 0, 1);
+    ASSERT_GT(conv.pendingSteps[0], 0);
+    convtest::setupWithImpulse(conv, h, 1, 48000, 48000.0f, "pending.wav");
+    EXPECT_EQ(conv.pendingSteps[0], 0);
+    std::vector<T> silence(4 * N, T(0));
+    for (int done = 0; done < 4 * N; done += H / 2)
+        conv.processWet(silence.data() + done, H / 2, 0, 1);
+    for (int i = 0; i < 4 * N; ++i)
+        ASSERT_EQ(silence[i], T(0)) << i;
+}
+
 // Per-sample path: faded input, 3N/2 late, times the wet gain.
 TYPED_TEST(StreamTest, PerSamplePathLatencyAndFade)
 {
