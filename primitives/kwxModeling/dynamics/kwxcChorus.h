@@ -55,6 +55,51 @@ public:
         if (length <= 0)
             return input;
         const float x = static_cast<float>(input);
+        return wetMix(x, ringStep(x));
+    }
+
+    // RT: n samples in place, each as process gives it. In pieces of the
+    // block: the ring pass, then the wet filters, so that each pass is short
+    // enough for the processor to overlap its samples.
+    void process_block(T* s, int n)
+    {
+        if (length <= 0)
+            return;
+        constexpr int kPiece = 64;
+        float wet[kPiece];
+        for (int done = 0; done < n; done += kPiece) {
+            T* const p = s + done;
+            const int m = n - done < kPiece ? n - done : kPiece;
+            for (int i = 0; i < m; ++i)
+                wet[i] = ringStep(static_cast<float>(p[i]));
+            for (int i = 0; i < m; ++i)
+                p[i] = wetMix(static_cast<float>(p[i]), wet[i]);
+        }
+    }
+
+    int length = 0;                 // RT: ring length L; 0 passes the input
+    int writeIndex = 0;             // RT: next slot, 0..L-1
+    kwxSafeStorage<T> delay;        // RT: the ring, max(L, 4) samples
+    float baseDelay = 0;            // RT: fixed part of the delay, samples
+    float sampleRate = 44100;
+    unsigned char parameters[kRecordBytes]; // copy of the module record's head
+    kwxcZine<256, T, Q> oscillator; // RT: LFO curve in samples of delay
+    T lfoPhase = 0;                 // RT: table steps, 0..256
+    T lfoIncrement = 0;             // RT: table steps per sample
+    float mix = 0.5f;               // RT
+    float feedback = 0;             // RT
+    float stereoOffsetApplied = 0;  // half cycles already applied to the phase
+    int channel = 0;
+    float blend = 0;                // RT
+    kwxcGenfilter<T, Q> filter1, filter2, filter3; // RT: wet-path chain
+    kwxcTonestack<T, Q> toneStack;  // configured from the record; not run per sample
+    float maxOffset = 0;            // RT: largest read offset the ring allows
+
+private:
+    // The ring step of one sample: the tap at the swept delay, and the input
+    // less the fed-back tap written in.
+    inline float ringStep(float x)
+    {
         const float m = readOscillator();
         // The read offset stays inside the ring whatever the owner's settings.
         float offset = 1.0f + m + baseDelay;
@@ -78,80 +123,18 @@ public:
         ring[writeIndex] = kwxFlushDenormal(static_cast<T>(x - feedback * d));
         if (++writeIndex >= length)
             writeIndex = 0;
+        return d;
+    }
+
+    // The wet chain on tap d and the mix with the dry sample x.
+    inline T wetMix(float x, float d)
+    {
         float w = static_cast<float>(filter1.inline_process_2nd_denorm(static_cast<T>(d), 0));
         w = static_cast<float>(filter2.inline_process_2nd_denorm(static_cast<T>(w), 0));
         w = static_cast<float>(filter3.inline_process_2nd_denorm(static_cast<T>(w), 0));
         return static_cast<T>(x * (1.0f - mix) + (d * (1.0f - blend) + w * blend) * mix);
     }
 
-    // RT: n samples in place, each as process gives it. In pieces of the
-    // block: the ring pass, then the wet filters, so that each pass is short
-    // enough for the processor to overlap its samples.
-    void process_block(T* s, int n)
-    {
-        if (length <= 0)
-            return;
-        constexpr int kPiece = 64;
-        float wet[kPiece];
-        for (int done = 0; done < n; done += kPiece) {
-            T* const p = s + done;
-            const int m = n - done < kPiece ? n - done : kPiece;
-            T* ring = delay.data;
-            for (int i = 0; i < m; ++i) {
-                const float x = static_cast<float>(p[i]);
-                const float o = readOscillator();
-                float offset = 1.0f + o + baseDelay;
-                if (!(offset >= 0.0f))
-                    offset = 0.0f;
-                if (offset > maxOffset)
-                    offset = maxOffset;
-                const float r = static_cast<float>(writeIndex) - offset;
-                const float fl = std::floor(r);
-                int g = static_cast<int>(fl);
-                const float f = r - fl;
-                if (g >= length)
-                    g -= length;
-                if (g < 0)
-                    g += length;
-                int g2 = g + 1;
-                if (g2 >= length)
-                    g2 -= length;
-                const float d = static_cast<float>(ring[g]) * (1.0f - f) + static_cast<float>(ring[g2]) * f;
-                ring[writeIndex] = kwxFlushDenormal(static_cast<T>(x - feedback * d));
-                if (++writeIndex >= length)
-                    writeIndex = 0;
-                wet[i] = d;
-            }
-            for (int i = 0; i < m; ++i) {
-                const float x = static_cast<float>(p[i]);
-                const float d = wet[i];
-                float w = static_cast<float>(filter1.inline_process_2nd_denorm(static_cast<T>(d), 0));
-                w = static_cast<float>(filter2.inline_process_2nd_denorm(static_cast<T>(w), 0));
-                w = static_cast<float>(filter3.inline_process_2nd_denorm(static_cast<T>(w), 0));
-                p[i] = static_cast<T>(x * (1.0f - mix) + (d * (1.0f - blend) + w * blend) * mix);
-            }
-        }
-    }
-
-    int length = 0;                 // RT: ring length L; 0 passes the input
-    int writeIndex = 0;             // RT: next slot, 0..L-1
-    kwxSafeStorage<T> delay;        // RT: the ring, max(L, 4) samples
-    float baseDelay = 0;            // RT: fixed part of the delay, samples
-    float sampleRate = 44100;
-    unsigned char parameters[kRecordBytes]; // copy of the module record's head
-    kwxcZine<256, T, Q> oscillator; // RT: LFO curve in samples of delay
-    T lfoPhase = 0;                 // RT: table steps, 0..256
-    T lfoIncrement = 0;             // RT: table steps per sample
-    float mix = 0.5f;               // RT
-    float feedback = 0;             // RT
-    float stereoOffsetApplied = 0;  // half cycles already applied to the phase
-    int channel = 0;
-    float blend = 0;                // RT
-    kwxcGenfilter<T, Q> filter1, filter2, filter3; // RT: wet-path chain
-    kwxcTonestack<T, Q> toneStack;  // configured from the record; not run per sample
-    float maxOffset = 0;            // RT: largest read offset the ring allows
-
-private:
     inline float readOscillator()
     {
         T p = lfoPhase + lfoIncrement;

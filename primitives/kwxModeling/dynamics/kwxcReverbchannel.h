@@ -308,23 +308,7 @@ public:
     static inline void store(T* p, Vec v) { std::memcpy(p, &v, sizeof v); }
 
     // kwxFlushDenormal on every lane.
-    static inline Vec flushLanes(Vec y)
-    {
-        if constexpr (sizeof(T) == 4) {
-            typedef std::int32_t I __attribute__((vector_size(16)));
-            I bits;
-            std::memcpy(&bits, &y, sizeof bits);
-            bits &= (bits & 0x7F800000) != 0;
-            std::memcpy(&y, &bits, sizeof y);
-        } else {
-            typedef std::int64_t I __attribute__((vector_size(16)));
-            I bits;
-            std::memcpy(&bits, &y, sizeof bits);
-            bits &= (bits & std::int64_t(0x7FE0000000000000)) != 0;
-            std::memcpy(&y, &bits, sizeof y);
-        }
-        return y;
-    }
+    static inline Vec flushLanes(Vec y) { return kwxStereoLanes<T>::flush(y); }
 
     // Samples from a read to the write of the same value; groups of lanes read
     // before they write, which matches the scalar order when it is kLanes or more.

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "kwxcTube3.h"
+#include "kwxcTubeLanes.h"
 
 template <typename T, int n>
 class kwxcPushPullLanes
@@ -78,14 +79,10 @@ public:
 
 private:
     using Filter = kwxcGenfilter<T, n>;
-    using Bits = std::int32_t;
-    typedef Bits VBits __attribute__((vector_size(4 * sizeof(T))));
     static constexpr int kBins = Stage::kBins;
 
-    struct Second
-    {
-        V b0, b1, b2, a1, a2, x1, x2, y1, y2;
-    };
+    using Lanes = kwxcTubeLanes<T, n>;
+    using Second = typename Lanes::Second;
 
     // Filter a in lane 0, b in lane 1 (coefficients and channel c's memory);
     // lanes 2 and 3 stay silent.
@@ -113,43 +110,11 @@ private:
         b.y2[c] = f.y2[1];
     }
 
-    // The same bit test as kwxFlushDenormal, lane by lane.
-    [[gnu::always_inline]] static V flush(V y)
-    {
-        const VBits bits = (VBits)y;
-        return (bits & 0x7F800000) != 0 ? y : V{};
-    }
-    // kwxcGenfilter::inline_process_2nd_late, lane by lane.
-    [[gnu::always_inline]] static V secondLate(Second& f, V x)
-    {
-        const V zeros = f.b1 * f.x1 + f.b2 * f.x2;
-        const V poles = -(f.a1 * f.y1) - f.a2 * f.y2;
-        const V y = flush((f.b0 * x + zeros) + poles);
-        f.x2 = f.x1;
-        f.x1 = x;
-        f.y2 = f.y1;
-        f.y1 = y;
-        return y;
-    }
+    [[gnu::always_inline]] static V secondLate(Second& f, V x) { return Lanes::secondLate(f, x); }
 
-    // kwxcAutoLut::lookupPosition, lane by lane, each lane on its own table;
-    // the index is only formed from lanes inside the table.
     [[gnu::always_inline]] V lookup(V u) const
     {
-        typedef std::int32_t VIndex __attribute__((vector_size(4 * sizeof(std::int32_t))));
-        const VBits below = ~(u >= V{}); // NaN included
-        const VBits above = u >= T(kBins - 1);
-        const VBits inside = ~(below | above);
-        const VIndex i = __builtin_convertvector(inside ? u : V{}, VIndex);
-        const int i0 = i[0], i1 = i[1], i2 = i[2], i3 = i[3];
-        const V lo = {table[0][i0], table[1][i1], table[2][i2], table[3][i3]};
-        const V hi = {table[0][i0 + 1], table[1][i1 + 1], table[2][i2 + 1], table[3][i3 + 1]};
-        const V f = u - __builtin_convertvector(i, V);
-        const V g = __builtin_convertvector(i + 1, V) - u;
-        const V middle = g * lo + f * hi;
-        const V low = firstValue + u * firstSlope;
-        const V high = lastValue + (u - T(kBins - 1)) * lastSlope;
-        return below ? low : (above ? high : middle);
+        return kwxLaneLookup<kBins>(table, u, firstValue, firstSlope, lastValue, lastSlope);
     }
 
     // The push-pull curve difference of one sub-sample: lanes (a, b) of s on

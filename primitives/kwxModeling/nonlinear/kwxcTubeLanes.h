@@ -26,6 +26,34 @@
 
 #include "kwxcTube3.h"
 
+// kwxcAutoLut::lookupPosition on four lanes, each lane on its own table of
+// kBins entries: the three branches of the look-up chosen per lane, the index
+// only formed from lanes inside the table. The end slopes may be one value
+// for all lanes or one per lane.
+template <int kBins, typename T, typename V, typename S>
+[[gnu::always_inline]] inline V kwxLaneLookup(const T* const (&table)[4], V u, V firstValue, S firstSlope,
+                                               V lastValue, S lastSlope)
+{
+    using Bits = std::conditional_t<sizeof(T) == 4, std::int32_t, std::int64_t>;
+    typedef Bits VBits __attribute__((vector_size(sizeof(V))));
+    typedef std::int32_t VIndex __attribute__((vector_size(4 * sizeof(std::int32_t))));
+    const VBits below = ~(u >= V{}); // NaN included
+    const VBits above = u >= T(kBins - 1);
+    const VBits inside = ~(below | above);
+    const VIndex i = __builtin_convertvector(inside ? u : V{}, VIndex);
+    // Built from scalars in registers: lanes written one by one through memory
+    // would make the next vector load wait for the stores.
+    const int i0 = i[0], i1 = i[1], i2 = i[2], i3 = i[3];
+    const V lo = {table[0][i0], table[1][i1], table[2][i2], table[3][i3]};
+    const V hi = {table[0][i0 + 1], table[1][i1 + 1], table[2][i2 + 1], table[3][i3 + 1]};
+    const V f = u - __builtin_convertvector(i, V);
+    const V g = __builtin_convertvector(i + 1, V) - u;
+    const V middle = g * lo + f * hi;
+    const V low = firstValue + u * firstSlope;
+    const V high = lastValue + (u - T(kBins - 1)) * lastSlope;
+    return below ? low : (above ? high : middle);
+}
+
 template <typename T, int n>
 class kwxcTubeLanes
 {
@@ -48,22 +76,13 @@ public:
     template <bool Input, bool Tube, bool Output>
     [[gnu::always_inline]] V stepOs(V x);
 
-private:
+    // Lane steps that other lane forms of the stage share.
     using Bits = std::conditional_t<sizeof(T) == 4, std::int32_t, std::int64_t>;
     typedef Bits VBits __attribute__((vector_size(kLanes * sizeof(T))));
-    typedef std::int32_t VIndex __attribute__((vector_size(kLanes * sizeof(std::int32_t))));
-    using Filter = kwxcGenfilter<T, n>;
-    static constexpr int kBins = Stage::kBins;
-
-    struct First
-    {
-        V b0, b1, pole, x1, y1;
-    };
     struct Second
     {
         V b0, b1, b2, a1, a2, x1, x2, y1, y2;
     };
-
     // The same bit test as kwxFlushDenormal, lane by lane.
     [[gnu::always_inline]] static V flush(V y)
     {
@@ -73,13 +92,7 @@ private:
         else
             return ((bits >> 52) & 0x7FF) >= 2 ? y : V{};
     }
-    [[gnu::always_inline]] static V first(First& f, V x)
-    {
-        const V y = flush(f.b0 * x + f.b1 * f.x1 + f.pole * f.y1);
-        f.y1 = y;
-        f.x1 = x;
-        return y;
-    }
+    // kwxcGenfilter::inline_process_2nd_late, lane by lane.
     [[gnu::always_inline]] static V secondLate(Second& f, V x)
     {
         const V zeros = f.b1 * f.x1 + f.b2 * f.x2;
@@ -89,6 +102,23 @@ private:
         f.x1 = x;
         f.y2 = f.y1;
         f.y1 = y;
+        return y;
+    }
+
+private:
+    typedef std::int32_t VIndex __attribute__((vector_size(kLanes * sizeof(std::int32_t))));
+    using Filter = kwxcGenfilter<T, n>;
+    static constexpr int kBins = Stage::kBins;
+
+    struct First
+    {
+        V b0, b1, pole, x1, y1;
+    };
+    [[gnu::always_inline]] static V first(First& f, V x)
+    {
+        const V y = flush(f.b0 * x + f.b1 * f.x1 + f.pole * f.y1);
+        f.y1 = y;
+        f.x1 = x;
         return y;
     }
 
@@ -126,23 +156,7 @@ private:
 template <typename T, int n>
 [[gnu::always_inline]] inline typename kwxcTubeLanes<T, n>::V kwxcTubeLanes<T, n>::lookup(V u) const
 {
-    // The three branches of the table look-up, chosen per lane; the index is
-    // only formed from lanes inside the table.
-    const VBits below = ~(u >= V{}); // NaN included
-    const VBits above = u >= T(kBins - 1);
-    const VBits inside = ~(below | above);
-    const VIndex i = __builtin_convertvector(inside ? u : V{}, VIndex);
-    // Built from scalars in registers: lanes written one by one through memory
-    // would make the next vector load wait for the stores.
-    const int i0 = i[0], i1 = i[1], i2 = i[2], i3 = i[3];
-    const V lo = {table[0][i0], table[1][i1], table[2][i2], table[3][i3]};
-    const V hi = {table[0][i0 + 1], table[1][i1 + 1], table[2][i2 + 1], table[3][i3 + 1]};
-    const V f = u - __builtin_convertvector(i, V);
-    const V g = __builtin_convertvector(i + 1, V) - u;
-    const V middle = g * lo + f * hi;
-    const V low = firstValue + u * firstSlope;
-    const V high = lastValue + (u - T(kBins - 1)) * lastSlope;
-    return below ? low : (above ? high : middle);
+    return kwxLaneLookup<kBins>(table, u, firstValue, firstSlope, lastValue, lastSlope);
 }
 
 template <typename T, int n>
