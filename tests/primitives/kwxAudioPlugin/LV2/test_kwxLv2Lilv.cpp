@@ -12,6 +12,15 @@
 #include <set>
 #include <thread>
 
+// The leak checker of the sanitizer build (GCC 12) can crash at exit reading a
+// stale dynamic-TLS entry of a module unloaded in this process, depending on
+// memory layout. Thread-local storage is then not taken as a root: that can
+// only add reports, never hide a leak.
+extern "C" const char* __lsan_default_options()
+{
+    return "use_tls=0";
+}
+
 using namespace kwxlv2test;
 
 namespace {
