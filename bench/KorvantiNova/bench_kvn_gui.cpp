@@ -2,22 +2,15 @@
 // one wheel step of the rack (goal: within a 60 Hz frame, 16 ms), the refresh
 // after one insertion (goal: 100 ms, a click answer that feels immediate) and
 // building the GUI on the program with every module type (goal: 500 ms).
+#include "kvnGuiBenchMain.h"
 #include "kvnGuiRack.h"
 
 #include "kwxGuiThreadPost.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <wx/app.h>
-#include <wx/init.h>
 
 namespace {
-
-class BenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 
 void pump()
 {
@@ -78,22 +71,5 @@ BENCHMARK(BM_BuildProgramFour)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "bench_kvn_gui needs a display (xvfb-run)\n");
-        return 0;
-    }
-    std::string tmpl = "/tmp/korvanti-bench-XXXXXX";
-    if (mkdtemp(tmpl.data()) != nullptr)
-        setenv("KORVANTI_SHARED_DIR", tmpl.c_str(), 1);
-    wxApp::SetInstance(new BenchApp);
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv) || !wxTheApp->CallOnInit())
-        return 1;
-    kwxMarkGuiThread();
-    kvngui::seedData(KVN_TEST_DATA_DIR);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return kvnbench::runGuiBenchmarks(argc, argv, "bench_kvn_gui");
 }

@@ -1,6 +1,7 @@
 // Speed of the chain header's levels timer on the real engine (run under
 // xvfb-run): one tick sets three meters from the engine, counts the normalise
 // sides down and repaints what changed. Goal: 2 ms, well inside its 300 ms period.
+#include "kvnGuiBenchMain.h"
 #include "chainHeaderPanel.h"
 #include "kvnGuiRack.h"
 
@@ -10,16 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <vector>
-#include <wx/app.h>
-#include <wx/init.h>
 
 namespace {
-
-class BenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 
 void BM_HeaderTick(benchmark::State& state)
 {
@@ -56,22 +49,5 @@ BENCHMARK(BM_HeaderTick)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "bench_kvn_header needs a display (xvfb-run)\n");
-        return 0;
-    }
-    std::string tmpl = "/tmp/korvanti-bench-XXXXXX";
-    if (mkdtemp(tmpl.data()) != nullptr)
-        setenv("KORVANTI_SHARED_DIR", tmpl.c_str(), 1);
-    wxApp::SetInstance(new BenchApp);
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv) || !wxTheApp->CallOnInit())
-        return 1;
-    kwxMarkGuiThread();
-    kvngui::seedData(KVN_TEST_DATA_DIR);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return kvnbench::runGuiBenchmarks(argc, argv, "bench_kvn_header");
 }

@@ -1,6 +1,7 @@
 // One display tick of the real tuner panel on a 110 Hz tone (run under
 // xvfb-run): template blends, needle, bars, both note names through the
 // toolkit and the two refreshes. Goal: 2 ms, a fiftieth of the 100 ms tick.
+#include "kvnGuiBenchMain.h"
 #include "kvnGuiRack.h"
 #include "utl_tuner_gui.h"
 
@@ -10,16 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <vector>
-#include <wx/app.h>
-#include <wx/init.h>
 
 namespace {
-
-class BenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 
 void pump()
 {
@@ -65,22 +58,5 @@ BENCHMARK(BM_TunerTick)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "bench_kvn_panels_b needs a display (xvfb-run)\n");
-        return 0;
-    }
-    std::string tmpl = "/tmp/korvanti-bench-XXXXXX";
-    if (mkdtemp(tmpl.data()) != nullptr)
-        setenv("KORVANTI_SHARED_DIR", tmpl.c_str(), 1);
-    wxApp::SetInstance(new BenchApp);
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv) || !wxTheApp->CallOnInit())
-        return 1;
-    kwxMarkGuiThread();
-    kvngui::seedData(KVN_TEST_DATA_DIR);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return kvnbench::runGuiBenchmarks(argc, argv, "bench_kvn_panels_b");
 }

@@ -2,6 +2,7 @@
 // of a drag, with the feedback composed and shown (goal: 8 ms, half a 60 Hz
 // frame), and switching the module chooser to another category (goal: 100 ms,
 // a click answer that feels immediate).
+#include "kvnGuiBenchMain.h"
 #include "kvnGuiRack.h"
 #include "kvnRackEditFixture.h"
 
@@ -10,16 +11,8 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <wx/app.h>
-#include <wx/init.h>
 
 namespace {
-
-class BenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 
 void pump()
 {
@@ -77,22 +70,5 @@ BENCHMARK(BM_ChooserCategorySwitch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "bench_kvn_rack_edit needs a display (xvfb-run)\n");
-        return 0;
-    }
-    std::string tmpl = "/tmp/korvanti-bench-XXXXXX";
-    if (mkdtemp(tmpl.data()) != nullptr)
-        setenv("KORVANTI_SHARED_DIR", tmpl.c_str(), 1);
-    wxApp::SetInstance(new BenchApp);
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv) || !wxTheApp->CallOnInit())
-        return 1;
-    kwxMarkGuiThread();
-    kvngui::seedData(KVN_TEST_DATA_DIR);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return kvnbench::runGuiBenchmarks(argc, argv, "bench_kvn_rack_edit");
 }

@@ -4,6 +4,7 @@
 // holds the engine lock the audio thread needs every block (the delay knob's
 // tempo tip, drawn after the lock is let go, is timed apart); a channel switch
 // with its re-read within 1 ms; a panel's reflection within 5 ms.
+#include "kvnGuiBenchMain.h"
 #include "kvnGuiRack.h"
 
 #include "kwxGuiThreadPost.h"
@@ -15,17 +16,9 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <wx/app.h>
-#include <wx/init.h>
 #include <wx/xrc/xmlres.h>
 
 namespace {
-
-class BenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
 
 void pump()
 {
@@ -197,23 +190,9 @@ void BM_Reflect(benchmark::State& state, const char* module)
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Registered once the toolkit runs: the knobs to time are read off each panel.
+void registerPanelBenchmarks()
 {
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "bench_kvn_panels_a needs a display (xvfb-run)\n");
-        return 0;
-    }
-    std::string tmpl = "/tmp/korvanti-bench-XXXXXX";
-    if (mkdtemp(tmpl.data()) != nullptr)
-        setenv("KORVANTI_SHARED_DIR", tmpl.c_str(), 1);
-    wxApp::SetInstance(new BenchApp);
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv) || !wxTheApp->CallOnInit())
-        return 1;
-    kwxMarkGuiThread();
-    kvngui::seedData(KVN_TEST_DATA_DIR);
     for (const char* module : kModules) {
         // The channel knob's handler is a channel switch, timed on its own.
         std::vector<int> knobs;
@@ -239,9 +218,11 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_ZephronChannelSwitch", BM_ZephronChannelSwitch)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_GlowcrestChannelSwitch", BM_GlowcrestChannelSwitch)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return kvnbench::runGuiBenchmarks(argc, argv, "bench_kvn_panels_a", registerPanelBenchmarks);
 }
