@@ -2,6 +2,7 @@
 // stacking, fillers, scrolling and the wheel; the modal stack and the skinned
 // message; the module panel base; reflections and panel destruction from other
 // threads; posted chain edits; the about window.
+#include "kvnGuiTestEnvironment.h"
 #include "kvnGuiRack.h"
 #include "../primitives/kwxAudioPlugin/gui/kwxGuiTestApp.h"
 
@@ -37,18 +38,7 @@ void pressLabel(wxWindow* label)
     static_cast<kwxStaticText*>(label)->OnLDownControl(down);
 }
 
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        kwxguitest::startApp("test_kvn_gui");
-        if (kwxguitest::guiUp())
-            kvngui::seedData(KVN_TEST_DATA_DIR);
-    }
-    void TearDown() override { kwxguitest::stopApp(); }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new kvngui::GuiEnvironment("test_kvn_gui"));
 
 using kvngui::Rack;
 using kwxguitest::pump;

@@ -2,6 +2,7 @@
 // buttons and their grid, module preset files, MIDI learn and clear, the face
 // menu and drags driven by the pointer, the module chooser and the developer
 // snapshot.
+#include "kvnGuiTestEnvironment.h"
 #include "kvnGuiRack.h"
 #include "kvnRackEditFixture.h"
 #include "../primitives/kwxAudioPlugin/gui/kwxGuiTestApp.h"
@@ -36,18 +37,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        kwxguitest::startApp("test_kvn_rack_edit");
-        if (kwxguitest::guiUp())
-            kvngui::seedData(KVN_TEST_DATA_DIR);
-    }
-    void TearDown() override { kwxguitest::stopApp(); }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new kvngui::GuiEnvironment("test_kvn_rack_edit"));
 
 using kvnedit::EditRack;
 using kwxguitest::pump;

@@ -2,6 +2,7 @@
 // panel runs modally on the rack's modal stack, a second request from inside
 // it opens nothing, and the engine answers true once it has closed. Needs a
 // display (run under xvfb-run).
+#include "kvnGuiTestEnvironment.h"
 #include "kvnGuiRack.h"
 #include "../primitives/kwxAudioPlugin/gui/kwxGuiTestApp.h"
 
@@ -19,18 +20,7 @@
 
 namespace {
 
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        kwxguitest::startApp("test_kvn_tweak_gui");
-        if (kwxguitest::guiUp())
-            kvngui::seedData(KVN_TEST_DATA_DIR);
-    }
-    void TearDown() override { kwxguitest::stopApp(); }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new kvngui::GuiEnvironment("test_kvn_tweak_gui"));
 
 constexpr int kEveryModuleProgram = 4;
 constexpr int kEmptyProgram = 5;

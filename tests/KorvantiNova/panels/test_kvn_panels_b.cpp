@@ -2,6 +2,7 @@
 // real engine: every control of a panel's table moved with the pointer, the
 // module's value read back, the host's reports, showing a loaded preset, and
 // each panel's own behaviour.
+#include "../kvnGuiTestEnvironment.h"
 #include "kvnPanelTestSupport.h"
 
 #include "KvnNative_lxpr.h"
@@ -36,18 +37,7 @@
 
 namespace {
 
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        kwxguitest::startApp("test_kvn_panels_b");
-        if (kwxguitest::guiUp())
-            kvngui::seedData(KVN_TEST_DATA_DIR);
-    }
-    void TearDown() override { kwxguitest::stopApp(); }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new kvngui::GuiEnvironment("test_kvn_panels_b"));
 
 using kvnpanels::Kind;
 using kvnpanels::PanelRig;

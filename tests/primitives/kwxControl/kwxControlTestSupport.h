@@ -6,6 +6,8 @@
 #include "kwxMessageBox.h"
 
 #include <wx/app.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -15,9 +17,34 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace kwxcontroltest {
+
+// Runs the event loop for ms milliseconds.
+inline void pump(int ms)
+{
+    wxStopWatch sw;
+    while (sw.Time() < ms) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(2);
+    }
+}
+
+// Runs the event loop until the condition holds (input reaches a loaded
+// display late), at most ms milliseconds; answers the condition.
+inline bool waitFor(const std::function<bool()>& condition, int ms = 3000)
+{
+    wxStopWatch sw;
+    while (!condition() && sw.Time() < ms) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(2);
+    }
+    return condition();
+}
 
 class TestApp : public wxApp
 {

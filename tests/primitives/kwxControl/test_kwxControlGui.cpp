@@ -77,16 +77,6 @@ void runQueued()
 }
 
 // Runs the event loop (timers, input) for about ms milliseconds.
-void pump(int ms)
-{
-    wxStopWatch sw;
-    while (sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-}
-
 // Centroid of the near-white pixels (the synthetic pointer) of a canvas.
 bool pointerCentroid(const kwxBitmap* canvas, double& cx, double& cy)
 {

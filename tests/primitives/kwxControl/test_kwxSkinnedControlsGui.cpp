@@ -44,16 +44,6 @@ void runQueued()
     }
 }
 
-void pump(int ms)
-{
-    wxStopWatch sw;
-    while (sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-}
-
 // A solid image: colour (r, g, b), opaque.
 wxImage solid(int w, int h, unsigned char r, unsigned char g, unsigned char b)
 {

@@ -37,16 +37,6 @@ void runQueued()
     }
 }
 
-void pump(int ms)
-{
-    wxStopWatch sw;
-    while (sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-}
-
 wxMouseEvent mouseAt(wxEventType type, int x, int y)
 {
     wxMouseEvent e(type);

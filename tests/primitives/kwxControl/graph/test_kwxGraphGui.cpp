@@ -44,29 +44,6 @@ bool g_guiUp = false;
 std::atomic<int> g_folder{0};
 constexpr double kPi = 3.14159265358979323846;
 
-void pump(int ms)
-{
-    wxStopWatch sw;
-    while (sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-}
-
-// Runs the event loop until the condition holds (input reaches a loaded
-// display late), at most ms milliseconds; answers the condition.
-bool waitFor(const std::function<bool()>& condition, int ms = 3000)
-{
-    wxStopWatch sw;
-    while (!condition() && sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-    return condition();
-}
-
 // Writes the graph's two skin images: a grey gradient highlight and a dark dot.
 void writeGraphSkin(const wxString& root, int type)
 {

@@ -43,16 +43,6 @@ bool g_guiUp = false;
 wxFrame* g_frame = nullptr;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-void pump(int ms)
-{
-    wxStopWatch sw;
-    while (sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-}
-
 // Opens type through the table with entry, runs act on the modal dialog once
 // it shows, and answers whether act ran. act ends the dialog; if it does not
 // (a failed expectation), the dialog is ended here.

@@ -48,27 +48,6 @@ namespace {
 
 bool g_guiUp = false;
 
-void pump(int ms)
-{
-    wxStopWatch sw;
-    while (sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms = 3000)
-{
-    wxStopWatch sw;
-    while (!condition() && sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-    return condition();
-}
-
 template <typename T>
 T* findModal()
 {

@@ -39,28 +39,10 @@
 
 namespace {
 
+using kwxcontroltest::pump;
+using kwxcontroltest::waitFor;
+
 bool g_guiUp = false;
-
-void pump(int ms)
-{
-    wxStopWatch sw;
-    while (sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms = 3000)
-{
-    wxStopWatch sw;
-    while (!condition() && sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-    return condition();
-}
 
 // Runs body inside the next modal loop of a dialog of type T; the body ends it.
 template <typename T>
