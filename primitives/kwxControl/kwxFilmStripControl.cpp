@@ -13,7 +13,9 @@ namespace {
 
 wxFont labelFont(int pixelSize)
 {
-    return wxFont(wxFontInfo(wxSize(0, std::max(1, pixelSize))).Family(wxFONTFAMILY_SWISS).FaceName("DejaVu Sans"));
+    // Bold like the captions printed on the panels beside the strips.
+    return wxFont(
+        wxFontInfo(wxSize(0, std::max(1, pixelSize))).Family(wxFONTFAMILY_SWISS).FaceName("DejaVu Sans").Bold());
 }
 
 // A control created at its place, or moved before its window was shown,
