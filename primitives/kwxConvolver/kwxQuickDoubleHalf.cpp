@@ -1,8 +1,109 @@
 #include "kwxQuickDoubleHalf.h"
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
 namespace {
 constexpr int kHalfBandOrder = 4;
 constexpr bool kHalfBandSteep = false;
+
+// kwxFlushDenormal on every lane of a vector.
+template <typename V, typename T>
+inline V flushLanes(V y)
+{
+    if constexpr (sizeof(T) == 4) {
+        typedef std::int32_t I __attribute__((vector_size(16)));
+        I bits;
+        std::memcpy(&bits, &y, sizeof bits);
+        bits &= (bits & 0x7F800000) != 0;
+        std::memcpy(&y, &bits, sizeof y);
+    } else {
+        // Exponent field 0 or 1 is exactly a magnitude below 2^-1021 (SSE2
+        // has no 64-bit integer compare).
+        typedef std::int64_t I __attribute__((vector_size(16)));
+        I bits;
+        std::memcpy(&bits, &y, sizeof bits);
+        const I magnitudeBits = bits & std::numeric_limits<std::int64_t>::max();
+        V magnitude;
+        std::memcpy(&magnitude, &magnitudeBits, sizeof magnitude);
+        bits &= ~(magnitude < T(0x1p-1021));
+        std::memcpy(&y, &bits, sizeof y);
+    }
+    return y;
+}
+
+// x[0 .. n-1] replaced in place by what h.process(x[i], c) gives one sample
+// after the other. The two branches run in lanes 0 (undelayed) and 1
+// (delayed) of one vector, section k of both at once, each lane with the
+// scalar section's arithmetic, flush included; their states stay in
+// registers for the whole run.
+template <int K, typename T, int Q>
+void halfBandLanes(kwxcHalfBandFilter<T, Q>& h, T* x, int n, int c)
+{
+    typedef T V __attribute__((vector_size(16)));
+    kwxcAllPassSection<T, Q>* const* sa = h.cascadeA->sections;
+    kwxcAllPassSection<T, Q>* const* sb = h.cascadeB->sections;
+    V a[K], x0[K], x1[K], x2[K], y0[K], y1[K], y2[K];
+    for (int k = 0; k < K; ++k) {
+        a[k] = V{sa[k]->a, sb[k]->a};
+        x0[k] = V{sa[k]->x0[c], sb[k]->x0[c]};
+        x1[k] = V{sa[k]->x1[c], sb[k]->x1[c]};
+        x2[k] = V{sa[k]->x2[c], sb[k]->x2[c]};
+        y0[k] = V{sa[k]->y0[c], sb[k]->y0[c]};
+        y1[k] = V{sa[k]->y1[c], sb[k]->y1[c]};
+        y2[k] = V{sa[k]->y2[c], sb[k]->y2[c]};
+    }
+    T delayed = h.delayedB[c];
+    for (int i = 0; i < n; ++i) {
+        V v = V{x[i], x[i]};
+        for (int k = 0; k < K; ++k) {
+            x2[k] = x1[k];
+            x1[k] = x0[k];
+            x0[k] = v;
+            y2[k] = y1[k];
+            y1[k] = y0[k];
+            v = flushLanes<V, T>((v - y2[k]) * a[k] + x2[k]);
+            y0[k] = v;
+        }
+        const T branchA = v[0];
+        x[i] = (branchA + delayed) * T(0.5);
+        delayed = kwxFlushDenormal(T(v[1]));
+    }
+    for (int k = 0; k < K; ++k) {
+        sa[k]->x0[c] = x0[k][0];
+        sb[k]->x0[c] = x0[k][1];
+        sa[k]->x1[c] = x1[k][0];
+        sb[k]->x1[c] = x1[k][1];
+        sa[k]->x2[c] = x2[k][0];
+        sb[k]->x2[c] = x2[k][1];
+        sa[k]->y0[c] = y0[k][0];
+        sb[k]->y0[c] = y0[k][1];
+        sa[k]->y1[c] = y1[k][0];
+        sb[k]->y1[c] = y1[k][1];
+        sa[k]->y2[c] = y2[k][0];
+        sb[k]->y2[c] = y2[k][1];
+    }
+    h.delayedB[c] = delayed;
+}
+
+// The same for any filter: lanes for the section counts in use, otherwise
+// one sample at a time.
+template <typename T, int Q>
+void halfBandBlock(kwxcHalfBandFilter<T, Q>& h, T* x, int n, int c)
+{
+    const int count = h.cascadeA->count;
+    if (h.cascadeB->count == count) {
+        switch (count) {
+        case 1: halfBandLanes<1>(h, x, n, c); return;
+        case 2: halfBandLanes<2>(h, x, n, c); return;
+        case 3: halfBandLanes<3>(h, x, n, c); return;
+        default: break;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        x[i] = h.process(x[i], c);
+}
 } // namespace
 
 template <typename T, int Q>
@@ -24,15 +125,19 @@ int kwxQuickDoubleHalf<T, Q>::sampleDown2(T* buffer, int count, int channel)
     kwxcHalfBandFilter<T, Q>& h = downFilter;
     int out = 0;
     int i = 0;
+    // The samples that complete a pair now run through the filter first, in
+    // stream order; a last unpaired one waits unfiltered for the next call.
+    const T held = inputPending[channel] ? h.process(heldInput[channel], channel) : T(0);
+    const int start = inputPending[channel] ? 1 : 0;
+    const int paired = start + (count - start) / 2 * 2;
+    halfBandBlock(h, buffer, paired, channel);
     if (inputPending[channel]) {
-        const T p = h.process(heldInput[channel], channel);
-        const T q = h.process(buffer[0], channel);
-        buffer[out++] = T(0.5) * (p + q);
+        buffer[out++] = T(0.5) * (held + buffer[0]);
         i = 1;
     }
     for (; i + 1 < count; i += 2) {
-        const T p = h.process(buffer[i], channel);
-        const T q = h.process(buffer[i + 1], channel);
+        const T p = buffer[i];
+        const T q = buffer[i + 1];
         buffer[out++] = T(0.5) * (p + q);
     }
     if (i < count) {
@@ -78,8 +183,7 @@ void kwxQuickDoubleHalf<T, Q>::sampleUp2(T* buffer, int halfCount, int count, in
     if (leading)
         buffer[0] = carried;
 
-    for (int i = 0; i < count; ++i)
-        buffer[i] = upFilter.process(buffer[i], channel);
+    halfBandBlock(upFilter, buffer, count, channel);
 }
 
 template class kwxQuickDoubleHalf<float, 0>;

@@ -1,6 +1,9 @@
 #include "but8pole025.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 const double but8pole025::kFeedForward[kHistory] = {1, 8, 28, 56, 70, 56, 28, 8, 1};
 const double but8pole025::kFeedBack[kOrder] = {-0.0155076153, 0.1863424777, -1.0016965796, 3.1560252607,
@@ -136,30 +139,92 @@ void but8pole025::runCascade(but8pole025& first, but8pole025& second, S* samples
     b.store(second.in[c], second.out[c], w);
 }
 
+namespace {
+// Both channels of one stage in the two lanes of a vector (lane 0 left, lane 1
+// right). Each lane computes what step() computes, in the same order, without
+// contraction, flush included: the same bits as two scalar runs.
+typedef double Lanes __attribute__((vector_size(16)));
+typedef std::int64_t LaneBits __attribute__((vector_size(16)));
+
+inline Lanes flushTinyLanes(Lanes v)
+{
+    LaneBits bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    LaneBits magnitudeBits = bits & std::numeric_limits<std::int64_t>::max();
+    Lanes magnitude;
+    std::memcpy(&magnitude, &magnitudeBits, sizeof magnitude);
+    bits &= ~(magnitude < 0x1p-1021);
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+inline Lanes stepLanes(const Lanes* x, const Lanes* y, Lanes xNew, Lanes yPrev)
+{
+    const double* a = but8pole025::kFeedBack;
+    const Lanes s0 = (x[0] + xNew) + 8.0 * (x[1] + x[7]);
+    const Lanes s1 = 28.0 * (x[2] + x[6]) + 56.0 * (x[3] + x[5]);
+    const Lanes s2 = 70.0 * x[4] + a[0] * y[0];
+    const Lanes s3 = a[1] * y[1] + a[2] * y[2];
+    const Lanes s4 = a[3] * y[3] + a[4] * y[4];
+    const Lanes s5 = a[5] * y[5] + a[6] * y[6];
+    const Lanes partial = ((s0 + s1) + (s2 + s3)) + (s4 + s5);
+    return flushTinyLanes(partial + a[7] * yPrev);
+}
+
+struct LaneRing
+{
+    static constexpr int kSize = 16;
+    Lanes x[2 * kSize];
+    Lanes y[2 * kSize];
+
+    void load(const but8pole025& s)
+    {
+        for (int k = 0; k < but8pole025::kHistory; ++k) {
+            x[k] = x[k + kSize] = Lanes{s.in[0][k], s.in[1][k]};
+            y[k] = y[k + kSize] = Lanes{s.out[0][k], s.out[1][k]};
+        }
+    }
+    void store(but8pole025& s, int w) const
+    {
+        for (int k = 0; k < but8pole025::kHistory; ++k) {
+            s.in[0][k] = x[w + k][0];
+            s.in[1][k] = x[w + k][1];
+            s.out[0][k] = y[w + k][0];
+            s.out[1][k] = y[w + k][1];
+        }
+    }
+    Lanes advance(Lanes v, int w, Lanes& last)
+    {
+        const int slot = (w + but8pole025::kOrder) & (kSize - 1);
+        const Lanes xNew = v / but8pole025::kInputDivisor;
+        x[slot] = x[slot + kSize] = xNew;
+        const Lanes r = stepLanes(x + w, y + w, xNew, last);
+        y[slot] = y[slot + kSize] = r;
+        last = r;
+        return r;
+    }
+};
+} // namespace
+
 template <typename S>
 void but8pole025::runCascadeStereo(but8pole025& first, but8pole025& second, S* left, S* right, int n)
 {
-    Ring a0, b0, a1, b1;
-    a0.load(first.in[0], first.out[0]);
-    b0.load(second.in[0], second.out[0]);
-    a1.load(first.in[1], first.out[1]);
-    b1.load(second.in[1], second.out[1]);
-    double lastA0 = first.out[0][kOrder];
-    double lastB0 = second.out[0][kOrder];
-    double lastA1 = first.out[1][kOrder];
-    double lastB1 = second.out[1][kOrder];
+    LaneRing a;
+    LaneRing b;
+    a.load(first);
+    b.load(second);
+    Lanes lastA = {first.out[0][kOrder], first.out[1][kOrder]};
+    Lanes lastB = {second.out[0][kOrder], second.out[1][kOrder]};
     int w = 0;
     for (int i = 0; i < n; ++i) {
-        w = (w + 1) & (Ring::kSize - 1);
-        const double mid0 = a0.advance(static_cast<double>(left[i]), w, lastA0);
-        const double mid1 = a1.advance(static_cast<double>(right[i]), w, lastA1);
-        left[i] = static_cast<S>(b0.advance(mid0, w, lastB0));
-        right[i] = static_cast<S>(b1.advance(mid1, w, lastB1));
+        w = (w + 1) & (LaneRing::kSize - 1);
+        const Lanes mid = a.advance(Lanes{static_cast<double>(left[i]), static_cast<double>(right[i])}, w, lastA);
+        const Lanes r = b.advance(mid, w, lastB);
+        left[i] = static_cast<S>(r[0]);
+        right[i] = static_cast<S>(r[1]);
     }
-    a0.store(first.in[0], first.out[0], w);
-    b0.store(second.in[0], second.out[0], w);
-    a1.store(first.in[1], first.out[1], w);
-    b1.store(second.in[1], second.out[1], w);
+    a.store(first, w);
+    b.store(second, w);
 }
 
 template void but8pole025::runCascadeStereo<float>(but8pole025&, but8pole025&, float*, float*, int);

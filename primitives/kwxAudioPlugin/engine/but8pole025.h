@@ -27,7 +27,8 @@ struct but8pole025
     // overlap in the processor.
     template <typename S>
     static void runCascade(but8pole025& first, but8pole025& second, S* samples, int n, int channel);
-    // The same for both channels at once (left is channel 0, right channel 1).
+    // The same for both channels at once (left is channel 0, right channel 1),
+    // the two channels in the two lanes of a vector.
     template <typename S>
     static void runCascadeStereo(but8pole025& first, but8pole025& second, S* left, S* right, int n);
 

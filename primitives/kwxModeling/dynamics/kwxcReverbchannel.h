@@ -153,8 +153,12 @@ public:
     {
         typedef kwxcZine<kwxcVibrato<T, Q>::kTableSize, T, Q> Wave;
         constexpr int N = kwxcVibrato<T, Q>::kTableSize;
-        typedef typename std::conditional<sizeof(T) == 4, std::int32_t, std::int64_t>::type IT;
-        typedef IT IVec __attribute__((vector_size(16)));
+        // 32-bit indices in both precisions, as the scalar steps use: SSE2 has
+        // no 64-bit conversions or compares, which left double in scalar code.
+        typedef std::int32_t IT;
+        typedef IT IVec4 __attribute__((vector_size(16)));
+        typedef IT IVec2 __attribute__((vector_size(8)));
+        typedef typename std::conditional<sizeof(T) == 4, IVec4, IVec2>::type IVec;
         alignas(16) T ph[kBlock], g[kBlock], d[kBlock], ra[kBlock], rb[kBlock];
         alignas(16) IT wi[kBlock], j[kBlock], j2[kBlock];
         const T* const table = v.wave.table;

@@ -5,6 +5,7 @@
 // so a stereo pair costs about what one channel does and gives the same bits.
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "kwxcGenfilter.h"
 
@@ -33,10 +34,16 @@ struct kwxStereoLanes
             bits &= (bits & 0x7F800000) != 0;
             std::memcpy(&y, &bits, sizeof y);
         } else {
+            // Exponent field 0 or 1 is exactly a magnitude below 2^-1021; the
+            // magnitude compare stays in the vector unit, where a 64-bit
+            // integer compare (none before SSE4.1) went through scalar code.
             typedef std::int64_t I __attribute__((vector_size(16)));
             I bits;
             std::memcpy(&bits, &y, sizeof bits);
-            bits &= (bits & std::int64_t(0x7FE0000000000000)) != 0;
+            const I magnitudeBits = bits & std::numeric_limits<std::int64_t>::max();
+            V magnitude;
+            std::memcpy(&magnitude, &magnitudeBits, sizeof magnitude);
+            bits &= ~(magnitude < T(0x1p-1021));
             std::memcpy(&y, &bits, sizeof y);
         }
         return y;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -195,6 +197,87 @@ TEST(kwxQuickDoubleHalf, EnginesAgreeWithinSinglePrecision)
     d.sampleUp2(bd.data(), hd, 512, 0);
     for (int i = 0; i < 512; ++i)
         ASSERT_NEAR(bf[i], bd[i], 1e-5) << i;
+}
+
+} // namespace
+
+namespace {
+
+// Stream of one channel: noise, signed zeros, denormals, a loud burst and a
+// silence in which the recursions decay through the flush range.
+template <typename T>
+std::vector<T> laneStream(int total, int channel)
+{
+    std::vector<T> x(static_cast<std::size_t>(total));
+    std::mt19937 rng(11u + static_cast<unsigned>(channel));
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
+    for (int i = 0; i < total; ++i) {
+        T v = T(0);
+        if (i < 400)
+            v = T(d(rng));
+        else if (i < 420)
+            v = (i % 2 == 0) ? -T(0) : std::numeric_limits<T>::denorm_min() * T(channel + 3);
+        else if (i < 430)
+            v = T(channel == 0 ? 7.5 : -6.0);
+        x[static_cast<std::size_t>(i)] = v;
+    }
+    return x;
+}
+
+// Both channels, calls of many lengths alternating between them, against the
+// per-sample half-band steps and the pairing and repetition rules.
+template <typename T, int Q>
+void expectSamplerGivesThePerSampleStream()
+{
+    using F = kwxcHalfBandFilter<T, Q>;
+    const int total = 40001;
+    kwxQuickDoubleHalf<T, Q> s;
+    std::vector<T> expected[2], got[2], xs[2];
+    for (int c = 0; c < 2; ++c) {
+        xs[c] = laneStream<T>(total, c);
+        F down, up;
+        down.reset(4, false);
+        up.reset(4, false);
+        kwxcGenfilter<T, Q> lp(1, T(44100));
+        lp.setupLP(T(44100), T(22050), static_cast<T>(0.7f));
+        std::vector<T> h(static_cast<std::size_t>(total) + 1);
+        h[0] = down.process(T(0), c);
+        for (int i = 0; i < total; ++i)
+            h[static_cast<std::size_t>(i) + 1] = down.process(xs[c][static_cast<std::size_t>(i)], c);
+        for (int k = 0; 2 * k + 1 <= total; ++k) {
+            const T w = lp.inline_process_2nd_denorm(T(0.5) * (h[2 * k] + h[2 * k + 1]), c);
+            expected[c].push_back(w);
+            expected[c].push_back(w);
+        }
+        expected[c].resize(total);
+        for (auto& v : expected[c])
+            v = up.process(v, c);
+    }
+    int done[2] = {0, 0};
+    for (int call = 0; done[0] < total || done[1] < total; ++call) {
+        const int c = call % 2;
+        const int n = std::min((call * 37 + 5) % 131 + 1, total - done[c]);
+        if (n <= 0)
+            continue;
+        std::vector<T> buf(xs[c].begin() + done[c], xs[c].begin() + done[c] + n);
+        const int r = s.sampleDown2(buf.data(), n, c);
+        s.sampleUp2(buf.data(), r, n, c);
+        got[c].insert(got[c].end(), buf.begin(), buf.end());
+        done[c] += n;
+    }
+    for (int c = 0; c < 2; ++c) {
+        ASSERT_EQ(got[c].size(), expected[c].size());
+        for (int i = 0; i < total; ++i)
+            ASSERT_EQ(std::memcmp(&got[c][i], &expected[c][i], sizeof(T)), 0) << c << " " << i;
+        // The silence at the end really went through the flush.
+        EXPECT_EQ(got[c][total - 1], T(0));
+    }
+}
+
+TEST(kwxQuickDoubleHalf, LanesGiveThePerSampleStreamOfBothChannels)
+{
+    expectSamplerGivesThePerSampleStream<float, 0>();
+    expectSamplerGivesThePerSampleStream<double, 1>();
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -220,5 +222,74 @@ TEST(QualityResampler, StereoBlocksMatchTwoMonoRuns)
             ASSERT_EQ(s[0].data[i], l[0].data[i]);
             ASSERT_EQ(s[1].data[i], r[0].data[i]);
         }
+    }
+}
+
+namespace {
+
+// A test stream per channel: tones, loud steps, signed zeros, denormal inputs
+// and a tail that decays through the flush threshold.
+double laneInput(int i, int channel)
+{
+    if (i < 300)
+        return channel == 0 ? std::sin(0.21 * i) : 0.7 * std::cos(0.05 * i * i);
+    if (i < 320)
+        return channel == 0 ? -0.0 : (i % 2 == 0 ? 3.5 : -3.5);
+    if (i < 340)
+        return channel == 0 ? 4.9e-324 * (i % 5) : -2.2e-310;
+    if (i < 345)
+        return channel == 0 ? 1e-300 : -3e-305;
+    return 0.0; // the tails pass below 2^-1021 and are flushed
+}
+
+template <typename S>
+void expectStereoCascadeMatchesPerSampleSteps(int block)
+{
+    constexpr int kTotal = 10000;
+    but8pole025 first, second;         // the lanes under test
+    but8pole025 refFirst, refSecond;   // one sample at a time
+    std::vector<S> left(kTotal), right(kTotal);
+    for (int i = 0; i < kTotal; ++i) {
+        left[i] = static_cast<S>(laneInput(i, 0));
+        right[i] = static_cast<S>(laneInput(i, 1));
+    }
+    std::vector<S> expectL(left), expectR(right);
+    for (int i = 0; i < kTotal; ++i) {
+        expectL[i] = static_cast<S>(refSecond.process(refFirst.process(static_cast<double>(expectL[i]), 0), 0));
+        expectR[i] = static_cast<S>(refSecond.process(refFirst.process(static_cast<double>(expectR[i]), 1), 1));
+    }
+    for (int at = 0; at < kTotal; at += block) {
+        const int n = std::min(block, kTotal - at);
+        but8pole025::runCascadeStereo(first, second, left.data() + at, right.data() + at, n);
+    }
+    for (int i = 0; i < kTotal; ++i) {
+        ASSERT_EQ(std::memcmp(&left[i], &expectL[i], sizeof(S)), 0) << "left " << i << " block " << block;
+        ASSERT_EQ(std::memcmp(&right[i], &expectR[i], sizeof(S)), 0) << "right " << i << " block " << block;
+    }
+    EXPECT_EQ(std::memcmp(first.in, refFirst.in, sizeof first.in), 0);
+    EXPECT_EQ(std::memcmp(first.out, refFirst.out, sizeof first.out), 0);
+    EXPECT_EQ(std::memcmp(second.in, refSecond.in, sizeof second.in), 0);
+    EXPECT_EQ(std::memcmp(second.out, refSecond.out, sizeof second.out), 0);
+}
+
+} // namespace
+
+TEST(but8pole025, StereoLanesGiveThePerSampleBits)
+{
+    // The tail must really reach the flush: an exact zero out of a recursion
+    // that was still ringing just before.
+    but8pole025 probe;
+    double previous = 0.0;
+    int flushed = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const double y = probe.process(laneInput(i, 1), 1);
+        if (i > 345 && y == 0.0 && previous != 0.0)
+            ++flushed;
+        previous = y;
+    }
+    EXPECT_GT(flushed, 0);
+    for (int block : {1, 3, 15, 16, 17, 64, 256, 1000}) {
+        expectStereoCascadeMatchesPerSampleSteps<double>(block);
+        expectStereoCascadeMatchesPerSampleSteps<float>(block);
     }
 }
