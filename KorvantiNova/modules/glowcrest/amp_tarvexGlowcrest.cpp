@@ -5,6 +5,7 @@
 #include "kwxFlushDenormal.h"
 #include "kwxModuleAllocator.h"
 #include "kwxcPushPullLanes.h"
+#include "kwxcTubeStereoLanes.h"
 #include "ulxLog.h"
 
 template <typename T, int Q>
@@ -161,6 +162,246 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
     if constexpr (Q == 0) {
         if (laned)
             lanes.store();
+    }
+}
+
+template <typename T, int Q>
+void amp_tarvexGlowcrest<T, Q>::processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount)
+{
+    if constexpr (Q == 0) {
+        if (stereoLanes && channels != nullptr && channelCount >= 2 && frames > 0 &&
+            channels[0].size >= frames && channels[1].size >= frames && channels[0].data != nullptr &&
+            channels[1].data != nullptr) {
+            processStereo(channels[0].data, channels[1].data, frames);
+            return;
+        }
+    }
+    Base::processSamples(channels, frames, channelCount);
+}
+
+namespace {
+
+using namespace kwxChannelLanes;
+
+// The lane forms of the amplifier's smaller parts, each the scalar step of
+// its part on both channels.
+template <int Q>
+[[gnu::always_inline]] inline V laneRcPair(kwxcRCFilterPair<float, Q>& p, V v)
+{
+    if (p.secondActive)
+        v = first(p.second, v);
+    if (p.firstActive)
+        v = first(p.first, v);
+    return v;
+}
+
+template <int Q>
+[[gnu::always_inline]] inline V laneTonestack(kwxcTonestack<float, Q>& t, V x)
+{
+    if (t.sumMode) {
+        V sum{};
+        for (std::int32_t i = 0; i < t.sectionCount; ++i)
+            sum += laneRcPair(t.sections[i], x);
+        return sum;
+    }
+    V s{};
+    V r = x;
+    for (std::int32_t i = 0; i < t.sectionCount; ++i) {
+        const V a = laneRcPair(t.sections[i], r);
+        s += splat(t.bandGains[i]) * a;
+        r -= a;
+    }
+    return s + r * splat(t.bandGains[4]);
+}
+
+template <int Q>
+[[gnu::always_inline]] inline V laneInput(kwxcSignalIO<float, Q>& b, V x)
+{
+    x *= splat(b.inputLevel);
+    for (int k = 0; k < 3; ++k)
+        if (b.inputEnabled[k])
+            x = secondDenorm(b.inputFilter[k], x);
+    return x;
+}
+
+template <int Q>
+[[gnu::always_inline]] inline V laneOutput(kwxcSignalIO<float, Q>& b, V x)
+{
+    for (int k = 0; k < 3; ++k)
+        if (b.outputEnabled[k])
+            x = secondDenorm(b.outputFilter[k], x);
+    return x;
+}
+
+template <int Q>
+[[gnu::always_inline]] inline V lanePresence(kwxcPresence<float, Q>& p, V x)
+{
+    V a = first(p.presenceFilter, x);
+    a = a + (x - a) * splat(p.presenceFilter.mixGain);
+    const V b = first(p.resonanceFilter, a);
+    return b + (a - b) * splat(p.resonanceFilter.mixGain);
+}
+
+[[gnu::always_inline]] inline V clamp01(V v)
+{
+    return v < 0.0f ? V{} : (v > 1.0f ? splat(1.0f) : v);
+}
+
+// kwxcPowerSupply::drain then recharge.
+template <int Q>
+[[gnu::always_inline]] inline void laneDrainRecharge(kwxcPowerSupply<float, Q>& p, V current)
+{
+    const V x = flush(current < 0.0f ? -current : current);
+    const V y1 = first(p.currentFilterA, x);
+    const V y2 = secondDenorm(p.currentFilterB, y1);
+    V level = pair(p.taps[0]);
+    level = clamp01(level - splat(p.c2) * level * y2);
+    level = clamp01(level + (1.0f - level) * splat(p.c1));
+    put(p.taps[0], level);
+}
+
+// kwxcPowerSupply::getTap(stage) for the stages 1..3.
+template <int Q>
+[[gnu::always_inline]] inline V laneTap(kwxcPowerSupply<float, Q>& p, int stage)
+{
+    const V y = first(p.tapFilter[stage - 1], pair(p.taps[stage - 1]));
+    put(p.taps[stage], y);
+    return y;
+}
+
+} // namespace
+
+template <typename T, int Q>
+void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
+{
+    if constexpr (Q != 0) {
+        (void)left;
+        (void)right;
+        (void)frames;
+    } else {
+        auto& supply = this->powerSupply;
+        const bool clean = this->cleanSelected;
+        const bool boost = this->gainBoostOn;
+
+        kwxcTubeStereoLanes<Q> v1bNoCap, v1bCap, v2a, v2b, v3a, v3b;
+        const bool laned = v1bNoCap.load(this->stageV1BNoCap) && v1bCap.load(this->stageV1BCap) &&
+                           v2a.load(this->stageV2A) && v2b.load(this->stageV2B) && v3a.load(this->stageV3A) &&
+                           v3b.load(this->stageV3B);
+        kwxcPushPullStereoLanes<Q> output;
+        const bool outputLaned = output.load(this->stageOutput);
+        // A stage without its tables runs its own path on each channel.
+        auto triode = [&](const kwxcTubeStereoLanes<Q>& lanes, kwxcTube3<T, Q>& stage, V x, V tap)
+                          __attribute__((always_inline)) {
+                              if (laned)
+                                  return lanes.triodeOs(stage, x, tap);
+                              return both(stage.process_triode_os(x[0], tap[0], 0),
+                                            stage.process_triode_os(x[1], tap[1], 1));
+                          };
+        kwxcTubeStereoLanes<Q>& v1b = boost ? v1bCap : v1bNoCap;
+
+        auto frontEnd = [&](V in) __attribute__((always_inline)) {
+            V v = laneInput(this->signalBank, in);
+            v = 0.95f * v;
+            v = flush(both(float(this->stageV1A.process_triode(double(v[0]), 1.0, 0)),
+                             float(this->stageV1A.process_triode(double(v[1]), 1.0, 1))));
+            if (clean) {
+                V b = laneTonestack(this->cleanTonestack, 0.465f * first(this->cleanFilter1, v));
+                b = first(this->cleanFilter2, b);
+                b = first(this->cleanFilter3, b);
+                b = first(this->cleanFilter4, b);
+                if (this->brightOn) {
+                    const V f = first(this->brightNetwork.filter, b);
+                    b = f + (b - f) * splat(this->brightNetwork.trebleGain);
+                } else {
+                    b = b * splat(this->cleanGainFactor);
+                }
+                return 4.0f * b;
+            }
+            V b = first(this->leadFilter1, v);
+            b = first(this->leadFilter2, b);
+            b = first(this->leadFilter3, b);
+            b = first(this->leadFilter4, b);
+            b = first(this->leadFilter5, b) * splat(this->leadGainFactor);
+            return boost ? first(this->gainBoostInFilter, b) : b;
+        };
+
+        V feedback = pair(this->feedbackSample);
+        auto rest = [&](V v) __attribute__((always_inline)) {
+            laneTap(supply, 1);
+            const V tap2 = laneTap(supply, 2);
+            const V tap3 = laneTap(supply, 3);
+            const V level = pair(supply.taps[0]);
+
+            V f;
+            if (clean) {
+                f = timesDouble(first(this->cleanFilter5, triode(v1bNoCap, this->stageV1BNoCap, v, tap3)), 0.855015,
+                                0.69095179032);
+            } else {
+                v = triode(v1b, this->leadV1B(boost), v, tap3);
+                if (boost)
+                    v = first(this->gainBoostOutFilter, v);
+                v = first(this->leadFilter6, v);
+                v = first(this->leadFilter7, v);
+                v = first(this->leadFilter8, v);
+                v = first(this->leadFilter9, v);
+                v = first(this->leadFilter10, v);
+                V g = triode(v2a, this->stageV2A, v, tap3);
+                g = both(this->diodeGate.process(g[0], g[0], 0), this->diodeGate.process(g[1], g[1], 1));
+                g = first(this->leadFilter11, g);
+                V h = triode(v2b, this->stageV2B, g, tap3);
+                h = first(this->leadFilter12, h);
+                h = first(this->leadFilter13, h);
+                h = laneTonestack(this->leadTonestack, h);
+                h = first(this->boostFilterA, h);
+                h = first(this->boostFilterB, h);
+                h = first(this->boostFilterC, h);
+                f = h * splat(this->leadVolumeRatio) * 0.66f;
+            }
+            f = flush(f);
+
+            V w{};
+            if (this->reverbRunning) {
+                const V d = timesDouble(f, 0.32, 0.66);
+                w = both(this->reverbConvolver->processWet(d[0], 0, 2), this->reverbConvolver->processWet(d[1], 1, 2));
+            }
+            V r = flush((w + f) * 0.242875949283f);
+            r = first(this->postFilter1, r);
+            r = first(this->postFilter2, r);
+
+            feedback = lanePresence(this->presenceFilter, feedback);
+            v = triode(v3a, this->stageV3A, flush(feedback + r), tap3);
+            v = triode(v3b, this->stageV3B, timesDouble(v, 0.98282), tap2);
+            v = first(powerFilter1, v);
+            v = first(powerFilter2, v);
+
+            V o;
+            if (outputLaned)
+                o = output.process(this->stageOutput, v, level);
+            else
+                o = both(this->stageOutput.process_pentode_os(v[0], 0.0f, level[0], 0),
+                           this->stageOutput.process_pentode_os(v[1], 0.0f, level[1], 1));
+            const V a = flush(0.25f * o);
+            laneDrainRecharge(supply, a);
+            float fb0 = feedback[0], fb1 = feedback[1];
+            const float y0 = transformer.process(a[0], 0, level[0], fb0);
+            const float y1 = transformer.process(a[1], 1, level[1], fb1);
+            feedback = flush(both(fb0, fb1) * splat(this->feedbackGain));
+            const V y = laneOutput(this->signalBank, flush(both(y0, y1)));
+            return flush(y * splat(this->outputGain));
+        };
+
+        V ahead = frontEnd(both(left[0], right[0]));
+        for (int i = 0; i + 1 < frames; ++i) {
+            const V next = frontEnd(both(left[i + 1], right[i + 1]));
+            const V y = rest(ahead);
+            left[i] = y[0];
+            right[i] = y[1];
+            ahead = next;
+        }
+        const V y = rest(ahead);
+        left[frames - 1] = y[0];
+        right[frames - 1] = y[1];
+        put(this->feedbackSample, feedback);
     }
 }
 

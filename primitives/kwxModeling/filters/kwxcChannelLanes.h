@@ -1,0 +1,123 @@
+#pragma once
+// The two audio channels of one serial chain in lanes 0 and 1 of a float
+// vector (lanes 2 and 3 ride along and are never stored). Each step reads its
+// coefficients and both channels' memories from the filter itself and writes
+// the memories back, doing per lane the scalar step's operations in the same
+// order and precision (flush included), so a lane gives bit for bit what the
+// step of its channel gives, and the filters stay in step with their scalar
+// paths from one sample to the next. Float engine only (SSE2).
+#include <cstdint>
+
+#include <emmintrin.h>
+
+#include "kwxcGenfilter.h"
+
+namespace kwxChannelLanes {
+
+typedef float V __attribute__((vector_size(16)));
+typedef std::int32_t VI __attribute__((vector_size(16)));
+typedef double VD __attribute__((vector_size(16)));
+
+// Channels 0 and 1 of a per-channel array; lanes 2 and 3 zero.
+[[gnu::always_inline]] inline V pair(const float* p)
+{
+    return (V)_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+[[gnu::always_inline]] inline void put(float* p, V v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), (__m128i)v);
+}
+// Two channels' arrays in lanes 0, 1 (a) and 2, 3 (b), and back.
+[[gnu::always_inline]] inline V quad(const float* a, const float* b)
+{
+    return (V)_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+}
+[[gnu::always_inline]] inline void putQuad(float* a, float* b, V v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(a), (__m128i)v);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(b), (__m128)v);
+}
+[[gnu::always_inline]] inline V splat(float s)
+{
+    return V{s, s, s, s};
+}
+[[gnu::always_inline]] inline V both(float a, float b)
+{
+    return V{a, b, 0.0f, 0.0f};
+}
+
+// kwxFlushDenormal, lane by lane.
+[[gnu::always_inline]] inline V flush(V y)
+{
+    const VI bits = (VI)y;
+    return (V)(((bits & 0x7F800000) != 0) & bits);
+}
+
+// float(double(x) * a) and float(double(x) * a * b) of lanes 0 and 1.
+[[gnu::always_inline]] inline V timesDouble(V x, double a)
+{
+    const VD d = (VD)_mm_cvtps_pd((__m128)x) * a;
+    return (V)_mm_cvtpd_ps((__m128d)d);
+}
+[[gnu::always_inline]] inline V timesDouble(V x, double a, double b)
+{
+    const VD d = (VD)_mm_cvtps_pd((__m128)x) * a * b;
+    return (V)_mm_cvtpd_ps((__m128d)d);
+}
+
+// Lane c through a scalar step of channel c, for the parts that stay scalar.
+// Lanes 2 and 3 cleared.
+[[gnu::always_inline]] inline V two(V v)
+{
+    return (V)((VI)v & VI{-1, -1, 0, 0});
+}
+
+template <typename Fn>
+[[gnu::always_inline]] inline V perChannel(V x, Fn&& fn)
+{
+    const float a = fn(x[0], 0);
+    const float b = fn(x[1], 1);
+    return both(a, b);
+}
+
+// kwxcGenfilter::inline_process_1st_denorm.
+template <int Q>
+[[gnu::always_inline]] inline V first(kwxcGenfilter<float, Q>& f, V x)
+{
+    const V y = flush(splat(f.b0_1st) * x + splat(f.b1_1st) * pair(f.x1) + splat(f.pole1) * pair(f.y1));
+    put(f.y1, y);
+    put(f.x1, x);
+    return y;
+}
+
+// kwxcGenfilter::inline_process_2nd_denorm.
+template <int Q>
+[[gnu::always_inline]] inline V secondDenorm(kwxcGenfilter<float, Q>& f, V x)
+{
+    const V x1 = pair(f.x1), y1 = pair(f.y1);
+    const V y = flush(splat(f.b0) * x + splat(f.b1) * x1 + splat(f.b2) * pair(f.x2) - splat(f.a1) * y1 -
+                      splat(f.a2) * pair(f.y2));
+    put(f.x2, x1);
+    put(f.x1, x);
+    put(f.y2, y1);
+    put(f.y1, y);
+    return y;
+}
+
+// kwxcGenfilter::inline_process_2nd_late.
+template <int Q>
+[[gnu::always_inline]] inline V secondLate(kwxcGenfilter<float, Q>& f, V x)
+{
+    const V x1 = pair(f.x1), y1 = pair(f.y1);
+    const V zeros = splat(f.b1) * x1 + splat(f.b2) * pair(f.x2);
+    const V poles = -(splat(f.a1) * y1) - splat(f.a2) * pair(f.y2);
+    const V y = flush((splat(f.b0) * x + zeros) + poles);
+    put(f.x2, x1);
+    put(f.x1, x);
+    put(f.y2, y1);
+    put(f.y1, y);
+    return y;
+}
+
+} // namespace kwxChannelLanes

@@ -1,0 +1,201 @@
+#pragma once
+// The plate-follower and push-pull paths of one tube stage on both audio
+// channels at once: channel c in lane c of a float vector (kwxChannelLanes).
+// Each lane does the operations of the stage's scalar path on its channel in
+// the same order and precision, the supply chosen per lane (exactly 1 takes
+// the full-supply form, as the scalar path decides per call), so the result is
+// bit for bit that of process_triode_os and process_pentode_os on each
+// channel. The state stays in the stage, so its scalar paths can take over
+// between samples. Real-time engine only.
+#include "kwxcChannelLanes.h"
+#include "kwxcTube3.h"
+#include "kwxcTubeLanes.h"
+
+template <int n>
+class kwxcTubeStereoLanes
+{
+public:
+    using Stage = kwxcTube3<float, n>;
+    using V = kwxChannelLanes::V;
+    using VI = kwxChannelLanes::VI;
+    static constexpr int kBins = Stage::kBins;
+
+    // Takes the stage's tables and constants (once per block). False when a
+    // table is missing: the stage's own path has to run.
+    bool load(const Stage& s)
+    {
+        const float* t0 = s.lut.lookupTable(0);
+        const float* t1 = s.lut.lookupTable(1);
+        if (t0 == nullptr || t1 == nullptr)
+            return false;
+        table[0] = table[1] = t0;
+        table[2] = table[3] = t1;
+        const float lo = s.lut.getMin();
+        invStep = s.lut.getInvStep();
+        // [curve][channel]: lanes 0, 1 curve 0, lanes 2, 3 curve 1.
+        const V bias = V{s.curveBias[0][0], s.curveBias[0][1], s.curveBias[1][0], s.curveBias[1][1]};
+        restPosition = (bias - lo) * invStep;
+        firstValue = V{t0[0], t0[0], t1[0], t1[0]};
+        lastValue = V{t0[kBins - 1], t0[kBins - 1], t1[kBins - 1], t1[kBins - 1]};
+        firstSlope = s.lut.getFirstSlope();
+        lastSlope = s.lut.getLastSlope();
+        const float g0 = s.gridCurrentThreshold[0], g1 = s.gridCurrentThreshold[1];
+        gridThreshold = V{g0, g0, g1, g1};
+        gridGain = s.gridCurrentGain;
+        linearSlope = V{s.linearSlope[0], s.linearSlope[0], s.linearSlope[1], s.linearSlope[1]};
+        linearOffset = V{s.linearOffset[0], s.linearOffset[0], s.linearOffset[1], s.linearOffset[1]};
+        distortionGain = s.distortionGain;
+        return true;
+    }
+
+    // process_triode_os(x, supply, c) of stage s on each lane.
+    [[gnu::always_inline]] V triodeOs(Stage& s, V x, V supply) const
+    {
+        using namespace kwxChannelLanes;
+        const VI full = supply == 1.0f;
+        const V g = gridChain(s, flush(x));
+        const V mid = (pair(s.previousInput) + g) * 0.5f;
+        put(s.previousInput, g);
+        const V s1 = secondLate(s.upsamplingFilter, mid);
+        const V s2 = secondLate(s.upsamplingFilter, g);
+        const V idle = pair(s.idleOutput);
+        auto subSample = [&](V sub, V f, V& plate) __attribute__((always_inline)) {
+            V Y, D;
+            evaluate(sub, f, supply, full, Y, D);
+            const V E = first(s.distortionFilterOs, D);
+            plate = Y - idle;
+            return first(s.cathodeHighPassOs, first(s.cathodeFilterOs, plate)) - E;
+        };
+        V o1, o2;
+        const V f1 = subSample(s1, pair(s.cathodeFeedback), o1);
+        put(s.cathodeFeedback, subSample(s2, f1, o2));
+        const V r1 = secondLate(s.downsamplingFilter, -o1);
+        const V r2 = secondLate(s.downsamplingFilter, -o2);
+        const V P = first(s.outputCouplingFilter, (r1 + r2) * 0.5f);
+        return secondLate(s.outputToneFilter, P);
+    }
+
+private:
+    [[gnu::always_inline]] static V gridChain(Stage& s, V x)
+    {
+        using namespace kwxChannelLanes;
+        return first(s.millerFilter, first(s.cathodeBypassFilter, secondLate(s.inputToneFilter, x)));
+    }
+
+    [[gnu::always_inline]] static V low(V v) { return __builtin_shufflevector(v, v, 0, 1, 0, 1); }
+    [[gnu::always_inline]] static V high(V v) { return __builtin_shufflevector(v, v, 2, 3, 2, 3); }
+
+    // evaluateCurves of both channels: both curves of a channel side by side
+    // in one look-up; the full-supply lanes take curve 0 alone.
+    [[gnu::always_inline]] void evaluate(V s, V f, V supply, VI full, V& Y, V& D) const
+    {
+        const V grid = low(s * invStep);
+        const V back = low(f * invStep);
+        const V u = (restPosition + grid) - back;
+        const V y = kwxLaneLookup<kBins>(table, u, firstValue, firstSlope, lastValue, lastSlope);
+        const V excess = low(s) - gridThreshold;
+        const V a = y - gridGain * (excess > 0.0f ? excess : V{});
+        const V tangent = linearSlope * u + linearOffset;
+        const V rest = 1.0f - supply;
+        const V mixed = a * supply + high(a) * rest;
+        const V mixedTangent = tangent * supply + high(tangent) * rest;
+        Y = full ? a : mixed;
+        D = full ? (a - tangent) * distortionGain : (mixed - mixedTangent) * distortionGain;
+    }
+
+    const float* table[4] = {};
+    V restPosition{}, firstValue{}, lastValue{}, gridThreshold{}, linearSlope{}, linearOffset{};
+    float invStep = 0, firstSlope = 0, lastSlope = 0, gridGain = 0, distortionGain = 0;
+};
+
+// process_pentode_os(x, 0, supply, c) of a push-pull stage on both channels:
+// the in-phase halves in lanes 0 and 1, the opposite halves in lanes 2 and 3
+// through the grid filters and up-samplers, then per sub-sample one look-up
+// of both halves of both channels on each curve.
+template <int n>
+class kwxcPushPullStereoLanes
+{
+public:
+    using Stage = kwxcTube3<float, n>;
+    using V = kwxChannelLanes::V;
+    using VI = kwxChannelLanes::VI;
+    static constexpr int kBins = Stage::kBins;
+
+    // False when the stage is not push-pull or a table is missing.
+    bool load(const Stage& s)
+    {
+        const float* t0 = s.lut.lookupTable(0);
+        const float* t1 = s.lut.lookupTable(1);
+        if (s.configuration != Stage::kPushPull || t0 == nullptr || t1 == nullptr)
+            return false;
+        table0[0] = table0[1] = table0[2] = table0[3] = t0;
+        table1[0] = table1[1] = table1[2] = table1[3] = t1;
+        bias0 = V{s.curveBias[0][0], s.curveBias[0][1], s.curveBias[0][0], s.curveBias[0][1]};
+        bias1 = V{s.curveBias[1][0], s.curveBias[1][1], s.curveBias[1][0], s.curveBias[1][1]};
+        lutMin = s.lut.getMin();
+        invStep = s.lut.getInvStep();
+        first0 = kwxChannelLanes::splat(t0[0]);
+        last0 = kwxChannelLanes::splat(t0[kBins - 1]);
+        first1 = kwxChannelLanes::splat(t1[0]);
+        last1 = kwxChannelLanes::splat(t1[kBins - 1]);
+        firstSlope = s.lut.getFirstSlope();
+        lastSlope = s.lut.getLastSlope();
+        return true;
+    }
+
+    [[gnu::always_inline]] V process(Stage& s, V x, V supply) const
+    {
+        using namespace kwxChannelLanes;
+        const V ab = halves(s.inputToneFilter, s.inputToneFilterB, two(x));
+        const V mid = (quad(s.previousInputA, s.previousInputB) + ab) * 0.5f;
+        putQuad(s.previousInputA, s.previousInputB, ab);
+        const V s1 = halves(s.upsamplingFilter, s.upsamplingFilterB, mid);
+        const V s2 = halves(s.upsamplingFilter, s.upsamplingFilterB, ab);
+        const VI full = supply == 1.0f;
+        const bool anySag = !(full[0] && full[1]);
+        const V r1 = secondLate(s.downsamplingFilter, curves(s1, supply, full, anySag));
+        const V r2 = secondLate(s.downsamplingFilter, curves(s2, supply, full, anySag));
+        const V U = first(s.outputCouplingFilter, (r1 + r2) * 0.5f);
+        return -secondLate(s.outputToneFilter, U);
+    }
+
+private:
+    using Filter = kwxcGenfilter<float, n>;
+
+    // inline_process_2nd_late of filter a on lanes 0, 1 and of b on lanes 2, 3.
+    [[gnu::always_inline]] static V halves(Filter& a, Filter& b, V x)
+    {
+        using namespace kwxChannelLanes;
+        const V x1 = quad(a.x1, b.x1), y1 = quad(a.y1, b.y1);
+        const V zeros = V{a.b1, a.b1, b.b1, b.b1} * x1 + V{a.b2, a.b2, b.b2, b.b2} * quad(a.x2, b.x2);
+        const V poles = -(V{a.a1, a.a1, b.a1, b.a1} * y1) - V{a.a2, a.a2, b.a2, b.a2} * quad(a.y2, b.y2);
+        const V y = flush((V{a.b0, a.b0, b.b0, b.b0} * x + zeros) + poles);
+        putQuad(a.x2, b.x2, x1);
+        putQuad(a.x1, b.x1, x);
+        putQuad(a.y2, b.y2, y1);
+        putQuad(a.y1, b.y1, y);
+        return y;
+    }
+
+    [[gnu::always_inline]] static V high(V v) { return __builtin_shufflevector(v, v, 2, 3, 2, 3); }
+
+    // pushPullCurves of both channels: lanes (a of channel 0, a of 1, b of 0,
+    // b of 1) at the grid samples s.
+    [[gnu::always_inline]] V curves(V s, V supply, VI full, bool anySag) const
+    {
+        const V y0 = kwxLaneLookup<kBins>(table0, ((bias0 + s) - lutMin) * invStep, first0, firstSlope, last0,
+                                          lastSlope);
+        const V d0 = y0 - high(y0);
+        if (!anySag)
+            return d0;
+        const V y1 = kwxLaneLookup<kBins>(table1, ((bias1 + s) - lutMin) * invStep, first1, firstSlope, last1,
+                                          lastSlope);
+        const V d1 = y1 - high(y1);
+        return full ? d0 : d0 * supply + d1 * (1.0f - supply);
+    }
+
+    const float* table0[4] = {};
+    const float* table1[4] = {};
+    V bias0{}, bias1{}, first0{}, last0{}, first1{}, last1{};
+    float lutMin = 0, invStep = 0, firstSlope = 0, lastSlope = 0;
+};
