@@ -184,90 +184,130 @@ namespace {
 using namespace kwxChannelLanes;
 
 // The lane forms of the amplifier's smaller parts, each the scalar step of
-// its part on both channels.
+// its part on both channels, with the coefficients taken once per block.
 template <int Q>
-[[gnu::always_inline]] inline V laneRcPair(kwxcRCFilterPair<float, Q>& p, V v)
+struct LaneTonestack
 {
-    if (p.secondActive)
-        v = first(p.second, v);
-    if (p.firstActive)
-        v = first(p.first, v);
-    return v;
-}
+    First<Q> lowPart[kwxcTonestack<float, Q>::kMaxSections], highPart[kwxcTonestack<float, Q>::kMaxSections];
+    bool lowActive[kwxcTonestack<float, Q>::kMaxSections] = {};
+    bool highActive[kwxcTonestack<float, Q>::kMaxSections] = {};
+    V gains[5] = {};
+    int count = 0;
+    bool sumMode = true;
 
-template <int Q>
-[[gnu::always_inline]] inline V laneTonestack(kwxcTonestack<float, Q>& t, V x)
-{
-    if (t.sumMode) {
-        V sum{};
-        for (std::int32_t i = 0; i < t.sectionCount; ++i)
-            sum += laneRcPair(t.sections[i], x);
-        return sum;
+    explicit LaneTonestack(kwxcTonestack<float, Q>& t) : count(t.sectionCount), sumMode(t.sumMode)
+    {
+        if (count < 0 || count > kwxcTonestack<float, Q>::kMaxSections)
+            count = 0;
+        for (int i = 0; i < count; ++i) {
+            lowPart[i] = First<Q>(t.sections[i].second);
+            highPart[i] = First<Q>(t.sections[i].first);
+            lowActive[i] = t.sections[i].secondActive;
+            highActive[i] = t.sections[i].firstActive;
+        }
+        for (int i = 0; i < 5; ++i)
+            gains[i] = splat(t.bandGains[i]);
     }
-    V s{};
-    V r = x;
-    for (std::int32_t i = 0; i < t.sectionCount; ++i) {
-        const V a = laneRcPair(t.sections[i], r);
-        s += splat(t.bandGains[i]) * a;
-        r -= a;
+    // kwxcRCFilterPair::inline_process of section i.
+    [[gnu::always_inline]] V section(int i, V v) const
+    {
+        if (lowActive[i])
+            v = lowPart[i](v);
+        if (highActive[i])
+            v = highPart[i](v);
+        return v;
     }
-    return s + r * splat(t.bandGains[4]);
-}
+    // kwxcTonestack::inline_process.
+    [[gnu::always_inline]] V operator()(V x) const
+    {
+        if (sumMode) {
+            V sum{};
+            for (int i = 0; i < count; ++i)
+                sum += section(i, x);
+            return sum;
+        }
+        V s{};
+        V r = x;
+        for (int i = 0; i < count; ++i) {
+            const V a = section(i, r);
+            s += gains[i] * a;
+            r -= a;
+        }
+        return s + r * gains[4];
+    }
+};
 
+// kwxcSignalIO::process_input and process_output.
 template <int Q>
-[[gnu::always_inline]] inline V laneInput(kwxcSignalIO<float, Q>& b, V x)
+struct LaneSignalIO
 {
-    x *= splat(b.inputLevel);
-    for (int k = 0; k < 3; ++k)
-        if (b.inputEnabled[k])
-            x = secondDenorm(b.inputFilter[k], x);
-    return x;
-}
+    Denorm<Q> in[3], out[3];
+    bool inOn[3] = {}, outOn[3] = {};
+    V level{};
 
-template <int Q>
-[[gnu::always_inline]] inline V laneOutput(kwxcSignalIO<float, Q>& b, V x)
-{
-    for (int k = 0; k < 3; ++k)
-        if (b.outputEnabled[k])
-            x = secondDenorm(b.outputFilter[k], x);
-    return x;
-}
-
-template <int Q>
-[[gnu::always_inline]] inline V lanePresence(kwxcPresence<float, Q>& p, V x)
-{
-    V a = first(p.presenceFilter, x);
-    a = a + (x - a) * splat(p.presenceFilter.mixGain);
-    const V b = first(p.resonanceFilter, a);
-    return b + (a - b) * splat(p.resonanceFilter.mixGain);
-}
+    explicit LaneSignalIO(kwxcSignalIO<float, Q>& b) : level(splat(b.inputLevel))
+    {
+        for (int k = 0; k < 3; ++k) {
+            in[k] = Denorm<Q>(b.inputFilter[k]);
+            out[k] = Denorm<Q>(b.outputFilter[k]);
+            inOn[k] = b.inputEnabled[k];
+            outOn[k] = b.outputEnabled[k];
+        }
+    }
+    [[gnu::always_inline]] V input(V x) const
+    {
+        x *= level;
+        for (int k = 0; k < 3; ++k)
+            if (inOn[k])
+                x = in[k](x);
+        return x;
+    }
+    [[gnu::always_inline]] V output(V x) const
+    {
+        for (int k = 0; k < 3; ++k)
+            if (outOn[k])
+                x = out[k](x);
+        return x;
+    }
+};
 
 [[gnu::always_inline]] inline V clamp01(V v)
 {
     return v < 0.0f ? V{} : (v > 1.0f ? splat(1.0f) : v);
 }
 
-// kwxcPowerSupply::drain then recharge.
+// kwxcPowerSupply: the taps, drain and recharge.
 template <int Q>
-[[gnu::always_inline]] inline void laneDrainRecharge(kwxcPowerSupply<float, Q>& p, V current)
+struct LaneSupply
 {
-    const V x = flush(current < 0.0f ? -current : current);
-    const V y1 = first(p.currentFilterA, x);
-    const V y2 = secondDenorm(p.currentFilterB, y1);
-    V level = pair(p.taps[0]);
-    level = clamp01(level - splat(p.c2) * level * y2);
-    level = clamp01(level + (1.0f - level) * splat(p.c1));
-    put(p.taps[0], level);
-}
+    kwxcPowerSupply<float, Q>* p;
+    First<Q> tap[3], currentA;
+    Denorm<Q> currentB;
+    V c1, c2;
 
-// kwxcPowerSupply::getTap(stage) for the stages 1..3.
-template <int Q>
-[[gnu::always_inline]] inline V laneTap(kwxcPowerSupply<float, Q>& p, int stage)
-{
-    const V y = first(p.tapFilter[stage - 1], pair(p.taps[stage - 1]));
-    put(p.taps[stage], y);
-    return y;
-}
+    explicit LaneSupply(kwxcPowerSupply<float, Q>& s)
+        : p(&s), tap{First<Q>(s.tapFilter[0]), First<Q>(s.tapFilter[1]), First<Q>(s.tapFilter[2])},
+          currentA(s.currentFilterA), currentB(s.currentFilterB), c1(splat(s.c1)), c2(splat(s.c2))
+    {
+    }
+    // getTap(stage) for the stages 1..3.
+    [[gnu::always_inline]] V getTap(int stage) const
+    {
+        const V y = tap[stage - 1](pair(p->taps[stage - 1]));
+        put(p->taps[stage], y);
+        return y;
+    }
+    // drain(current) then recharge().
+    [[gnu::always_inline]] void drainRecharge(V current) const
+    {
+        const V x = flush(current < 0.0f ? -current : current);
+        const V y2 = currentB(currentA(x));
+        V level = pair(p->taps[0]);
+        level = clamp01(level - c2 * level * y2);
+        level = clamp01(level + (1.0f - level) * c1);
+        put(p->taps[0], level);
+    }
+};
 
 } // namespace
 
@@ -279,7 +319,6 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
         (void)right;
         (void)frames;
     } else {
-        auto& supply = this->powerSupply;
         const bool clean = this->cleanSelected;
         const bool boost = this->gainBoostOn;
 
@@ -293,69 +332,77 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
         auto triode = [&](const kwxcTubeStereoLanes<Q>& lanes, kwxcTube3<T, Q>& stage, V x, V tap)
                           __attribute__((always_inline)) {
                               if (laned)
-                                  return lanes.triodeOs(stage, x, tap);
+                                  return lanes.triodeOs(x, tap);
                               return both(stage.process_triode_os(x[0], tap[0], 0),
-                                            stage.process_triode_os(x[1], tap[1], 1));
+                                          stage.process_triode_os(x[1], tap[1], 1));
                           };
-        kwxcTubeStereoLanes<Q>& v1b = boost ? v1bCap : v1bNoCap;
+        const kwxcTubeStereoLanes<Q>& v1b = boost ? v1bCap : v1bNoCap;
+
+        const LaneSignalIO<Q> bank(this->signalBank);
+        const LaneSupply<Q> supply(this->powerSupply);
+        const LaneTonestack<Q> cleanTonestack(this->cleanTonestack), leadTonestack(this->leadTonestack);
+        const First<Q> cleanFilter1(this->cleanFilter1), cleanFilter2(this->cleanFilter2),
+            cleanFilter3(this->cleanFilter3), cleanFilter4(this->cleanFilter4), cleanFilter5(this->cleanFilter5),
+            bright(this->brightNetwork.filter);
+        const V trebleGain = splat(this->brightNetwork.trebleGain), cleanGain = splat(this->cleanGainFactor);
+        const First<Q> leadFilter1(this->leadFilter1), leadFilter2(this->leadFilter2), leadFilter3(this->leadFilter3),
+            leadFilter4(this->leadFilter4), leadFilter5(this->leadFilter5), leadFilter6(this->leadFilter6),
+            leadFilter7(this->leadFilter7), leadFilter8(this->leadFilter8), leadFilter9(this->leadFilter9),
+            leadFilter10(this->leadFilter10), leadFilter11(this->leadFilter11), leadFilter12(this->leadFilter12),
+            leadFilter13(this->leadFilter13), boostIn(this->gainBoostInFilter), boostOut(this->gainBoostOutFilter),
+            boostA(this->boostFilterA), boostB(this->boostFilterB), boostC(this->boostFilterC),
+            post1(this->postFilter1), post2(this->postFilter2), power1(powerFilter1), power2(powerFilter2),
+            presence(this->presenceFilter.presenceFilter), resonance(this->presenceFilter.resonanceFilter);
+        const V leadGain = splat(this->leadGainFactor), leadVolume = splat(this->leadVolumeRatio);
+        const V presenceMix = splat(this->presenceFilter.presenceFilter.mixGain);
+        const V resonanceMix = splat(this->presenceFilter.resonanceFilter.mixGain);
+        const V feedbackGain = splat(this->feedbackGain), outputGain = splat(this->outputGain);
+        const bool brightOn = this->brightOn;
 
         auto frontEnd = [&](V in) __attribute__((always_inline)) {
-            V v = laneInput(this->signalBank, in);
+            V v = bank.input(in);
             v = 0.95f * v;
             v = flush(both(float(this->stageV1A.process_triode(double(v[0]), 1.0, 0)),
-                             float(this->stageV1A.process_triode(double(v[1]), 1.0, 1))));
+                           float(this->stageV1A.process_triode(double(v[1]), 1.0, 1))));
             if (clean) {
-                V b = laneTonestack(this->cleanTonestack, 0.465f * first(this->cleanFilter1, v));
-                b = first(this->cleanFilter2, b);
-                b = first(this->cleanFilter3, b);
-                b = first(this->cleanFilter4, b);
-                if (this->brightOn) {
-                    const V f = first(this->brightNetwork.filter, b);
-                    b = f + (b - f) * splat(this->brightNetwork.trebleGain);
+                V b = cleanTonestack(0.465f * cleanFilter1(v));
+                b = cleanFilter4(cleanFilter3(cleanFilter2(b)));
+                if (brightOn) {
+                    const V f = bright(b);
+                    b = f + (b - f) * trebleGain;
                 } else {
-                    b = b * splat(this->cleanGainFactor);
+                    b = b * cleanGain;
                 }
                 return 4.0f * b;
             }
-            V b = first(this->leadFilter1, v);
-            b = first(this->leadFilter2, b);
-            b = first(this->leadFilter3, b);
-            b = first(this->leadFilter4, b);
-            b = first(this->leadFilter5, b) * splat(this->leadGainFactor);
-            return boost ? first(this->gainBoostInFilter, b) : b;
+            V b = leadFilter4(leadFilter3(leadFilter2(leadFilter1(v))));
+            b = leadFilter5(b) * leadGain;
+            return boost ? boostIn(b) : b;
         };
 
         V feedback = pair(this->feedbackSample);
         auto rest = [&](V v) __attribute__((always_inline)) {
-            laneTap(supply, 1);
-            const V tap2 = laneTap(supply, 2);
-            const V tap3 = laneTap(supply, 3);
-            const V level = pair(supply.taps[0]);
+            supply.getTap(1);
+            const V tap2 = supply.getTap(2);
+            const V tap3 = supply.getTap(3);
+            const V level = pair(this->powerSupply.taps[0]);
 
             V f;
             if (clean) {
-                f = timesDouble(first(this->cleanFilter5, triode(v1bNoCap, this->stageV1BNoCap, v, tap3)), 0.855015,
+                f = timesDouble(cleanFilter5(triode(v1bNoCap, this->stageV1BNoCap, v, tap3)), 0.855015,
                                 0.69095179032);
             } else {
                 v = triode(v1b, this->leadV1B(boost), v, tap3);
                 if (boost)
-                    v = first(this->gainBoostOutFilter, v);
-                v = first(this->leadFilter6, v);
-                v = first(this->leadFilter7, v);
-                v = first(this->leadFilter8, v);
-                v = first(this->leadFilter9, v);
-                v = first(this->leadFilter10, v);
+                    v = boostOut(v);
+                v = leadFilter10(leadFilter9(leadFilter8(leadFilter7(leadFilter6(v)))));
                 V g = triode(v2a, this->stageV2A, v, tap3);
                 g = both(this->diodeGate.process(g[0], g[0], 0), this->diodeGate.process(g[1], g[1], 1));
-                g = first(this->leadFilter11, g);
+                g = leadFilter11(g);
                 V h = triode(v2b, this->stageV2B, g, tap3);
-                h = first(this->leadFilter12, h);
-                h = first(this->leadFilter13, h);
-                h = laneTonestack(this->leadTonestack, h);
-                h = first(this->boostFilterA, h);
-                h = first(this->boostFilterB, h);
-                h = first(this->boostFilterC, h);
-                f = h * splat(this->leadVolumeRatio) * 0.66f;
+                h = leadTonestack(leadFilter13(leadFilter12(h)));
+                h = boostC(boostB(boostA(h)));
+                f = h * leadVolume * 0.66f;
             }
             f = flush(f);
 
@@ -365,29 +412,30 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
                 w = both(this->reverbConvolver->processWet(d[0], 0, 2), this->reverbConvolver->processWet(d[1], 1, 2));
             }
             V r = flush((w + f) * 0.242875949283f);
-            r = first(this->postFilter1, r);
-            r = first(this->postFilter2, r);
+            r = post2(post1(r));
 
-            feedback = lanePresence(this->presenceFilter, feedback);
+            V a = presence(feedback);
+            a = a + (feedback - a) * presenceMix;
+            const V b = resonance(a);
+            feedback = b + (a - b) * resonanceMix;
             v = triode(v3a, this->stageV3A, flush(feedback + r), tap3);
             v = triode(v3b, this->stageV3B, timesDouble(v, 0.98282), tap2);
-            v = first(powerFilter1, v);
-            v = first(powerFilter2, v);
+            v = power2(power1(v));
 
             V o;
             if (outputLaned)
-                o = output.process(this->stageOutput, v, level);
+                o = output.process(v, level);
             else
                 o = both(this->stageOutput.process_pentode_os(v[0], 0.0f, level[0], 0),
-                           this->stageOutput.process_pentode_os(v[1], 0.0f, level[1], 1));
-            const V a = flush(0.25f * o);
-            laneDrainRecharge(supply, a);
+                         this->stageOutput.process_pentode_os(v[1], 0.0f, level[1], 1));
+            const V out = flush(0.25f * o);
+            supply.drainRecharge(out);
             float fb0 = feedback[0], fb1 = feedback[1];
-            const float y0 = transformer.process(a[0], 0, level[0], fb0);
-            const float y1 = transformer.process(a[1], 1, level[1], fb1);
-            feedback = flush(both(fb0, fb1) * splat(this->feedbackGain));
-            const V y = laneOutput(this->signalBank, flush(both(y0, y1)));
-            return flush(y * splat(this->outputGain));
+            const float y0 = transformer.process(out[0], 0, level[0], fb0);
+            const float y1 = transformer.process(out[1], 1, level[1], fb1);
+            feedback = flush(both(fb0, fb1) * feedbackGain);
+            const V y = bank.output(flush(both(y0, y1)));
+            return flush(y * outputGain);
         };
 
         V ahead = frontEnd(both(left[0], right[0]));

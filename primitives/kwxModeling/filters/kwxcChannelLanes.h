@@ -47,11 +47,16 @@ typedef double VD __attribute__((vector_size(16)));
     return V{a, b, 0.0f, 0.0f};
 }
 
-// kwxFlushDenormal, lane by lane.
+// kwxFlushDenormal, lane by lane. The mask is applied behind a branch on
+// lanes 0 and 1, so that while the signal is loud it adds no latency to the
+// chain (the scalar flush is a predicted branch too). Lanes 2 and 3 are not
+// tested: the chains keep them at zero or normal values.
 [[gnu::always_inline]] inline V flush(V y)
 {
-    const VI bits = (VI)y;
-    return (V)(((bits & 0x7F800000) != 0) & bits);
+    const VI tiny = ((VI)y & 0x7FFFFFFF) < 0x00800000;
+    if (__builtin_expect((_mm_movemask_ps((__m128)tiny) & 3) != 0, 0))
+        return (V)(~tiny & (VI)y);
+    return y;
 }
 
 // float(double(x) * a) and float(double(x) * a * b) of lanes 0 and 1.
@@ -81,43 +86,62 @@ template <typename Fn>
     return both(a, b);
 }
 
-// kwxcGenfilter::inline_process_1st_denorm.
+// kwxcGenfilter's steps with the coefficients taken once (per block) into
+// vectors, so that the per-sample step does not broadcast them again. The filter's
+// coefficients must not change while one of these is in use.
 template <int Q>
-[[gnu::always_inline]] inline V first(kwxcGenfilter<float, Q>& f, V x)
+struct First
 {
-    const V y = flush(splat(f.b0_1st) * x + splat(f.b1_1st) * pair(f.x1) + splat(f.pole1) * pair(f.y1));
-    put(f.y1, y);
-    put(f.x1, x);
-    return y;
-}
+    kwxcGenfilter<float, Q>* f = nullptr;
+    V b0{}, b1{}, pole{};
 
-// kwxcGenfilter::inline_process_2nd_denorm.
-template <int Q>
-[[gnu::always_inline]] inline V secondDenorm(kwxcGenfilter<float, Q>& f, V x)
-{
-    const V x1 = pair(f.x1), y1 = pair(f.y1);
-    const V y = flush(splat(f.b0) * x + splat(f.b1) * x1 + splat(f.b2) * pair(f.x2) - splat(f.a1) * y1 -
-                      splat(f.a2) * pair(f.y2));
-    put(f.x2, x1);
-    put(f.x1, x);
-    put(f.y2, y1);
-    put(f.y1, y);
-    return y;
-}
+    First() = default;
+    explicit First(kwxcGenfilter<float, Q>& g)
+        : f(&g), b0(splat(g.b0_1st)), b1(splat(g.b1_1st)), pole(splat(g.pole1))
+    {
+    }
+    [[gnu::always_inline]] V operator()(V x) const
+    {
+        const V y = flush(b0 * x + b1 * pair(f->x1) + pole * pair(f->y1));
+        put(f->y1, y);
+        put(f->x1, x);
+        return y;
+    }
+};
 
-// kwxcGenfilter::inline_process_2nd_late.
-template <int Q>
-[[gnu::always_inline]] inline V secondLate(kwxcGenfilter<float, Q>& f, V x)
+// Late: inline_process_2nd_late; otherwise inline_process_2nd_denorm.
+template <int Q, bool Late>
+struct Second
 {
-    const V x1 = pair(f.x1), y1 = pair(f.y1);
-    const V zeros = splat(f.b1) * x1 + splat(f.b2) * pair(f.x2);
-    const V poles = -(splat(f.a1) * y1) - splat(f.a2) * pair(f.y2);
-    const V y = flush((splat(f.b0) * x + zeros) + poles);
-    put(f.x2, x1);
-    put(f.x1, x);
-    put(f.y2, y1);
-    put(f.y1, y);
-    return y;
-}
+    kwxcGenfilter<float, Q>* f = nullptr;
+    V b0{}, b1{}, b2{}, a1{}, a2{};
+
+    Second() = default;
+    explicit Second(kwxcGenfilter<float, Q>& g)
+        : f(&g), b0(splat(g.b0)), b1(splat(g.b1)), b2(splat(g.b2)), a1(splat(g.a1)), a2(splat(g.a2))
+    {
+    }
+    [[gnu::always_inline]] V operator()(V x) const
+    {
+        const V x1 = pair(f->x1), y1 = pair(f->y1);
+        V y;
+        if constexpr (Late) {
+            const V zeros = b1 * x1 + b2 * pair(f->x2);
+            const V poles = -(a1 * y1) - a2 * pair(f->y2);
+            y = flush((b0 * x + zeros) + poles);
+        } else {
+            y = flush(b0 * x + b1 * x1 + b2 * pair(f->x2) - a1 * y1 - a2 * pair(f->y2));
+        }
+        put(f->x2, x1);
+        put(f->x1, x);
+        put(f->y2, y1);
+        put(f->y1, y);
+        return y;
+    }
+};
+template <int Q>
+using Late = Second<Q, true>;
+template <int Q>
+using Denorm = Second<Q, false>;
 
 } // namespace kwxChannelLanes

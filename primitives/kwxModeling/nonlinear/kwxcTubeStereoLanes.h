@@ -20,9 +20,9 @@ public:
     using VI = kwxChannelLanes::VI;
     static constexpr int kBins = Stage::kBins;
 
-    // Takes the stage's tables and constants (once per block). False when a
-    // table is missing: the stage's own path has to run.
-    bool load(const Stage& s)
+    // Takes the stage's tables, constants and filter coefficients (once per
+    // block). False when a table is missing: the stage's own path has to run.
+    bool load(Stage& s)
     {
         const float* t0 = s.lut.lookupTable(0);
         const float* t1 = s.lut.lookupTable(1);
@@ -45,42 +45,55 @@ public:
         linearSlope = V{s.linearSlope[0], s.linearSlope[0], s.linearSlope[1], s.linearSlope[1]};
         linearOffset = V{s.linearOffset[0], s.linearOffset[0], s.linearOffset[1], s.linearOffset[1]};
         distortionGain = s.distortionGain;
+        stage = &s;
+        inputTone = Late(s.inputToneFilter);
+        cathodeBypass = First(s.cathodeBypassFilter);
+        miller = First(s.millerFilter);
+        upsampling = Late(s.upsamplingFilter);
+        distortionOs = First(s.distortionFilterOs);
+        cathodeOs = First(s.cathodeFilterOs);
+        cathodeHighPassOs = First(s.cathodeHighPassOs);
+        downsampling = Late(s.downsamplingFilter);
+        outputCoupling = First(s.outputCouplingFilter);
+        outputTone = Late(s.outputToneFilter);
         return true;
     }
 
-    // process_triode_os(x, supply, c) of stage s on each lane.
-    [[gnu::always_inline]] V triodeOs(Stage& s, V x, V supply) const
+    // process_triode_os(x, supply, c) of the loaded stage on each lane.
+    [[gnu::always_inline]] V triodeOs(V x, V supply) const
     {
         using namespace kwxChannelLanes;
+        Stage& s = *stage;
         const VI full = supply == 1.0f;
-        const V g = gridChain(s, flush(x));
+        const V g = miller(cathodeBypass(inputTone(flush(x))));
         const V mid = (pair(s.previousInput) + g) * 0.5f;
         put(s.previousInput, g);
-        const V s1 = secondLate(s.upsamplingFilter, mid);
-        const V s2 = secondLate(s.upsamplingFilter, g);
+        const V s1 = upsampling(mid);
+        const V s2 = upsampling(g);
         const V idle = pair(s.idleOutput);
         auto subSample = [&](V sub, V f, V& plate) __attribute__((always_inline)) {
             V Y, D;
             evaluate(sub, f, supply, full, Y, D);
-            const V E = first(s.distortionFilterOs, D);
+            const V E = distortionOs(D);
             plate = Y - idle;
-            return first(s.cathodeHighPassOs, first(s.cathodeFilterOs, plate)) - E;
+            return cathodeHighPassOs(cathodeOs(plate)) - E;
         };
         V o1, o2;
         const V f1 = subSample(s1, pair(s.cathodeFeedback), o1);
         put(s.cathodeFeedback, subSample(s2, f1, o2));
-        const V r1 = secondLate(s.downsamplingFilter, -o1);
-        const V r2 = secondLate(s.downsamplingFilter, -o2);
-        const V P = first(s.outputCouplingFilter, (r1 + r2) * 0.5f);
-        return secondLate(s.outputToneFilter, P);
+        const V r1 = downsampling(-o1);
+        const V r2 = downsampling(-o2);
+        const V P = outputCoupling((r1 + r2) * 0.5f);
+        return outputTone(P);
     }
 
+    Stage* stage = nullptr;
+
 private:
-    [[gnu::always_inline]] static V gridChain(Stage& s, V x)
-    {
-        using namespace kwxChannelLanes;
-        return first(s.millerFilter, first(s.cathodeBypassFilter, secondLate(s.inputToneFilter, x)));
-    }
+    using First = kwxChannelLanes::First<n>;
+    using Late = kwxChannelLanes::Late<n>;
+    Late inputTone, upsampling, downsampling, outputTone;
+    First cathodeBypass, miller, distortionOs, cathodeOs, cathodeHighPassOs, outputCoupling;
 
     [[gnu::always_inline]] static V low(V v) { return __builtin_shufflevector(v, v, 0, 1, 0, 1); }
     [[gnu::always_inline]] static V high(V v) { return __builtin_shufflevector(v, v, 2, 3, 2, 3); }
@@ -96,7 +109,8 @@ private:
         const V excess = low(s) - gridThreshold;
         const V a = y - gridGain * (excess > 0.0f ? excess : V{});
         const V tangent = linearSlope * u + linearOffset;
-        const V rest = 1.0f - supply;
+        // Lanes 2 and 3 of the results stay zero.
+        const V rest = kwxChannelLanes::two(1.0f - supply);
         const V mixed = a * supply + high(a) * rest;
         const V mixedTangent = tangent * supply + high(tangent) * rest;
         Y = full ? a : mixed;
@@ -122,7 +136,7 @@ public:
     static constexpr int kBins = Stage::kBins;
 
     // False when the stage is not push-pull or a table is missing.
-    bool load(const Stage& s)
+    bool load(Stage& s)
     {
         const float* t0 = s.lut.lookupTable(0);
         const float* t1 = s.lut.lookupTable(1);
@@ -140,42 +154,69 @@ public:
         last1 = kwxChannelLanes::splat(t1[kBins - 1]);
         firstSlope = s.lut.getFirstSlope();
         lastSlope = s.lut.getLastSlope();
+        stage = &s;
+        inputTone = Halves(s.inputToneFilter, s.inputToneFilterB);
+        upsampling = Halves(s.upsamplingFilter, s.upsamplingFilterB);
+        downsampling = Late(s.downsamplingFilter);
+        outputCoupling = First(s.outputCouplingFilter);
+        outputTone = Late(s.outputToneFilter);
         return true;
     }
 
-    [[gnu::always_inline]] V process(Stage& s, V x, V supply) const
+    [[gnu::always_inline]] V process(V x, V supply) const
     {
         using namespace kwxChannelLanes;
-        const V ab = halves(s.inputToneFilter, s.inputToneFilterB, two(x));
+        Stage& s = *stage;
+        const V ab = inputTone(two(x));
         const V mid = (quad(s.previousInputA, s.previousInputB) + ab) * 0.5f;
         putQuad(s.previousInputA, s.previousInputB, ab);
-        const V s1 = halves(s.upsamplingFilter, s.upsamplingFilterB, mid);
-        const V s2 = halves(s.upsamplingFilter, s.upsamplingFilterB, ab);
+        const V s1 = upsampling(mid);
+        const V s2 = upsampling(ab);
         const VI full = supply == 1.0f;
         const bool anySag = !(full[0] && full[1]);
-        const V r1 = secondLate(s.downsamplingFilter, curves(s1, supply, full, anySag));
-        const V r2 = secondLate(s.downsamplingFilter, curves(s2, supply, full, anySag));
-        const V U = first(s.outputCouplingFilter, (r1 + r2) * 0.5f);
-        return -secondLate(s.outputToneFilter, U);
+        const V r1 = downsampling(curves(s1, supply, full, anySag));
+        const V r2 = downsampling(curves(s2, supply, full, anySag));
+        const V U = outputCoupling((r1 + r2) * 0.5f);
+        return -outputTone(U);
     }
 
 private:
     using Filter = kwxcGenfilter<float, n>;
+    using First = kwxChannelLanes::First<n>;
+    using Late = kwxChannelLanes::Late<n>;
 
     // inline_process_2nd_late of filter a on lanes 0, 1 and of b on lanes 2, 3.
-    [[gnu::always_inline]] static V halves(Filter& a, Filter& b, V x)
+    struct Halves
     {
-        using namespace kwxChannelLanes;
-        const V x1 = quad(a.x1, b.x1), y1 = quad(a.y1, b.y1);
-        const V zeros = V{a.b1, a.b1, b.b1, b.b1} * x1 + V{a.b2, a.b2, b.b2, b.b2} * quad(a.x2, b.x2);
-        const V poles = -(V{a.a1, a.a1, b.a1, b.a1} * y1) - V{a.a2, a.a2, b.a2, b.a2} * quad(a.y2, b.y2);
-        const V y = flush((V{a.b0, a.b0, b.b0, b.b0} * x + zeros) + poles);
-        putQuad(a.x2, b.x2, x1);
-        putQuad(a.x1, b.x1, x);
-        putQuad(a.y2, b.y2, y1);
-        putQuad(a.y1, b.y1, y);
-        return y;
-    }
+        Filter* a = nullptr;
+        Filter* b = nullptr;
+        V b0{}, b1{}, b2{}, a1{}, a2{};
+
+        Halves() = default;
+        Halves(Filter& fa, Filter& fb)
+            : a(&fa), b(&fb), b0{fa.b0, fa.b0, fb.b0, fb.b0}, b1{fa.b1, fa.b1, fb.b1, fb.b1},
+              b2{fa.b2, fa.b2, fb.b2, fb.b2}, a1{fa.a1, fa.a1, fb.a1, fb.a1}, a2{fa.a2, fa.a2, fb.a2, fb.a2}
+        {
+        }
+        [[gnu::always_inline]] V operator()(V x) const
+        {
+            using namespace kwxChannelLanes;
+            const V x1 = quad(a->x1, b->x1), y1 = quad(a->y1, b->y1);
+            const V zeros = b1 * x1 + b2 * quad(a->x2, b->x2);
+            const V poles = -(a1 * y1) - a2 * quad(a->y2, b->y2);
+            const V y = flush((b0 * x + zeros) + poles);
+            putQuad(a->x2, b->x2, x1);
+            putQuad(a->x1, b->x1, x);
+            putQuad(a->y2, b->y2, y1);
+            putQuad(a->y1, b->y1, y);
+            return y;
+        }
+    };
+
+    Stage* stage = nullptr;
+    Halves inputTone, upsampling;
+    Late downsampling, outputTone;
+    First outputCoupling;
 
     [[gnu::always_inline]] static V high(V v) { return __builtin_shufflevector(v, v, 2, 3, 2, 3); }
 
