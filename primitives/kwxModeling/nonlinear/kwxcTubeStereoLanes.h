@@ -11,6 +11,29 @@
 #include "kwxcTube3.h"
 #include "kwxcTubeLanes.h"
 
+// kwxLaneLookup with the common case first: when every lane lies inside the
+// table the end branches are not formed, which takes their selects off the
+// look-up's latency. The result is the same in every case.
+template <int kBins>
+[[gnu::always_inline]] inline kwxChannelLanes::V kwxStereoLookup(const float* const (&table)[4], kwxChannelLanes::V u,
+                                                                 kwxChannelLanes::V firstValue, float firstSlope,
+                                                                 kwxChannelLanes::V lastValue, float lastSlope)
+{
+    using V = kwxChannelLanes::V;
+    using VI = kwxChannelLanes::VI;
+    const VI inside = (u >= 0.0f) & (u < float(kBins - 1));
+    if (__builtin_expect(_mm_movemask_ps((__m128)inside) == 0xF, 1)) {
+        const VI i = __builtin_convertvector(u, VI);
+        const int i0 = i[0], i1 = i[1], i2 = i[2], i3 = i[3];
+        const V lo = {table[0][i0], table[1][i1], table[2][i2], table[3][i3]};
+        const V hi = {table[0][i0 + 1], table[1][i1 + 1], table[2][i2 + 1], table[3][i3 + 1]};
+        const V f = u - __builtin_convertvector(i, V);
+        const V g = __builtin_convertvector(i + 1, V) - u;
+        return g * lo + f * hi;
+    }
+    return kwxLaneLookup<kBins>(table, u, firstValue, firstSlope, lastValue, lastSlope);
+}
+
 template <int n>
 class kwxcTubeStereoLanes
 {
@@ -105,7 +128,7 @@ private:
         const V grid = low(s * invStep);
         const V back = low(f * invStep);
         const V u = (restPosition + grid) - back;
-        const V y = kwxLaneLookup<kBins>(table, u, firstValue, firstSlope, lastValue, lastSlope);
+        const V y = kwxStereoLookup<kBins>(table, u, firstValue, firstSlope, lastValue, lastSlope);
         const V excess = low(s) - gridThreshold;
         const V a = y - gridGain * (excess > 0.0f ? excess : V{});
         const V tangent = linearSlope * u + linearOffset;
@@ -113,8 +136,19 @@ private:
         const V rest = kwxChannelLanes::two(1.0f - supply);
         const V mixed = a * supply + high(a) * rest;
         const V mixedTangent = tangent * supply + high(tangent) * rest;
-        Y = full ? a : mixed;
-        D = full ? (a - tangent) * distortionGain : (mixed - mixedTangent) * distortionGain;
+        // Decided per sample as the scalar path decides per call; the branch
+        // is known early (the supply is), the selects would wait on the curves.
+        const int fullLanes = _mm_movemask_ps((__m128)full) & 3;
+        if (__builtin_expect(fullLanes == 0, 1)) {
+            Y = mixed;
+            D = (mixed - mixedTangent) * distortionGain;
+        } else if (fullLanes == 3) {
+            Y = kwxChannelLanes::two(a);
+            D = kwxChannelLanes::two((a - tangent) * distortionGain);
+        } else {
+            Y = full ? a : mixed;
+            D = full ? (a - tangent) * distortionGain : (mixed - mixedTangent) * distortionGain;
+        }
     }
 
     const float* table[4] = {};
@@ -224,12 +258,12 @@ private:
     // b of 1) at the grid samples s.
     [[gnu::always_inline]] V curves(V s, V supply, VI full, bool anySag) const
     {
-        const V y0 = kwxLaneLookup<kBins>(table0, ((bias0 + s) - lutMin) * invStep, first0, firstSlope, last0,
+        const V y0 = kwxStereoLookup<kBins>(table0, ((bias0 + s) - lutMin) * invStep, first0, firstSlope, last0,
                                           lastSlope);
         const V d0 = y0 - high(y0);
         if (!anySag)
             return d0;
-        const V y1 = kwxLaneLookup<kBins>(table1, ((bias1 + s) - lutMin) * invStep, first1, firstSlope, last1,
+        const V y1 = kwxStereoLookup<kBins>(table1, ((bias1 + s) - lutMin) * invStep, first1, firstSlope, last1,
                                           lastSlope);
         const V d1 = y1 - high(y1);
         return full ? d0 : d0 * supply + d1 * (1.0f - supply);
