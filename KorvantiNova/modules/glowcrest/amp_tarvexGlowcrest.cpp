@@ -309,6 +309,64 @@ struct LaneSupply
     }
 };
 
+// kwxcTransformer::process on both channels.
+template <int Q>
+struct LaneTransformer
+{
+    kwxcTransformer<float, Q>* t;
+    First<Q> bypassHighPass, primaryHighPass;
+    Denorm<Q> secondaryLowPass;
+    const float* table[4] = {};
+    V firstValue{}, lastValue{};
+    V supplyEffect, leak, intGain, diffGain, direct;
+    float lutMin, invStep, firstSlope, lastSlope;
+    bool bypass;
+    bool usable; // false: no table, the transformer's own step runs per channel
+
+    explicit LaneTransformer(kwxcTransformer<float, Q>& x)
+        : t(&x), bypassHighPass(x.bypassHighPass), primaryHighPass(x.primaryHighPass),
+          secondaryLowPass(x.secondaryLowPass), supplyEffect(splat(x.supplyEffect)), leak(splat(x.core.leak)),
+          intGain(splat(x.core.intGain)), diffGain(splat(x.core.diffGain)), direct(splat(x.direct)),
+          lutMin(x.lut.getMin()), invStep(x.lut.getInvStep()), firstSlope(x.lut.getFirstSlope()),
+          lastSlope(x.lut.getLastSlope()), bypass(x.bypass)
+    {
+        constexpr int kBins = kwxcTransformer<float, Q>::kBins;
+        const float* curve = x.lut.lookupTable(0);
+        usable = curve != nullptr;
+        if (usable) {
+            table[0] = table[1] = table[2] = table[3] = curve;
+            firstValue = splat(curve[0]);
+            lastValue = splat(curve[kBins - 1]);
+        }
+    }
+
+    [[gnu::always_inline]] V operator()(V x, V level, V& feedback) const
+    {
+        if (bypass)
+            return bypassHighPass(x);
+        if (!usable) {
+            float f0 = feedback[0], f1 = feedback[1];
+            const float y0 = t->process(x[0], 0, level[0], f0);
+            const float y1 = t->process(x[1], 1, level[1], f1);
+            feedback = both(f0, f1);
+            return both(y0, y1);
+        }
+        const V drive = (1.0f - (1.0f - level) * supplyEffect) * x;
+        const V h = primaryHighPass(drive);
+        const V held = flush((pair(t->core.integrator) + h) * leak);
+        put(t->core.integrator, held);
+        const V z = held * intGain;
+        const V u = ((z < 0.0f ? -z : z) - lutMin) * invStep;
+        const V flux = kwxStereoLookup<kwxcTransformer<float, Q>::kBins>(table, u, firstValue, firstSlope, lastValue,
+                                                                          lastSlope);
+        const V v = z > 0.0f ? flux : -flux;
+        const V d = (v - pair(t->core.prevInput)) * diffGain;
+        put(t->core.prevInput, v);
+        feedback = direct * h + d;
+        return secondaryLowPass(feedback);
+    }
+};
+
 } // namespace
 
 template <typename T, int Q>
@@ -358,12 +416,18 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
         const V resonanceMix = splat(this->presenceFilter.resonanceFilter.mixGain);
         const V feedbackGain = splat(this->feedbackGain), outputGain = splat(this->outputGain);
         const bool brightOn = this->brightOn;
+        const LaneTransformer<Q> laneTransformer(transformer);
+        kwxcTriodeStereoLanesD<1> v1a;
+        const bool v1aLaned = v1a.load(this->stageV1A);
 
         auto frontEnd = [&](V in) __attribute__((always_inline)) {
             V v = bank.input(in);
             v = 0.95f * v;
-            v = flush(both(float(this->stageV1A.process_triode(double(v[0]), 1.0, 0)),
-                           float(this->stageV1A.process_triode(double(v[1]), 1.0, 1))));
+            if (v1aLaned)
+                v = flush((V)_mm_cvtpd_ps((__m128d)v1a.triode((VD)_mm_cvtps_pd((__m128)v))));
+            else
+                v = flush(both(float(this->stageV1A.process_triode(double(v[0]), 1.0, 0)),
+                               float(this->stageV1A.process_triode(double(v[1]), 1.0, 1))));
             if (clean) {
                 V b = cleanTonestack(0.465f * cleanFilter1(v));
                 b = cleanFilter4(cleanFilter3(cleanFilter2(b)));
@@ -430,11 +494,8 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
                          this->stageOutput.process_pentode_os(v[1], 0.0f, level[1], 1));
             const V out = flush(0.25f * o);
             supply.drainRecharge(out);
-            float fb0 = feedback[0], fb1 = feedback[1];
-            const float y0 = transformer.process(out[0], 0, level[0], fb0);
-            const float y1 = transformer.process(out[1], 1, level[1], fb1);
-            feedback = flush(both(fb0, fb1) * feedbackGain);
-            const V y = bank.output(flush(both(y0, y1)));
+            const V y = bank.output(flush(laneTransformer(out, level, feedback)));
+            feedback = flush(feedback * feedbackGain);
             return flush(y * outputGain);
         };
 

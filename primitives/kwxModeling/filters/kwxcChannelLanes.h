@@ -144,4 +144,76 @@ using Late = Second<Q, true>;
 template <int Q>
 using Denorm = Second<Q, false>;
 
+// The same for stages that compute in double precision: channel c in lane c
+// of a two-lane double vector.
+typedef std::int64_t VL __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline VD pairD(const double* p)
+{
+    return (VD)_mm_loadu_pd(p);
+}
+[[gnu::always_inline]] inline void putD(double* p, VD v)
+{
+    _mm_storeu_pd(p, (__m128d)v);
+}
+[[gnu::always_inline]] inline VD splatD(double s)
+{
+    return VD{s, s};
+}
+
+// kwxFlushDenormal for double (exponent field 0 or 1 gives +0), behind a
+// branch like flush(). NaN and infinity stay.
+[[gnu::always_inline]] inline VD flushD(VD y)
+{
+    const VL tiny = (VD)((VL)y & 0x7FFFFFFFFFFFFFFF) < 0x1p-1021;
+    if (__builtin_expect(_mm_movemask_pd((__m128d)tiny) != 0, 0))
+        return (VD)(~tiny & (VL)y);
+    return y;
+}
+
+template <int Q>
+struct FirstD
+{
+    kwxcGenfilter<double, Q>* f = nullptr;
+    VD b0{}, b1{}, pole{};
+
+    FirstD() = default;
+    explicit FirstD(kwxcGenfilter<double, Q>& g)
+        : f(&g), b0(splatD(g.b0_1st)), b1(splatD(g.b1_1st)), pole(splatD(g.pole1))
+    {
+    }
+    [[gnu::always_inline]] VD operator()(VD x) const
+    {
+        const VD y = flushD(b0 * x + b1 * pairD(f->x1) + pole * pairD(f->y1));
+        putD(f->y1, y);
+        putD(f->x1, x);
+        return y;
+    }
+};
+
+template <int Q>
+struct LateD
+{
+    kwxcGenfilter<double, Q>* f = nullptr;
+    VD b0{}, b1{}, b2{}, a1{}, a2{};
+
+    LateD() = default;
+    explicit LateD(kwxcGenfilter<double, Q>& g)
+        : f(&g), b0(splatD(g.b0)), b1(splatD(g.b1)), b2(splatD(g.b2)), a1(splatD(g.a1)), a2(splatD(g.a2))
+    {
+    }
+    [[gnu::always_inline]] VD operator()(VD x) const
+    {
+        const VD x1 = pairD(f->x1), y1 = pairD(f->y1);
+        const VD zeros = b1 * x1 + b2 * pairD(f->x2);
+        const VD poles = -(a1 * y1) - a2 * pairD(f->y2);
+        const VD y = flushD((b0 * x + zeros) + poles);
+        putD(f->x2, x1);
+        putD(f->x1, x);
+        putD(f->y2, y1);
+        putD(f->y1, y);
+        return y;
+    }
+};
+
 } // namespace kwxChannelLanes

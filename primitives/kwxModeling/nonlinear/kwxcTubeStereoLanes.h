@@ -274,3 +274,83 @@ private:
     V bias0{}, bias1{}, first0{}, last0{}, first1{}, last1{};
     float lutMin = 0, invStep = 0, firstSlope = 0, lastSlope = 0;
 };
+
+// process_triode(x, 1, c) of a double-precision plate follower on both
+// channels, channel c in lane c of a two-lane double vector. At supply 1 the
+// scalar path takes the full-supply form, which this is.
+template <int n>
+class kwxcTriodeStereoLanesD
+{
+public:
+    using Stage = kwxcTube3<double, n>;
+    using VD = kwxChannelLanes::VD;
+    using VL = kwxChannelLanes::VL;
+    static constexpr int kBins = Stage::kBins;
+
+    // False when the stage has no table: its own path has to run.
+    bool load(Stage& s)
+    {
+        table = s.lut.lookupTable(0);
+        if (table == nullptr)
+            return false;
+        stage = &s;
+        const double lo = s.lut.getMin();
+        invStep = kwxChannelLanes::splatD(s.lut.getInvStep());
+        restPosition = VD{(s.curveBias[0][0] - lo) * invStep[0], (s.curveBias[0][1] - lo) * invStep[0]};
+        threshold = kwxChannelLanes::splatD(s.gridCurrentThreshold[0]);
+        gridGain = kwxChannelLanes::splatD(s.gridCurrentGain);
+        linearSlope = kwxChannelLanes::splatD(s.linearSlope[0]);
+        linearOffset = kwxChannelLanes::splatD(s.linearOffset[0]);
+        distortionGain = kwxChannelLanes::splatD(s.distortionGain);
+        inputTone = LateD(s.inputToneFilter);
+        cathodeBypass = FirstD(s.cathodeBypassFilter);
+        miller = FirstD(s.millerFilter);
+        distortion = FirstD(s.distortionFilter);
+        cathode = FirstD(s.cathodeFilter);
+        cathodeHighPass = FirstD(s.cathodeHighPass);
+        outputCoupling = FirstD(s.outputCouplingFilter);
+        outputTone = LateD(s.outputToneFilter);
+        return true;
+    }
+
+    [[gnu::always_inline]] VD triode(VD x) const
+    {
+        using namespace kwxChannelLanes;
+        Stage& s = *stage;
+        const VD g = miller(cathodeBypass(inputTone(flushD(x))));
+        const VD u = (restPosition + g * invStep) - pairD(s.cathodeFeedback) * invStep;
+        const VD excess = g - threshold;
+        const VD a = lookup(u) - gridGain * (excess > 0.0 ? excess : VD{});
+        const VD D = (a - (linearSlope * u + linearOffset)) * distortionGain;
+        const VD E = distortion(D);
+        putD(s.cathodeFeedback, cathodeHighPass(cathode(a)) - E);
+        return -outputTone(outputCoupling(a - pairD(s.idleOutput)));
+    }
+
+private:
+    using FirstD = kwxChannelLanes::FirstD<n>;
+    using LateD = kwxChannelLanes::LateD<n>;
+
+    // kwxcAutoLut::lookupPosition on table channel 0; the rare lanes outside
+    // the table take the stage's own look-up.
+    [[gnu::always_inline]] VD lookup(VD u) const
+    {
+        const VL inside = (u >= 0.0) & (u < double(kBins - 1));
+        if (__builtin_expect(_mm_movemask_pd((__m128d)inside) == 3, 1)) {
+            const __m128i i = _mm_cvttpd_epi32((__m128d)u);
+            const int i0 = _mm_cvtsi128_si32(i), i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1));
+            const VD lo = {table[i0], table[i1]};
+            const VD hi = {table[i0 + 1], table[i1 + 1]};
+            const VD f = u - VD{double(i0), double(i1)};
+            const VD g = VD{double(i0 + 1), double(i1 + 1)} - u;
+            return g * lo + f * hi;
+        }
+        return VD{stage->lut.lookupPosition(u[0], 0), stage->lut.lookupPosition(u[1], 0)};
+    }
+
+    Stage* stage = nullptr;
+    const double* table = nullptr;
+    VD invStep{}, restPosition{}, threshold{}, gridGain{}, linearSlope{}, linearOffset{}, distortionGain{};
+    LateD inputTone, outputTone;
+    FirstD cathodeBypass, miller, distortion, cathode, cathodeHighPass, outputCoupling;
+};
