@@ -188,6 +188,7 @@ using namespace kwxChannelLanes;
 template <int Q>
 struct LaneTonestack
 {
+    kwxcTonestack<float, Q>* t;
     First<Q> lowPart[kwxcTonestack<float, Q>::kMaxSections], highPart[kwxcTonestack<float, Q>::kMaxSections];
     bool lowActive[kwxcTonestack<float, Q>::kMaxSections] = {};
     bool highActive[kwxcTonestack<float, Q>::kMaxSections] = {};
@@ -195,26 +196,27 @@ struct LaneTonestack
     int count = 0;
     bool sumMode = true;
 
-    explicit LaneTonestack(kwxcTonestack<float, Q>& t) : count(t.sectionCount), sumMode(t.sumMode)
+    explicit LaneTonestack(kwxcTonestack<float, Q>& stack)
+        : t(&stack), count(stack.sectionCount), sumMode(stack.sumMode)
     {
         if (count < 0 || count > kwxcTonestack<float, Q>::kMaxSections)
             count = 0;
         for (int i = 0; i < count; ++i) {
-            lowPart[i] = First<Q>(t.sections[i].second);
-            highPart[i] = First<Q>(t.sections[i].first);
-            lowActive[i] = t.sections[i].secondActive;
-            highActive[i] = t.sections[i].firstActive;
+            lowPart[i] = First<Q>(stack.sections[i].second);
+            highPart[i] = First<Q>(stack.sections[i].first);
+            lowActive[i] = stack.sections[i].secondActive;
+            highActive[i] = stack.sections[i].firstActive;
         }
         for (int i = 0; i < 5; ++i)
-            gains[i] = splat(t.bandGains[i]);
+            gains[i] = splat(stack.bandGains[i]);
     }
     // kwxcRCFilterPair::inline_process of section i.
     [[gnu::always_inline]] V section(int i, V v) const
     {
         if (lowActive[i])
-            v = lowPart[i](v);
+            v = lowPart[i](t->sections[i].second, v);
         if (highActive[i])
-            v = highPart[i](v);
+            v = highPart[i](t->sections[i].first, v);
         return v;
     }
     // kwxcTonestack::inline_process.
@@ -241,11 +243,12 @@ struct LaneTonestack
 template <int Q>
 struct LaneSignalIO
 {
+    kwxcSignalIO<float, Q>* bank;
     Denorm<Q> in[3], out[3];
     bool inOn[3] = {}, outOn[3] = {};
     V level{};
 
-    explicit LaneSignalIO(kwxcSignalIO<float, Q>& b) : level(splat(b.inputLevel))
+    explicit LaneSignalIO(kwxcSignalIO<float, Q>& b) : bank(&b), level(splat(b.inputLevel))
     {
         for (int k = 0; k < 3; ++k) {
             in[k] = Denorm<Q>(b.inputFilter[k]);
@@ -259,14 +262,14 @@ struct LaneSignalIO
         x *= level;
         for (int k = 0; k < 3; ++k)
             if (inOn[k])
-                x = in[k](x);
+                x = in[k](bank->inputFilter[k], x);
         return x;
     }
     [[gnu::always_inline]] V output(V x) const
     {
         for (int k = 0; k < 3; ++k)
             if (outOn[k])
-                x = out[k](x);
+                x = out[k](bank->outputFilter[k], x);
         return x;
     }
 };
@@ -293,7 +296,7 @@ struct LaneSupply
     // getTap(stage) for the stages 1..3.
     [[gnu::always_inline]] V getTap(int stage) const
     {
-        const V y = tap[stage - 1](pair(p->taps[stage - 1]));
+        const V y = tap[stage - 1](p->tapFilter[stage - 1], pair(p->taps[stage - 1]));
         put(p->taps[stage], y);
         return y;
     }
@@ -301,7 +304,7 @@ struct LaneSupply
     [[gnu::always_inline]] void drainRecharge(V current) const
     {
         const V x = flush(current < 0.0f ? -current : current);
-        const V y2 = currentB(currentA(x));
+        const V y2 = currentB(p->currentFilterB, currentA(p->currentFilterA, x));
         V level = pair(p->taps[0]);
         level = clamp01(level - c2 * level * y2);
         level = clamp01(level + (1.0f - level) * c1);
@@ -343,7 +346,7 @@ struct LaneTransformer
     [[gnu::always_inline]] V operator()(V x, V level, V& feedback) const
     {
         if (bypass)
-            return bypassHighPass(x);
+            return bypassHighPass(t->bypassHighPass, x);
         if (!usable) {
             float f0 = feedback[0], f1 = feedback[1];
             const float y0 = t->process(x[0], 0, level[0], f0);
@@ -352,7 +355,7 @@ struct LaneTransformer
             return both(y0, y1);
         }
         const V drive = (1.0f - (1.0f - level) * supplyEffect) * x;
-        const V h = primaryHighPass(drive);
+        const V h = primaryHighPass(t->primaryHighPass, drive);
         const V held = flush((pair(t->core.integrator) + h) * leak);
         put(t->core.integrator, held);
         const V z = held * intGain;
@@ -363,7 +366,7 @@ struct LaneTransformer
         const V d = (v - pair(t->core.prevInput)) * diffGain;
         put(t->core.prevInput, v);
         feedback = direct * h + d;
-        return secondaryLowPass(feedback);
+        return secondaryLowPass(t->secondaryLowPass, feedback);
     }
 };
 
@@ -429,19 +432,19 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
                 v = flush(both(float(this->stageV1A.process_triode(double(v[0]), 1.0, 0)),
                                float(this->stageV1A.process_triode(double(v[1]), 1.0, 1))));
             if (clean) {
-                V b = cleanTonestack(0.465f * cleanFilter1(v));
-                b = cleanFilter4(cleanFilter3(cleanFilter2(b)));
+                V b = cleanTonestack(0.465f * cleanFilter1(this->cleanFilter1, v));
+                b = cleanFilter4(this->cleanFilter4, cleanFilter3(this->cleanFilter3, cleanFilter2(this->cleanFilter2, b)));
                 if (brightOn) {
-                    const V f = bright(b);
+                    const V f = bright(this->brightNetwork.filter, b);
                     b = f + (b - f) * trebleGain;
                 } else {
                     b = b * cleanGain;
                 }
                 return 4.0f * b;
             }
-            V b = leadFilter4(leadFilter3(leadFilter2(leadFilter1(v))));
-            b = leadFilter5(b) * leadGain;
-            return boost ? boostIn(b) : b;
+            V b = leadFilter4(this->leadFilter4, leadFilter3(this->leadFilter3, leadFilter2(this->leadFilter2, leadFilter1(this->leadFilter1, v))));
+            b = leadFilter5(this->leadFilter5, b) * leadGain;
+            return boost ? boostIn(this->gainBoostInFilter, b) : b;
         };
 
         V feedback = pair(this->feedbackSample);
@@ -453,19 +456,19 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
 
             V f;
             if (clean) {
-                f = timesDouble(cleanFilter5(triode(v1bNoCap, this->stageV1BNoCap, v, tap3)), 0.855015,
+                f = timesDouble(cleanFilter5(this->cleanFilter5, triode(v1bNoCap, this->stageV1BNoCap, v, tap3)), 0.855015,
                                 0.69095179032);
             } else {
                 v = triode(v1b, this->leadV1B(boost), v, tap3);
                 if (boost)
-                    v = boostOut(v);
-                v = leadFilter10(leadFilter9(leadFilter8(leadFilter7(leadFilter6(v)))));
+                    v = boostOut(this->gainBoostOutFilter, v);
+                v = leadFilter10(this->leadFilter10, leadFilter9(this->leadFilter9, leadFilter8(this->leadFilter8, leadFilter7(this->leadFilter7, leadFilter6(this->leadFilter6, v)))));
                 V g = triode(v2a, this->stageV2A, v, tap3);
                 g = both(this->diodeGate.process(g[0], g[0], 0), this->diodeGate.process(g[1], g[1], 1));
-                g = leadFilter11(g);
+                g = leadFilter11(this->leadFilter11, g);
                 V h = triode(v2b, this->stageV2B, g, tap3);
-                h = leadTonestack(leadFilter13(leadFilter12(h)));
-                h = boostC(boostB(boostA(h)));
+                h = leadTonestack(leadFilter13(this->leadFilter13, leadFilter12(this->leadFilter12, h)));
+                h = boostC(this->boostFilterC, boostB(this->boostFilterB, boostA(this->boostFilterA, h)));
                 f = h * leadVolume * 0.66f;
             }
             f = flush(f);
@@ -476,15 +479,15 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
                 w = both(this->reverbConvolver->processWet(d[0], 0, 2), this->reverbConvolver->processWet(d[1], 1, 2));
             }
             V r = flush((w + f) * 0.242875949283f);
-            r = post2(post1(r));
+            r = post2(this->postFilter2, post1(this->postFilter1, r));
 
-            V a = presence(feedback);
+            V a = presence(this->presenceFilter.presenceFilter, feedback);
             a = a + (feedback - a) * presenceMix;
-            const V b = resonance(a);
+            const V b = resonance(this->presenceFilter.resonanceFilter, a);
             feedback = b + (a - b) * resonanceMix;
             v = triode(v3a, this->stageV3A, flush(feedback + r), tap3);
             v = triode(v3b, this->stageV3B, timesDouble(v, 0.98282), tap2);
-            v = power2(power1(v));
+            v = power2(powerFilter2, power1(powerFilter1, v));
 
             V o;
             if (outputLaned)

@@ -92,19 +92,17 @@ template <typename Fn>
 template <int Q>
 struct First
 {
-    kwxcGenfilter<float, Q>* f = nullptr;
     V b0{}, b1{}, pole{};
 
     First() = default;
-    explicit First(kwxcGenfilter<float, Q>& g)
-        : f(&g), b0(splat(g.b0_1st)), b1(splat(g.b1_1st)), pole(splat(g.pole1))
+    explicit First(const kwxcGenfilter<float, Q>& g) : b0(splat(g.b0_1st)), b1(splat(g.b1_1st)), pole(splat(g.pole1))
     {
     }
-    [[gnu::always_inline]] V operator()(V x) const
+    [[gnu::always_inline]] V operator()(kwxcGenfilter<float, Q>& f, V x) const
     {
-        const V y = flush(b0 * x + b1 * pair(f->x1) + pole * pair(f->y1));
-        put(f->y1, y);
-        put(f->x1, x);
+        const V y = flush(b0 * x + b1 * pair(f.x1) + pole * pair(f.y1));
+        put(f.y1, y);
+        put(f.x1, x);
         return y;
     }
 };
@@ -113,29 +111,28 @@ struct First
 template <int Q, bool Late>
 struct Second
 {
-    kwxcGenfilter<float, Q>* f = nullptr;
     V b0{}, b1{}, b2{}, a1{}, a2{};
 
     Second() = default;
-    explicit Second(kwxcGenfilter<float, Q>& g)
-        : f(&g), b0(splat(g.b0)), b1(splat(g.b1)), b2(splat(g.b2)), a1(splat(g.a1)), a2(splat(g.a2))
+    explicit Second(const kwxcGenfilter<float, Q>& g)
+        : b0(splat(g.b0)), b1(splat(g.b1)), b2(splat(g.b2)), a1(splat(g.a1)), a2(splat(g.a2))
     {
     }
-    [[gnu::always_inline]] V operator()(V x) const
+    [[gnu::always_inline]] V operator()(kwxcGenfilter<float, Q>& f, V x) const
     {
-        const V x1 = pair(f->x1), y1 = pair(f->y1);
+        const V x1 = pair(f.x1), y1 = pair(f.y1);
         V y;
         if constexpr (Late) {
-            const V zeros = b1 * x1 + b2 * pair(f->x2);
-            const V poles = -(a1 * y1) - a2 * pair(f->y2);
+            const V zeros = b1 * x1 + b2 * pair(f.x2);
+            const V poles = -(a1 * y1) - a2 * pair(f.y2);
             y = flush((b0 * x + zeros) + poles);
         } else {
-            y = flush(b0 * x + b1 * x1 + b2 * pair(f->x2) - a1 * y1 - a2 * pair(f->y2));
+            y = flush(b0 * x + b1 * x1 + b2 * pair(f.x2) - a1 * y1 - a2 * pair(f.y2));
         }
-        put(f->x2, x1);
-        put(f->x1, x);
-        put(f->y2, y1);
-        put(f->y1, y);
+        put(f.x2, x1);
+        put(f.x1, x);
+        put(f.y2, y1);
+        put(f.y1, y);
         return y;
     }
 };
@@ -174,19 +171,18 @@ typedef std::int64_t VL __attribute__((vector_size(16)));
 template <int Q>
 struct FirstD
 {
-    kwxcGenfilter<double, Q>* f = nullptr;
     VD b0{}, b1{}, pole{};
 
     FirstD() = default;
-    explicit FirstD(kwxcGenfilter<double, Q>& g)
-        : f(&g), b0(splatD(g.b0_1st)), b1(splatD(g.b1_1st)), pole(splatD(g.pole1))
+    explicit FirstD(const kwxcGenfilter<double, Q>& g)
+        : b0(splatD(g.b0_1st)), b1(splatD(g.b1_1st)), pole(splatD(g.pole1))
     {
     }
-    [[gnu::always_inline]] VD operator()(VD x) const
+    [[gnu::always_inline]] VD operator()(kwxcGenfilter<double, Q>& f, VD x) const
     {
-        const VD y = flushD(b0 * x + b1 * pairD(f->x1) + pole * pairD(f->y1));
-        putD(f->y1, y);
-        putD(f->x1, x);
+        const VD y = flushD(b0 * x + b1 * pairD(f.x1) + pole * pairD(f.y1));
+        putD(f.y1, y);
+        putD(f.x1, x);
         return y;
     }
 };
@@ -194,24 +190,23 @@ struct FirstD
 template <int Q>
 struct LateD
 {
-    kwxcGenfilter<double, Q>* f = nullptr;
     VD b0{}, b1{}, b2{}, a1{}, a2{};
 
     LateD() = default;
-    explicit LateD(kwxcGenfilter<double, Q>& g)
-        : f(&g), b0(splatD(g.b0)), b1(splatD(g.b1)), b2(splatD(g.b2)), a1(splatD(g.a1)), a2(splatD(g.a2))
+    explicit LateD(const kwxcGenfilter<double, Q>& g)
+        : b0(splatD(g.b0)), b1(splatD(g.b1)), b2(splatD(g.b2)), a1(splatD(g.a1)), a2(splatD(g.a2))
     {
     }
-    [[gnu::always_inline]] VD operator()(VD x) const
+    [[gnu::always_inline]] VD operator()(kwxcGenfilter<double, Q>& f, VD x) const
     {
-        const VD x1 = pairD(f->x1), y1 = pairD(f->y1);
-        const VD zeros = b1 * x1 + b2 * pairD(f->x2);
-        const VD poles = -(a1 * y1) - a2 * pairD(f->y2);
+        const VD x1 = pairD(f.x1), y1 = pairD(f.y1);
+        const VD zeros = b1 * x1 + b2 * pairD(f.x2);
+        const VD poles = -(a1 * y1) - a2 * pairD(f.y2);
         const VD y = flushD((b0 * x + zeros) + poles);
-        putD(f->x2, x1);
-        putD(f->x1, x);
-        putD(f->y2, y1);
-        putD(f->y1, y);
+        putD(f.x2, x1);
+        putD(f.x1, x);
+        putD(f.y2, y1);
+        putD(f.y1, y);
         return y;
     }
 };

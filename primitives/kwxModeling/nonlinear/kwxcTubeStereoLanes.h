@@ -88,26 +88,26 @@ public:
         using namespace kwxChannelLanes;
         Stage& s = *stage;
         const VI full = supply == 1.0f;
-        const V g = miller(cathodeBypass(inputTone(flush(x))));
+        const V g = miller(s.millerFilter, cathodeBypass(s.cathodeBypassFilter, inputTone(s.inputToneFilter, flush(x))));
         const V mid = (pair(s.previousInput) + g) * 0.5f;
         put(s.previousInput, g);
-        const V s1 = upsampling(mid);
-        const V s2 = upsampling(g);
+        const V s1 = upsampling(s.upsamplingFilter, mid);
+        const V s2 = upsampling(s.upsamplingFilter, g);
         const V idle = pair(s.idleOutput);
         auto subSample = [&](V sub, V f, V& plate) __attribute__((always_inline)) {
             V Y, D;
             evaluate(sub, f, supply, full, Y, D);
-            const V E = distortionOs(D);
+            const V E = distortionOs(s.distortionFilterOs, D);
             plate = Y - idle;
-            return cathodeHighPassOs(cathodeOs(plate)) - E;
+            return cathodeHighPassOs(s.cathodeHighPassOs, cathodeOs(s.cathodeFilterOs, plate)) - E;
         };
         V o1, o2;
         const V f1 = subSample(s1, pair(s.cathodeFeedback), o1);
         put(s.cathodeFeedback, subSample(s2, f1, o2));
-        const V r1 = downsampling(-o1);
-        const V r2 = downsampling(-o2);
-        const V P = outputCoupling((r1 + r2) * 0.5f);
-        return outputTone(P);
+        const V r1 = downsampling(s.downsamplingFilter, -o1);
+        const V r2 = downsampling(s.downsamplingFilter, -o2);
+        const V P = outputCoupling(s.outputCouplingFilter, (r1 + r2) * 0.5f);
+        return outputTone(s.outputToneFilter, P);
     }
 
     Stage* stage = nullptr;
@@ -201,17 +201,17 @@ public:
     {
         using namespace kwxChannelLanes;
         Stage& s = *stage;
-        const V ab = inputTone(two(x));
+        const V ab = inputTone(s.inputToneFilter, s.inputToneFilterB, two(x));
         const V mid = (quad(s.previousInputA, s.previousInputB) + ab) * 0.5f;
         putQuad(s.previousInputA, s.previousInputB, ab);
-        const V s1 = upsampling(mid);
-        const V s2 = upsampling(ab);
+        const V s1 = upsampling(s.upsamplingFilter, s.upsamplingFilterB, mid);
+        const V s2 = upsampling(s.upsamplingFilter, s.upsamplingFilterB, ab);
         const VI full = supply == 1.0f;
         const bool anySag = !(full[0] && full[1]);
-        const V r1 = downsampling(curves(s1, supply, full, anySag));
-        const V r2 = downsampling(curves(s2, supply, full, anySag));
-        const V U = outputCoupling((r1 + r2) * 0.5f);
-        return -outputTone(U);
+        const V r1 = downsampling(s.downsamplingFilter, curves(s1, supply, full, anySag));
+        const V r2 = downsampling(s.downsamplingFilter, curves(s2, supply, full, anySag));
+        const V U = outputCoupling(s.outputCouplingFilter, (r1 + r2) * 0.5f);
+        return -outputTone(s.outputToneFilter, U);
     }
 
 private:
@@ -222,27 +222,25 @@ private:
     // inline_process_2nd_late of filter a on lanes 0, 1 and of b on lanes 2, 3.
     struct Halves
     {
-        Filter* a = nullptr;
-        Filter* b = nullptr;
         V b0{}, b1{}, b2{}, a1{}, a2{};
 
         Halves() = default;
-        Halves(Filter& fa, Filter& fb)
-            : a(&fa), b(&fb), b0{fa.b0, fa.b0, fb.b0, fb.b0}, b1{fa.b1, fa.b1, fb.b1, fb.b1},
-              b2{fa.b2, fa.b2, fb.b2, fb.b2}, a1{fa.a1, fa.a1, fb.a1, fb.a1}, a2{fa.a2, fa.a2, fb.a2, fb.a2}
+        Halves(const Filter& fa, const Filter& fb)
+            : b0{fa.b0, fa.b0, fb.b0, fb.b0}, b1{fa.b1, fa.b1, fb.b1, fb.b1}, b2{fa.b2, fa.b2, fb.b2, fb.b2},
+              a1{fa.a1, fa.a1, fb.a1, fb.a1}, a2{fa.a2, fa.a2, fb.a2, fb.a2}
         {
         }
-        [[gnu::always_inline]] V operator()(V x) const
+        [[gnu::always_inline]] V operator()(Filter& a, Filter& b, V x) const
         {
             using namespace kwxChannelLanes;
-            const V x1 = quad(a->x1, b->x1), y1 = quad(a->y1, b->y1);
-            const V zeros = b1 * x1 + b2 * quad(a->x2, b->x2);
-            const V poles = -(a1 * y1) - a2 * quad(a->y2, b->y2);
+            const V x1 = quad(a.x1, b.x1), y1 = quad(a.y1, b.y1);
+            const V zeros = b1 * x1 + b2 * quad(a.x2, b.x2);
+            const V poles = -(a1 * y1) - a2 * quad(a.y2, b.y2);
             const V y = flush((b0 * x + zeros) + poles);
-            putQuad(a->x2, b->x2, x1);
-            putQuad(a->x1, b->x1, x);
-            putQuad(a->y2, b->y2, y1);
-            putQuad(a->y1, b->y1, y);
+            putQuad(a.x2, b.x2, x1);
+            putQuad(a.x1, b.x1, x);
+            putQuad(a.y2, b.y2, y1);
+            putQuad(a.y1, b.y1, y);
             return y;
         }
     };
@@ -317,14 +315,14 @@ public:
     {
         using namespace kwxChannelLanes;
         Stage& s = *stage;
-        const VD g = miller(cathodeBypass(inputTone(flushD(x))));
+        const VD g = miller(s.millerFilter, cathodeBypass(s.cathodeBypassFilter, inputTone(s.inputToneFilter, flushD(x))));
         const VD u = (restPosition + g * invStep) - pairD(s.cathodeFeedback) * invStep;
         const VD excess = g - threshold;
         const VD a = lookup(u) - gridGain * (excess > 0.0 ? excess : VD{});
         const VD D = (a - (linearSlope * u + linearOffset)) * distortionGain;
-        const VD E = distortion(D);
-        putD(s.cathodeFeedback, cathodeHighPass(cathode(a)) - E);
-        return -outputTone(outputCoupling(a - pairD(s.idleOutput)));
+        const VD E = distortion(s.distortionFilter, D);
+        putD(s.cathodeFeedback, cathodeHighPass(s.cathodeHighPass, cathode(s.cathodeFilter, a)) - E);
+        return -outputTone(s.outputToneFilter, outputCoupling(s.outputCouplingFilter, a - pairD(s.idleOutput)));
     }
 
 private:
