@@ -53,7 +53,8 @@ typedef double VD __attribute__((vector_size(16)));
 // tested: the chains keep them at zero or normal values.
 [[gnu::always_inline]] inline V flush(V y)
 {
-    const VI tiny = ((VI)y & 0x7FFFFFFF) < 0x00800000;
+    // |y| below the smallest normal: exponent field 0 (NaN compares false).
+    const VI tiny = (V)((VI)y & 0x7FFFFFFF) < 0x1p-126f;
     if (__builtin_expect((_mm_movemask_ps((__m128)tiny) & 3) != 0, 0))
         return (V)(~tiny & (VI)y);
     return y;

@@ -7,6 +7,8 @@
 // bit for bit that of process_triode_os and process_pentode_os on each
 // channel. The state stays in the stage, so its scalar paths can take over
 // between samples. Real-time engine only.
+#include <cstdint>
+
 #include "kwxcChannelLanes.h"
 #include "kwxcTube3.h"
 #include "kwxcTubeLanes.h"
@@ -24,9 +26,20 @@ template <int kBins>
     const VI inside = (u >= 0.0f) & (u < float(kBins - 1));
     if (__builtin_expect(_mm_movemask_ps((__m128)inside) == 0xF, 1)) {
         const VI i = __builtin_convertvector(u, VI);
-        const int i0 = i[0], i1 = i[1], i2 = i[2], i3 = i[3];
-        const V lo = {table[0][i0], table[1][i1], table[2][i2], table[3][i3]};
-        const V hi = {table[0][i0 + 1], table[1][i1 + 1], table[2][i2 + 1], table[3][i3 + 1]};
+        // Inside the table the indices are small and not negative. Each lane's
+        // two neighbours come in one load; two unpacks sort them into lanes.
+        const __m128i both = (__m128i)i;
+        const unsigned long long i01 = std::uint64_t(_mm_cvtsi128_si64(both));
+        const unsigned long long i23 = std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both)));
+        auto neighbours = [](const float* t, unsigned k) __attribute__((always_inline)) {
+            return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + k)));
+        };
+        const __m128 p0 = neighbours(table[0], unsigned(i01)), p1 = neighbours(table[1], unsigned(i01 >> 32));
+        const __m128 p2 = neighbours(table[2], unsigned(i23)), p3 = neighbours(table[3], unsigned(i23 >> 32));
+        const __m128 low01 = _mm_unpacklo_ps(p0, p1);  // lo0 lo1 hi0 hi1
+        const __m128 low23 = _mm_unpacklo_ps(p2, p3);  // lo2 lo3 hi2 hi3
+        const V lo = (V)_mm_movelh_ps(low01, low23);
+        const V hi = (V)_mm_movehl_ps(low23, low01);
         const V f = u - __builtin_convertvector(i, V);
         const V g = __builtin_convertvector(i + 1, V) - u;
         return g * lo + f * hi;
@@ -336,9 +349,12 @@ private:
         const VL inside = (u >= 0.0) & (u < double(kBins - 1));
         if (__builtin_expect(_mm_movemask_pd((__m128d)inside) == 3, 1)) {
             const __m128i i = _mm_cvttpd_epi32((__m128d)u);
-            const int i0 = _mm_cvtsi128_si32(i), i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1));
-            const VD lo = {table[i0], table[i1]};
-            const VD hi = {table[i0 + 1], table[i1 + 1]};
+            const unsigned long long i01 = std::uint64_t(_mm_cvtsi128_si64(i));
+            const int i0 = int(i01), i1 = int(i01 >> 32);
+            // Each lane's two neighbours in one load, then sorted into lanes.
+            const __m128d p0 = _mm_loadu_pd(table + unsigned(i0)), p1 = _mm_loadu_pd(table + unsigned(i1));
+            const VD lo = (VD)_mm_unpacklo_pd(p0, p1);
+            const VD hi = (VD)_mm_unpackhi_pd(p0, p1);
             const VD f = u - VD{double(i0), double(i1)};
             const VD g = VD{double(i0 + 1), double(i1 + 1)} - u;
             return g * lo + f * hi;
