@@ -312,6 +312,46 @@ struct LaneSupply
     }
 };
 
+// kwxcDiodeGate::process(x, x, c) on both channels: the envelope's
+// smoothing set chosen per lane, each lane's step filter read by its index.
+template <int Q>
+struct LaneDiodeGate
+{
+    using Gate = kwxcDiodeGate<float, Q>;
+    Gate* g;
+    V gain, riseB0, riseB1, riseA1, fallB0, fallB1, fallA1;
+
+    explicit LaneDiodeGate(Gate& gate)
+        : g(&gate), gain(splat(gate.controlGain)), riseB0(splat(gate.rise.b0)), riseB1(splat(gate.rise.b1)),
+          riseA1(splat(gate.rise.a1)), fallB0(splat(gate.fall.b0)), fallB1(splat(gate.fall.b1)),
+          fallA1(splat(gate.fall.a1))
+    {
+    }
+
+    [[gnu::always_inline]] V operator()(V x) const
+    {
+        V r = (V)((VI)(x * gain) & 0x7FFFFFFF);
+        const V envelope = pair(g->envelope);
+        const VI rising = r > envelope;
+        V e = flush((rising ? riseB0 : fallB0) * r + (rising ? riseB1 : fallB1) * pair(g->prevRect) +
+                    (rising ? riseA1 : fallA1) * envelope);
+        // A non-finite envelope restarts from silence.
+        const VI broken = ((VI)e & 0x7F800000) == 0x7F800000;
+        e = broken ? V{} : e;
+        r = broken ? V{} : r;
+        put(g->envelope, e);
+        put(g->prevRect, r);
+        constexpr float top = float(Gate::kSteps - 1);
+        const typename Gate::FirstOrder& f0 = g->steps[e[0] >= top ? Gate::kSteps - 1 : int(e[0])];
+        const typename Gate::FirstOrder& f1 = g->steps[e[1] >= top ? Gate::kSteps - 1 : int(e[1])];
+        const V y = flush(both(f0.b0, f1.b0) * x + both(f0.b1, f1.b1) * pair(g->prevIn) +
+                          both(f0.a1, f1.a1) * pair(g->prevOut));
+        put(g->prevOut, y);
+        put(g->prevIn, x);
+        return y;
+    }
+};
+
 // kwxcTransformer::process on both channels.
 template <int Q>
 struct LaneTransformer
@@ -420,6 +460,7 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
         const V feedbackGain = splat(this->feedbackGain), outputGain = splat(this->outputGain);
         const bool brightOn = this->brightOn;
         const LaneTransformer<Q> laneTransformer(transformer);
+        const LaneDiodeGate<Q> diodeGate(this->diodeGate);
         kwxcTriodeStereoLanesD<1> v1a;
         const bool v1aLaned = v1a.load(this->stageV1A);
 
@@ -464,7 +505,7 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
                     v = boostOut(this->gainBoostOutFilter, v);
                 v = leadFilter10(this->leadFilter10, leadFilter9(this->leadFilter9, leadFilter8(this->leadFilter8, leadFilter7(this->leadFilter7, leadFilter6(this->leadFilter6, v)))));
                 V g = triode(v2a, this->stageV2A, v, tap3);
-                g = both(this->diodeGate.process(g[0], g[0], 0), this->diodeGate.process(g[1], g[1], 1));
+                g = diodeGate(g);
                 g = leadFilter11(this->leadFilter11, g);
                 V h = triode(v2b, this->stageV2B, g, tap3);
                 h = leadTonestack(leadFilter13(this->leadFilter13, leadFilter12(this->leadFilter12, h)));
