@@ -31,6 +31,7 @@ struct Settings
     float presence;   // parameter 247
     double amplitude; // of the input signals
     int supplyType;   // rectifier template
+    bool rightSilent; // the right channel silent: its stages and supply rest while the left works
 };
 
 void PrintTo(const Settings& s, std::ostream* os)
@@ -110,6 +111,8 @@ TEST_P(GlowcrestStereoLanes, SameBitsAsPerChannelPath)
     const int n = 44100 / 2;
     std::vector<float> left, right;
     signals(s.amplitude, n, left, right);
+    if (s.rightSilent)
+        right.assign(right.size(), 0.0f);
     std::vector<float> l1 = left, r1 = right, l2 = left, r2 = right;
 
     // Uneven blocks, so that every piece of a block is cut somewhere; halfway
@@ -153,19 +156,23 @@ TEST_P(GlowcrestStereoLanes, SameBitsAsPerChannelPath)
         ed += std::fabs(double(l1[std::size_t(i)]) - r1[std::size_t(i)]);
     }
     EXPECT_GT(el, 0.0);
+    if (s.rightSilent)
+        return;
     EXPECT_GT(er, 0.0);
     EXPECT_GT(ed, 0.0);
 }
 
 const Settings kSettings[] = {
-    {"LeadDry", false, false, false, true, 0.0f, 7.0f, 5.0f, 0.3, 1},
-    {"LeadBoostReverb", false, true, false, true, 50.0f, 9.0f, 8.0f, 0.5, 3},
-    {"LeadVolumeBoost", false, false, true, true, 30.0f, 4.0f, 2.0f, 0.1, 2},
-    {"CleanBright", true, false, false, true, 0.0f, 6.0f, 5.0f, 0.4, 1},
-    {"CleanDarkReverb", true, false, false, false, 70.0f, 9.5f, 0.0f, 0.9, 4},
-    {"IdealSupply", false, true, true, false, 0.0f, 10.0f, 10.0f, 0.8, 0},
-    {"LeadDenormalInput", false, false, false, true, 0.0f, 7.0f, 5.0f, 1e-39, 1},
-    {"CleanDenormalInput", true, false, false, true, 40.0f, 5.0f, 5.0f, 3e-40, 5},
+    {"LeadDry", false, false, false, true, 0.0f, 7.0f, 5.0f, 0.3, 1, false},
+    {"LeadBoostReverb", false, true, false, true, 50.0f, 9.0f, 8.0f, 0.5, 3, false},
+    {"LeadVolumeBoost", false, false, true, true, 30.0f, 4.0f, 2.0f, 0.1, 2, false},
+    {"CleanBright", true, false, false, true, 0.0f, 6.0f, 5.0f, 0.4, 1, false},
+    {"CleanDarkReverb", true, false, false, false, 70.0f, 9.5f, 0.0f, 0.9, 4, false},
+    {"IdealSupply", false, true, true, false, 0.0f, 10.0f, 10.0f, 0.8, 0, false},
+    {"LeadDenormalInput", false, false, false, true, 0.0f, 7.0f, 5.0f, 1e-39, 1, false},
+    {"CleanDenormalInput", true, false, false, true, 40.0f, 5.0f, 5.0f, 3e-40, 5, false},
+    {"LeadRightSilent", false, true, false, true, 0.0f, 9.0f, 5.0f, 0.9, 3, true},
+    {"CleanRightSilentReverb", true, false, false, true, 60.0f, 9.0f, 5.0f, 0.9, 4, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, GlowcrestStereoLanes, ::testing::ValuesIn(kSettings),
