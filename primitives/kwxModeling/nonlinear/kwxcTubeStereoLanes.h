@@ -13,16 +13,6 @@
 #include "kwxcTube3.h"
 #include "kwxcTubeLanes.h"
 
-// The look-up with a lane past an end of the table: rare, kept out of line.
-template <int kBins>
-[[gnu::noinline, gnu::cold]] kwxChannelLanes::V kwxStereoLookupEnds(const float* const (&table)[4],
-                                                                   kwxChannelLanes::V u,
-                                                                   kwxChannelLanes::V firstValue, float firstSlope,
-                                                                   kwxChannelLanes::V lastValue, float lastSlope)
-{
-    return kwxLaneLookup<kBins>(table, u, firstValue, firstSlope, lastValue, lastSlope);
-}
-
 // kwxLaneLookup with the common case first: when every lane lies inside the
 // table the end branches are not formed, which takes their selects off the
 // look-up's latency. The result is the same in every case.
@@ -54,7 +44,7 @@ template <int kBins>
         const V g = __builtin_convertvector(i + 1, V) - u;
         return g * lo + f * hi;
     }
-    return kwxStereoLookupEnds<kBins>(table, u, firstValue, firstSlope, lastValue, lastSlope);
+    return kwxLaneLookup<kBins>(table, u, firstValue, firstSlope, lastValue, lastSlope);
 }
 
 template <int n>
