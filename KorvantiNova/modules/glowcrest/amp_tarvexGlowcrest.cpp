@@ -474,7 +474,9 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
                                float(this->stageV1A.process_triode(double(v[1]), 1.0, 1))));
             if (clean) {
                 V b = cleanTonestack(0.465f * cleanFilter1(this->cleanFilter1, v));
-                b = cleanFilter4(this->cleanFilter4, cleanFilter3(this->cleanFilter3, cleanFilter2(this->cleanFilter2, b)));
+                b = cleanFilter2(this->cleanFilter2, b);
+                b = cleanFilter3(this->cleanFilter3, b);
+                b = cleanFilter4(this->cleanFilter4, b);
                 if (brightOn) {
                     const V f = bright(this->brightNetwork.filter, b);
                     b = f + (b - f) * trebleGain;
@@ -483,7 +485,10 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
                 }
                 return 4.0f * b;
             }
-            V b = leadFilter4(this->leadFilter4, leadFilter3(this->leadFilter3, leadFilter2(this->leadFilter2, leadFilter1(this->leadFilter1, v))));
+            V b = leadFilter1(this->leadFilter1, v);
+            b = leadFilter2(this->leadFilter2, b);
+            b = leadFilter3(this->leadFilter3, b);
+            b = leadFilter4(this->leadFilter4, b);
             b = leadFilter5(this->leadFilter5, b) * leadGain;
             return boost ? boostIn(this->gainBoostInFilter, b) : b;
         };
@@ -497,19 +502,26 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
 
             V f;
             if (clean) {
-                f = timesDouble(cleanFilter5(this->cleanFilter5, triode(v1bNoCap, this->stageV1BNoCap, v, tap3)), 0.855015,
-                                0.69095179032);
+                f = triode(v1bNoCap, this->stageV1BNoCap, v, tap3);
+                f = timesDouble(cleanFilter5(this->cleanFilter5, f), 0.855015, 0.69095179032);
             } else {
                 v = triode(v1b, this->leadV1B(boost), v, tap3);
                 if (boost)
                     v = boostOut(this->gainBoostOutFilter, v);
-                v = leadFilter10(this->leadFilter10, leadFilter9(this->leadFilter9, leadFilter8(this->leadFilter8, leadFilter7(this->leadFilter7, leadFilter6(this->leadFilter6, v)))));
+                v = leadFilter6(this->leadFilter6, v);
+                v = leadFilter7(this->leadFilter7, v);
+                v = leadFilter8(this->leadFilter8, v);
+                v = leadFilter9(this->leadFilter9, v);
+                v = leadFilter10(this->leadFilter10, v);
                 V g = triode(v2a, this->stageV2A, v, tap3);
                 g = diodeGate(g);
                 g = leadFilter11(this->leadFilter11, g);
                 V h = triode(v2b, this->stageV2B, g, tap3);
-                h = leadTonestack(leadFilter13(this->leadFilter13, leadFilter12(this->leadFilter12, h)));
-                h = boostC(this->boostFilterC, boostB(this->boostFilterB, boostA(this->boostFilterA, h)));
+                h = leadFilter12(this->leadFilter12, h);
+                h = leadTonestack(leadFilter13(this->leadFilter13, h));
+                h = boostA(this->boostFilterA, h);
+                h = boostB(this->boostFilterB, h);
+                h = boostC(this->boostFilterC, h);
                 f = h * leadVolume * 0.66f;
             }
             f = flush(f);
@@ -517,7 +529,8 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
             V w{};
             if (this->reverbRunning) {
                 const V d = timesDouble(f, 0.32, 0.66);
-                w = both(this->reverbConvolver->processWet(d[0], 0, 2), this->reverbConvolver->processWet(d[1], 1, 2));
+                II_fftconv<T, Q>& reverb = *this->reverbConvolver;
+                w = both(reverb.processWet(d[0], 0, 2), reverb.processWet(d[1], 1, 2));
             }
             V r = flush((w + f) * 0.242875949283f);
             r = post2(this->postFilter2, post1(this->postFilter1, r));

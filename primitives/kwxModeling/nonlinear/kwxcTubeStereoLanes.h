@@ -1,12 +1,14 @@
 #pragma once
 // The plate-follower and push-pull paths of one tube stage on both audio
-// channels at once: channel c in lane c of a float vector (kwxChannelLanes).
-// Each lane does the operations of the stage's scalar path on its channel in
-// the same order and precision, the supply chosen per lane (exactly 1 takes
-// the full-supply form, as the scalar path decides per call), so the result is
-// bit for bit that of process_triode_os and process_pentode_os on each
-// channel. The state stays in the stage, so its scalar paths can take over
-// between samples. Real-time engine only.
+// channels at once: channel c in lane c of a float vector (kwxChannelLanes),
+// or of a double vector for a stage that computes in double. Each lane does
+// the operations of the stage's scalar path on its channel in the same order
+// and precision, the supply form chosen per lane (exactly 1 takes the
+// full-supply form, as the scalar path decides per call), so the result is bit
+// for bit that of process_triode_os, process_pentode_os and process_triode on
+// each channel. load() takes the tables and coefficients once per block (they
+// must not change until the block ends); the state stays in the stage, so its
+// scalar paths can take over between samples. Real-time engine only.
 #include <cstdint>
 
 #include "kwxcChannelLanes.h"
@@ -101,7 +103,8 @@ public:
         using namespace kwxChannelLanes;
         Stage& s = *stage;
         const VI full = supply == 1.0f;
-        const V g = miller(s.millerFilter, cathodeBypass(s.cathodeBypassFilter, inputTone(s.inputToneFilter, flush(x))));
+        const V tone = inputTone(s.inputToneFilter, flush(x));
+        const V g = miller(s.millerFilter, cathodeBypass(s.cathodeBypassFilter, tone));
         const V mid = (pair(s.previousInput) + g) * 0.5f;
         put(s.previousInput, g);
         const V s1 = upsampling(s.upsamplingFilter, mid);
@@ -328,7 +331,8 @@ public:
     {
         using namespace kwxChannelLanes;
         Stage& s = *stage;
-        const VD g = miller(s.millerFilter, cathodeBypass(s.cathodeBypassFilter, inputTone(s.inputToneFilter, flushD(x))));
+        const VD tone = inputTone(s.inputToneFilter, flushD(x));
+        const VD g = miller(s.millerFilter, cathodeBypass(s.cathodeBypassFilter, tone));
         const VD u = (restPosition + g * invStep) - pairD(s.cathodeFeedback) * invStep;
         const VD excess = g - threshold;
         const VD a = lookup(u) - gridGain * (excess > 0.0 ? excess : VD{});
