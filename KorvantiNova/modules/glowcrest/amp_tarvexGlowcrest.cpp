@@ -1,5 +1,6 @@
 #include "amp_tarvexGlowcrest.h"
 
+#include <cstdint>
 #include <type_traits>
 
 #include "kwxFlushDenormal.h"
@@ -274,9 +275,11 @@ struct LaneSignalIO
     }
 };
 
+// v < 0 ? 0 : (v > 1 ? 1 : v), NaN and -0 kept: MINPS(1, v) is 1 < v ? 1 : v
+// and MAXPS(0, m) is 0 > m ? 0 : m, two instructions instead of the selects.
 [[gnu::always_inline]] inline V clamp01(V v)
 {
-    return v < 0.0f ? V{} : (v > 1.0f ? splat(1.0f) : v);
+    return (V)_mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), (__m128)v));
 }
 
 // kwxcPowerSupply: the taps, drain and recharge.
@@ -402,7 +405,9 @@ struct LaneTransformer
         const V u = ((z < 0.0f ? -z : z) - lutMin) * invStep;
         const V flux = kwxStereoLookup<kwxcTransformer<float, Q>::kBins>(table, u, firstValue, firstSlope, lastValue,
                                                                           lastSlope);
-        const V v = z > 0.0f ? flux : -flux;
+        // z > 0 ? flux : -flux, the sign flip chosen before the look-up ends.
+        const VI flip = ~(z > 0.0f) & VI{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+        const V v = (V)((VI)flux ^ flip);
         const V d = (v - pair(t->core.prevInput)) * diffGain;
         put(t->core.prevInput, v);
         feedback = direct * h + d;

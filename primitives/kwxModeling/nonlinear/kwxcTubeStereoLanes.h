@@ -146,7 +146,8 @@ private:
         const V u = (restPosition + grid) - back;
         const V y = kwxStereoLookup<kBins>(table, u, firstValue, firstSlope, lastValue, lastSlope);
         const V excess = low(s) - gridThreshold;
-        const V a = y - gridGain * (excess > 0.0f ? excess : V{});
+        // MAXPS(excess, 0) is excess > 0 ? excess : 0, as the scalar path.
+        const V a = y - gridGain * (V)_mm_max_ps((__m128)excess, _mm_setzero_ps());
         const V tangent = linearSlope * u + linearOffset;
         // Lanes 2 and 3 of the results stay zero.
         const V rest = kwxChannelLanes::two(1.0f - supply);
@@ -335,7 +336,7 @@ public:
         const VD g = miller(s.millerFilter, cathodeBypass(s.cathodeBypassFilter, tone));
         const VD u = (restPosition + g * invStep) - pairD(s.cathodeFeedback) * invStep;
         const VD excess = g - threshold;
-        const VD a = lookup(u) - gridGain * (excess > 0.0 ? excess : VD{});
+        const VD a = lookup(u) - gridGain * (VD)_mm_max_pd((__m128d)excess, _mm_setzero_pd());
         const VD D = (a - (linearSlope * u + linearOffset)) * distortionGain;
         const VD E = distortion(s.distortionFilter, D);
         putD(s.cathodeFeedback, cathodeHighPass(s.cathodeHighPass, cathode(s.cathodeFilter, a)) - E);
