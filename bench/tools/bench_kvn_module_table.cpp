@@ -7,6 +7,10 @@
 //     build/bench/tools/bench_kvn_module_table --benchmark_repetitions=7
 //
 // --benchmark_filter narrows the cells as usual (e.g. 'quality:0/row:(0|3)/').
+// --module_stereo makes a module row's module process both channels in the
+// stereo cells (its mono/stereo button pressed); by default it runs as the
+// engine sets it up, which is mono for most modules.
+#include "II_miscCoreAccess.h"
 #include "II_miscNativeAccess.h"
 #include "kvnPluckSynth.h"
 #include "kvnRig.h"
@@ -49,6 +53,7 @@ void useScratchSharedDirectory()
 }
 
 bool g_quality = false;
+bool g_moduleStereo = false;
 bool qualityReader(const char* key, bool defaultValue)
 {
     return std::strcmp(key, "qualitymode") == 0 ? g_quality : defaultValue;
@@ -86,11 +91,16 @@ void BM_Cell(benchmark::State& state)
     wrapper.prepareProcessing();
     if (row == 0) {
         buildLeadRig(*wrapper.getCurrentEngine());
-    } else if (kvnClearChain(*wrapper.getCurrentEngine()),
-               kvnAppendModule(*wrapper.getCurrentEngine(), kTypes[row - 1]) == nullptr) {
-        state.SkipWithError("module type not available");
-        destroyOurNativePlug(&wrapper);
-        return;
+    } else {
+        kvnClearChain(*wrapper.getCurrentEngine());
+        II_miscCoreAccess* module = kvnAppendModule(*wrapper.getCurrentEngine(), kTypes[row - 1]);
+        if (module == nullptr) {
+            state.SkipWithError("module type not available");
+            destroyOurNativePlug(&wrapper);
+            return;
+        }
+        if (g_moduleStereo && channels == 2)
+            module->setCurrentProcessingChannels(2);
     }
 
     // Two different takes, so that the stereo channels are not copies.
@@ -200,6 +210,14 @@ BENCHMARK(BM_Cell)
 
 int main(int argc, char** argv)
 {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--module_stereo") == 0)
+            g_moduleStereo = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

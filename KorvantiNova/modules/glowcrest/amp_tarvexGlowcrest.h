@@ -27,16 +27,23 @@ public:
     wxString prefersDefaultCabinet() override;
     void OnPrepare() override;
     void fillTweakList(kwxTweakList& list) override;
+    // A stereo block of the real-time engine runs both channels in the lanes
+    // of one vector register, bit for bit the per-channel path.
+    void processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount) override;
 
     kwxcTransformer<T, Q> transformer;
     Filter powerFilter1{1, T(44100)};
     Filter powerFilter2{1, T(44100)};
+    // False: a stereo block takes the per-channel path (the same output).
+    bool stereoLanes = true;
 
 protected:
     void writeDefaults() override;
 
 private:
     void processChannel(T* x, int frames, int c, int channelCount) override;
+    // RT: both channels, frames samples each, in place (real-time engine).
+    void processStereo(T* left, T* right, int frames);
 };
 
 extern template class amp_tarvexGlowcrest<float, 0>;
