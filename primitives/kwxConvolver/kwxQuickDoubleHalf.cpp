@@ -1,37 +1,10 @@
 #include "kwxQuickDoubleHalf.h"
 
-#include <cstdint>
-#include <cstring>
-#include <limits>
+#include "kwxFlushDenormal.h"
 
 namespace {
 constexpr int kHalfBandOrder = 4;
 constexpr bool kHalfBandSteep = false;
-
-// kwxFlushDenormal on every lane of a vector.
-template <typename V, typename T>
-inline V flushLanes(V y)
-{
-    if constexpr (sizeof(T) == 4) {
-        typedef std::int32_t I __attribute__((vector_size(16)));
-        I bits;
-        std::memcpy(&bits, &y, sizeof bits);
-        bits &= (bits & 0x7F800000) != 0;
-        std::memcpy(&y, &bits, sizeof y);
-    } else {
-        // Exponent field 0 or 1 is exactly a magnitude below 2^-1021 (SSE2
-        // has no 64-bit integer compare).
-        typedef std::int64_t I __attribute__((vector_size(16)));
-        I bits;
-        std::memcpy(&bits, &y, sizeof bits);
-        const I magnitudeBits = bits & std::numeric_limits<std::int64_t>::max();
-        V magnitude;
-        std::memcpy(&magnitude, &magnitudeBits, sizeof magnitude);
-        bits &= ~(magnitude < T(0x1p-1021));
-        std::memcpy(&y, &bits, sizeof y);
-    }
-    return y;
-}
 
 // x[0 .. n-1] replaced in place by what h.process(x[i], c) gives one sample
 // after the other. The two branches run in lanes 0 (undelayed) and 1
@@ -63,7 +36,7 @@ void halfBandLanes(kwxcHalfBandFilter<T, Q>& h, T* x, int n, int c)
             x0[k] = v;
             y2[k] = y1[k];
             y1[k] = y0[k];
-            v = flushLanes<V, T>((v - y2[k]) * a[k] + x2[k]);
+            v = kwxFlushDenormalLanes<T>((v - y2[k]) * a[k] + x2[k]);
             y0[k] = v;
         }
         const T branchA = v[0];

@@ -5,8 +5,8 @@
 // so a stereo pair costs about what one channel does and gives the same bits.
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
+#include "kwxFlushDenormal.h"
 #include "kwxcGenfilter.h"
 
 template <typename T>
@@ -25,29 +25,7 @@ struct kwxStereoLanes
     static inline void store(T* p, V v) { std::memcpy(p, &v, 2 * sizeof(T)); }
 
     // kwxFlushDenormal on both lanes.
-    static inline V flush(V y)
-    {
-        if constexpr (sizeof(T) == 4) {
-            typedef std::int32_t I __attribute__((vector_size(16)));
-            I bits;
-            std::memcpy(&bits, &y, sizeof bits);
-            bits &= (bits & 0x7F800000) != 0;
-            std::memcpy(&y, &bits, sizeof y);
-        } else {
-            // Exponent field 0 or 1 is exactly a magnitude below 2^-1021; the
-            // magnitude compare stays in the vector unit, where a 64-bit
-            // integer compare (none before SSE4.1) went through scalar code.
-            typedef std::int64_t I __attribute__((vector_size(16)));
-            I bits;
-            std::memcpy(&bits, &y, sizeof bits);
-            const I magnitudeBits = bits & std::numeric_limits<std::int64_t>::max();
-            V magnitude;
-            std::memcpy(&magnitude, &magnitudeBits, sizeof magnitude);
-            bits &= ~(magnitude < T(0x1p-1021));
-            std::memcpy(&y, &bits, sizeof y);
-        }
-        return y;
-    }
+    static inline V flush(V y) { return kwxFlushDenormalLanes<T>(y); }
 
     // kwxcGenfilter::inline_process_2nd_denorm of two channels at once; the
     // state lives in registers between take() and give().
@@ -160,11 +138,7 @@ struct kwxStereoChainOfTwo
     }
     inline V step(V u)
     {
-        V y = c0 * u + c1 * u1 + c2 * u2 - d1 * v1 - d2 * v2;
-        I bits;
-        std::memcpy(&bits, &y, sizeof bits);
-        bits &= (bits & 0x7F800000) != 0;
-        std::memcpy(&y, &bits, sizeof y);
+        const V y = kwxFlushDenormalLanes<float>(c0 * u + c1 * u1 + c2 * u2 - d1 * v1 - d2 * v2);
         u2 = u1;
         u1 = u;
         v2 = v1;
