@@ -1,9 +1,8 @@
 #include "but8pole025.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <limits>
+
+#include "kwxFlushDenormal.h"
 
 const double but8pole025::kFeedForward[kHistory] = {1, 8, 28, 56, 70, 56, 28, 8, 1};
 const double but8pole025::kFeedBack[kOrder] = {-0.0155076153, 0.1863424777, -1.0016965796, 3.1560252607,
@@ -144,19 +143,6 @@ namespace {
 // right). Each lane computes what step() computes, in the same order, without
 // contraction, flush included: the same bits as two scalar runs.
 typedef double Lanes __attribute__((vector_size(16)));
-typedef std::int64_t LaneBits __attribute__((vector_size(16)));
-
-inline Lanes flushTinyLanes(Lanes v)
-{
-    LaneBits bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    LaneBits magnitudeBits = bits & std::numeric_limits<std::int64_t>::max();
-    Lanes magnitude;
-    std::memcpy(&magnitude, &magnitudeBits, sizeof magnitude);
-    bits &= ~(magnitude < 0x1p-1021);
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
 inline Lanes stepLanes(const Lanes* x, const Lanes* y, Lanes xNew, Lanes yPrev)
 {
@@ -168,7 +154,7 @@ inline Lanes stepLanes(const Lanes* x, const Lanes* y, Lanes xNew, Lanes yPrev)
     const Lanes s4 = a[3] * y[3] + a[4] * y[4];
     const Lanes s5 = a[5] * y[5] + a[6] * y[6];
     const Lanes partial = ((s0 + s1) + (s2 + s3)) + (s4 + s5);
-    return flushTinyLanes(partial + a[7] * yPrev);
+    return kwxFlushDenormalLanes<double>(partial + a[7] * yPrev);
 }
 
 struct LaneRing

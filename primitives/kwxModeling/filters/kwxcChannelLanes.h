@@ -47,15 +47,17 @@ typedef double VD __attribute__((vector_size(16)));
     return V{a, b, 0.0f, 0.0f};
 }
 
-// kwxFlushDenormal, lane by lane. The mask is applied behind a branch on
-// lanes 0 and 1, so that while the signal is loud it adds no latency to the
-// chain (the scalar flush is a predicted branch too). Lanes 2 and 3 are not
-// tested: the chains keep them at zero or normal values.
+// kwxFlushDenormal, lane by lane. The mask is applied behind a branch on the
+// lanes in Lanes (a bit per lane), so that while the signal is loud it adds no
+// latency to the chain (the scalar flush is a predicted branch too). The
+// channel chains test lanes 0 and 1 and keep lanes 2 and 3 at zero or normal
+// values; forms that carry signal in lanes 2 and 3 test all four.
+template <int Lanes = 3>
 [[gnu::always_inline]] inline V flush(V y)
 {
     // |y| below the smallest normal: exponent field 0 (NaN compares false).
     const VI tiny = (V)((VI)y & 0x7FFFFFFF) < 0x1p-126f;
-    if (__builtin_expect((_mm_movemask_ps((__m128)tiny) & 3) != 0, 0))
+    if (__builtin_expect((_mm_movemask_ps((__m128)tiny) & Lanes) != 0, 0))
         return (V)(~tiny & (VI)y);
     return y;
 }

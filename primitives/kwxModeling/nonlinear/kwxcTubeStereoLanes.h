@@ -253,7 +253,7 @@ private:
             const V x1 = quad(a.x1, b.x1), y1 = quad(a.y1, b.y1);
             const V zeros = b1 * x1 + b2 * quad(a.x2, b.x2);
             const V poles = -(a1 * y1) - a2 * quad(a.y2, b.y2);
-            const V y = flush((b0 * x + zeros) + poles);
+            const V y = flush<0xF>((b0 * x + zeros) + poles);
             putQuad(a.x2, b.x2, x1);
             putQuad(a.x1, b.x1, x);
             putQuad(a.y2, b.y2, y1);

@@ -105,6 +105,39 @@ TEST(TubeStereoLanes, PushPullMatchesEachChannelsOwnPath)
     }
 }
 
+// The opposite halves ride in lanes 2 and 3: a memory left ringing there
+// decays through the denormal range and is flushed as the stage's own path
+// flushes it.
+TEST(TubeStereoLanes, PushPullFlushesTheOppositeHalvesToo)
+{
+    Tube alone, laned;
+    setupStage(alone, 15, Tube::kPushPull);
+    setupStage(laned, 15, Tube::kPushPull);
+    for (Tube* t : {&alone, &laned})
+        for (int c = 0; c < 2; ++c) {
+            t->inputToneFilterB.y1[c] = 3e-36f;
+            t->inputToneFilterB.y2[c] = -2e-36f;
+            t->upsamplingFilterB.y1[c] = -4e-36f;
+            t->upsamplingFilterB.y2[c] = 1e-36f;
+        }
+    kwxcPushPullStereoLanes<0> lanes;
+    ASSERT_TRUE(lanes.load(laned));
+    for (int i = 0; i < 3000; ++i) {
+        const float x0 = 0.3f * float(std::sin(i * 0.01)), x1 = 0.2f + 0.1f * float(std::cos(i * 0.003));
+        const float want0 = alone.process_pentode_os(x0, 0.0f, 1.0f, 0);
+        const float want1 = alone.process_pentode_os(x1, 0.0f, 0.9f, 1);
+        const V got = lanes.process(V{x0, x1, 0.0f, 0.0f}, V{1.0f, 0.9f, 0.0f, 0.0f});
+        ASSERT_TRUE(same(want0, got[0]) && same(want1, got[1])) << "sample " << i;
+    }
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_TRUE(same(alone.inputToneFilterB.y1[c], laned.inputToneFilterB.y1[c])) << c;
+        EXPECT_TRUE(same(alone.inputToneFilterB.y2[c], laned.inputToneFilterB.y2[c])) << c;
+        EXPECT_TRUE(same(alone.upsamplingFilterB.y1[c], laned.upsamplingFilterB.y1[c])) << c;
+        EXPECT_TRUE(same(alone.upsamplingFilterB.y2[c], laned.upsamplingFilterB.y2[c])) << c;
+        EXPECT_EQ(alone.upsamplingFilterB.y1[c], 0.0f) << "the memory has died away";
+    }
+}
+
 TEST(TubeStereoLanes, DoubleTriodeMatchesEachChannelsOwnPath)
 {
     using TubeD = kwxcTube3<double, 1>;
