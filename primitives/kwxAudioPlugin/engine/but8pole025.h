@@ -18,13 +18,10 @@ struct but8pole025
 
     // Runs one sample of the given channel (0 or 1) through the stage.
     double process(double v, int channel);
-    // The same for a block of samples in place, with the same arithmetic;
-    // the histories stay in a local ring for the whole run.
-    template <typename S>
-    void run(S* samples, int n, int channel);
-    // Two stages in cascade over a block (first, then second), with the same
-    // arithmetic as running them one after the other; the two recursions
-    // overlap in the processor.
+    // Two stages in cascade over a block of samples in place (first, then
+    // second), with the same arithmetic as process; the histories stay in a
+    // local ring for the whole run, and the two recursions overlap in the
+    // processor.
     template <typename S>
     static void runCascade(but8pole025& first, but8pole025& second, S* samples, int n, int channel);
     // The same for both channels at once (left is channel 0, right channel 1),
