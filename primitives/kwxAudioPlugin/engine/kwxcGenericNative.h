@@ -274,6 +274,8 @@ public:
     const kwxBenchmarkTable& getBenchmarkTable() const { return benchmarkTable; }
     kwxFormatWrapper* getFormatWrapper() const { return formatWrapper; }
     int getSkipCounter() const { return skipCounter.load(); }
+    // Blocks given out as silence because the engine lock was taken elsewhere.
+    unsigned getMissedBlocks() const { return missedBlocks.load(); }
     int getChannelCount() const { return channelCount.load(); }
     bool isMonoProcessing() const { return monoProcessing.load(); }
     void setMonoProcessing(bool on) { monoProcessing.store(on); }
@@ -291,6 +293,18 @@ protected:
     // Runs one piece of at most pieceLength() frames.
     void processBlock(float* const* inputs, float* const* outputs, const float* interleavedIn,
                       float* interleavedOut, int stride, int frames, int channels);
+    // The output of a block that could not take the engine lock.
+    void silenceMissedBlock(float* const* inputs, float* const* outputs, float* interleavedOut, int stride,
+                            int frames, int channels);
+    // Audio thread, lock held: MIDI and host values deferred while it was not.
+    void replayDeferredControl();
+    // Audio thread, lock not available: keeps a MIDI message or a host value
+    // for the next block that gets the lock.
+    void deferMidiMessage(unsigned char status, unsigned char data1, unsigned char data2);
+    void deferHostAutomation(int index, float value, bool normalised);
+    // Under the engine lock: one MIDI message to the learn dialog or the chain.
+    bool handleMidiMessage(unsigned char status, unsigned char data1, unsigned char data2);
+    bool applyHostAutomation(int index, float value, bool normalised);
     // Copies or mixes the stream's channels to what a module processes.
     static void matchChannels(INTERNAL_STREAM_INFO<T, Q>& stream, int wanted, int frames);
     // Moves the input (or output) level a tenth of the way toward -3 dB of the peak.
@@ -376,6 +390,15 @@ protected:
     std::atomic<bool> fastOutputRamp{false}; // ramp step 0.05 instead of 0.0001
     std::atomic<bool> rampFromZero{false};   // after a skip the ramp restarts at 0
     std::atomic<bool> restartRamps{false};   // a skip was raised since the last block
+    std::atomic<unsigned> missedBlocks{0};   // blocks silenced because the lock was taken
+    // Control that reached the audio thread while the lock was taken: MIDI
+    // messages in order, host values per automation index (the newest wins).
+    static constexpr int kDeferredAutomation = 256;
+    kwxPendingValues<64> deferredMidi;
+    std::atomic<bool> deferredAutomationWaiting{false};
+    std::atomic<float> deferredAutomationValue[kDeferredAutomation] = {};
+    std::atomic<unsigned char> deferredAutomationState[kDeferredAutomation] = {}; // 0 none, 1 normalised, 2 units
+    std::atomic<bool> midiLearnOpen{false}; // mirrors midiMapDialog for the lock-free path
     std::atomic<bool> monoProcessing{false}; // whole chain in one channel
     kwxcOutputLimiter<T, Q> limiter;         // RT: limiter gain, indicator, decay
     std::atomic<bool> limiterEnabled{false}; // copied into the limiter at each pass

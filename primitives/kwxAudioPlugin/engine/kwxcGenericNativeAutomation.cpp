@@ -129,6 +129,23 @@ bool kwxcGenericNative<T, Q>::setPluginAutomationFloat(int index, float value)
 template <typename T, int Q>
 bool kwxcGenericNative<T, Q>::hostAutomationToChain(int index, float value, bool normalised)
 {
+    if (callerIsAudioThread()) {
+        // The audio thread never waits for a load or an edit: the value waits
+        // for the next block instead.
+        kwxEngineLockTry hold(engineLock);
+        if (!hold.owned()) {
+            if (isAutomationOn() && std::isfinite(value))
+                deferHostAutomation(index, value, normalised);
+            return true;
+        }
+        return applyHostAutomation(index, value, normalised);
+    }
+    return applyHostAutomation(index, value, normalised);
+}
+
+template <typename T, int Q>
+bool kwxcGenericNative<T, Q>::applyHostAutomation(int index, float value, bool normalised)
+{
     if (!isAutomationOn())
         return true;
     if (IsUlxLoggingEnabled())

@@ -285,6 +285,9 @@ int kwxcGenericNative<T, Q>::indexOfModuleCore(II_miscCoreAccess* core)
 {
     if (core == nullptr)
         return -2;
+    // Hosts load programs on threads of their own: every walk of the chain
+    // holds the lock that loads and edits hold.
+    kwxEngineLockHold hold(engineLock);
     for (std::size_t i = 0; i < moduleChain.size(); ++i)
         if (static_cast<II_miscCoreAccess*>(moduleChain[i]) == core)
             return static_cast<int>(i);
@@ -294,12 +297,14 @@ int kwxcGenericNative<T, Q>::indexOfModuleCore(II_miscCoreAccess* core)
 template <typename T, int Q>
 int kwxcGenericNative<T, Q>::getCurrentModuleNumber()
 {
+    kwxEngineLockHold hold(engineLock);
     return static_cast<int>(moduleChain.size());
 }
 
 template <typename T, int Q>
 int kwxcGenericNative<T, Q>::isSplitterModule(int position)
 {
+    kwxEngineLockHold hold(engineLock);
     if (position < 0 || position >= static_cast<int>(moduleChain.size()))
         return 0;
     return moduleChain[static_cast<std::size_t>(position)]->isSplitterModule();
@@ -334,6 +339,7 @@ II_miscCoreAccess* kwxcGenericNative<T, Q>::findFirstModule(char* name)
 {
     if (name == nullptr)
         return nullptr;
+    kwxEngineLockHold hold(engineLock);
     for (Module* module : moduleChain) {
         const char* own = module->getName();
         if (own != nullptr && std::strcmp(own, name) == 0)

@@ -33,11 +33,81 @@ typename kwxcGenericNative<T, Q>::Module* kwxcGenericNative<T, Q>::mapOwner(cons
 template <typename T, int Q>
 bool kwxcGenericNative<T, Q>::processMidiMessage(unsigned char status, unsigned char data1, unsigned char data2)
 {
+    if (callerIsAudioThread()) {
+        // The audio thread never waits for a load or an edit: the message
+        // waits for the next block instead.
+        kwxEngineLockTry hold(engineLock);
+        if (!hold.owned()) {
+            deferMidiMessage(status, data1, data2);
+            return true;
+        }
+        return handleMidiMessage(status, data1, data2);
+    }
     kwxEngineLockHold hold(engineLock);
+    return handleMidiMessage(status, data1, data2);
+}
+
+template <typename T, int Q>
+bool kwxcGenericNative<T, Q>::handleMidiMessage(unsigned char status, unsigned char data1, unsigned char data2)
+{
     KWX_LOG(ULX_LOG_STATUS, "Incoming Midi message: Status: %d, A: %d, B: %d", status, data1, data2);
     if (midiMapDialog != nullptr)
         return midiMapDialog->processMidiMessage(status, data1, data2) != 0;
     return OnProcessMidiMessage(status, data1, data2);
+}
+
+namespace {
+// A deferred message packed in one int; the flag says its program load was
+// already asked for.
+constexpr int kLoadPosted = 1 << 24;
+} // namespace
+
+template <typename T, int Q>
+void kwxcGenericNative<T, Q>::deferMidiMessage(unsigned char status, unsigned char data1, unsigned char data2)
+{
+    // A program change is asked for at once (that needs no lock), so that a
+    // host's worker scheduled for it finds the load waiting.
+    int packed = (status << 16) | (data1 << 8) | data2;
+    if ((status & kTypeMask) == kProgramChange && !midiLearnOpen.load(std::memory_order_acquire)) {
+        postProgramLoad(data1);
+        packed |= kLoadPosted;
+    }
+    deferredMidi.push(packed);
+}
+
+template <typename T, int Q>
+void kwxcGenericNative<T, Q>::deferHostAutomation(int index, float value, bool normalised)
+{
+    if (index < 0 || index >= kDeferredAutomation)
+        return;
+    deferredAutomationValue[index].store(value, std::memory_order_relaxed);
+    deferredAutomationState[index].store(normalised ? 1 : 2, std::memory_order_release);
+    deferredAutomationWaiting.store(true, std::memory_order_release);
+}
+
+template <typename T, int Q>
+void kwxcGenericNative<T, Q>::replayDeferredControl()
+{
+    int packed = 0;
+    while (deferredMidi.pop(packed)) {
+        const auto status = static_cast<unsigned char>((packed >> 16) & 0xFF);
+        const auto data1 = static_cast<unsigned char>((packed >> 8) & 0xFF);
+        const auto data2 = static_cast<unsigned char>(packed & 0xFF);
+        if ((packed & kLoadPosted) != 0) {
+            // Its load is already on its way; the modules still hear it.
+            for (Module* module : moduleChain)
+                module->OnProcessMidiMessage(status, data1, data2);
+            continue;
+        }
+        handleMidiMessage(status, data1, data2);
+    }
+    if (!deferredAutomationWaiting.exchange(false, std::memory_order_acquire))
+        return;
+    for (int i = 0; i < kDeferredAutomation; ++i) {
+        const unsigned char state = deferredAutomationState[i].exchange(0, std::memory_order_acquire);
+        if (state != 0)
+            applyHostAutomation(i, deferredAutomationValue[i].load(std::memory_order_relaxed), state == 1);
+    }
 }
 
 template <typename T, int Q>
@@ -177,11 +247,13 @@ bool kwxcGenericNative<T, Q>::dialogMidiMap(wxWindow* parent, int module, int pa
     {
         kwxEngineLockHold hold(engineLock);
         midiMapDialog = dialog.get();
+        midiLearnOpen.store(true, std::memory_order_release);
     }
     dialog->showModal();
     {
         kwxEngineLockHold hold(engineLock);
         midiMapDialog = nullptr;
+        midiLearnOpen.store(false, std::memory_order_release);
     }
     return true;
 }

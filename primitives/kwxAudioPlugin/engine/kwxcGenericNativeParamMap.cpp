@@ -70,6 +70,7 @@ void kwxcGenericNative<T, Q>::addOrResetMapEntry(kwxAutoParamList& map, int modu
 template <typename T, int Q>
 void kwxcGenericNative<T, Q>::enumerateParamMap(kwxAutoParamList& map, ModuleChain& chain, int position)
 {
+    kwxEngineLockHold hold(engineLock); // the chain's modules are asked
     for (int i = 0; i < static_cast<int>(chain.size()); ++i) {
         if (position != -1 && position != i)
             continue;
@@ -83,6 +84,7 @@ void kwxcGenericNative<T, Q>::enumerateParamMap(kwxAutoParamList& map, ModuleCha
 template <typename T, int Q>
 void kwxcGenericNative<T, Q>::insertModuleParamMap(kwxAutoParamList& map, ModuleChain& chain, int position)
 {
+    kwxEngineLockHold hold(engineLock); // the chain's modules are asked
     for (AUTO_PARAMETER_MAP& e : map)
         if (e.iModule >= position)
             ++e.iModule;
@@ -92,6 +94,7 @@ void kwxcGenericNative<T, Q>::insertModuleParamMap(kwxAutoParamList& map, Module
 template <typename T, int Q>
 void kwxcGenericNative<T, Q>::clearParamMap(kwxAutoParamList& map, ModuleChain&, int position)
 {
+    kwxEngineLockHold hold(engineLock); // the chain's modules are asked
     KWX_SCOPE("clearParamMap");
     if (position == -1) {
         map.clear();
@@ -113,6 +116,7 @@ void kwxcGenericNative<T, Q>::clearParamMap(kwxAutoParamList& map, ModuleChain&,
 template <typename T, int Q>
 void kwxcGenericNative<T, Q>::moveParamMap(kwxAutoParamList& map, ModuleChain&, int from, int to)
 {
+    kwxEngineLockHold hold(engineLock); // the chain's modules are asked
     constexpr int kMarked = -10;
     if (from == to)
         return;
@@ -134,6 +138,7 @@ void kwxcGenericNative<T, Q>::moveParamMap(kwxAutoParamList& map, ModuleChain&, 
 template <typename T, int Q>
 void kwxcGenericNative<T, Q>::verifyParamMap(kwxAutoParamList& map, ModuleChain& chain)
 {
+    kwxEngineLockHold hold(engineLock); // the chain's modules are asked
     KWX_SCOPE("verifyParamMap");
     const int length = static_cast<int>(chain.size());
     for (const AUTO_PARAMETER_MAP& e : map) {

@@ -109,8 +109,14 @@ void kwxcGenericNative<T, Q>::processBlock(float* const* inputs, float* const* o
                                            float* interleavedOut, int stride, int frames, int channels)
 {
     // Held for the whole block: preparation may resize the buffers the block
-    // works in, and it does so under this lock.
-    kwxEngineLockHold hold(engineLock);
+    // works in, and it does so under this lock. One attempt only: a program
+    // load, a preparation or a chain edit holds the lock while the chain is
+    // half built, and the host's callback must never wait for that.
+    kwxEngineLockTry hold(engineLock);
+    if (!hold.owned()) {
+        silenceMissedBlock(inputs, outputs, interleavedOut, stride, frames, channels);
+        return;
+    }
     T* ch[2] = {channelBuffers[0].data, channelBuffers[1].data};
 
     // Copy in. A null input channel below a present one is silence.
@@ -153,6 +159,9 @@ void kwxcGenericNative<T, Q>::processBlock(float* const* inputs, float* const* o
         lastBlockLength = n;
         KWX_LOG(ULX_LOG_TEXTDUMP, "Chunk size is now %d samples", n);
     }
+
+    // MIDI and host values that arrived while the lock was taken elsewhere.
+    replayDeferredControl();
 
     // A skip raised since the last block restarts both ramps, even when it
     // was lowered again before this block.
@@ -235,6 +244,37 @@ void kwxcGenericNative<T, Q>::processBlock(float* const* inputs, float* const* o
                 for (int i = 0; i < frames; ++i)
                     outputs[c][i] = static_cast<float>(ch[c][i]);
     }
+}
+
+template <typename T, int Q>
+void kwxcGenericNative<T, Q>::silenceMissedBlock(float* const* inputs, float* const* outputs, float* interleavedOut,
+                                                 int stride, int frames, int channels)
+{
+    // The silence a skip gives, on the channels a processed block would have
+    // written; the engine's own buffers belong to the lock's holder. No
+    // allocation, no log line.
+    if (interleavedOut != nullptr) {
+        const int count = channels > 2 ? 2 : channels;
+        for (int c = 0; c < count; ++c)
+            for (int i = 0; i < frames; ++i)
+                interleavedOut[static_cast<long>(i) * stride + c] = 0.0f;
+    } else if (outputs != nullptr) {
+        int count = 0;
+        for (int c = 0; c < 2; ++c)
+            if (inputs[c] != nullptr)
+                count = c + 1;
+        if (count == 0)
+            count = 2;
+        for (int c = 0; c < count; ++c)
+            if (outputs[c] != nullptr)
+                std::memset(outputs[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
+    }
+    // The next block that runs restarts both ramps as after a skip. Outside a
+    // skip (a short hold by an edit or the GUI) the quick ramp is enough.
+    if (skipCounter.load(std::memory_order_acquire) == 0)
+        fastOutputRamp.store(true, std::memory_order_relaxed);
+    restartRamps.store(true, std::memory_order_release);
+    missedBlocks.fetch_add(1, std::memory_order_relaxed);
 }
 
 template <typename T, int Q>

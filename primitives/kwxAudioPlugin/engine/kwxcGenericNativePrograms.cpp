@@ -220,6 +220,9 @@ bool kwxcGenericNative<T, Q>::loadProgram(int programId)
         KWX_LOG(ULX_LOG_WARNING, "loadProgram canceled; iPresetID == -1");
         return true;
     }
+    // Held from the fetch to the estimate: a load on another thread must not
+    // free the modules that the hooks below walk.
+    kwxEngineLockHold hold(engineLock);
     kwxSafeStorage<char> storage;
     BANK_FILE_PROGRAM_HEADER header;
     const bool found = presetManager != nullptr &&
@@ -241,17 +244,14 @@ bool kwxcGenericNative<T, Q>::loadProgram(int programId)
     // Load estimate, a log line only.
     double load = 0.0;
     bool known = true;
-    {
-        kwxEngineLockHold hold(engineLock);
-        for (Module* m : moduleChain) {
-            const BENCHMARK_STRUCT* entry = benchmarkTable.find(m->getName());
-            if (entry == nullptr) {
-                known = false;
-                break;
-            }
-            const double figure = m->getCurrentProcessingChannels() == 1 ? entry->mono : entry->stereo;
-            load += figure * getInternalSampleRate() / 1000000.0;
+    for (Module* m : moduleChain) {
+        const BENCHMARK_STRUCT* entry = benchmarkTable.find(m->getName());
+        if (entry == nullptr) {
+            known = false;
+            break;
         }
+        const double figure = m->getCurrentProcessingChannels() == 1 ? entry->mono : entry->stereo;
+        load += figure * getInternalSampleRate() / 1000000.0;
     }
     if (known)
         KWX_LOG(ULX_LOG_STATUS, "Estimated CPU load for this preset is %.2f %%", load * 100.0);
