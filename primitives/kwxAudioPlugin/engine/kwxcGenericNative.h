@@ -391,6 +391,7 @@ protected:
     std::atomic<bool> rampFromZero{false};   // after a skip the ramp restarts at 0
     std::atomic<bool> restartRamps{false};   // a skip was raised since the last block
     std::atomic<unsigned> missedBlocks{0};   // blocks silenced because the lock was taken
+    std::atomic<bool> missedSinceLastBlock{false}; // the next block starts the resampler afresh
     // Control that reached the audio thread while the lock was taken: MIDI
     // messages in order, host values per automation index (the newest wins).
     static constexpr int kDeferredAutomation = 256;

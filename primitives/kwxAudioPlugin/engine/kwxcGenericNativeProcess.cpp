@@ -149,6 +149,10 @@ void kwxcGenericNative<T, Q>::processBlock(float* const* inputs, float* const* o
     }
     channelCount.store(count, std::memory_order_relaxed);
 
+    // A block that missed the lock left the resampler's history behind: the
+    // output starts from rest, as after the skip's silent blocks.
+    if (missedSinceLastBlock.exchange(false, std::memory_order_acquire))
+        resampler = kwxcQualityResampler<T, Q>();
     const int n = resampler.upsample(channelBuffers, count, frames);
 
     if (audioThreadId.load(std::memory_order_relaxed) == kNoThread) {
@@ -275,6 +279,7 @@ void kwxcGenericNative<T, Q>::silenceMissedBlock(float* const* inputs, float* co
         fastOutputRamp.store(true, std::memory_order_relaxed);
     restartRamps.store(true, std::memory_order_release);
     missedBlocks.fetch_add(1, std::memory_order_relaxed);
+    missedSinceLastBlock.store(true, std::memory_order_release);
 }
 
 template <typename T, int Q>
