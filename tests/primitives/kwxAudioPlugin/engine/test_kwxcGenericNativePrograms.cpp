@@ -518,6 +518,102 @@ TEST_F(EnginePrograms, ProgramChangeWithinASecondOfAChunkLoadIsDropped)
     kwxPresetTimer::setClock(nullptr);
 }
 
+// The product engine whose after-load hook asks another thread for the engine
+// lock: it must be refused, because the hook walks the chain that a load on
+// another thread would free.
+template <typename T, int Q>
+class ProbeEngine : public ProgramsEngine<T, Q>
+{
+public:
+    void OnLoadProgram() override
+    {
+        wxCriticalSection* lock = this->getCriticalSectionGUI();
+        bool other = false;
+        std::thread([&] {
+            other = lock->TryEnter();
+            if (other)
+                lock->Leave();
+        }).join();
+        ++hooks;
+        if (other)
+            ++unguarded;
+        ProgramsEngine<T, Q>::OnLoadProgram();
+    }
+    int hooks = 0;
+    int unguarded = 0;
+};
+
+TEST_F(EnginePrograms, ProgramLoadsHoldTheLockThroughTheirHooks)
+{
+    std::vector<char> p0;
+    {
+        RT source;
+        source.add("reverb_2");
+        source.add("chorus");
+        p0 = source.save();
+    }
+    putBank(2, kwxtest::rawBank(2, 2, "Two", {{0, "zero", p0}, {1, "one", p0}}));
+    struct Case
+    {
+        const char* what;
+        int program;
+    };
+    const Case cases[] = {{"a program of the bank", 1}, {"a program the bank lacks", 9}, {"the first again", 0}};
+    auto check = [&](auto& e) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const int before = e.hooks;
+            e.loadProgram(c.program);
+            EXPECT_EQ(e.hooks, before + 1);
+            EXPECT_EQ(e.unguarded, 0);
+        }
+    };
+    ProbeEngine<float, 0> rt;
+    check(rt);
+    ProbeEngine<double, 1> hq;
+    check(hq);
+}
+
+// Two host threads load at once (a program change and a chunk), while blocks
+// run: every load sees only modules that exist. Run under AddressSanitizer it
+// must report nothing; the minute-long version is the stress benchmark.
+TEST_F(EnginePrograms, ConcurrentLoadsWhileProcessing)
+{
+    std::vector<char> a, b;
+    {
+        RT source;
+        source.add("chorus");
+        source.add("amp_tarvexZephron");
+        a = source.save();
+        source.add("reverb_2");
+        b = source.save();
+    }
+    putBank(2, kwxtest::rawBank(2, 2, "Two", {{0, "zero", a}, {1, "one", b}}));
+    RT e;
+    e.setExternalSampleRate(48000.0f);
+    ASSERT_TRUE(e.prepareProcessing());
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        std::vector<float> l(64, 0.1f), r(64, 0.1f);
+        float* io[2] = {l.data(), r.data()};
+        while (!stop.load())
+            e.processReplacing32bit(io, io, 64);
+    });
+    std::thread programs([&] {
+        for (int i = 0; !stop.load(); ++i)
+            e.loadProgram(i % 2);
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+        std::vector<char>& bytes = i % 2 == 0 ? b : a;
+        EXPECT_TRUE(e.setPreset(bytes.data(), static_cast<int>(bytes.size()), false));
+    }
+    stop = true;
+    programs.join();
+    audio.join();
+    EXPECT_EQ(e.getSkipCounter(), 0);
+}
+
 // One engine saves into the shared bank while the other loads and reads names.
 TEST_F(EnginePrograms, TwoEnginesShareOneManagerWithoutDeadlock)
 {
