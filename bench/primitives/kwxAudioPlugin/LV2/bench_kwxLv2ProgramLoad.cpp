@@ -1,0 +1,98 @@
+// The plug-in's run() while its UI changes programs: 64-frame runs paced as
+// a host makes them, while the benchmark's thread (the UI's) loads every
+// factory program in turn through the engine, as the UI's program selector
+// does. One iteration is one pass over the bank. Goal: the longest run()
+// stays under 1 ms (a 64-frame block at 48 kHz lasts 1.33 ms).
+#include "../kwxPacedBlocks.h"
+#include "II_miscNativeAccess.h"
+#include "kwxEngineFactory.h"
+#include "kwxEngineOptions.h"
+#include "kwxFormatWrapperLive.h"
+#include "kwxLv2Plugin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <lv2/urid/urid.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool realTimeEngine(const char* key, bool defaultValue)
+{
+    return std::strcmp(key, "qualitymode") == 0 ? false : defaultValue;
+}
+
+struct UridMap
+{
+    std::map<std::string, LV2_URID> ids;
+    LV2_URID_Map map{this, [](LV2_URID_Map_Handle h, const char* uri) {
+                         auto& m = static_cast<UridMap*>(h)->ids;
+                         return m.emplace(uri, static_cast<LV2_URID>(m.size() + 1)).first->second;
+                     }};
+    LV2_Feature feature{LV2_URID__map, &map};
+    const LV2_Feature* features[2] = {&feature, nullptr};
+};
+
+struct ProductEngine
+{
+    ProductEngine()
+    {
+        setenv("KORVANTI_DATA_DIR", KVN_BENCH_DATA_DIR, 1);
+        std::string shared = (std::filesystem::temp_directory_path() / "korvanti-bench-XXXXXX").string();
+        if (mkdtemp(shared.data()) != nullptr) {
+            folder = shared;
+            setenv("KORVANTI_SHARED_DIR", shared.c_str(), 1);
+        }
+        kwxSetEngineOptionReader(&realTimeEngine);
+        createOurNativePlug(&wrapper);
+        kwxSetEngineOptionReader(nullptr);
+        wrapper.setChannels(2);
+        wrapper.setExternalSampleRate(48000.0f);
+        wrapper.prepareProcessing();
+    }
+    ~ProductEngine()
+    {
+        wrapper.unprepareProcessing();
+        destroyOurNativePlug(&wrapper);
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+    kwxFormatWrapperLive wrapper;
+    std::string folder;
+};
+
+void BM_RunDuringUiProgramLoads(benchmark::State& state)
+{
+    ProductEngine product;
+    II_miscNativeAccess* engine = product.wrapper.getCurrentEngine();
+    UridMap urids;
+    kwxLv2Plugin plugin(kwxLv2Stereo, 48000.0, urids.features, engine);
+    std::vector<float> audio[2] = {std::vector<float>(64, 0.1f), std::vector<float>(64, -0.1f)};
+    for (int c = 0; c < 2; ++c) {
+        plugin.connectPort(kwxLv2Stereo.audioIn(c), audio[c].data());
+        plugin.connectPort(kwxLv2Stereo.audioOut(c), audio[c].data());
+    }
+    const int programs = engine->getProgramsInBank();
+    kwxPacedBlocks run([&] { plugin.run(64); });
+    for (auto _ : state)
+        for (int p = 0; p < programs; ++p)
+            engine->loadProgram(p);
+    run.stop();
+    plugin.m_pCurrentEngine = nullptr; // the engine belongs to the wrapper above
+    state.counters["programs"] = programs;
+    state.counters["longest_call_us"] = run.longestMicroseconds();
+    state.counters["late_blocks"] = static_cast<double>(run.late());
+    state.counters["blocks"] = static_cast<double>(run.blocks());
+    if (run.longestMicroseconds() >= 1000.0)
+        state.SkipWithError("a run() took 1 ms or longer");
+}
+BENCHMARK(BM_RunDuringUiProgramLoads)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,100 @@
+// The audio thread during program changes: 64-frame blocks paced as a host
+// calls them, while the benchmark's thread loads every factory program in
+// turn (and a chunk of the largest one). One iteration is one pass over the
+// bank. Goal: the longest processing call stays under 1 ms (a 64-frame block
+// at 48 kHz lasts 1.33 ms); a load takes 10 to 45 ms, so the audio thread
+// must never wait for one.
+#include "../kwxPacedBlocks.h"
+#include "II_miscNativeAccess.h"
+#include "kwxEngineFactory.h"
+#include "kwxEngineOptions.h"
+#include "kwxFormatWrapperLive.h"
+#include "kwxcGenericNative.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool realTimeEngine(const char* key, bool defaultValue)
+{
+    return std::strcmp(key, "qualitymode") == 0 ? false : defaultValue;
+}
+
+// The product engine as the plug-ins make it, on a private shared folder
+// seeded from the build's data (the factory bank).
+struct ProductEngine
+{
+    ProductEngine()
+    {
+        setenv("KORVANTI_DATA_DIR", KVN_BENCH_DATA_DIR, 1);
+        std::string shared = (std::filesystem::temp_directory_path() / "korvanti-bench-XXXXXX").string();
+        if (mkdtemp(shared.data()) != nullptr) {
+            folder = shared;
+            setenv("KORVANTI_SHARED_DIR", shared.c_str(), 1);
+        }
+        kwxSetEngineOptionReader(&realTimeEngine);
+        createOurNativePlug(&wrapper);
+        kwxSetEngineOptionReader(nullptr);
+        wrapper.setChannels(2);
+        wrapper.setExternalSampleRate(48000.0f);
+        wrapper.prepareProcessing();
+    }
+    ~ProductEngine()
+    {
+        wrapper.unprepareProcessing();
+        destroyOurNativePlug(&wrapper);
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+    II_miscNativeAccess* engine() { return wrapper.getCurrentEngine(); }
+    kwxFormatWrapperLive wrapper;
+    std::string folder;
+};
+
+void BM_BlocksDuringProgramLoads(benchmark::State& state)
+{
+    ProductEngine product;
+    II_miscNativeAccess* engine = product.engine();
+    const int programs = engine->getProgramsInBank();
+    // The chunk of the program with the most modules, loaded as a host's state.
+    std::vector<char> chunk;
+    int most = -1;
+    for (int p = 0; p < programs; ++p) {
+        engine->loadProgram(p);
+        if (engine->getCurrentModuleNumber() > most) {
+            most = engine->getCurrentModuleNumber();
+            char* block = nullptr;
+            int size = 0;
+            engine->getPreset(&block, &size);
+            chunk.assign(block, block + size);
+            delete[] block;
+        }
+    }
+    std::vector<float> l(64, 0.1f), r(64, -0.1f);
+    float* io[2] = {l.data(), r.data()};
+    kwxPacedBlocks audio([&] { product.wrapper.processReplacing32bit(io, io, 64); });
+    for (auto _ : state) {
+        for (int p = 0; p < programs; ++p)
+            engine->loadProgram(p);
+        engine->setPreset(chunk.data(), static_cast<int>(chunk.size()), false);
+    }
+    audio.stop();
+    auto* native = dynamic_cast<kwxcGenericNative<float, 0>*>(engine);
+    state.counters["programs"] = programs;
+    state.counters["longest_call_us"] = audio.longestMicroseconds();
+    state.counters["late_blocks"] = static_cast<double>(audio.late());
+    state.counters["blocks"] = static_cast<double>(audio.blocks());
+    state.counters["silenced_blocks"] = native != nullptr ? native->getMissedBlocks() : -1.0;
+    if (audio.longestMicroseconds() >= 1000.0)
+        state.SkipWithError("a processing call took 1 ms or longer");
+}
+BENCHMARK(BM_BlocksDuringProgramLoads)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

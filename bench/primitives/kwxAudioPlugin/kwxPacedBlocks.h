@@ -1,0 +1,67 @@
+#pragma once
+// A stand-in for a host's audio callback: calls `process` once per period of
+// a 64-frame block at 48 kHz on a thread of its own and keeps the longest
+// call. Program loads run meanwhile on the benchmark's thread; the goal is
+// that no call comes near the period (1333 us), whatever a load does.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+class kwxPacedBlocks
+{
+public:
+    static constexpr std::chrono::nanoseconds kPeriod{1333333}; // 64 frames at 48 kHz
+
+    explicit kwxPacedBlocks(std::function<void()> process) : m_process(std::move(process))
+    {
+        m_thread = std::thread([this] { run(); });
+        // The first blocks settle the engine (the start ramp, the thread id).
+        while (m_blocks.load() < 4)
+            std::this_thread::yield();
+        m_longestNs.store(0);
+    }
+    ~kwxPacedBlocks() { stop(); }
+    kwxPacedBlocks(const kwxPacedBlocks&) = delete;
+    kwxPacedBlocks& operator=(const kwxPacedBlocks&) = delete;
+
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double longestMicroseconds() const { return static_cast<double>(m_longestNs.load()) / 1000.0; }
+    long blocks() const { return m_blocks.load(); }
+    // Calls that took longer than the block lasts: a host would count an xrun.
+    long late() const { return m_late.load(); }
+
+private:
+    void run()
+    {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point next = Clock::now();
+        while (!m_stop.load()) {
+            const Clock::time_point start = Clock::now();
+            m_process();
+            const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+            m_longestNs.store(std::max<long long>(m_longestNs.load(), took.count()));
+            if (took >= kPeriod)
+                m_late.fetch_add(1);
+            m_blocks.fetch_add(1);
+            next += kPeriod;
+            const Clock::time_point now = Clock::now();
+            if (next < now)
+                next = now; // behind: the host would not catch up either
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    std::function<void()> m_process;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_longestNs{0};
+    std::atomic<long> m_blocks{0};
+    std::atomic<long> m_late{0};
+};
