@@ -3,6 +3,7 @@
 // that a message raised meanwhile is deferred instead of shown modally.
 #include "kwxMessage.h"
 
+#include <chrono>
 #include <wx/thread.h>
 
 class kwxEngineLockHold
@@ -39,7 +40,25 @@ public:
 
     bool owned() const { return m_owned; }
 
+    // Tries again, without blocking, until the lock is free or the time is up:
+    // a knob's value set under the lock lasts microseconds, and giving up the
+    // block for it would be heard.
+    bool retryFor(std::chrono::nanoseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!m_owned && std::chrono::steady_clock::now() < end) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if (m_lock.TryEnter()) {
+                m_owned = true;
+                ++t_kwxEngineLockDepth;
+            }
+        }
+        return m_owned;
+    }
+
 private:
     wxCriticalSection& m_lock;
-    const bool m_owned;
+    bool m_owned;
 };

@@ -26,6 +26,7 @@
 #include "kwxcControlCallback_GN.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,6 +48,8 @@ public:
     static constexpr int kDefaultMaximumBlock = 4096; // host frames, until the host says otherwise
     static constexpr int kEnumeratedParams = 300;     // identifiers the map enumeration covers
     static constexpr double kOverloadPeak = 100.0;    // raw input peak that stops the chain
+    // How long a block polls for the lock held by something other than a rebuild.
+    static constexpr std::chrono::nanoseconds kShortHoldGrace{50000};
 
     explicit kwxcGenericNative(kwxFormatWrapper* wrapper);
     virtual ~kwxcGenericNative();

@@ -113,6 +113,10 @@ void kwxcGenericNative<T, Q>::processBlock(float* const* inputs, float* const* o
     // load, a preparation or a chain edit holds the lock while the chain is
     // half built, and the host's callback must never wait for that.
     kwxEngineLockTry hold(engineLock);
+    // Outside a rebuild (no skip raised) the holder is a short one: it gets a
+    // few microseconds before the block is given up.
+    if (!hold.owned() && skipCounter.load(std::memory_order_acquire) == 0)
+        hold.retryFor(kShortHoldGrace);
     if (!hold.owned()) {
         silenceMissedBlock(inputs, outputs, interleavedOut, stride, frames, channels);
         return;
