@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 class kwxPacedBlocks
@@ -40,6 +42,11 @@ public:
 private:
     void run()
     {
+        // As an audio host runs its callback, where the system allows it; a
+        // preempted call would count as a long one.
+        sched_param param{};
+        param.sched_priority = 10;
+        (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
         using Clock = std::chrono::steady_clock;
         Clock::time_point next = Clock::now();
         while (!m_stop.load()) {

@@ -221,7 +221,15 @@ bool kwxcGenericNative<T, Q>::loadProgram(int programId)
         return true;
     }
     // Held from the fetch to the estimate: a load on another thread must not
-    // free the modules that the hooks below walk.
+    // free the modules that the hooks below walk. The skip raised first tells
+    // the audio thread that a rebuild holds the lock, so that it does not
+    // poll for it.
+    struct Skip
+    {
+        explicit Skip(kwxcGenericNative& e) : engine(e) { engine.doSkipProcessing(true, false); }
+        ~Skip() { engine.dontSkipProcessing(); }
+        kwxcGenericNative& engine;
+    } skip(*this);
     kwxEngineLockHold hold(engineLock);
     kwxSafeStorage<char> storage;
     BANK_FILE_PROGRAM_HEADER header;
