@@ -11,6 +11,11 @@
 #include <sched.h>
 #include <thread>
 
+// Between two loads the program plays for a while, so that blocks that run
+// the whole chain are measured too.
+constexpr std::chrono::milliseconds kBetweenLoads{20};
+inline void playFor(std::chrono::milliseconds span) { std::this_thread::sleep_for(span); }
+
 class kwxPacedBlocks
 {
 public:

@@ -74,16 +74,19 @@ void BM_RunDuringUiProgramLoads(benchmark::State& state)
     II_miscNativeAccess* engine = product.wrapper.getCurrentEngine();
     UridMap urids;
     kwxLv2Plugin plugin(kwxLv2Stereo, 48000.0, urids.features, engine);
-    std::vector<float> audio[2] = {std::vector<float>(64, 0.1f), std::vector<float>(64, -0.1f)};
+    std::vector<float> in[2] = {std::vector<float>(64, 0.1f), std::vector<float>(64, -0.1f)};
+    std::vector<float> out[2] = {std::vector<float>(64), std::vector<float>(64)};
     for (int c = 0; c < 2; ++c) {
-        plugin.connectPort(kwxLv2Stereo.audioIn(c), audio[c].data());
-        plugin.connectPort(kwxLv2Stereo.audioOut(c), audio[c].data());
+        plugin.connectPort(kwxLv2Stereo.audioIn(c), in[c].data());
+        plugin.connectPort(kwxLv2Stereo.audioOut(c), out[c].data());
     }
     const int programs = engine->getProgramsInBank();
     kwxPacedBlocks run([&] { plugin.run(64); });
     for (auto _ : state)
-        for (int p = 0; p < programs; ++p)
+        for (int p = 0; p < programs; ++p) {
             engine->loadProgram(p);
+            playFor(kBetweenLoads);
+        }
     run.stop();
     plugin.m_pCurrentEngine = nullptr; // the engine belongs to the wrapper above
     state.counters["programs"] = programs;

@@ -78,10 +78,13 @@ void BM_ProcessReplacingDuringSetProgram(benchmark::State& state)
     float* out[2] = {ol.data(), orr.data()};
     kwxPacedBlocks audio([&] { e.record->processReplacing(e.record, in, out, 64); });
     for (auto _ : state) {
-        for (int p = 0; p < programs; ++p)
+        for (int p = 0; p < programs; ++p) {
             e.record->dispatcher(e.record, kwxVstEffSetProgram, 0, p, nullptr, 0.0f);
+            playFor(kBetweenLoads);
+        }
         e.record->dispatcher(e.record, kwxVstEffSetChunk, 1, static_cast<std::intptr_t>(chunk.size()), chunk.data(),
                              0.0f);
+        playFor(kBetweenLoads);
     }
     audio.stop();
     kwxPresetTimer::setClock(nullptr);

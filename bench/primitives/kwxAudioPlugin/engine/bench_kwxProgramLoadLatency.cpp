@@ -77,13 +77,17 @@ void BM_BlocksDuringProgramLoads(benchmark::State& state)
             delete[] block;
         }
     }
-    std::vector<float> l(64, 0.1f), r(64, -0.1f);
-    float* io[2] = {l.data(), r.data()};
-    kwxPacedBlocks audio([&] { product.wrapper.processReplacing32bit(io, io, 64); });
+    std::vector<float> l(64, 0.1f), r(64, -0.1f), ol(64), orr(64);
+    float* in[2] = {l.data(), r.data()};
+    float* out[2] = {ol.data(), orr.data()};
+    kwxPacedBlocks audio([&] { product.wrapper.processReplacing32bit(in, out, 64); });
     for (auto _ : state) {
-        for (int p = 0; p < programs; ++p)
+        for (int p = 0; p < programs; ++p) {
             engine->loadProgram(p);
+            playFor(kBetweenLoads);
+        }
         engine->setPreset(chunk.data(), static_cast<int>(chunk.size()), false);
+        playFor(kBetweenLoads);
     }
     audio.stop();
     auto* native = dynamic_cast<kwxcGenericNative<float, 0>*>(engine);
