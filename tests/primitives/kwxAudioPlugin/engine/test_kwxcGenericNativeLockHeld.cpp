@@ -3,6 +3,7 @@
 // silence a skip gives, the chain is not run, the ramps restart as after a
 // skip, and MIDI and host values that arrive meanwhile are applied at the
 // next block instead of being waited for or lost.
+#include "kwxAllocCounter.h"
 #include "kwxTestControlEngine.h"
 
 #include <gtest/gtest.h>
@@ -167,8 +168,30 @@ TYPED_TEST(EngineLockHeld, BlockIsSilenceWhileTheLockIsTakenThenTheSkipRamp)
         const unsigned missedBefore = e->getMissedBlocks();
 
         LockHolder holder(*e, c.skip);
-        std::vector<float> out = block(*e, c.interleaved);
+        std::vector<float> in0(kBlock, 0.5f), in1(kBlock, -0.25f), out(kBlock, 7.0f), out1(kBlock, 7.0f);
+        std::vector<float> io(2 * kBlock, 0.5f);
+        std::size_t allocations = 99;
+        {
+            kwxtest::AllocationCounter counter;
+            if (c.interleaved) {
+                e->processReplacing32bit(io.data(), kBlock, 2);
+            } else {
+                float* ins[2] = {in0.data(), in1.data()};
+                float* outs[2] = {out.data(), out1.data()};
+                e->processReplacing32bit(ins, outs, kBlock);
+            }
+            allocations = counter.count();
+        }
+        if (c.interleaved)
+            for (int i = 0; i < kBlock; ++i) {
+                out[i] = io[2 * i];
+                ASSERT_EQ(io[2 * i + 1], 0.0f) << i;
+            }
+        else
+            for (int i = 0; i < kBlock; ++i)
+                ASSERT_EQ(out1[i], 0.0f) << i;
         EXPECT_TRUE(holder.held()) << "the block waited for the lock";
+        EXPECT_EQ(allocations, 0u);
         for (int i = 0; i < kBlock; ++i)
             ASSERT_EQ(out[i], 0.0f) << i;
         EXPECT_EQ(x->calls, callsBefore) << "the chain ran without the lock";
@@ -235,8 +258,11 @@ TYPED_TEST(EngineLockHeld, MidiAndHostValuesWaitForTheNextBlock)
         };
         LockHolder holder(*e, LockHolder::kFastSkip);
         for (const Step& s : steps) {
+            kwxtest::AllocationCounter counter;
             s.run();
+            const std::size_t allocations = counter.count();
             EXPECT_TRUE(holder.held()) << s.what << " waited for the lock";
+            EXPECT_EQ(allocations, 0u) << s.what;
         }
         EXPECT_EQ(m->midiSeen, midiBefore);
         EXPECT_EQ(m->floats[kwxtest::kGain], 0.0f);
