@@ -46,12 +46,17 @@ wxFont* kwxFontBunch::getFont(int size, bool bold)
     size = std::clamp(size, 1, kMaxSize);
     std::unique_ptr<wxFont>& slot = fonts[size - 1][bold ? 1 : 0];
     if (!slot) {
-        // The toolkit refuses a pixel height of 0, which size 1 would ask for.
-        const int height = std::max(size - 1, 1);
+        // This toolkit takes a pixel height as the height of the whole line
+        // (ascent and descent), not of the em square: asking for the size
+        // itself makes a line fill the size's rows exactly, as the strips
+        // draw it; one less would make sizes 11 and 12 the same font.
+        // Normal, not light: where the face has a light cut (DejaVu has an
+        // extra-light one) small text would come out thin and grey.
+        const int height = size;
         slot = std::make_unique<wxFont>(wxFontInfo(wxSize(0, height))
                                             .Family(wxFONTFAMILY_DEFAULT)
                                             .AntiAliased(true)
-                                            .Weight(bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_LIGHT)
+                                            .Weight(bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL)
                                             .FaceName(faceName)
                                             .Encoding(wxFONTENCODING_DEFAULT));
     }
