@@ -29,10 +29,14 @@ void kwxFontBunch::setFaceName(const wxString& name)
     weight = wxFONTWEIGHT_LIGHT;
     faceName = name;
     // The toolkit answers any name it is given as the font's face, so whether
-    // the face exists is asked of the font list.
-    const wxFont probe(12, family, style, weight, false, faceName, wxFONTENCODING_DEFAULT);
-    if (faceName.empty() || !probe.IsOk() || !probe.GetFaceName().IsSameAs(faceName, false) ||
-        !wxFontEnumerator::IsValidFacename(faceName)) {
+    // the face exists is asked of the font list. Every control makes a cache
+    // for the empty name: that one goes to the GUI font without a probe.
+    auto exists = [this] {
+        const wxFont probe(12, family, style, weight, false, faceName, wxFONTENCODING_DEFAULT);
+        return probe.IsOk() && probe.GetFaceName().IsSameAs(faceName, false) &&
+               wxFontEnumerator::IsValidFacename(faceName);
+    };
+    if (faceName.empty() || !exists()) {
         const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
         faceName = gui.GetFaceName();
         family = gui.GetFamily();
