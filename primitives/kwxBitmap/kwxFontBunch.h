@@ -24,7 +24,8 @@ public:
     // use. A face the toolkit does not know is replaced by the GUI font's.
     void setFaceName(const wxString& faceName);
     // The font for a pixel size (limited to 1..128) and weight: pixel height
-    // size - 1 (at least 1, the toolkit's smallest), antialiased, bold or light.
+    // the size (the
+    // toolkit's line height), antialiased, bold or normal.
     wxFont* getFont(int size, bool bold = false);
 
     const wxString& getFaceName() const { return faceName; }

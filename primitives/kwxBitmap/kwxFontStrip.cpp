@@ -42,6 +42,13 @@ int getSharedFontBitmapCount()
     return static_cast<int>(sharedFontBitmaps().size());
 }
 
+const SHARED_FONT_BITMAP* getSharedFontBitmapAt(int index)
+{
+    if (index < 0 || index >= getSharedFontBitmapCount())
+        return nullptr;
+    return &sharedFontBitmaps()[static_cast<std::size_t>(index)];
+}
+
 SHARED_FONT_BITMAP* getSharedFontBitmap(int size, bool bold)
 {
     kwxFontBunch* bunch = getNativeFontBunch();

@@ -28,8 +28,9 @@ class kwxFontBunch;
 // request. The record's address stays valid for the life of the process.
 SHARED_FONT_BITMAP* getSharedFontBitmap(int size, bool bold);
 
-// Strips made so far.
+// Strips made so far, and the one made index-th (0 first; null outside).
 int getSharedFontBitmapCount();
+const SHARED_FONT_BITMAP* getSharedFontBitmapAt(int index);
 
 // The font cache the strips are rendered with (made on first use, face of the
 // system GUI font).

@@ -29,20 +29,6 @@ wxCriticalSection g_ccProtectTip(wxCRITSEC_DEFAULT);
 namespace {
 kwxControl* gs_InvokingKwxControl = nullptr;
 
-// Fitting a font to a pixel height lays text out again and again, so each
-// size is made once (GUI thread; kept for the program's life).
-const wxFont& controlFont(int pixelSize)
-{
-    static auto* made = new std::map<int, wxFont>;
-    auto it = made->find(pixelSize);
-    if (it == made->end())
-        it = made->emplace(pixelSize, wxFont(wxFontInfo(wxSize(0, pixelSize))
-                                                 .Family(wxFONTFAMILY_SWISS)
-                                                 .FaceName("DejaVu Sans")))
-                 .first;
-    return it->second;
-}
-
 void drawLines(wxDC* dc, const wxString& text, int x, int y, int lineHeight)
 {
     const std::vector<std::string> lines = kwxSplitLines(text.utf8_string());
@@ -63,24 +49,24 @@ kwxControl* whichControlInvokedMidiLearnMenu()
     return c;
 }
 
-void kwxMeasureControlText(const wxString& text, int pixelSize, int* width, int* height)
+void kwxMeasureControlText(const wxString& text, const wxFont& font, int* width, int* height)
 {
     wxBitmap probe(1, 1);
     wxMemoryDC dc(probe);
-    dc.SetFont(controlFont(pixelSize));
+    dc.SetFont(font);
     wxCoord w = 0, h = 0;
     dc.GetMultiLineTextExtent(text, &w, &h);
     *width = w;
     *height = h;
 }
 
-void kwxDrawControlText(kwxBitmap* raster, const wxString& text, int x, int y, int pixelSize, int lineHeight,
+void kwxDrawControlText(kwxBitmap* raster, const wxString& text, int x, int y, const wxFont& font, int lineHeight,
                         const wxColour& colour)
 {
     kwxMemoryDC dc(raster);
     if (!dc.IsOk())
         return;
-    dc.SetFont(controlFont(pixelSize));
+    dc.SetFont(font);
     dc.SetTextForeground(colour);
     dc.SetBackgroundMode(wxTRANSPARENT);
     drawLines(&dc, text, x, y, lineHeight);
@@ -136,6 +122,7 @@ kwxControl::~kwxControl()
 
 void kwxControl::reset()
 {
+    pFontBunch = std::make_unique<kwxFontBunch>(wxString());
     pCallback = nullptr;
     iBitmapWidth = 0;
     iBitmapHeight = 0;
@@ -462,14 +449,15 @@ void kwxControl::splashTip()
         return;
     }
     const wxString text = formatTip();
+    const wxFont& font = *pFontBunch->getFont(12, false);
     int tw = 0, th = 0;
-    kwxMeasureControlText(text, 12, &tw, &th);
+    kwxMeasureControlText(text, font, &tw, &th);
     const int w = tw + 8, h = th + 8;
     const wxPoint position = ClientToScreen(wxPoint(iMouseX, iMouseY)) + wxPoint(25, 0);
     auto* raster = new kwxBitmap(w, h);
     raster->set(wxColour(255, 255, 255), 0, 0, w, h, 1.0f);
     raster->drawFrame(wxColour(0, 0, 0));
-    kwxDrawControlText(raster, text, 4, 4, 12, 12, wxColour(0, 0, 0));
+    kwxDrawControlText(raster, text, 4, 4, font, 12, wxColour(0, 0, 0));
     if (g_kwxTipWindow != nullptr) {
         g_kwxTipWindow->Move(raster, position, true, this);
     } else {

@@ -8,6 +8,7 @@
 #include "kwxBitmap.h"
 #include "kwxControlCallback.h"
 #include "kwxCrackers.h"
+#include "kwxFontBunch.h"
 
 #include <wx/control.h>
 #include <wx/thread.h>
@@ -39,10 +40,10 @@ inline bool kwxIsCtrlDown() { return false; }
 void weInvokedMidiLearnMenu(kwxControl* control);
 kwxControl* whichControlInvokedMidiLearnMenu();
 
-// Draws text with the toolkit into a raster: the tip's text until the font
-// strips draw it. Size is the font's pixel height.
-void kwxMeasureControlText(const wxString& text, int pixelSize, int* width, int* height);
-void kwxDrawControlText(kwxBitmap* raster, const wxString& text, int x, int y, int pixelSize, int lineHeight,
+// Text drawn with the toolkit into a raster (the value tip), in a font of a
+// control's font cache; every line of the text.
+void kwxMeasureControlText(const wxString& text, const wxFont& font, int* width, int* height);
+void kwxDrawControlText(kwxBitmap* raster, const wxString& text, int x, int y, const wxFont& font, int lineHeight,
                         const wxColour& colour);
 
 class kwxControl : public wxControl
@@ -193,6 +194,8 @@ public:
     kwxControlCallback* getCallback() const { return pCallback; }
     // The face as last composed (may be null).
     const kwxBitmap* getCanvas() const { return pCanvas.get(); }
+    // The control's toolkit fonts (the tip's, a label's), for the system GUI face.
+    kwxFontBunch* getFontBunch() const { return pFontBunch.get(); }
     // Composes the face now when it is dirty (what a paint does before it
     // blits); answers whether a valid canvas exists afterwards.
     bool composeNow();
@@ -267,6 +270,7 @@ protected:
     void composeBackgroundChar();
 
     wxString sBitmapPath;
+    std::unique_ptr<kwxFontBunch> pFontBunch;
     kwxControlCallback* pCallback = nullptr;
     int iBitmapWidth = 0;
     int iBitmapHeight = 0;

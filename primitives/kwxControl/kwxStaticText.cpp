@@ -7,13 +7,6 @@
 
 #include <cstdlib>
 
-namespace {
-wxFont labelFont(int pixelSize)
-{
-    return wxFont(wxFontInfo(wxSize(0, std::max(1, pixelSize))).Family(wxFONTFAMILY_SWISS).FaceName("DejaVu Sans"));
-}
-} // namespace
-
 long kwxSkinLong(const wxString& text)
 {
     const std::string s = text.utf8_string();
@@ -104,13 +97,13 @@ bool kwxStaticText::OnDoComposeBitmap()
             lastFontSize = chooseFontSize(
                 W, H, textOffsetTop, fontResize,
                 [&](int size) {
-                    dc.SetFont(labelFont(size));
+                    dc.SetFont(*pFontBunch->getFont(size, false));
                     wxCoord w = 0, h = 0;
                     dc.GetTextExtent(label, &w, &h);
                     return wxSize(w, h);
                 },
                 nullptr, &extent);
-            dc.SetFont(labelFont(lastFontSize));
+            dc.SetFont(*pFontBunch->getFont(lastFontSize, false));
             textWidth = extent.x / 2;
             dc.SetBackgroundMode(wxTRANSPARENT);
             dc.SetTextForeground(GetForegroundColour());

@@ -1,7 +1,6 @@
 #include "kwxDropDown.h"
 
 #include "kwxDirectories.h"
-#include "kwxGlyphText.h"
 #include "ulxLog.h"
 
 #include <wx/button.h>
@@ -307,7 +306,9 @@ wxColour kwxDropDown::faceTextColour() const
 
 void kwxDropDown::measureZones()
 {
-    iTextHeight = kwxGlyphTextHeight(12);
+    kwxBitmap measure;
+    measure.textSize = 12;
+    measure.GetTextExtent("O", nullptr, &iTextHeight);
     iExtraBoxWidth = bEditable ? iBitmapHeight : 0;
     iTextWidth = iBitmapWidth - iExtraBoxWidth - 48;
     iTextX = iExtraBoxWidth + 8;
@@ -315,12 +316,16 @@ void kwxDropDown::measureZones()
 
 wxString kwxDropDown::fitText(const wxString& text) const
 {
+    kwxBitmap measure;
+    measure.textSize = 12;
     const int n = static_cast<int>(text.length());
     for (int i = n; i >= 0; --i) {
         wxString candidate = text;
         if (i < n)
             candidate = bEditable ? text.Left(i) + "..." : "..." + text.Right(i);
-        if (kwxGlyphTextWidth(candidate, 12) <= iTextWidth)
+        int width = 0;
+        measure.GetTextExtent(candidate, &width, nullptr);
+        if (width <= iTextWidth)
             return candidate;
     }
     return "...";
@@ -328,16 +333,19 @@ wxString kwxDropDown::fitText(const wxString& text) const
 
 void kwxDropDown::PrintText(kwxBitmap* canvas, const wxString& text)
 {
-    kwxGlyphDrawText(canvas, fitText(text), iTextX, iBitmapHeight / 2 - iTextHeight / 2, 12, false,
-                     canvas->textColour);
+    canvas->DrawText(fitText(text), iTextX, iBitmapHeight / 2 - iTextHeight / 2, 1.0f);
 }
 
 void kwxDropDown::PrintExtra(kwxBitmap* canvas)
 {
     const wxString text = iSelected >= 0 ? wxString::Format("%d", aItems[iSelected].iExtra) : wxString("-");
-    const int w = kwxGlyphTextWidth(text, 14, true), h = kwxGlyphTextHeight(14, true);
-    kwxGlyphDrawText(canvas, text, iExtraBoxWidth / 2 - w / 2, iBitmapHeight / 2 - h / 2, 14, true,
-                     canvas->textColour);
+    canvas->textSize = 14;
+    canvas->textBold = true;
+    int w = 0, h = 0;
+    canvas->GetTextExtent(text, &w, &h);
+    canvas->DrawText(text, iExtraBoxWidth / 2 - w / 2, iBitmapHeight / 2 - h / 2, 1.0f);
+    canvas->textSize = 12;
+    canvas->textBold = false;
 }
 
 bool kwxDropDown::OnDoComposeBitmap()
@@ -659,6 +667,9 @@ void kwxDropDownExpanded2::composeCanvas(int w, int h)
     pListCanvas = std::make_unique<kwxBitmap>(w, h);
     kwxBitmap* c = pListCanvas.get();
     c->set(B, 0, 0, 10000, 10000, 1.0f);
+    c->textSize = 12;
+    c->textBold = false;
+    c->textColour = F;
     c->DrawEtchedRectangle(wxRect(0, 0, w, h), -96);
     for (auto& row : aRows)
         row.rRow.width = 0;
@@ -669,9 +680,12 @@ void kwxDropDownExpanded2::composeCanvas(int w, int h)
         aRows[i].rRow = wxRect(0, y, 300 - iScrollBarWidth, 16);
         if (i % 2 == 0)
             c->fillBox(stripe, 1, y, 300 - iScrollBarWidth - 2, y + 16, -1, -1, -1, -1);
-        if (pOwner->displaysExtra())
-            kwxGlyphDrawText(c, wxString::Format("%d", aRows[i].iExtra), 4, y + 2, 12, true, F);
-        kwxGlyphDrawText(c, aRows[i].sText, tx, y + 2, 12, false, F);
+        if (pOwner->displaysExtra()) {
+            c->textBold = true;
+            c->DrawText(wxString::Format("%d", aRows[i].iExtra), 4, y + 2, 1.0f);
+            c->textBold = false;
+        }
+        c->DrawText(aRows[i].sText, tx, y + 2, 1.0f);
     }
     if (bHasScrollBar) {
         const int G = iRows * 16;

@@ -14,16 +14,20 @@ namespace {
 
 constexpr int kFontPixels = 14;
 const wxString kArrow = ">";
-// The mark of a checked check or radio item, and the room kept for it.
-const wxString kCheckMark = wxString::FromUTF8("\xE2\x9C\x93");
-const wxString kMarkRoom = wxString::FromUTF8("\xE2\x9C\x93 ");
 const wxColour kDisabledText(128, 128, 128);
 
 kwxPopupMenu* g_openRoot = nullptr;
 
-wxFont menuFont()
+// The tick of a checked check or radio item, drawn in a text-high box at
+// (x, y) (the font strips hold no tick): two strokes, a little heavier than
+// a hairline.
+void drawCheckMark(kwxBitmap* face, int x, int y, const wxColour& colour)
 {
-    return wxFont(wxFontInfo(wxSize(0, kFontPixels)).Family(wxFONTFAMILY_SWISS).FaceName("DejaVu Sans"));
+    const float s = kFontPixels;
+    for (float d : {0.0f, 0.5f}) {
+        face->drawLine(x + 0.1f * s, y + 0.5f * s + d, x + 0.3f * s, y + 0.72f * s + d, colour, 1.0f);
+        face->drawLine(x + 0.3f * s, y + 0.72f * s + d, x + 0.65f * s, y + 0.2f * s + d, colour, 1.0f);
+    }
 }
 
 kwxPopupMenuChooser& chooser()
@@ -137,20 +141,22 @@ void kwxPopupMenu::SetupInternal(wxWindow* parent, wxWindow* owner, kwxPopupMenu
 void kwxPopupMenu::drawFaces()
 {
     const std::size_t n = m_menu != nullptr ? m_menu->GetMenuItemCount() : 0;
-    wxBitmap probe(1, 1);
-    wxMemoryDC measure(probe);
-    measure.SetFont(menuFont());
-    wxCoord markWidth = 0, arrowWidth = 0, h = 0;
-    measure.GetTextExtent(kMarkRoom, &markWidth, &h);
-    measure.GetTextExtent(kArrow, &arrowWidth, &h);
+    kwxBitmap measure;
+    measure.textSize = kFontPixels;
+    measure.textBold = false;
+    int spaceWidth = 0, arrowWidth = 0;
+    measure.GetTextExtent(" ", &spaceWidth, nullptr);
+    measure.GetTextExtent(kArrow, &arrowWidth, nullptr);
+    // Room for the tick in front of the labels of check and radio items.
+    const int markWidth = kFontPixels + spaceWidth;
     std::vector<kwxPopupRowSpec> rows;
     std::vector<wxString> labels;
     for (std::size_t i = 0; i < n; ++i) {
         const wxMenuItem* item = m_menu->FindItemByPosition(i);
         kwxPopupRowSpec r;
         labels.push_back(item->GetItemLabelText());
-        wxCoord w = 0;
-        measure.GetTextExtent(labels.back(), &w, &h);
+        int w = 0;
+        measure.GetTextExtent(labels.back(), &w, nullptr);
         r.labelWidth = w + (hasMark(item) ? markWidth : 0);
         r.kind = item->IsSeparator() ? kwxPopupKind::separator
                  : item->IsRadio()   ? kwxPopupKind::radio
@@ -173,50 +179,25 @@ void kwxPopupMenu::drawFaces()
     m_highlight->set(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), true);
     const wxColour text[2] = {wxSystemSettings::GetColour(wxSYS_COLOUR_MENUTEXT),
                               wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)};
-    // The text is drawn once, white on black, and its coverage laid onto both
-    // faces in their colours: one trip through the toolkit instead of two.
-    wxBitmap ink(W, H, 24);
-    {
-        wxMemoryDC dc(ink);
-        dc.SetBackground(*wxBLACK_BRUSH);
-        dc.Clear();
-        dc.SetFont(menuFont());
-        dc.SetTextForeground(*wxWHITE);
-        dc.SetBackgroundMode(wxTRANSPARENT);
+    kwxBitmap* faces[2] = {m_normal.get(), m_highlight.get()};
+    for (int f = 0; f < 2; ++f) {
+        kwxBitmap* face = faces[f];
+        face->textSize = kFontPixels;
+        face->textBold = false;
         for (std::size_t i = 0; i < n; ++i) {
             const wxMenuItem* item = m_menu->FindItemByPosition(i);
             const int top = m_layout.top[i], rowH = m_layout.rowHeight[i];
+            face->textColour = item->IsEnabled() ? text[f] : kDisabledText;
             int x = 6;
             if (hasMark(item)) {
                 if (item->IsChecked())
-                    dc.DrawText(kCheckMark, x, top + 6);
+                    drawCheckMark(face, x, top + 6, face->textColour);
                 x += markWidth;
             }
-            dc.DrawText(labels[i], x, top + 6);
+            face->DrawText(labels[i], x, top + 6, 1.0f);
             if (item->IsSubMenu())
                 // Right of the longest label (whose text starts 6 pixels in), inside the 6-pixel margin.
-                dc.DrawText(kArrow, 6 + m_layout.labelWidth, top + rowH / 2 - kFontPixels / 2);
-        }
-    }
-    const wxImage coverage = ink.ConvertToImage();
-    kwxBitmap* faces[2] = {m_normal.get(), m_highlight.get()};
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool enabled = m_menu->FindItemByPosition(i)->IsEnabled();
-        const int top = m_layout.top[i], bottom = std::min(H, top + m_layout.rowHeight[i]);
-        for (int f = 0; f < 2; ++f) {
-            const wxColour c = enabled ? text[f] : kDisabledText;
-            for (int y = top; y < bottom; ++y) {
-                const unsigned char* k = coverage.GetData() + 3 * static_cast<std::size_t>(y) * W;
-                unsigned char* d = faces[f]->at(0, y);
-                for (int x = 0; x < W; ++x, k += 3, d += 4) {
-                    const int a = std::max({k[0], k[1], k[2]});
-                    if (a == 0)
-                        continue;
-                    d[1] = static_cast<unsigned char>((c.Red() * a + d[1] * (255 - a) + 127) / 255);
-                    d[2] = static_cast<unsigned char>((c.Green() * a + d[2] * (255 - a) + 127) / 255);
-                    d[3] = static_cast<unsigned char>((c.Blue() * a + d[3] * (255 - a) + 127) / 255);
-                }
-            }
+                face->DrawText(kArrow, 6 + m_layout.labelWidth, top + rowH / 2 - kFontPixels / 2, 1.0f);
         }
     }
     for (std::size_t i = 0; i < n; ++i)

@@ -2,7 +2,6 @@
 
 #include "kwxControlValue.h"
 #include "kwxDirectories.h"
-#include "kwxGlyphText.h"
 #include "ulxLog.h"
 
 #include <algorithm>
@@ -271,14 +270,18 @@ bool kwxSlider::OnDoComposeBitmap()
         pCanvas->normal(pHandleTop, pHandleBottom, p, tx + static_cast<int>(p * static_cast<float>(T)), ty,
                         pHandleTop->GetWidth(), pHandleTop->GetHeight(), 0, 0, fOpacity);
     }
-    const wxColour colour = GetForegroundColour();
-    pCanvas->textColour = colour;
+    kwxBitmap* canvas = pCanvas.get();
+    canvas->textColour = GetForegroundColour();
+    canvas->textBold = false;
     if (labelled) {
         const wxString value = wxString::FromUTF8(
             kwxFormatValue(sValuePrintf.utf8_string(), static_cast<double>(fValue), sUnit.utf8_string(), true));
-        auto fit = [hw](const wxString& text, int* width) {
+        // The first of 12, 11 and 10 pixels at which the text fits the handle
+        // width; 10 when none does. Leaves the canvas at that size.
+        auto fit = [hw, canvas](const wxString& text, int* width) {
             for (int size : {12, 11, 10}) {
-                *width = kwxGlyphTextWidth(text, size);
+                canvas->textSize = size;
+                canvas->GetTextExtent(text, width, nullptr);
                 if (*width <= hw)
                     return size;
             }
@@ -287,14 +290,16 @@ bool kwxSlider::OnDoComposeBitmap()
         if (bVertical) {
             int lw = 0, vw = 0;
             iLabelSize = fit(sLabel, &lw);
+            canvas->DrawText(sLabel, hw / 2 - lw / 2, ty + th - 1, fOpacity);
             iValueSize = fit(value, &vw);
-            kwxGlyphDrawText(pCanvas.get(), sLabel, hw / 2 - lw / 2, ty + th - 1, iLabelSize, false, colour, fOpacity);
-            kwxGlyphDrawText(pCanvas.get(), value, hw / 2 - vw / 2, ty - 12, iValueSize, false, colour, fOpacity);
+            canvas->DrawText(value, hw / 2 - vw / 2, ty - 12, fOpacity);
         } else {
             iLabelSize = iValueSize = 12;
-            const int vw = kwxGlyphTextWidth(value, 12);
-            kwxGlyphDrawText(pCanvas.get(), sLabel, 3, ty - 12, 12, false, colour, fOpacity);
-            kwxGlyphDrawText(pCanvas.get(), value, tx + tw - vw - 4, ty - 12, 12, false, colour, fOpacity);
+            canvas->textSize = 12;
+            int vw = 0;
+            canvas->GetTextExtent(value, &vw, nullptr);
+            canvas->DrawText(sLabel, 3, ty - 12, fOpacity);
+            canvas->DrawText(value, tx + tw - vw - 4, ty - 12, fOpacity);
         }
     }
     bDirty = false;

@@ -35,11 +35,6 @@ kwxTextDisplay::kwxTextDisplay(wxWindow* parent, int id, const wxPoint& pos, con
 
 kwxTextDisplay::~kwxTextDisplay() = default;
 
-wxFont kwxTextDisplay::rowFont()
-{
-    return wxFont(wxFontInfo(wxSize(0, 11)).Family(wxFONTFAMILY_SWISS).FaceName("DejaVu Sans"));
-}
-
 void kwxTextDisplay::reset()
 {
     m_composed.reset();

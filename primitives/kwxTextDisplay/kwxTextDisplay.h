@@ -5,6 +5,7 @@
 // the window's size in its background colour), composed once and kept until
 // a row changes or the window is resized.
 #include "kwxBitmap.h"
+#include "kwxFontBunch.h"
 
 #include <wx/control.h>
 #include <wx/xrc/xmlres.h>
@@ -38,8 +39,8 @@ public:
     const kwxBitmap* getComposed() const { return m_composed.get(); }
     const kwxBitmap* getBackground() const { return m_background.get(); }
     const kwxBitmap* getHighlight() const { return m_highlight.get(); }
-    // The font of the rows (pixel size 11).
-    static wxFont rowFont();
+    // The font of the rows: pixel size 11 of the display's own font cache.
+    const wxFont& rowFont() const { return *m_fonts->getFont(11, false); }
 
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -49,6 +50,7 @@ protected:
     wxSize DoGetBestSize() const override;
 
 private:
+    std::unique_ptr<kwxFontBunch> m_fonts = std::make_unique<kwxFontBunch>(wxString());
     std::unique_ptr<kwxBitmap> m_composed;
     std::unique_ptr<kwxBitmap> m_background;
     std::unique_ptr<kwxBitmap> m_highlight;

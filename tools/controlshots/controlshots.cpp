@@ -60,6 +60,7 @@ int galleryShot(wxFrame* frame, const wxString& out)
     panel->setUpPanel(nullptr, false);
     fillDropDowns(panel);
     kwxBitmap shot(panel->getBackground());
+    kwxFontBunch fonts{wxString()};
     for (wxWindow* child : panel->GetChildren()) {
         const wxPoint at = child->GetPosition();
         if (auto* b = dynamic_cast<kwxPushButton*>(child)) {
@@ -72,8 +73,9 @@ int galleryShot(wxFrame* frame, const wxString& out)
                 shot.normal(c->getCanvas(), at.x, at.y, 1.0f);
         } else if (auto* t = dynamic_cast<wxStaticText*>(child)) {
             int w = 0, h = 0;
-            kwxMeasureControlText(t->GetLabel(), 10, &w, &h);
-            kwxDrawControlText(&shot, t->GetLabel(), at.x + (t->GetSize().x - w) / 2, at.y, 10, 10,
+            const wxFont& font = *fonts.getFont(10, false);
+            kwxMeasureControlText(t->GetLabel(), font, &w, &h);
+            kwxDrawControlText(&shot, t->GetLabel(), at.x + (t->GetSize().x - w) / 2, at.y, font, 10,
                                wxColour(0xef, 0xe6, 0xd2));
         }
     }

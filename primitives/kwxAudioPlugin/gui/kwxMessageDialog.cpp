@@ -1,6 +1,7 @@
 #include "kwxMessageDialog.h"
 
 #include "kwxDirectories.h"
+#include "kwxFontBunch.h"
 #include "kwxMemoryDC.h"
 #include "kwxPushButton.h"
 #include "kwxSkinButtons.h"
@@ -19,8 +20,8 @@ kwxMessageDialog::kwxMessageDialog(kwxGenericGUI* gui, int style, wxString text)
     kwxBitmap background(g_resourceDirectory + "/skins/mb_background.jpg", wxBITMAP_TYPE_ANY);
     const int iconW = icon.Ok() ? icon.GetWidth() : 0;
 
-    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    font.SetPixelSize(wxSize(0, 28));
+    kwxFontBunch fonts{wxString()};
+    const wxFont& font = *fonts.getFont(28, false);
     wxCoord tw = 0, th = 0;
     {
         kwxBitmap probe(1, 1);

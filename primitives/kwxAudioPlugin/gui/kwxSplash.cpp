@@ -1,5 +1,6 @@
 #include "kwxSplash.h"
 
+#include "kwxFontBunch.h"
 #include "kwxMemoryDC.h"
 #include "kwxMessage.h"
 #include "kwxSkinButtons.h"
@@ -17,12 +18,11 @@ namespace {
 constexpr int kMaxLines = 32;
 std::function<long()> g_clock;
 
-wxFont fontFor(int pixelSize, bool bold)
+// The splash's own font cache (one splash per process), for the GUI face.
+const wxFont& fontFor(int pixelSize, bool bold)
 {
-    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    font.SetPixelSize(wxSize(0, std::max(1, pixelSize)));
-    font.SetWeight(bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
-    return font;
+    static kwxFontBunch* fonts = new kwxFontBunch(wxString());
+    return *fonts->getFont(pixelSize, bold);
 }
 
 int clampByte(int v)

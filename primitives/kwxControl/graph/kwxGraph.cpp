@@ -19,9 +19,6 @@ wxBEGIN_EVENT_TABLE(kwxGraph, kwxControl)
 wxEND_EVENT_TABLE()
 
 namespace {
-// Enough for every label a few zoom levels produce; then it starts over.
-constexpr std::size_t kTextCacheLimit = 1024;
-
 bool sameLines(const std::vector<kwxGraphLine>& a, const std::vector<kwxGraphLine>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const kwxGraphLine& p, const kwxGraphLine& q) {
@@ -101,42 +98,24 @@ void kwxGraph::annotate(float x, float y, const wxString& text, bool refresh, in
 
 void kwxGraph::measureText(const wxString& text, int pixelSize, int* width, int* height)
 {
-    const kwxBitmap* mask = textMask(text, pixelSize);
-    *width = mask != nullptr ? mask->GetWidth() : 0;
-    *height = mask != nullptr ? mask->GetHeight() : 0;
-}
-
-const kwxBitmap* kwxGraph::textMask(const wxString& text, int pixelSize)
-{
-    if (text.empty())
-        return nullptr;
-    const auto key = std::make_pair(text, pixelSize);
-    auto found = textCache.find(key);
-    if (found != textCache.end())
-        return found->second.get();
-    if (textCache.size() >= kTextCacheLimit)
-        textCache.clear();
-    int w = 0, h = 0;
-    kwxMeasureControlText(text, pixelSize, &w, &h);
-    if (w <= 0 || h <= 0)
-        return nullptr;
-    auto mask = std::make_unique<kwxBitmap>(w, h);
-    if (!mask->Ok())
-        return nullptr;
-    mask->set(wxColour(255, 255, 255), true);
-    kwxDrawControlText(mask.get(), text, 0, 0, pixelSize, h, wxColour(0, 0, 0));
-    mask->fixupFontAlpha();
-    return textCache.emplace(key, std::move(mask)).first->second.get();
+    kwxBitmap measure;
+    measure.textSize = pixelSize;
+    measure.textBold = false;
+    measure.GetTextExtent(text, width, height);
 }
 
 void kwxGraph::drawText(kwxBitmap* target, const wxString& text, int x, int y, int pixelSize, kwxGraphColour colour,
                         std::vector<std::pair<wxString, wxRect>>& record)
 {
-    const kwxBitmap* mask = textMask(text, pixelSize);
-    if (mask == nullptr)
+    if (text.empty())
         return;
-    record.emplace_back(text, wxRect(x, y, mask->GetWidth(), mask->GetHeight()));
-    target->normal(mask, kwxToWx(colour), x, y, mask->GetWidth(), mask->GetHeight(), 0, 0, 1.0f);
+    target->textSize = pixelSize;
+    target->textBold = false;
+    target->textColour = kwxToWx(colour);
+    int w = 0, h = 0;
+    target->GetTextExtent(text, &w, &h);
+    record.emplace_back(text, wxRect(x, y, w, h));
+    target->DrawText(text, x, y, 1.0f);
 }
 
 // ---- images and composition -------------------------------------------------------------

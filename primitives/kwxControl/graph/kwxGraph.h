@@ -41,9 +41,7 @@ public:
     // Rows of the annotation texts: under the right axis's unit when it is shown.
     int annotationShift() const { return unitY[1].empty() ? 0 : 14; }
 
-    // Text of the given pixel size as a coverage mask (black with alpha),
-    // measured and drawn by the toolkit once and kept.
-    const kwxBitmap* textMask(const wxString& text, int pixelSize);
+    // Width and height of a text of the given pixel size in the font strip.
     void measureText(const wxString& text, int pixelSize, int* width, int* height);
 
     void OnAfterBlit(wxDC* dc) override;
@@ -71,7 +69,6 @@ private:
     std::unique_ptr<kwxBitmap> templateBitmap;
     std::unique_ptr<kwxBitmap> highlightBitmap;
     std::unique_ptr<kwxBitmap> circleBitmap;
-    std::map<std::pair<wxString, int>, std::unique_ptr<kwxBitmap>> textCache;
     std::vector<wxRealPoint> scratch;
     // Background and grid lines as last drawn: a zoom changes only the labels,
     // so the next template starts from a copy.

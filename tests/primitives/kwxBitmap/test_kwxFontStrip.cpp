@@ -128,6 +128,31 @@ TEST_F(FontStripGui, CodesAboveAsciiAndTheLeftEdge)
             EXPECT_EQ(px(cut, x, y), px(whole, x + 3, y)) << x << "," << y;
 }
 
+TEST_F(FontStripGui, AWholeLineFitsTheRowsThatDrawTextTakes)
+{
+    // DrawText takes the strip's top `size` rows: descenders must end inside
+    // them, and the line must fill them (not a font two sizes smaller). The
+    // control codes 127 to 159 have no glyph of their own, only a code box.
+    for (int size : {10, 12, 14, 18}) {
+        const SHARED_FONT_BITMAP* s = getSharedFontBitmap(size, false);
+        int lowest = -1, highest = s->strip->GetHeight();
+        for (int c = 33; c < 256; ++c) {
+            if (c >= 127 && c < 160)
+                continue;
+            const auto g = s->glyphs[c];
+            for (int y = 0; y < s->strip->GetHeight(); ++y)
+                for (int x = g.x; x < g.x + g.width; ++x)
+                    if (px(*s->strip, x, y)[0] > 64) {
+                        lowest = std::max(lowest, y);
+                        highest = std::min(highest, y);
+                    }
+        }
+        EXPECT_LT(lowest, size) << size;
+        EXPECT_GE(lowest, size - 2) << size;
+        EXPECT_GE(lowest - highest + 1, size * 3 / 4) << size;
+    }
+}
+
 TEST_F(FontStripGui, WideStripsAreRenderedInPieces)
 {
     SHARED_FONT_BITMAP* s = getSharedFontBitmap(50, false);

@@ -335,7 +335,7 @@ TEST_F(ControlGui, TipShowsTheFormattedValueRightOfThePointer)
     EXPECT_EQ(g_kwxTipWindow->getOwner(), a);
     EXPECT_EQ(g_kwxTipWindow->getScreenPosition(), a->ClientToScreen(wxPoint(5, 7)) + wxPoint(25, 0));
     int tw = 0, th = 0;
-    kwxMeasureControlText("3.3 dB", 12, &tw, &th);
+    kwxMeasureControlText("3.3 dB", *a->getFontBunch()->getFont(12, false), &tw, &th);
     EXPECT_EQ(g_kwxTipWindow->getPicture()->GetSize(), wxSize(tw + 8, th + 8));
     EXPECT_EQ(g_kwxTipWindow->GetSize(), wxSize(tw + 8, th + 8));
     // White inside a black frame, with dark text.

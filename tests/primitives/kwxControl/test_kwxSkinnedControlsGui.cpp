@@ -297,7 +297,8 @@ std::unique_ptr<kwxBitmap> expectedDisplay(const wxImage& back, const std::vecto
 {
     auto b = std::make_unique<kwxBitmap>(back);
     kwxMemoryDC dc(b.get());
-    dc.SetFont(kwxTextDisplay::rowFont());
+    kwxFontBunch fonts{wxString()};
+    dc.SetFont(*fonts.getFont(11, false));
     for (std::size_t i = 0; i < rows.size(); ++i)
         dc.DrawText(rows[i], 5, 5 + 11 * static_cast<int>(i));
     dc.DeselectRaster();

@@ -6,7 +6,6 @@
 // modal-dialog hook. Needs a display (run under xvfb-run); skipped without one.
 #include "kwxControlTestSupport.h"
 #include "kwxDropDown.h"
-#include "kwxGlyphText.h"
 #include "ulxLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +25,16 @@
 using namespace kwxcontroltest;
 
 namespace {
+
+// Width of a text in the font strip of that pixel size (normal weight).
+int stripWidth(const wxString& text, int size)
+{
+    kwxBitmap measure;
+    measure.textSize = size;
+    int width = 0;
+    measure.GetTextExtent(text, &width, nullptr);
+    return width;
+}
 
 bool g_guiUp = false;
 
@@ -281,11 +290,11 @@ TEST_F(DropDownGui, LongTextsAreShortenedBothWays)
         d->AppendRegular(text, 1, true);
         ASSERT_TRUE(d->composeNow());
         const wxString fitted = d->fitText(text);
-        EXPECT_LE(kwxGlyphTextWidth(fitted, 12), d->getTextWidth());
+        EXPECT_LE(stripWidth(fitted, 12), d->getTextWidth());
         const int kept = static_cast<int>(fitted.length()) - 3;
         ASSERT_GT(kept, 0);
         const wxString longer = editable ? text.Left(kept + 1) + "..." : "..." + text.Right(kept + 1);
-        EXPECT_GT(kwxGlyphTextWidth(longer, 12), d->getTextWidth());
+        EXPECT_GT(stripWidth(longer, 12), d->getTextWidth());
         if (editable)
             EXPECT_EQ(fitted, text.Left(kept) + "...");
         else

@@ -5,7 +5,6 @@
 // and hover frame, and a real mouse drag and click (wxUIActionSimulator).
 // Needs a display (run under xvfb-run); skipped without one.
 #include "kwxControlTestSupport.h"
-#include "kwxGlyphText.h"
 #include "kwxPushButton.h"
 #include "kwxSimpleProgress.h"
 #include "kwxSkinTestImages.h"
@@ -36,6 +35,16 @@ using namespace kwxcontroltest;
 using namespace kwxskintest;
 
 namespace {
+
+// Width of a text in the font strip of that pixel size (normal weight).
+int stripWidth(const wxString& text, int size)
+{
+    kwxBitmap measure;
+    measure.textSize = size;
+    int width = 0;
+    measure.GetTextExtent(text, &width, nullptr);
+    return width;
+}
 
 bool g_guiUp = false;
 std::atomic<int> g_folder{0};
@@ -372,7 +381,7 @@ TEST_F(Skinned, VerticalLabelsPickTheFirstSizeThatFits)
 {
     // Texts whose widths put them at each size, measured with the face's font.
     const int hw = 28;
-    auto width = [](const wxString& t, int size) { return kwxGlyphTextWidth(t, size); };
+    auto width = [](const wxString& t, int size) { return stripWidth(t, size); };
     std::vector<std::pair<wxString, int>> cases;
     for (const char* letter : {"i", "l", "m", "W", "x", "e", "o"})
         for (int n = 1; n < 12; ++n) {
