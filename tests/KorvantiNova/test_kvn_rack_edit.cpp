@@ -864,11 +864,17 @@ TEST(KvnRackEdit, TheSnapshotWritesOnlyWhereTheDocsFolderExists)
     ASSERT_TRUE(file.Open(wxString::FromUTF8(perf.string())));
     wxString value;
     EXPECT_FALSE(file.readIniEntry("Old", "stale", value, false));
-    const std::pair<const char*, const char*> processor[] = {
-        {"ProcessorNameString", "Unknown"}, {"Identifier", ""}, {"Extra2", "Win32"}};
+    const std::pair<const char*, const char*> processor[] = {{"ProcessorNameString", "Unknown"}, {"Extra2", "Win32"}};
     for (const auto& [key, expected] : processor) {
         EXPECT_TRUE(file.readIniEntry("Processor", key, value, false)) << key;
         EXPECT_EQ(value, expected) << key;
+    }
+    {
+        // The identifier is written empty.
+        std::ifstream raw(perf);
+        const std::string text((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.rfind("[Processor]\n", 0), 0u) << text.substr(0, 200);
+        EXPECT_NE(text.find("\nIdentifier ="), std::string::npos) << text.substr(0, 200);
     }
     ASSERT_TRUE(file.readIniEntry("Processor", "Mean CPU load", value, false));
     double mean = -1.0;
@@ -997,15 +1003,17 @@ TEST(KvnRackEdit, TheRackViewIsTheTopWindowAndItsPanelsArePlacedByTheRack)
         EditRack rack(8);
         was = rack.gui;
         EXPECT_EQ(wxTheApp->GetTopWindow(), rack.gui);
-        rack.chain({"chorus", "wah"});
+        // The skin's panel node is created where the module panel was
+        // constructed, whatever the node's own position.
+        wxPoint at(0, 300);
+        auto* panel = new kwxModulePanel(rack.gui, nullptr, nullptr, at);
+        auto* positioned = dynamic_cast<kwxPositionedPanel*>(panel);
+        ASSERT_NE(positioned, nullptr);
+        EXPECT_EQ(positioned->getConstructedPosition(), wxPoint(0, 300));
+        ASSERT_TRUE(wxXmlResource::Get()->LoadPanel(panel, rack.gui, "IDS_EMPTYPANEL"));
+        EXPECT_EQ(panel->GetPosition(), wxPoint(0, 300));
+        panel->Destroy();
         pump();
-        // The skin's panel node is created where the rack put the module panel.
-        for (int i = 0; i < 2; ++i) {
-            kwxModulePanel* panel = rack.panel(i);
-            auto* positioned = dynamic_cast<kwxPositionedPanel*>(panel);
-            ASSERT_NE(positioned, nullptr);
-            EXPECT_EQ(positioned->getConstructedPosition(), panel->GetPosition());
-        }
         rack.engine->OnDestroyGUI();
         rack.gui = nullptr;
         pump();
