@@ -74,25 +74,21 @@ wxString KvnNative<T, Q>::getAboutCopyrights()
 {
     // Every library the product ships with, as its own notice names it.
     return wxString::FromUTF8(
-        "wxWidgets: Copyright (c) 1997-2022 the wxWidgets contributors (wxWindows Library Licence). "
+        "wxWidgets: Copyright (c) 1997-2022 the wxWidgets contributors. "
         "FFTW: Copyright (c) 2003, 2007-2014 Matteo Frigo and the Massachusetts Institute of Technology. "
-        "PortAudio: Copyright (c) 1999-2009 Ross Bencina, Phil Burk and the PortAudio contributors. "
-        "PortMidi and PortTime: Copyright (c) 1999-2000 Ross Bencina and Phil Burk, "
-        "(c) 2001-2009 Roger B. Dannenberg. "
-        "JACK Audio Connection Kit: Copyright (c) 2001-2003 Paul Davis, (c) 2004-2016 Grame and the JACK "
-        "contributors. "
-        "The speaker impulse responses and the pictures of the GUI are made by this product's own tools.");
+        "PortAudio: Copyright (c) 1999-2009 Ross Bencina and Phil Burk. "
+        "PortMidi and PortTime: Copyright (c) 1999-2000 Ross Bencina and Phil Burk, (c) 2001-2009 Roger B. "
+        "Dannenberg. JACK: Copyright (c) 2001-2003 Paul Davis, (c) 2004-2016 Grame. "
+        "Impulse responses and pictures: made by this product's own tools.");
 }
 
 template <typename T, int Q>
 wxString KvnNative<T, Q>::getAboutCredits()
 {
     return wxString::FromUTF8(
-        "In no particular order, credit and thanks goes out to: the wxWidgets team, the FFTW authors, the "
-        "PortAudio and PortMidi developers, the JACK developers, the LV2 specification authors, the Ardour and "
-        "jalv developers for hosts to test with, the cairo and libjpeg developers for the tools that draw the "
-        "skin, the GoogleTest and Google Benchmark authors, the Debian maintainers of all of these, and every "
-        "player who sent a sound, a bug report or an idea.");
+        "In no particular order, credit and thanks goes out to: the wxWidgets, FFTW, PortAudio, PortMidi, JACK, "
+        "LV2, Ardour, jalv, cairo, libjpeg, GoogleTest and Google Benchmark developers, the Debian maintainers, "
+        "and every player who sent a sound, a bug report or an idea.");
 }
 
 template <typename T, int Q>
