@@ -137,6 +137,7 @@ kwxSplash* kvnOpenAbout(II_miscNativeAccess* engine, wxWindow* parent)
     KWX_SCOPE("OnOpenAbout");
     auto* splash = new kwxSplash(parent, g_resourceDirectory + "/skins/splash.jpg", -1, 60000);
     splash->saySomething(engine->getProductString());
+    splash->saySomething(wxString("Version ") + KVN_VERSION_STRING);
     splash->saySomething(wxString("Build date: ") + __DATE__);
     splash->saySomething("(BOLD)Made by Tarvex Electronics. All rights reserved.");
     splash->saySomething(" ");

@@ -72,14 +72,23 @@ bool KvnNative<T, Q>::openModuleTweak(kwxModulePanel* panel)
 template <typename T, int Q>
 wxString KvnNative<T, Q>::getAboutCopyrights()
 {
-    return wxString("Korvanti LXpr - guitar amplifier and effects modelling.\n"
-                    "Built with wxWidgets and FFTW.");
+    // Every library the product ships with, as its own notice names it.
+    return wxString::FromUTF8(
+        "wxWidgets: Copyright (c) 1997-2022 the wxWidgets contributors. "
+        "FFTW: Copyright (c) 2003, 2007-2014 Matteo Frigo and the Massachusetts Institute of Technology. "
+        "PortAudio: Copyright (c) 1999-2009 Ross Bencina and Phil Burk. "
+        "PortMidi and PortTime: Copyright (c) 1999-2000 Ross Bencina and Phil Burk, (c) 2001-2009 Roger B. "
+        "Dannenberg. JACK: Copyright (c) 2001-2003 Paul Davis, (c) 2004-2016 Grame. "
+        "Impulse responses and pictures: made by this product's own tools.");
 }
 
 template <typename T, int Q>
 wxString KvnNative<T, Q>::getAboutCredits()
 {
-    return wxString("Tarvex Electronics");
+    return wxString::FromUTF8(
+        "In no particular order, credit and thanks goes out to: the wxWidgets, FFTW, PortAudio, PortMidi, JACK, "
+        "LV2, Ardour, jalv, cairo, libjpeg, GoogleTest and Google Benchmark developers, the Debian maintainers, "
+        "and every player who sent a sound, a bug report or an idea.");
 }
 
 template <typename T, int Q>

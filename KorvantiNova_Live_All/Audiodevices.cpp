@@ -2,11 +2,11 @@
 
 #include "kwxLiveAudio.h"
 #include "kwxLiveSettings.h"
+#include "kwxSlider.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
-#include <wx/slider.h>
 #include <wx/stattext.h>
 
 namespace {
@@ -58,7 +58,15 @@ void Audiodevices::CreateControls()
     m_latencyLabel = new wxStaticText(this, wxID_STATIC, "Latency");
     grid->Add(m_latencyLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     grid->Add(5, 5);
-    m_latency = new wxSlider(this, ID_LATENCY, 1, 1, 20, wxDefaultPosition, wxSize(125, -1), wxSL_HORIZONTAL);
+    m_latency = new kwxSlider(this, ID_LATENCY, wxDefaultPosition, wxSize(125, 16), wxNO_BORDER);
+    m_latency->setType(1);
+    m_latency->setBitmapPath("skins");
+    m_latency->setVertical(false);
+    m_latency->setMax(20.0f);
+    m_latency->setMin(1.0f);
+    m_latency->setValue(1.0f);
+    m_latency->setLabel(wxString());
+    m_latency->setValuePrintf(wxString());
     grid->Add(m_latency, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_readOut = new wxStaticText(this, wxID_ANY, "Optimum", wxDefaultPosition, wxSize(120, -1));
     grid->Add(m_readOut, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -91,12 +99,10 @@ void Audiodevices::CreateControls()
     Bind(wxEVT_CHOICE, &Audiodevices::OnSInputDevicesSelected, this, ID_INPUTS);
     Bind(wxEVT_CHOICE, &Audiodevices::OnSOutputDevicesSelected, this, ID_OUTPUTS);
     Bind(wxEVT_CHOICE, &Audiodevices::OnSampleRateSelected, this, ID_RATES);
-    Bind(wxEVT_SCROLL_THUMBTRACK, &Audiodevices::OnKwxsliderScroll, this, ID_LATENCY);
-    Bind(wxEVT_SCROLL_CHANGED, &Audiodevices::OnKwxsliderScroll, this, ID_LATENCY);
-    Bind(wxEVT_SCROLL_LINEUP, &Audiodevices::OnKwxsliderScroll, this, ID_LATENCY);
-    Bind(wxEVT_SCROLL_LINEDOWN, &Audiodevices::OnKwxsliderScroll, this, ID_LATENCY);
-    Bind(wxEVT_SCROLL_PAGEUP, &Audiodevices::OnKwxsliderScroll, this, ID_LATENCY);
-    Bind(wxEVT_SCROLL_PAGEDOWN, &Audiodevices::OnKwxsliderScroll, this, ID_LATENCY);
+    for (wxEventType type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
+                             wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
+                             wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
+        Bind(wxEventTypeTag<wxScrollEvent>(type), &Audiodevices::OnKwxsliderScroll, this, ID_LATENCY);
     Bind(wxEVT_BUTTON, &Audiodevices::OnSControlPanelClick, this, ID_CONTROL_PANEL);
     Bind(wxEVT_BUTTON, &Audiodevices::OnSDoneClick, this, ID_DONE);
 }
@@ -118,10 +124,8 @@ void Audiodevices::setup(kwxLiveAudio& audio)
         if (type == audio.technology())
             m_technologies->SetSelection(n);
     }
-    if (!audio.deviceNotice().empty()) {
-        m_notice->SetLabel(wxString::FromUTF8(audio.deviceNotice()));
-        m_notice->Wrap(280);
-    }
+    m_notice->SetLabel(wxString::FromUTF8(audio.deviceNotice()));
+    m_notice->Wrap(280);
     setupDevices();
     Layout();
     GetSizer()->SetSizeHints(this);
@@ -137,7 +141,7 @@ void Audiodevices::setupDevices()
     m_latency->Enable(latency);
     m_readOut->Enable(latency);
     m_latencyLabel->Enable(latency);
-    m_latency->SetValue(std::max(1, std::min(20, m_audio->bufferMultiplier())));
+    m_latency->setValue(static_cast<float>(std::max(1, std::min(20, m_audio->bufferMultiplier()))));
     updateReadOut();
     enumerateSampleRates();
 }
@@ -181,7 +185,7 @@ void Audiodevices::OnKwxsliderScroll(wxScrollEvent&)
 {
     if (!kwxLiveUsesBufferMultiplier(m_audio->technology()))
         return;
-    m_audio->bufferMultiplier() = std::max(1, m_latency->GetValue());
+    m_audio->bufferMultiplier() = std::max(1, static_cast<int>(m_latency->getValue()));
     updateReadOut();
 }
 

@@ -7,7 +7,7 @@
 
 class kwxLiveAudio;
 class wxChoice;
-class wxSlider;
+class kwxSlider;
 class wxStaticText;
 class wxButton;
 
@@ -39,7 +39,7 @@ private:
     wxStaticText* m_notice = nullptr;
     wxChoice* m_technologies = nullptr;
     wxStaticText* m_latencyLabel = nullptr;
-    wxSlider* m_latency = nullptr;
+    kwxSlider* m_latency = nullptr;
     wxStaticText* m_readOut = nullptr;
     wxChoice* m_inputs = nullptr;
     wxChoice* m_outputs = nullptr;

@@ -9,13 +9,15 @@
 #include "kwxFormatWrapper.h"
 #include "kwxLiveProbe.h"
 #include "kwxLiveSettings.h"
-#include "kwxLiveSplash.h"
 #include "kwxMessage.h"
 #include "kwxPref.h"
+#include "kwxSplash.h"
 #include "ulxLog.h"
 
 #include <wx/filename.h>
 #include <wx/icon.h>
+#include <wx/imagbmp.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/mimetype.h>
 #include <wx/utils.h>
@@ -57,8 +59,14 @@ mainFrame::mainFrame(const wxString& title, kwxFormatWrapper& wrapper, kwxPref& 
       m_midi(m_midiApi, prefs, wrapper), m_cpuTimer(this, kTimerCpu)
 {
     const wxString icon = g_resourceDirectory + "/skins/live.ico";
-    if (wxFileExists(icon))
-        SetIcon(wxIcon(icon, wxBITMAP_TYPE_ICO));
+    if (wxImage::FindHandler(wxBITMAP_TYPE_ICO) == nullptr)
+        wxImage::AddHandler(new wxICOHandler);
+    if (wxFileExists(icon)) {
+        wxLogNull quiet; // a damaged icon file only leaves the window without one
+        wxIconBundle icons(icon, wxBITMAP_TYPE_ICO);
+        if (!icons.IsEmpty())
+            SetIcons(icons);
+    }
 
     auto* bar = new wxMenuBar;
     bar->Append(buildMenu(kwxLiveFileMenu(logActive())), "&File");
@@ -83,10 +91,12 @@ mainFrame::mainFrame(const wxString& title, kwxFormatWrapper& wrapper, kwxPref& 
     Bind(wxEVT_TIMER, &mainFrame::OnTimerCPU, this, kTimerCpu);
 
     kwxLiveProbe::start();
-    kwxLiveSplash* splash = kwxLiveSplash::create(this, g_resourceDirectory + "/skins/splash.jpg", 2000, 6000);
-    m_hasSplash = splash != nullptr;
-    if (splash != nullptr)
-        kwxMessageBoxAllergy(splash);
+    // It shows this window after 2 s (also when it closes early or cannot
+    // load its picture) and closes itself after 6 s or at a click.
+    new kwxSplash(this, g_resourceDirectory + "/skins/splash.jpg", 2000, 6000);
+    m_hasSplash = g_pKwxSplash != nullptr;
+    if (g_pKwxSplash != nullptr)
+        kwxMessageBoxAllergy(g_pKwxSplash);
     II_miscNativeAccess& engine = m_wrapper;
     for (const std::string& line :
          kwxLiveSplashLines(std::string(engine.getProductString().utf8_str()), engine.isRunningQualityMode(),
@@ -143,8 +153,13 @@ void mainFrame::showWhenNoSplash()
 
 void mainFrame::say(const std::string& text, bool replaceLast)
 {
-    if (kwxLiveSplash* splash = kwxLiveSplash::current())
-        splash->say(text, replaceLast);
+    if (g_pKwxSplash == nullptr)
+        return;
+    const wxString line = wxString::FromUTF8(text.c_str());
+    if (replaceLast)
+        g_pKwxSplash->replaceSomething(line);
+    else
+        g_pKwxSplash->saySomething(line);
 }
 
 void mainFrame::doSystemsCheck()
@@ -238,7 +253,8 @@ void mainFrame::startMidiTimer(bool oneShot)
 {
     if (m_midiTimer == nullptr)
         m_midiTimer = new wxTimer(this, kTimerMidi);
-    m_midiTimer->Start(kwxLiveMidi::kPollMilliseconds, oneShot ? wxTIMER_ONE_SHOT : wxTIMER_CONTINUOUS);
+    if (!m_midiTimer->Start(kwxLiveMidi::kPollMilliseconds, oneShot ? wxTIMER_ONE_SHOT : wxTIMER_CONTINUOUS))
+        KWX_LOG(ULX_LOG_ERROR, "Could not start timer");
 }
 
 void mainFrame::OnCheckMidiEvents(wxTimerEvent&)

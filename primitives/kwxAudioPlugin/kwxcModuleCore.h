@@ -122,6 +122,8 @@ public:
     bool acceptsPresetWithSize(int size, int type);
     void destroyGUI();
     kwxModulePanel* getGUI(kwxGenericGUI* gui);
+    // The panel as it is now (null when none exists), never making one.
+    kwxModulePanel* currentPanel() const { return panel; }
     // Logs and reports each corrupt guard word; true when all are intact.
     bool checkGuardBytes(const wxString& when);
     // 2:1 decimation of one channel in place; returns the output count.

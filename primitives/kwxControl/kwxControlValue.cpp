@@ -142,7 +142,8 @@ bool kwxIsValidValueFormat(const std::string& format, bool withUnit)
             return false;
         ++floats;
     }
-    return floats == 1 && strings == (withUnit ? 1 : 0);
+    // A format that writes its unit itself ("%.02f Hz") takes no %s.
+    return floats == 1 && strings <= (withUnit ? 1 : 0);
 }
 
 std::string kwxFormatValue(const std::string& format, double value, const std::string& unit, bool withUnit)

@@ -26,8 +26,9 @@ float kwxParseSkinFloat(const std::string& text);
 int kwxParseSkinFloats(const std::string& text, float* out, int n);
 
 // What a skin's printf format may hold: one floating conversion (%f, %e, %g,
-// %a with flags, width and precision), followed by one %s when withUnit;
-// "%%" anywhere. Anything else is shown literally.
+// %a with flags, width and precision), followed by at most one %s when
+// withUnit (a format may spell its unit out); "%%" anywhere. Anything else is
+// shown literally.
 bool kwxIsValidValueFormat(const std::string& format, bool withUnit);
 // Formats the value (and the unit) with a valid format; an invalid one is
 // answered unchanged, with "%%" kept as it stands.

@@ -13,9 +13,7 @@ namespace {
 
 wxFont labelFont(int pixelSize)
 {
-    // Bold like the captions printed on the panels beside the strips.
-    return wxFont(
-        wxFontInfo(wxSize(0, std::max(1, pixelSize))).Family(wxFONTFAMILY_SWISS).FaceName("DejaVu Sans").Bold());
+    return wxFont(wxFontInfo(wxSize(0, std::max(1, pixelSize))).Family(wxFONTFAMILY_SWISS).FaceName("DejaVu Sans"));
 }
 
 // A control created at its place, or moved before its window was shown,

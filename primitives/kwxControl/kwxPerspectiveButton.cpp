@@ -6,73 +6,15 @@
 
 #include <wx/filename.h>
 
-// ---- the push-button part ------------------------------------------------------------
-
-kwxPerspectiveButtonBase::~kwxPerspectiveButtonBase()
-{
-    delete pOn;
-    delete pOff;
-}
-
-bool kwxPerspectiveButtonBase::OnUnloadBitmaps()
-{
-    delete pOn;
-    delete pOff;
-    pOn = pOff = nullptr;
-    return true;
-}
-
-void kwxPerspectiveButtonBase::sendClick()
-{
-    if (GetParent() == nullptr)
-        return;
-    wxCommandEvent click(wxEVT_COMMAND_BUTTON_CLICKED, GetId());
-    click.SetEventObject(this);
-    click.SetInt(bOn ? 1 : 0);
-    GetParent()->GetEventHandler()->AddPendingEvent(click);
-}
-
-void kwxPerspectiveButtonBase::press(bool pressed, bool click)
-{
-    if (!bSticky) {
-        bOn = false;
-        refreshControl(false);
-        return;
-    }
-    if (bOn == pressed)
-        return;
-    bOn = pressed;
-    refreshControl(false);
-    if (click)
-        sendClick();
-}
-
-void kwxPerspectiveButtonBase::OnLDownControl(wxMouseEvent&)
-{
-    bOn = bSticky ? !bOn : true;
-    refreshControl(false);
-    if (bSticky)
-        sendClick();
-}
-
-void kwxPerspectiveButtonBase::OnLUpControl(wxMouseEvent&)
-{
-    if (bSticky)
-        return;
-    bOn = false;
-    refreshControl(false);
-    sendClick();
-}
-
 // ---- the perspective button ---------------------------------------------------------
 
-wxIMPLEMENT_DYNAMIC_CLASS(kwxPerspectiveButton, kwxControl);
+wxIMPLEMENT_DYNAMIC_CLASS(kwxPerspectiveButton, kwxPushButton);
 
 kwxPerspectiveButton::kwxPerspectiveButton() = default;
 
 kwxPerspectiveButton::kwxPerspectiveButton(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
                                            long style, const wxValidator& validator, const wxString& name)
-    : kwxPerspectiveButtonBase(parent, id, pos, size, style | wxBORDER_NONE, validator, name)
+    : kwxPushButton(parent, id, pos, size, style | wxBORDER_NONE, validator, name)
 {
 }
 
@@ -86,20 +28,20 @@ kwxPerspectiveButton::~kwxPerspectiveButton()
 
 bool kwxPerspectiveButton::OnLoadBitmaps()
 {
-    if (pOn != nullptr || pOff != nullptr)
+    if (pBitmapOn || pBitmapOff)
         return false;
     const wxString folder = g_resourceDirectory + "/" + sBitmapPath + "/";
     const wxString onPath = folder + wxString::Format("perspectivebutton_on_%d.png", iType);
     const wxString offPath = folder + wxString::Format("perspectivebutton_off_%d.png", iType);
     const bool hasOn = wxFileName::FileExists(onPath), hasOff = wxFileName::FileExists(offPath);
     if (hasOn || hasOff) {
-        pOn = new kwxBitmap(hasOn ? onPath : offPath, wxBITMAP_TYPE_ANY);
-        pOff = new kwxBitmap(hasOff ? offPath : onPath, wxBITMAP_TYPE_ANY);
-        iBitmapWidth = pOn->GetWidth() / 4;
-        iBitmapHeight = pOn->GetHeight() / 4;
+        pBitmapOn = std::make_unique<kwxBitmap>(hasOn ? onPath : offPath, wxBITMAP_TYPE_ANY);
+        pBitmapOff = std::make_unique<kwxBitmap>(hasOff ? offPath : onPath, wxBITMAP_TYPE_ANY);
+        iBitmapWidth = pBitmapOn->GetWidth() / 4;
+        iBitmapHeight = pBitmapOn->GetHeight() / 4;
     } else {
-        pOn = new kwxBitmap(1, 1);
-        pOff = new kwxBitmap(1, 1);
+        pBitmapOn = std::make_unique<kwxBitmap>(1, 1);
+        pBitmapOff = std::make_unique<kwxBitmap>(1, 1);
         iBitmapWidth = iBitmapHeight = 1;
     }
     return true;
@@ -141,12 +83,12 @@ bool kwxPerspectiveButton::OnDoComposeBitmap()
             pStrip = kwxLoadBitmap(path);
     }
     const int P = GetParent() != nullptr ? GetParent()->GetClientSize().x : 0;
-    if (!pOnFace && pOn != nullptr && pOn->GetWidth() > 4)
-        pOnFace = makeFace(pOn, kwxParallaxOffset(GetPosition().x, P, iBitmapWidth));
-    if (!pOffFace && pOff != nullptr && pOff->GetWidth() > 4)
-        pOffFace = makeFace(pOff, 0);
-    computeFrame(pStrip, pCanvas.get(), fOpacity, !bOn);
-    pCanvas->normal(bOn ? pOnFace.get() : pOffFace.get(), 0, 0, fOpacity);
+    if (!pOnFace && pBitmapOn && pBitmapOn->GetWidth() > 4)
+        pOnFace = makeFace(pBitmapOn.get(), kwxParallaxOffset(GetPosition().x, P, iBitmapWidth));
+    if (!pOffFace && pBitmapOff && pBitmapOff->GetWidth() > 4)
+        pOffFace = makeFace(pBitmapOff.get(), 0);
+    computeFrame(pStrip, pCanvas.get(), fOpacity, !isButtonPressed());
+    pCanvas->normal(isButtonPressed() ? pOnFace.get() : pOffFace.get(), 0, 0, fOpacity);
     return true;
 }
 

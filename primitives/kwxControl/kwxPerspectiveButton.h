@@ -3,51 +3,15 @@
 // strip chosen by where the button sits across its parent (released views
 // in the strip's first half, pressed ones in the second), and whose pressed
 // cap is shifted sideways by a parallax that is zero in the middle of the
-// panel. Cap images come at four times the button's size.
-//
-// Until the skinned push button joins the tree, the small part of it this
-// button needs (on and off caps, the pressed state, sticky toggling and the
-// click command) lives in kwxPerspectiveButtonBase below; the button itself
-// only loads its caps and composes its face.
-#include "kwxControl.h"
+// panel. Cap images come at four times the button's size. Pressing, groups,
+// the momentary release, the events and the hover frame are the push button's.
+#include "kwxPushButton.h"
 
 #include <wx/xrc/xmlres.h>
 
 #include <memory>
 
-class kwxPerspectiveButtonBase : public kwxControl
-{
-public:
-    kwxPerspectiveButtonBase() = default;
-    kwxPerspectiveButtonBase(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style,
-                             const wxValidator& validator, const wxString& name)
-        : kwxControl(parent, id, pos, size, style, validator, name)
-    {
-    }
-    ~kwxPerspectiveButtonBase() override;
-    // Sets the state; with click a press and release (toggling, sending the
-    // click command at once).
-    void press(bool pressed, bool click);
-    bool isOn() const { return bOn; }
-    void setSticky(bool on) { bSticky = on; }
-    void setHoveringSquare(bool on) { bHoveringSquare = on; }
-    void setGroup(int group) { iGroup = group; }
-    int getGroup() const { return iGroup; }
-    bool OnUnloadBitmaps() override;
-    void OnLDownControl(wxMouseEvent& event) override;
-    void OnLUpControl(wxMouseEvent& event) override;
-
-protected:
-    void sendClick();
-    kwxBitmap* pOn = nullptr;
-    kwxBitmap* pOff = nullptr;
-    bool bOn = false;
-    bool bSticky = true;
-    bool bHoveringSquare = false;
-    int iGroup = -1;
-};
-
-class kwxPerspectiveButton : public kwxPerspectiveButtonBase
+class kwxPerspectiveButton : public kwxPushButton
 {
 public:
     kwxPerspectiveButton();

@@ -60,7 +60,7 @@ public:
     bool OnDoComposeBitmap() override;
     void OnFireDefaultEvent() override;
 
-private:
+protected:
     void setState(bool state);
     void rebuildFaces();
     wxString facePath(const char* which) const;

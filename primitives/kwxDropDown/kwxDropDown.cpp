@@ -1,11 +1,11 @@
 #include "kwxDropDown.h"
 
 #include "kwxDirectories.h"
+#include "kwxFileSelector.h"
 #include "ulxLog.h"
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -24,14 +24,18 @@ const int g_iDDRowsPerColumn = 15;
 
 namespace {
 
+// The system's own selector, confined to the list's folder.
 wxString defaultChooser(wxWindow* parent, const wxString& root, wxString& lastDirectory)
 {
-    wxFileDialog dialog(parent, wxGetTranslation("Please pick Impulse Response"),
-                        lastDirectory.empty() ? root : lastDirectory, wxString(),
-                        "Impulse responses (*.wav;*.ewav)|*.wav;*.ewav", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    const bool picked = dialog.ShowModal() == wxID_OK;
-    lastDirectory = dialog.GetDirectory();
-    return picked ? dialog.GetPath() : wxString();
+    kwxFileSelector selector(parent, 10000, wxGetTranslation("File Selector"), wxDefaultPosition, wxDefaultSize,
+                             wxDEFAULT_DIALOG_STYLE | wxTAB_TRAVERSAL);
+    wxArrayString suffixes;
+    suffixes.Add("wav");
+    suffixes.Add("ewav");
+    selector.SetupLoad(root, lastDirectory, suffixes, wxGetTranslation("Please pick Impulse Response"));
+    selector.ShowModal();
+    lastDirectory = selector.m_shownDirectory;
+    return selector.GetResult();
 }
 
 kwxDropDownFileChooser& chooser()

@@ -316,7 +316,12 @@ void kwxPopupMenu::closeLevel()
     if (m_root == this && g_openRoot == this)
         g_openRoot = nullptr;
     Hide();
-    Destroy();
+    // Never inside our own handler: the level goes once the handler returned
+    // (children were scheduled first, so they go first).
+    if (wxTheApp != nullptr)
+        wxTheApp->ScheduleForDestruction(this);
+    else
+        Destroy();
 }
 
 void kwxPopupMenu::OnClose(wxCloseEvent&)

@@ -18,6 +18,7 @@
 #include "kwxcModuleCore.h"
 #include "ulxLogCapture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -670,6 +671,11 @@ TEST(KvnGui, TheAboutWindowNamesTheToolkitAndThePrecision)
     EXPECT_NE(all.find(std::string("Built with ") + wxString(wxVERSION_STRING).utf8_string()), std::string::npos);
     EXPECT_NE(all.find("32 bit DSP"), std::string::npos);
     EXPECT_NE(all.find("Build date: "), std::string::npos);
+    EXPECT_NE(all.find("Version " KVN_TEST_VERSION "\n"), std::string::npos) << all;
+    // The credits and the notice of every library the product ships with.
+    EXPECT_NE(all.find("In no particular order, credit and thanks goes out to: "), std::string::npos);
+    for (const char* library : {"wxWidgets:", "FFTW:", "PortAudio:", "PortMidi", "JACK"})
+        EXPECT_NE(all.find(library), std::string::npos) << library;
     now = 60000;
     about->tick();
     EXPECT_EQ(g_pKwxSplash, about);

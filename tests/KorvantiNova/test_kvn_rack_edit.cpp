@@ -18,6 +18,7 @@
 #include "kwxPerspectiveButton.h"
 #include "kwxPopupMenu.h"
 #include "kwxPushButton.h"
+#include "kwxTextFile.h"
 #include "kwxcModuleCore.h"
 
 #include <cstdio>
@@ -845,6 +846,8 @@ TEST(KvnRackEdit, TheSnapshotWritesOnlyWhereTheDocsFolderExists)
     // The engine's run documents every type of the stock.
     fs::remove_all(docs / "skins");
     fs::create_directories(docs / "skins");
+    const fs::path perf = fs::path(g_resourceDirectory.utf8_string()) / "performance.ini";
+    std::ofstream(perf) << "[Old]\nstale = 1\n";
     rack.engine->saveSnapshotOfModules();
     int pages = 0;
     for (const auto& entry : fs::directory_iterator(docs / "skins"))
@@ -854,6 +857,49 @@ TEST(KvnRackEdit, TheSnapshotWritesOnlyWhereTheDocsFolderExists)
         available += info.pfnCreateFloat != nullptr ? 1 : 0;
     EXPECT_EQ(pages, available);
     fs::remove_all(docs);
+
+    // ... measures every type into a new benchmark file and leaves the chain empty.
+    EXPECT_EQ(rack.engine->getCurrentModuleNumber(), 0);
+    kwxTextFile file;
+    ASSERT_TRUE(file.Open(wxString::FromUTF8(perf.string())));
+    wxString value;
+    EXPECT_FALSE(file.readIniEntry("Old", "stale", value, false));
+    const std::pair<const char*, const char*> processor[] = {{"ProcessorNameString", "Unknown"}, {"Extra2", "Win32"}};
+    for (const auto& [key, expected] : processor) {
+        EXPECT_TRUE(file.readIniEntry("Processor", key, value, false)) << key;
+        EXPECT_EQ(value, expected) << key;
+    }
+    {
+        // The identifier is written empty.
+        std::ifstream raw(perf);
+        const std::string text((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.rfind("[Processor]\n", 0), 0u) << text.substr(0, 200);
+        EXPECT_NE(text.find("\nIdentifier ="), std::string::npos) << text.substr(0, 200);
+    }
+    ASSERT_TRUE(file.readIniEntry("Processor", "Mean CPU load", value, false));
+    double mean = -1.0;
+    EXPECT_EQ(std::sscanf(value.utf8_str(), "%lf", &mean), 1) << value;
+    EXPECT_GE(mean, 0.0);
+    EXPECT_TRUE(value.EndsWith(" %")) << value;
+    const std::vector<MODULE_CORE_INFO>& stock = *rack.engine->getAvailableCores();
+    for (const MODULE_CORE_INFO& info : stock) {
+        if (info.pfnCreateFloat == nullptr)
+            continue;
+        for (const char* kind : {" mono", " stereo"})
+            EXPECT_TRUE(file.readIniEntry("Processor", info.strName + kind, value, false)) << info.strName << kind;
+    }
+    // Read back as at start-up: every type has its figures.
+    const std::size_t before = rack.engine->getBenchmarkTable().entries.size();
+    rack.engine->LoadBenchmarkFile();
+    const auto& entries = rack.engine->getBenchmarkTable().entries;
+    ASSERT_EQ(entries.size(), before + stock.size());
+    for (std::size_t i = 0; i < stock.size(); ++i) {
+        if (stock[i].pfnCreateFloat == nullptr)
+            continue;
+        EXPECT_GE(entries[before + i].mono, 0.0) << stock[i].strName;
+        EXPECT_GE(entries[before + i].stereo, 0.0) << stock[i].strName;
+    }
+    fs::remove(perf);
 }
 
 // ---- the face menu's commands ------------------------------------------------------------
@@ -945,4 +991,32 @@ TEST(KvnRackEdit, TweakResetAndTheDeveloperButtons)
     pump();
     EXPECT_EQ(rack.panel(1)->getDebugToggle(), nullptr);
     EXPECT_EQ(rack.panel(1)->FindWindow(XRCID("IDS_DEBUG_TOGGLE")), nullptr);
+}
+
+// ---- the rack view as the application's top window --------------------------------------
+
+TEST(KvnRackEdit, TheRackViewIsTheTopWindowAndItsPanelsArePlacedByTheRack)
+{
+    KWX_NEED_GUI();
+    wxWindow* was = nullptr;
+    {
+        EditRack rack(8);
+        was = rack.gui;
+        EXPECT_EQ(wxTheApp->GetTopWindow(), rack.gui);
+        // The skin's panel node is created where the module panel was
+        // constructed, whatever the node's own position.
+        wxPoint at(0, 300);
+        auto* panel = new kwxModulePanel(rack.gui, nullptr, nullptr, at);
+        auto* positioned = dynamic_cast<kwxPositionedPanel*>(panel);
+        ASSERT_NE(positioned, nullptr);
+        EXPECT_EQ(positioned->getConstructedPosition(), wxPoint(0, 300));
+        ASSERT_TRUE(wxXmlResource::Get()->LoadPanel(panel, rack.gui, "IDS_EMPTYPANEL"));
+        EXPECT_EQ(panel->GetPosition(), wxPoint(0, 300));
+        panel->Destroy();
+        pump();
+        rack.engine->OnDestroyGUI();
+        rack.gui = nullptr;
+        pump();
+        EXPECT_NE(wxTheApp->GetTopWindow(), was);
+    }
 }

@@ -7,6 +7,8 @@
 #include "../primitives/kwxAudioPlugin/gui/kwxGuiTestApp.h"
 
 #include "TweakModuleTubeV2.h"
+#include "kwxControl.h"
+#include "kwxModulePanel.h"
 #include "kwxcModuleCore.h"
 #include "tweakModuleDialog.h"
 
@@ -17,6 +19,7 @@
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -107,6 +110,16 @@ private:
     std::function<void(tweakModuleDialog*)> m_body;
     wxTimer m_timer;
 };
+
+// Lets the display deliver what the pointer did, then runs what was queued.
+void settle(int rounds = 4)
+{
+    for (int i = 0; i < rounds; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(4);
+        kwxguitest::pump();
+    }
+}
 
 } // namespace
 
@@ -228,4 +241,58 @@ TEST(KvnTweakGui, AProgramChangeFromAnotherThreadWaitsUntilTheOverviewHasClosed)
     EXPECT_EQ(presetWhileOpen, kEveryModuleProgram);
     kwxguitest::pump();
     EXPECT_EQ(rack.engine->getCurrentlySelectedPreset(), kEmptyProgram);
+}
+
+TEST(KvnTweakGui, ARealClickOnTheTweakButtonOpensTheOverview)
+{
+    KWX_NEED_GUI();
+    kvngui::Rack rack(16, kEmptyProgram);
+    rack.engine->setPrefBool("auto select cabs", false);
+    const char* names[] = {"amp_tarvexGlowcrest", "convolver"};
+    for (const char* name : names) {
+        int stock = -1;
+        const kwxModuleCoreInfoList& cores = *rack.engine->getAvailableCores();
+        for (std::size_t i = 0; i < cores.size(); ++i)
+            if (cores[i].strName == name)
+                stock = static_cast<int>(i);
+        ASSERT_GE(stock, 0) << name;
+        rack.engine->insertModuleLast(stock);
+    }
+    rack.gui->refreshModuleConfiguration(true);
+    rack.frame->Raise();
+    settle();
+    ASSERT_EQ(rack.engine->getCurrentModuleNumber(), 2);
+    for (int index = 0; index < 2; ++index) {
+        kwxModulePanel* panel = rack.engine->getModuleGUI(index, rack.gui);
+        ASSERT_NE(panel, nullptr) << names[index];
+        kwxControl* tweak = panel->getTweakButton();
+        ASSERT_NE(tweak, nullptr) << names[index];
+        ASSERT_TRUE(tweak->IsShownOnScreen()) << names[index];
+        II_miscCoreAccess* shownCore = nullptr;
+        bool pressedWhileOpen = false;
+        WhenOverviewShows when([&](tweakModuleDialog* d) {
+            shownCore = d->tweaks().entries.empty() ? nullptr : panel->getCore();
+            pressedWhileOpen = kwxModulePanel::isSmallButtonPressed(tweak);
+            d->EndModal(0);
+        });
+        wxUIActionSimulator sim;
+        sim.MouseMove(tweak->ClientToScreen(wxPoint(tweak->GetSize().x / 2, tweak->GetSize().y / 2)));
+        settle();
+        // Pressed and released as a hand does, the events a moment apart.
+        sim.MouseDown();
+        settle();
+        sim.MouseUp();
+        wxStopWatch waited;
+        while (!when.ran && waited.Time() < 5000)
+            settle();
+        EXPECT_TRUE(when.ran) << names[index];
+        EXPECT_EQ(shownCore, panel->getCore()) << names[index];
+        EXPECT_TRUE(pressedWhileOpen) << names[index];
+        // The momentary button lets itself go half a second after the press.
+        waited.Start();
+        while (kwxModulePanel::isSmallButtonPressed(tweak) && waited.Time() < 3000)
+            settle();
+        EXPECT_FALSE(kwxModulePanel::isSmallButtonPressed(tweak)) << names[index];
+        EXPECT_EQ(rack.gui->modalWindowCount(), 0);
+    }
 }

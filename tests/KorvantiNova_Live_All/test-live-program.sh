@@ -222,7 +222,7 @@ screenshots)
     start_live --program 2
     # The splash stands from the window's construction (the first ticks) for 6 s.
     for _ in $(seq 100); do [ "$(ticks)" ] && [ "$(ticks)" -ge 2 ] && break; sleep 0.1; done
-    capture "KorvantiLive\"" live-splash.png
+    capture "Splash\"" live-splash.png
     started
     # After the splash has gone (6 s), with the window's own title on top
     # (no window manager draws one here).

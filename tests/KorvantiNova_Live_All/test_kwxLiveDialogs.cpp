@@ -7,12 +7,12 @@
 #include "kwxLiveFakes.h"
 #include "kwxLiveMidi.h"
 #include "kwxPref.h"
+#include "kwxSlider.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/init.h>
-#include <wx/slider.h>
 #include <wx/stattext.h>
 
 #include <cstdlib>
@@ -99,6 +99,19 @@ TEST_F(LiveDialogs, AudioDialogListsTheChannelsOfTheTechnologysDevices)
     Audiodevices dialog(nullptr, 10000, "Audio devices", wxDefaultPosition, wxSize(300, 16),
                         wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     dialog.setup(audio);
+    // No device notice: line 1 shows the empty notice, not the first prompt.
+    ASSERT_TRUE(audio.deviceNotice().empty());
+    EXPECT_EQ(dialog.FindWindow(10006)->GetLabel(), "");
+    // The latency control is the skinned slider, horizontal, 1 to 20, without texts.
+    auto* slider = dynamic_cast<kwxSlider*>(dialog.FindWindow(10008));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FALSE(slider->isVertical());
+    EXPECT_EQ(slider->GetSize(), wxSize(125, 16));
+    EXPECT_EQ(slider->getMin(), 1.0f);
+    EXPECT_EQ(slider->getMax(), 20.0f);
+    EXPECT_EQ(slider->getValue(), 4.0f);
+    EXPECT_EQ(slider->getLabel(), "");
+    EXPECT_EQ(slider->getValuePrintf(), "");
 
     EXPECT_EQ(labels(choiceOf(dialog, 10001)), (std::vector<std::string>{"ALSA", "JACK"}));
     EXPECT_EQ(choiceOf(dialog, 10001)->GetStringSelection(), "JACK");
@@ -134,8 +147,7 @@ TEST_F(LiveDialogs, AudioDialogListsTheChannelsOfTheTechnologysDevices)
     choose(dialog, choiceOf(dialog, 10007), 2); // 48.000
     EXPECT_EQ(audio.sampleRate(), 48000);
     EXPECT_EQ(readOut->GetLabel(), "256 smp / 5.3 ms");
-    auto* slider = wxDynamicCast(dialog.FindWindow(10008), wxSlider);
-    slider->SetValue(8);
+    slider->setValue(8.0f);
     wxScrollEvent moved(wxEVT_SCROLL_CHANGED, 10008, 8);
     moved.SetEventObject(slider);
     dialog.GetEventHandler()->ProcessEvent(moved);

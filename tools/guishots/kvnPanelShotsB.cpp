@@ -11,6 +11,7 @@
 #include "kwxGuiThreadPost.h"
 #include "kwxKnob.h"
 #include "kwxModulePanel.h"
+#include "kwxPerspectiveButton.h"
 #include "kwxPushButton.h"
 #include "kwxSlider.h"
 #include "utl_splitter_merge.h"
@@ -66,6 +67,9 @@ bool shows(wxWindow* child)
 {
     if (dynamic_cast<kwxKnob*>(child) != nullptr || dynamic_cast<kwxSlider*>(child) != nullptr)
         return true;
+    // The small perspective buttons (enable, mono/stereo) follow the module, not the setting.
+    if (dynamic_cast<kwxPerspectiveButton*>(child) != nullptr)
+        return false;
     auto* button = dynamic_cast<kwxPushButton*>(child);
     return button != nullptr && button->isSticky();
 }

@@ -16,6 +16,7 @@
 #include "kwxDirectories.h"
 #include "kwxGraph.h"
 #include "kwxMultipleBodePresenter.h"
+#include "kwxSlider.h"
 
 #include <wx/app.h>
 #include <wx/checkbox.h>

@@ -7,7 +7,10 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +20,69 @@ namespace kvnskin {
 using namespace palette;
 
 namespace {
+
+void putLe(std::vector<unsigned char>& out, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+// A Windows icon file holding each canvas as a 32-bit image with alpha
+// (rows bottom-up, then an all-clear AND mask), the form the toolkit reads.
+std::vector<unsigned char> icoFile(const std::vector<std::unique_ptr<Canvas>>& images)
+{
+    std::vector<std::vector<unsigned char>> bodies;
+    for (const auto& c : images) {
+        const int w = c->width(), h = c->height();
+        cairo_surface_flush(c->surface());
+        const unsigned char* data = cairo_image_surface_get_data(c->surface());
+        const int stride = cairo_image_surface_get_stride(c->surface());
+        const int maskStride = ((w + 31) / 32) * 4;
+        std::vector<unsigned char> b;
+        putLe(b, 40, 4);
+        putLe(b, static_cast<std::uint32_t>(w), 4);
+        putLe(b, static_cast<std::uint32_t>(2 * h), 4);
+        putLe(b, 1, 2);
+        putLe(b, 32, 2);
+        putLe(b, 0, 4);
+        putLe(b, static_cast<std::uint32_t>(w * h * 4 + maskStride * h), 4);
+        for (int i = 0; i < 4; ++i)
+            putLe(b, 0, 4);
+        for (int y = h - 1; y >= 0; --y)
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t px;
+                std::memcpy(&px, data + y * stride + x * 4, 4);
+                const unsigned a = px >> 24;
+                // Cairo keeps colour premultiplied; the icon wants it straight.
+                auto straight = [a](unsigned v) { return a == 0 ? 0u : std::min(255u, (v * 255 + a / 2) / a); };
+                b.push_back(static_cast<unsigned char>(straight(px & 0xff)));
+                b.push_back(static_cast<unsigned char>(straight((px >> 8) & 0xff)));
+                b.push_back(static_cast<unsigned char>(straight((px >> 16) & 0xff)));
+                b.push_back(static_cast<unsigned char>(a));
+            }
+        b.insert(b.end(), static_cast<std::size_t>(maskStride * h), 0);
+        bodies.push_back(std::move(b));
+    }
+    std::vector<unsigned char> out;
+    putLe(out, 0, 2);
+    putLe(out, 1, 2);
+    putLe(out, static_cast<std::uint32_t>(images.size()), 2);
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        out.push_back(static_cast<unsigned char>(images[i]->width() & 0xff));
+        out.push_back(static_cast<unsigned char>(images[i]->height() & 0xff));
+        out.push_back(0);
+        out.push_back(0);
+        putLe(out, 1, 2);
+        putLe(out, 32, 2);
+        putLe(out, static_cast<std::uint32_t>(bodies[i].size()), 4);
+        putLe(out, offset, 4);
+        offset += static_cast<std::uint32_t>(bodies[i].size());
+    }
+    for (const auto& b : bodies)
+        out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
 
 constexpr int kWidth = 750;
 constexpr int kUnit = 64;
@@ -1048,6 +1114,26 @@ void writeShell(Writer& w, const std::vector<PanelDef>& defs)
         textLeft(cr, 30, 250, "Guitar amplifier and effects modelling");
         led(cr, 556, 246, 5, amber, true);
         w.jpeg("splash.jpg", c);
+    }
+    {
+        // The standalone program's window icon: an amplifier knob on a dark
+        // rounded square, at 48 and 32 pixels.
+        std::vector<std::unique_ptr<Canvas>> sizes;
+        for (int size : {48, 32}) {
+            auto icon = std::make_unique<Canvas>(size, size);
+            cairo_t* ic = icon->cr();
+            const double k = size / 48.0;
+            roundRect(ic, 1 * k, 1 * k, 46 * k, 46 * k, 9 * k);
+            setRgb(ic, hex(0x202124));
+            cairo_fill_preserve(ic);
+            cairo_set_line_width(ic, 2 * k);
+            setRgb(ic, gold);
+            cairo_stroke(ic);
+            paintKnobFace(ic, 24 * k, 24 * k, 15 * k, KnobLook::Amp, pointerAngle(0.7));
+            paintKnobLight(ic, 24 * k, 24 * k, 15 * k);
+            sizes.push_back(std::move(icon));
+        }
+        w.raw("live.ico", icoFile(sizes), 48, 48);
     }
     {
         // The file selector's list icons (18 x 18): folder, file, file matching the typed filter.

@@ -85,6 +85,8 @@ public:
     void setMidiAwareGlobally(bool on) override;
     bool isMidiAwareGlobally() override;
     void saveSnapshotOfModules() override;
+    // The processor as the benchmark file names it.
+    static void getCPUdescription(wxString& name, wxString& identifier, wxString& extra);
     void doSkipProcessing(bool fast, bool fromZero) override;
     void dontSkipProcessing() override;
     kwxModuleCoreInfoList* getAvailableCores() override;

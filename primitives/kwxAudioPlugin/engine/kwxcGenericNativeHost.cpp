@@ -3,10 +3,16 @@
 // layer, nothing stored and nothing found.
 #include "kwxcGenericNative.h"
 
+#include "kwxDirectories.h"
 #include "kwxEngineLockHold.h"
+#include "kwxTextFile.h"
 #include "kwxcModuleCore.h"
 #include "kwxModulePanelBridge.h"
 #include "ulxLog.h"
+
+#include <memory>
+#include <wx/filefn.h>
+#include <wx/log.h>
 
 template <typename T, int Q>
 kwxGenericGUI* kwxcGenericNative<T, Q>::getGUI()
@@ -72,25 +78,64 @@ kwxControlCallback* kwxcGenericNative<T, Q>::getControlCallbacks()
 }
 
 template <typename T, int Q>
+void kwxcGenericNative<T, Q>::getCPUdescription(wxString& name, wxString& identifier, wxString& extra)
+{
+    name = "Unknown";
+    identifier.clear();
+    extra = "Win32";
+}
+
+template <typename T, int Q>
 void kwxcGenericNative<T, Q>::saveSnapshotOfModules()
 {
     // The run needs the main GUI; without one it does nothing.
-    const kwxModulePanelHooks& hooks = kwxGetModulePanelHooks();
-    if (m_pGUI == nullptr || hooks.snapshotPanel == nullptr)
+    if (m_pGUI == nullptr)
         return;
+    KWX_SCOPE("saveSnapshotOfModules");
+    // The audio thread's chain passes wait for the whole run.
+    kwxEngineLockHold hold(engineLock);
+    const wxString path = g_resourceDirectory + "/performance.ini";
+    if (wxFileExists(path))
+        wxRemoveFile(path);
+    auto file = std::make_unique<kwxTextFile>();
+    bool open = false;
+    {
+        wxLogNull quiet; // a folder that takes no file leaves the run without figures
+        open = file->Create(path);
+    }
+    kwxTextFile* target = open ? file.get() : nullptr;
+    if (target != nullptr) {
+        wxString name, identifier, extra;
+        getCPUdescription(name, identifier, extra);
+        target->writeIniEntry("Processor", "ProcessorNameString", name, false);
+        target->writeIniEntry("Processor", "Identifier", identifier, false);
+        target->writeIniEntry("Processor", "Extra2", extra, false);
+    }
+    const kwxModulePanelHooks& hooks = kwxGetModulePanelHooks();
+    double sum = 0.0;
     for (std::size_t index = 0; index < moduleStock.size(); ++index) {
-        const int category = moduleStock[index].iCategory;
-        // Each type is built on its own, outside the chain, with its panel.
+        deleteCurrentModules(automationMap, moduleChain);
         Module* module = createNewModule(static_cast<int>(index), false);
         if (module == nullptr)
             continue;
-        module->prepare();
-        if (kwxModulePanel* panel = module->getGUI(m_pGUI))
-            hooks.snapshotPanel(panel, category);
-        module->destroyGUI();
+        if (!injectModuleCoreInList(module, moduleChain, static_cast<int>(moduleChain.size()), automationMap))
+            continue;
         module->unprepare();
-        delete module;
+        module->resetPreset();
+        module->prepare();
+        refreshModuleConfiguration(true);
+        if (kwxModulePanel* panel = module->currentPanel(); panel != nullptr && hooks.snapshotPanel != nullptr)
+            hooks.snapshotPanel(panel, moduleStock[index].iCategory);
+        sum += module->benchmark(target);
+        module->unprepare();
     }
+    if (target != nullptr && !moduleStock.empty()) {
+        const double mean = sum / static_cast<double>(moduleStock.size());
+        target->writeIniEntry("Processor", "Mean CPU load", wxString::Format("%.04f %%", mean * 44100.0 / 1000000.0 * 100.0),
+                              false);
+    }
+    deleteCurrentModules(automationMap, moduleChain);
+    refreshModuleConfiguration(true);
 }
 
 template <typename T, int Q>

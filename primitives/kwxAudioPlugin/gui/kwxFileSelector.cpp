@@ -2,13 +2,13 @@
 
 #include "kwxDirectories.h"
 #include "kwxPushButton.h"
-#include "kwxSkinButtons.h"
 #include "kwxStaticText.h"
 #include "kwxTopLevel.h"
 
 #include <wx/button.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
@@ -27,6 +27,30 @@ namespace {
 bool endsWithSeparator(const wxString& path)
 {
     return !path.empty() && (path.Last() == '/' || path.Last() == '\\');
+}
+
+void ensureImageHandlers()
+{
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+        wxImage::AddHandler(new wxJPEGHandler);
+}
+
+// Up and Root: skinned toggles with the hover frame, in no radio group.
+kwxPushButton* navigationButton(wxWindow* parent, int id, int imageType, const wxString& tip)
+{
+    auto* button = new kwxPushButton(parent, id, wxDefaultPosition, wxSize(24, 24), wxBORDER_NONE);
+    button->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    button->setBitmapPath("skins");
+    button->setType(imageType);
+    button->setGroup(0);
+    button->setSticky(true);
+    button->setHoveringSquare(true);
+    button->setMidiAware(false);
+    button->setToolTipText(tip, false);
+    button->SetSize(button->GetBestSize());
+    return button;
 }
 
 // A stand-in icon when the skin has none: a folder tab or a page.
@@ -79,7 +103,7 @@ bool kwxFileSelector::Create(wxWindow* parent, int id, const wxString& caption, 
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     wxDialog::Create(parent, id, caption, position, size, style, "dialog");
     kwxApplyTopLevelStyle(this);
-    kwxEnsureImageHandlers();
+    ensureImageHandlers();
     CreateControls();
     Centre(wxBOTH);
     m_listSetText = false;
@@ -109,9 +133,8 @@ void kwxFileSelector::CreateControls()
     grid->Add(m_okButton, 0, wxALL, 5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    wxWindow* up = kwxMakePushButton(this, kUp, 300, wxDefaultPosition, nullptr, "Up one level");
-    wxWindow* root = kwxMakePushButton(this, kRoot, 301, wxDefaultPosition, nullptr,
-                                       "Go to allowed root level of this file selector");
+    wxWindow* up = navigationButton(this, kUp, 300, "Up one level");
+    wxWindow* root = navigationButton(this, kRoot, 301, "Go to allowed root level of this file selector");
     buttons->Add(up, 0, wxALL, 5);
     buttons->Add(root, 0, wxALL, 5);
     grid->Add(buttons, 0, wxALL, 0);
@@ -321,8 +344,7 @@ void kwxFileSelector::goUp()
     wxString path = m_currentDirectory;
     if (!path.empty())
         path.RemoveLast();
-    const int slash = std::max(path.Find('/', true), path.Find('\\', true));
-    path = slash >= 0 ? path.Left(slash + 1) : wxString();
+    kwxShaveOffToSlash(path);
     if (path.length() < m_rootDirectory.length())
         path = m_rootDirectory;
     m_currentDirectory = path;

@@ -32,6 +32,9 @@ kwxGenericGUI::kwxGenericGUI(II_miscNativeAccess* engine, wxWindow* parent)
     : m_pIIPlugin(engine), m_pParent(parent), m_reflectTimer(this)
 {
     kwxEnsureImageHandlers();
+    // Dialogs without a parent of their own open over the rack.
+    if (wxTheApp != nullptr)
+        wxTheApp->SetTopWindow(this);
     m_bPerspectiveButtons = wxFileName::FileExists(g_resourceDirectory + "/skins/filmstrip_100.png");
     Bind(wxEVT_MENU, &kwxGenericGUI::OnDeleteModuleByModuleCore, this, XRCID("IDS_DELETE_MODULE_BY_MODULECORE"));
     Bind(wxEVT_MENU, &kwxGenericGUI::OnReplaceModuleByModuleCoreWithId, this,
@@ -50,6 +53,8 @@ kwxGenericGUI::kwxGenericGUI(II_miscNativeAccess* engine, wxWindow* parent)
 kwxGenericGUI::~kwxGenericGUI()
 {
     m_reflectTimer.Stop();
+    if (wxTheApp != nullptr && wxTheApp->GetTopWindow() == this)
+        wxTheApp->SetTopWindow(nullptr);
     for (kwxModulePanel*& filler : m_pFillerPanels)
         if (filler != nullptr)
             filler->m_pFillerBackground = nullptr;

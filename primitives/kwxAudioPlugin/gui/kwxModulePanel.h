@@ -10,6 +10,7 @@
 // thread drains (reflectPendingPanels), showing each pending panel once.
 // A panel destroyed off the GUI thread is detached at once and destroyed later.
 #include "kwxBitmap.h"
+#include "kwxPanelXmlHandler2.h"
 
 #include <atomic>
 #include <memory>
@@ -45,11 +46,13 @@ void kwxComposeDragFeedback(kwxBitmap* canvas, const kwxBitmap* snapshot, const 
                             const kwxBitmap* moveMarker, const kwxBitmap* deleteMarker, int bandTop, int bandBottom,
                             const kwxDragFeedback& feedback, int panelHeight, int* changedTop, int* changedBottom);
 
-class kwxModulePanel : public wxPanel
+// A positioned panel: the skin's panel node is created where the rack put it.
+class kwxModulePanel : public wxPanel, public kwxPositionedPanel
 {
 public:
     kwxModulePanel(kwxGenericGUI* mainGUI, II_miscCoreAccess* core, II_miscNativeAccess* engine, wxPoint& position);
     ~kwxModulePanel() override;
+    wxPoint getConstructedPosition() const override { return m_position; }
 
     // Overridable hooks of a concrete panel.
     virtual void OnEnableDisableControls();

@@ -124,19 +124,14 @@ private:
 
 bool kwxModulePanel::isSmallButtonPressed(const kwxControl* button)
 {
-    if (auto* push = dynamic_cast<const kwxPushButton*>(button))
-        return push->isButtonPressed();
-    if (auto* perspective = dynamic_cast<const kwxPerspectiveButtonBase*>(button))
-        return perspective->isOn();
-    return false;
+    auto* push = dynamic_cast<const kwxPushButton*>(button);
+    return push != nullptr && push->isButtonPressed();
 }
 
 void kwxModulePanel::pressSmallButton(kwxControl* button, bool pressed)
 {
     if (auto* push = dynamic_cast<kwxPushButton*>(button))
         push->press(pressed, false);
-    else if (auto* perspective = dynamic_cast<kwxPerspectiveButtonBase*>(button))
-        perspective->press(pressed, false);
 }
 
 int kwxModulePanel::getButtonsMask()
@@ -408,15 +403,7 @@ int kwxModulePanel::deduceParamFromKwxControlID(wxCommandEvent&)
     int id = -1;
     if (control != nullptr) {
         m_iLastParamId = -1;
-        if (dynamic_cast<kwxPerspectiveButtonBase*>(control) != nullptr) {
-            // The perspective kind has no default event of its own: its click
-            // command carries its state as the push kind's does.
-            wxCommandEvent clicked(wxEVT_BUTTON, control->GetId());
-            clicked.SetEventObject(control);
-            control->GetParent()->GetEventHandler()->ProcessEvent(clicked);
-        } else {
-            control->OnFireDefaultEvent();
-        }
+        control->OnFireDefaultEvent();
         id = m_iLastParamId;
     }
     if (id == -1 && m_pMainGUI != nullptr)

@@ -4,11 +4,13 @@
 #include "kwxMultipleBodePresenter.h"
 
 #include <vector>
+#include <wx/intl.h>
 
 void kwxBodeWindows::showBodeWindow(const double* magnitude, const double* phase, int count, float xTo,
                                     const wxString& caption)
 {
-    if (magnitude == nullptr || count <= 0)
+    // Without a parent nothing is shown.
+    if (m_parent == nullptr || magnitude == nullptr || count <= 0)
         return;
     std::vector<double> m(magnitude, magnitude + count);
     std::vector<double> p;
@@ -31,7 +33,11 @@ void kwxBodeWindows::fill(kwxMultipleBodePresenter& presenter, const std::vector
 void kwxBodeWindows::showComparison(const std::vector<kwxBodeProbeBlock>& blocks,
                                     const std::vector<wxString>& overlayFiles, float sampleRate)
 {
-    auto* presenter = new kwxMultipleBodePresenter(m_parent, wxID_ANY);
+    if (m_parent == nullptr)
+        return;
+    auto* presenter = new kwxMultipleBodePresenter(m_parent, 10000, wxGetTranslation("kwxMultipleBodePresenter"),
+                                                   wxDefaultPosition, wxSize(400, 300),
+                                                   wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
     fill(*presenter, blocks, overlayFiles, sampleRate);
     presenter->ShowModal();
     presenter->Destroy();

@@ -327,7 +327,7 @@ wxObject* kwxGraphXmlHandler::DoCreateResource()
 {
     XRC_MAKE_INSTANCE(control, kwxGraph)
     control->SetBackgroundStyle(wxBG_STYLE_PAINT);
-    control->wxControl::Create(m_parentAsWindow, GetID(), GetPosition(), GetSize(), GetStyle("style", 0) | wxBORDER_NONE,
+    control->wxControl::Create(m_parentAsWindow, GetID(), GetPosition(), GetSize(), GetStyle("style", 0),
                                wxDefaultValidator, "control");
     if (HasParam("BITMAP_PATH"))
         control->setBitmapPath(GetText("BITMAP_PATH"));

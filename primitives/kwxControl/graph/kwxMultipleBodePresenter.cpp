@@ -1,6 +1,7 @@
 #include "kwxMultipleBodePresenter.h"
 
 #include "kwxControlValue.h"
+#include "kwxSlider.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -9,7 +10,6 @@
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
-#include <wx/slider.h>
 #include <wx/settings.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -19,63 +19,23 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-constexpr int kSteps = 1000;
-
-// A toolkit slider in the skinned slider's place: label, track and value text,
-// moving through the same taper and range.
-class StandInSlider : public kwxBodeSliderBase
+kwxSlider* kwxBodeMakeSlider(wxWindow* parent, const kwxBodeSliderSpec& spec)
 {
-public:
-    StandInSlider(wxWindow* parent, const kwxBodeSliderSpec& spec)
-        : kwxBodeSliderBase(parent, spec.id), m_spec(spec)
-    {
-        auto* row = new wxBoxSizer(wxHORIZONTAL);
-        row->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(spec.label)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
-                 4);
-        m_slider = new wxSlider(this, wxID_ANY, 0, 0, kSteps, wxDefaultPosition, wxSize(spec.width, -1));
-        row->Add(m_slider, 0, wxALIGN_CENTER_VERTICAL);
-        m_text = new wxStaticText(this, wxID_ANY, "-000000.00dB", wxDefaultPosition, wxDefaultSize,
-                                  wxST_NO_AUTORESIZE);
-        row->Add(m_text, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
-        SetSizerAndFit(row);
-        // A value set from code stays exact until the user moves the track.
-        m_slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) {
-            const float p = static_cast<float>(m_slider->GetValue()) / static_cast<float>(kSteps);
-            m_value = m_spec.minimum + kwxTaperCoeff(p, m_spec.taper) * (m_spec.maximum - m_spec.minimum);
-            showValue();
-        });
-        setValue(spec.initial);
-    }
-    float getValue() const override { return m_value; }
-    void setValue(float v) override
-    {
-        if (!std::isfinite(v))
-            v = m_spec.initial;
-        m_value = std::clamp(v, m_spec.minimum, m_spec.maximum);
-        const float c = (m_value - m_spec.minimum) / (m_spec.maximum - m_spec.minimum);
-        const float p = kwxTaperPosition(c, m_spec.taper);
-        m_slider->SetValue(static_cast<int>(std::lround(p * static_cast<float>(kSteps))));
-        showValue();
-    }
-
-private:
-    void showValue()
-    {
-        m_text->SetLabel(wxString::FromUTF8(kwxFormatValue(m_spec.format, m_value, std::string(), false)));
-    }
-    kwxBodeSliderSpec m_spec;
-    float m_value = 0.0f;
-    wxSlider* m_slider = nullptr;
-    wxStaticText* m_text = nullptr;
-};
-
-} // namespace
-
-kwxBodeSliderBase* kwxBodeMakeSlider(wxWindow* parent, const kwxBodeSliderSpec& spec)
-{
-    return new StandInSlider(parent, spec);
+    auto* s = new kwxSlider(parent, spec.id, wxDefaultPosition, wxSize(spec.width, -1), wxNO_BORDER);
+    s->setVertical(false);
+    s->setLog(spec.taper);
+    s->setType(1);
+    s->setBitmapPath("skins");
+    s->setLabel(wxString::FromUTF8(spec.label));
+    s->setValuePrintf(wxString::FromUTF8(spec.format));
+    s->setMax(spec.maximum);
+    s->setMin(spec.minimum);
+    s->setValue(spec.initial);
+    // As tall as its images and label line want.
+    const wxSize size(spec.width, std::max(16, s->getBestSizeNow().y));
+    s->SetSize(size);
+    s->SetMinSize(size);
+    return s;
 }
 
 wxIMPLEMENT_DYNAMIC_CLASS(kwxMultipleBodePresenter, wxDialog);
@@ -133,7 +93,7 @@ wxPanel* kwxMultipleBodePresenter::filterPage(wxWindow* parent, int stage)
     page->SetSizer(row);
     auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
     row->Add(grid, 1, wxEXPAND | wxALL, 5);
-    auto sliderOf = [&](int id) -> kwxBodeSliderBase* {
+    auto sliderOf = [&](int id) -> kwxSlider* {
         for (int k = 0; k < kwxBodeSliderCount; ++k)
             if (kwxBodeSliders[k].id == id) {
                 sliders[k] = kwxBodeMakeSlider(page, kwxBodeSliders[k]);

@@ -4,10 +4,7 @@
 // by a circuit simulator, and fitting up to three filter stages by hand to
 // their difference. Every computation is kwxMultipleBodeModel's; the dialog
 // reads its controls into kwxBodeUpdateInputs and shows what the model wrote.
-//
-// Its sliders come from one factory (kwxBodeMakeSlider): until the skinned
-// slider is in this tree, a toolkit slider with a label and a value text
-// stands in, moving in the same taper and range.
+// Its sliders are skinned horizontal sliders drawing their own label and value.
 #include "kwxGraph.h"
 #include "kwxMultipleBodeControls.h"
 #include "kwxMultipleBodeModel.h"
@@ -22,19 +19,13 @@ class wxCheckBox;
 class wxChoice;
 class wxNotebook;
 class wxRadioBox;
-class wxSlider;
 class wxStaticText;
 class wxTextCtrl;
 
-// The seam of the presenter's sliders.
-class kwxBodeSliderBase : public wxPanel
-{
-public:
-    using wxPanel::wxPanel;
-    virtual float getValue() const = 0;
-    virtual void setValue(float v) = 0;
-};
-kwxBodeSliderBase* kwxBodeMakeSlider(wxWindow* parent, const kwxBodeSliderSpec& spec);
+class kwxSlider;
+
+// One filter-page slider as the table gives it.
+kwxSlider* kwxBodeMakeSlider(wxWindow* parent, const kwxBodeSliderSpec& spec);
 
 constexpr int KWX_BODE_GRAPH_ID = 10003;
 
@@ -84,7 +75,7 @@ public:
     kwxGraph* graph = nullptr;           // 10003
     wxChoice* typeChoices[3] = {nullptr, nullptr, nullptr};
     wxCheckBox* integrateBoxes[3] = {nullptr, nullptr, nullptr};
-    kwxBodeSliderBase* sliders[kwxBodeSliderCount] = {};
+    kwxSlider* sliders[kwxBodeSliderCount] = {};
     wxStaticText* totalGain = nullptr;   // 5105
     wxTextCtrl* oneShotText = nullptr;   // 10015
     wxTextCtrl* arrayText = nullptr;     // 10029

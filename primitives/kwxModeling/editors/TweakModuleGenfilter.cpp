@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/intl.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -128,6 +129,16 @@ int TweakModuleGenfilter::ShowModal()
     if (GetSizer() != nullptr)
         GetSizer()->SetSizeHints(this);
     return wxDialog::ShowModal();
+}
+
+wxString TweakModuleGenfilter::wrongNumberText(const wxString& text)
+{
+    return "The number \"" + text + "\" is not properly formatted.\nPlease use the formatting \"123.4\"";
+}
+
+void TweakModuleGenfilter::sayWrongNumber(const wxString& text)
+{
+    wxMessageBox(wrongNumberText(text), wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
 }
 
 void TweakModuleGenfilter::OnSlider(wxScrollEvent& event)

@@ -35,6 +35,9 @@ public:
     void setStruct();
     bool assimilateStruct() { return true; }
     int ShowModal() override;
+    // The message for a badly formatted number (no control here takes typed numbers).
+    static void sayWrongNumber(const wxString& text);
+    static wxString wrongNumberText(const wxString& text);
 
     TweakModuleGenfilterCore& core() { return m_core; }
     kwxSlider* slider(TweakModuleGenfilterCore::Row row) const { return m_sliders[row]; }

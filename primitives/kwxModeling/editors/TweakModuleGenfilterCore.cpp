@@ -92,21 +92,6 @@ TweakModuleGenfilterCore::TweakModuleGenfilterCore()
 
 TweakModuleGenfilterCore::~TweakModuleGenfilterCore() = default;
 
-template <typename T, int Q>
-void TweakModuleGenfilterCore::takeScratch(kwxcGenfilter<T, Q>* instances,
-                                           std::vector<std::unique_ptr<kwxcGenfilter<T, Q>>>& scratch)
-{
-    scratch.clear();
-    if (instances == nullptr || m_count <= 0)
-        return;
-    for (int i = 0; i < m_count; ++i)
-        scratch.push_back(std::make_unique<kwxcGenfilter<T, Q>>());
-    // The audio thread may be setting a modulated filter up: read under the lock.
-    EngineSection section(m_engine);
-    for (int i = 0; i < m_count; ++i)
-        kwxCopyFilterDesign(*scratch[static_cast<std::size_t>(i)], instances[i]);
-}
-
 void TweakModuleGenfilterCore::setStruct(GENFILTER_SET* record, kwxcGenfilter<float, 0>* instances, int count,
                                          int flags)
 {
@@ -115,8 +100,6 @@ void TweakModuleGenfilterCore::setStruct(GENFILTER_SET* record, kwxcGenfilter<fl
     m_doubles = nullptr;
     m_count = count > 0 ? count : 0;
     m_flags = flags;
-    m_doubleScratch.clear();
-    takeScratch(m_floats, m_floatScratch);
     setStruct();
 }
 
@@ -128,8 +111,6 @@ void TweakModuleGenfilterCore::setStruct(GENFILTER_SET* record, kwxcGenfilter<do
     m_doubles = instances;
     m_count = count > 0 ? count : 0;
     m_flags = flags;
-    m_floatScratch.clear();
-    takeScratch(m_doubles, m_doubleScratch);
     setStruct();
 }
 
@@ -171,17 +152,20 @@ void TweakModuleGenfilterCore::sayThroughController(Row row)
 }
 
 template <typename T, int Q>
-void TweakModuleGenfilterCore::applyTo(kwxcGenfilter<T, Q>* instances,
-                                       std::vector<std::unique_ptr<kwxcGenfilter<T, Q>>>& scratch, Row row,
-                                       float value)
+void TweakModuleGenfilterCore::applyTo(kwxcGenfilter<T, Q>* instances, Row row, float value)
 {
     if (instances == nullptr)
         return;
-    for (std::size_t i = 0; i < scratch.size(); ++i) {
-        kwxcGenfilter<T, Q>& s = *scratch[i];
+    const T v = static_cast<T>(value);
+    for (int i = 0; i < m_count; ++i) {
+        // Only this row's operation, on the instance as it runs now: what
+        // automation or MIDI set meanwhile stays. The design is worked out on a
+        // copy so the audio thread never sees half-made coefficients.
+        EngineSection section(m_engine);
+        kwxcGenfilter<T, Q> s;
+        kwxCopyFilterDesign(s, instances[i]);
         kwxcGenfilter<T, Q> before;
         kwxCopyFilterDesign(before, s);
-        const T v = static_cast<T>(value);
         switch (row) {
         case kFrequency: s.setFreq(v); break;
         case kBandGain: s.setDB(v); break;
@@ -190,10 +174,8 @@ void TweakModuleGenfilterCore::applyTo(kwxcGenfilter<T, Q>* instances,
         case kType: s.setType(static_cast<int>(value)); break;
         default: return;
         }
-        if (sameDesign(before, s))
-            continue; // the instance already has it: its coefficients stay untouched
-        EngineSection section(m_engine);
-        kwxCopyFilterDesign(instances[i], s);
+        if (!sameDesign(before, s)) // else the instance already has it: coefficients untouched
+            kwxCopyFilterDesign(instances[i], s);
     }
 }
 
@@ -211,8 +193,8 @@ void TweakModuleGenfilterCore::applyRow(Row row)
     case kType: value = static_cast<float>(int(r.type)); break;
     default: return;
     }
-    applyTo(m_floats, m_floatScratch, row, value);
-    applyTo(m_doubles, m_doubleScratch, row, value);
+    applyTo(m_floats, row, value);
+    applyTo(m_doubles, row, value);
 }
 
 void TweakModuleGenfilterCore::onSlider(Row row, float value)

@@ -1,11 +1,10 @@
 #pragma once
 // The filter-band editor without its window. Every control writes its record
 // field at once and the change goes to every bound instance while the module
-// keeps running: the new design is computed on a scratch copy of each
-// instance's settings off the audio thread, and only the finished coefficient
-// set (with the settings it came from) is copied into the running instance,
-// under the engine's lock when an engine is given. The flags word locks and
-// marks rows whose value another control owns.
+// keeps running: each move applies only its own operation to the instance as
+// it runs at that moment (a gain set meanwhile by automation stays), worked
+// out on a copy and copied in whole, under the engine's lock when an engine is
+// given. The flags word locks and marks rows whose value another control owns.
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,16 +69,11 @@ private:
     void sayThroughController(Row row);
     void applyRow(Row row);
     template <typename T, int Q>
-    void applyTo(kwxcGenfilter<T, Q>* instances, std::vector<std::unique_ptr<kwxcGenfilter<T, Q>>>& scratch, Row row,
-                 float value);
-    template <typename T, int Q>
-    void takeScratch(kwxcGenfilter<T, Q>* instances, std::vector<std::unique_ptr<kwxcGenfilter<T, Q>>>& scratch);
+    void applyTo(kwxcGenfilter<T, Q>* instances, Row row, float value);
 
     GENFILTER_SET* m_record = nullptr;
     kwxcGenfilter<float, 0>* m_floats = nullptr;
     kwxcGenfilter<double, 1>* m_doubles = nullptr;
-    std::vector<std::unique_ptr<kwxcGenfilter<float, 0>>> m_floatScratch;
-    std::vector<std::unique_ptr<kwxcGenfilter<double, 1>>> m_doubleScratch;
     int m_count = 0;
     int m_flags = 0;
     II_miscCoreAccess* m_engine = nullptr;

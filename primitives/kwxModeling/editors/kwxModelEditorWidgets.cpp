@@ -19,12 +19,10 @@ kwxSlider* kwxMakeModelEditorSlider(wxWindow* parent, const kwxEditorSliderSpec&
     s->setLabel(wxString::FromUTF8(spec.label));
     s->setMax(spec.maximum);
     s->setMin(spec.minimum);
-    // The control appends its unit through a "%s"; these read-outs carry
-    // their unit in the text, so the unit stays empty. A text without a
-    // number ("Class B") is shown as it stands.
-    const std::string format = spec.format;
+    // These read-outs carry their unit in the format, so the unit stays
+    // empty. A text without a number ("Class B") is shown as it stands.
     s->setUnit(wxEmptyString);
-    s->setValuePrintf(wxString::FromUTF8(kwxIsValidValueFormat(format, false) ? (format + "%s").c_str() : spec.format));
+    s->setValuePrintf(wxString::FromUTF8(spec.format));
     if (spec.tooltip != nullptr)
         s->SetToolTip(wxGetTranslation(wxString::FromUTF8(spec.tooltip)));
     // The label line sits above the track: a row shorter than that line and

@@ -11,8 +11,6 @@ namespace {
 // an empty unit is appended. A format without a number ("Edge") shows as it stands.
 wxString controlFormat(const std::string& format)
 {
-    if (kwxIsValidValueFormat(format, false))
-        return wxString::FromUTF8(format + "%s");
     return wxString::FromUTF8(format);
 }
 

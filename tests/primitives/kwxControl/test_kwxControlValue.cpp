@@ -84,15 +84,19 @@ TEST(ControlSkinFormats, OnlyOneNumberAndTheUnitAreFormatted)
         {"%.1f dB", false, true},   {"%.02f %s", true, true},  {"%-8.3e%s", true, true},
         {"%g%%", false, true},      {"%% %+.0f", false, true}, {"%d", false, false},
         {"%s", false, false},       {"%f %f", false, false},   {"%n", false, false},
-        {"%.1f", true, false},      {"%s %f", true, false},    {"%1234f", false, false},
+        {"%.1f", true, true},       {"%s %f", true, false},    {"%1234f", false, false},
         {"100%", false, false},     {"%.2f %5s", true, false}, {"plain", false, false},
         {"%.1f %s", false, false},  {"%*f", false, false},     {"%lf", false, false},
+        {"%.02f Hz", true, true},   {"%s", true, false},       {"%.02f %s %s", true, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(kwxIsValidValueFormat(c.format, c.withUnit), c.valid) << c.format;
 
     EXPECT_EQ(kwxFormatValue("%.1f dB", 3.26, "", false), "3.3 dB");
     EXPECT_EQ(kwxFormatValue("%.02f %s", 1.5, "Hz", true), "1.50 Hz");
+    // The unit written into the format: the unit argument is not used.
+    EXPECT_EQ(kwxFormatValue("%.02f Hz", 440.0, "", true), "440.00 Hz");
+    EXPECT_EQ(kwxFormatValue("%.02f Hz", 440.0, "dB", true), "440.00 Hz");
     EXPECT_EQ(kwxFormatValue("%g%%", 50.0, "", false), "50%");
     // Not allowed: shown as it stands, never handed to printf.
     EXPECT_EQ(kwxFormatValue("%d dB", 3.0, "", false), "%d dB");

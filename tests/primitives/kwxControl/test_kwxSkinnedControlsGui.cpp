@@ -9,6 +9,7 @@
 #include "kwxPanelXmlHandler2.h"
 #include "kwxPerspectiveButton.h"
 #include "kwxPopupMenu.h"
+#include "kwxPushButton.h"
 #include "kwxStaticBitmap.h"
 #include "kwxStaticText.h"
 #include "kwxTextDisplay.h"
@@ -21,6 +22,7 @@
 #include <wx/sstream.h>
 #include <wx/stopwatch.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
@@ -527,6 +529,29 @@ TEST_F(SkinnedGui, PopupOpensAtThePointerChoosesOnReleaseAndCloses)
     EXPECT_EQ(kwxPopupMenu::current(), nullptr);
 }
 
+TEST_F(SkinnedGui, PopupLevelsGoOnlyAfterTheHandlerThatClosedThemReturned)
+{
+    PopupMenuWrapper(panel, sampleMenu());
+    kwxPopupMenu* root = kwxPopupMenu::current();
+    ASSERT_NE(root, nullptr);
+    pump(40);
+    root->openPopup(4);
+    kwxPopupMenu* child = root->openChild();
+    ASSERT_NE(child, nullptr);
+    wxWeakRef<kwxPopupMenu> rootRef(root), childRef(child);
+    // As from inside one of the child's own handlers: both still exist.
+    child->closeParentMenu();
+    EXPECT_EQ(kwxPopupMenu::current(), nullptr);
+    ASSERT_TRUE(rootRef);
+    ASSERT_TRUE(childRef);
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(root));
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(child));
+    EXPECT_FALSE(root->IsShown());
+    runQueued();
+    EXPECT_FALSE(rootRef);
+    EXPECT_FALSE(childRef);
+}
+
 TEST_F(SkinnedGui, PopupClosesOnAClickOutsideAndEmptyMenusOpenNothing)
 {
     frame->Raise();
@@ -579,6 +604,86 @@ TEST_F(SkinnedGui, PerspectiveButtonShowsTheViewOfItsPlace)
     bare->setBitmapPath("skins");
     bare->setType(5);
     EXPECT_EQ(bare->getNaturalSize(), wxSize(1, 1));
+}
+
+TEST_F(SkinnedGui, PerspectiveButtonPressesAsThePushButtonDoes)
+{
+    save(blank(64, 64), "perspectivebutton_on_1.png");
+    frame->Raise();
+    pump(60);
+    auto make = [&](int x) {
+        auto* b = new kwxPerspectiveButton(panel, wxID_ANY, wxPoint(x, 100), wxSize(16, 16));
+        b->setBitmapPath("skins");
+        b->setType(1);
+        b->SetSize(b->GetBestSize());
+        return b;
+    };
+    struct Click
+    {
+        wxWindow* source;
+        bool pressed;
+    };
+    std::vector<Click> clicks;
+    panel->Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) {
+        auto* b = dynamic_cast<kwxPushButton*>(e.GetEventObject());
+        clicks.push_back({b, b != nullptr && b->isButtonPressed()});
+    });
+    wxUIActionSimulator sim;
+    auto click = [&](wxWindow* w) {
+        sim.MouseMove(w->ClientToScreen(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2)));
+        pump(40);
+        sim.MouseClick();
+        pump(60);
+        runQueued();
+    };
+
+    kwxPerspectiveButton* a = make(100);
+    EXPECT_TRUE(a->IsKindOf(wxCLASSINFO(kwxPushButton)));
+    EXPECT_EQ(wxString(a->GetClassInfo()->GetBaseClassName1()), "kwxPushButton");
+    // Two of one radio group release each other; the bound flag follows.
+    kwxPerspectiveButton* b = make(140);
+    a->setGroup(3);
+    b->setGroup(3);
+    bool flagA = false;
+    a->setAutoVariable(&flagA);
+    click(a);
+    EXPECT_TRUE(a->isButtonPressed());
+    EXPECT_TRUE(flagA);
+    click(b);
+    EXPECT_TRUE(b->isButtonPressed());
+    EXPECT_FALSE(a->isButtonPressed());
+    EXPECT_FALSE(flagA);
+
+    // A momentary one posts its click on the press, with its state on, and
+    // lets itself go half a second later.
+    kwxPerspectiveButton* m = make(200);
+    m->setSticky(false);
+    clicks.clear();
+    sim.MouseMove(m->ClientToScreen(wxPoint(m->GetSize().x / 2, m->GetSize().y / 2)));
+    pump(40);
+    sim.MouseDown();
+    pump(60);
+    runQueued();
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].source, m);
+    EXPECT_TRUE(clicks[0].pressed);
+    EXPECT_TRUE(m->isButtonPressed());
+    // Still held: it lets itself go after half a second.
+    wxStopWatch held;
+    while (m->isButtonPressed() && held.Time() < 2000)
+        pump(20);
+    EXPECT_FALSE(m->isButtonPressed());
+    EXPECT_GE(held.Time() + 120, 500);
+    sim.MouseUp();
+    pump(60);
+    runQueued();
+    EXPECT_FALSE(m->isButtonPressed());
+    EXPECT_EQ(clicks.size(), 1u);
+    // The MIDI learn path asks the default event: a click command at once.
+    clicks.clear();
+    m->OnFireDefaultEvent();
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].source, m);
 }
 
 // ---- film strips ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // modal-dialog hook. Needs a display (run under xvfb-run); skipped without one.
 #include "kwxControlTestSupport.h"
 #include "kwxDropDown.h"
+#include "kwxFileSelector.h"
 #include "ulxLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,6 +74,37 @@ protected:
         ++shown;
         auto act = action;
         editor->CallAfter([editor, act] { act(editor); });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// Drives the real file selector once its modal loop runs; cancels it when
+// the script left it open.
+class SelectorHook : public wxModalDialogHook
+{
+public:
+    SelectorHook() { Register(); }
+    ~SelectorHook() override { Unregister(); }
+    std::function<void(kwxFileSelector*)> action;
+    int shown = 0;
+    int others = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* selector = dynamic_cast<kwxFileSelector*>(dialog);
+        if (selector == nullptr) {
+            ++others;
+            return wxID_CANCEL;
+        }
+        ++shown;
+        auto act = action;
+        selector->CallAfter([selector, act] {
+            act(selector);
+            if (!selector->isEnded())
+                selector->pressCancel();
+        });
         return wxID_NONE;
     }
     void Exit(wxDialog*) override {}
@@ -303,6 +338,72 @@ TEST_F(DropDownGui, LongTextsAreShortenedBothWays)
         EXPECT_EQ(d->getTextWidth(), editable ? 256 - 24 - 48 : 256 - 48);
         d->Destroy();
     }
+}
+
+TEST_F(DropDownGui, FolderListsPickWithTheSelectorConfinedToTheFolder)
+{
+    namespace fs = std::filesystem;
+    const char* shared = std::getenv("KORVANTI_SHARED_DIR");
+    const fs::path root = fs::path(shared != nullptr ? shared : fs::temp_directory_path().string()) / "dd-impulses";
+    fs::remove_all(root);
+    fs::create_directories(root / "amp");
+    for (const char* f : {"amp/a.wav", "amp/B.EWAV", "amp/c.txt", "d.Wav"})
+        std::ofstream(root / f) << "x";
+    std::ofstream(root.parent_path() / "outside.wav") << "x";
+    const wxString folder = wxString::FromUTF8(root.string()) + "/";
+
+    kwxDropDown* d = make();
+    d->dropdownCorrespondsToDirectory(wxString::FromUTF8(root.string()));
+    d->AppendWithPath("a", "amp/a.wav", 0, false);
+    d->AppendWithPath("b", "amp/B.EWAV", 0, false);
+    ASSERT_TRUE(d->composeNow());
+
+    auto rows = [](kwxFileSelector* s) {
+        std::vector<std::string> r;
+        for (int i = 0; i < s->rowCount(); ++i)
+            r.push_back(s->rowText(i).utf8_string() + "#" + std::to_string(s->rowIcon(i)));
+        return r;
+    };
+    SelectorHook hook;
+    hook.action = [&](kwxFileSelector* s) {
+        EXPECT_EQ(s->GetId(), 10000);
+        EXPECT_EQ(s->GetTitle(), "Please pick Impulse Response");
+        EXPECT_EQ(s->m_rootDirectory, folder);
+        EXPECT_EQ(s->getFilterText(), "Displaying files of type: *.wav, *.ewav");
+        EXPECT_EQ(rows(s), (std::vector<std::string>{"amp#0", "d.Wav#1"}));
+        // Up from the folder stays in it; a typed way out is refused.
+        s->goUp();
+        EXPECT_EQ(s->m_currentDirectory, folder);
+        s->typeName("../outside.wav");
+        s->pressOk();
+        EXPECT_FALSE(s->isEnded());
+        s->activateRow(0); // amp
+        EXPECT_EQ(rows(s), (std::vector<std::string>{"B.EWAV#1", "a.wav#1"}));
+        s->activateRow(0); // B.EWAV
+        EXPECT_TRUE(s->isEnded());
+    };
+    press(d, 232, 12);
+    release(d);
+    runQueued();
+    EXPECT_EQ(hook.shown, 1);
+    EXPECT_EQ(hook.others, 0);
+    EXPECT_EQ(d->getSelected(), 1);
+    EXPECT_EQ(d->GetFilePickedFromPath(true), "amp/B.EWAV");
+    EXPECT_EQ(d->getLastDirectory(), folder + "amp");
+    EXPECT_EQ(selected.size(), 1u);
+
+    // Cancelled: nothing changes but the folder shown last.
+    selected.clear();
+    hook.action = [](kwxFileSelector* s) { s->goRoot(); };
+    press(d, 232, 12);
+    release(d);
+    runQueued();
+    EXPECT_EQ(hook.shown, 2);
+    EXPECT_EQ(d->getSelected(), 1);
+    EXPECT_TRUE(selected.empty());
+    EXPECT_EQ(d->getLastDirectory(), folder);
+    fs::remove_all(root);
+    fs::remove(root.parent_path() / "outside.wav");
 }
 
 TEST_F(DropDownGui, DirectoryListsUseTheFileChooser)

@@ -4,6 +4,8 @@
 #include "kwxGuiTestApp.h"
 
 #include "kwxFileSelector.h"
+#include "kwxGraph.h"
+#include "kwxPushButton.h"
 #include "kwxSkinButtons.h"
 #include "kwxSplash.h"
 #include "kwxTopLevel.h"
@@ -14,9 +16,13 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
+#include <wx/panel.h>
+#include <wx/xrc/xmlres.h>
 
 namespace fs = std::filesystem;
 
@@ -300,13 +306,22 @@ TEST(KwxFileSelector, NavigationStaysInsideTheRoot)
     suffixes.Add("bank");
     Selector s;
     s.dialog.SetupLoad(root.string(), wxString(), suffixes, "Load");
+    // Up and Root are skinned toggles outside any radio group.
+    for (int id : {kwxFileSelector::kUp, kwxFileSelector::kRoot}) {
+        auto* button = dynamic_cast<kwxPushButton*>(s.dialog.FindWindow(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->isSticky()) << id;
+        EXPECT_EQ(button->getGroup(), 0) << id;
+    }
     s.dialog.goUp();
     EXPECT_EQ(s.dialog.m_currentDirectory, root.string());
     s.dialog.activateRow(0); // a
     s.dialog.activateRow(0); // b
     EXPECT_EQ(s.dialog.m_currentDirectory, (root / "a" / "b").string());
+    // Up goes to the folder above, without a trailing separator.
     s.dialog.goUp();
-    EXPECT_EQ(s.dialog.m_shownDirectory.utf8_string().rfind((root / "a").string(), 0), 0u);
+    EXPECT_EQ(s.dialog.m_currentDirectory, (root / "a").string());
+    EXPECT_EQ(s.dialog.m_shownDirectory, (root / "a").string());
     s.dialog.goRoot();
     EXPECT_EQ(s.dialog.m_currentDirectory, root.string());
 
@@ -458,4 +473,48 @@ TEST(KwxTopLevel, MousePassThroughListCountsAndDeclinesEvents)
     EXPECT_EQ(clicks, 2);
     frame->Destroy();
     pump();
+}
+
+// ---- the skin's handler set ----
+
+TEST(KwxSkinHandlers, APanelPlacingAGraphAChoiceAndACheckBoxShowsThemAll)
+{
+    KWX_NEED_GUI();
+    const fs::path folder = scratch("skin-handlers");
+    std::ofstream(folder / "panel.xrc")
+        << "<?xml version=\"1.0\"?>\n<resource xmlns=\"http://www.wxwidgets.org/wxxrc\" version=\"2.5.3.0\">\n"
+           "<object class=\"wxPanel\" name=\"IDS_HANDLER_PANEL\"><pos>0,0</pos><size>400,300</size>\n"
+           " <object class=\"kwxGraph\" name=\"IDS_GRAPH\"><pos>10,10</pos><size>200,120</size></object>\n"
+           " <object class=\"wxChoice\" name=\"IDS_CHOICE\"><pos>10,150</pos><size>150,-1</size>\n"
+           "  <content><item>One</item><item>Two</item></content><selection>1</selection></object>\n"
+           " <object class=\"wxCheckBox\" name=\"IDS_CHECK\"><pos>10,200</pos><label>Bright</label>"
+           "<checked>1</checked></object>\n"
+           "</object>\n</resource>\n";
+    kwxAddSkinHandlers();
+    const wxString file = wxString::FromUTF8((folder / "panel.xrc").string());
+    ASSERT_TRUE(wxXmlResource::Get()->Load(file));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "handlers", wxPoint(40, 40), wxSize(420, 340));
+    frame->Show();
+    wxPanel* panel = wxXmlResource::Get()->LoadPanel(frame, "IDS_HANDLER_PANEL");
+    ASSERT_NE(panel, nullptr);
+    pump();
+    auto* graph = dynamic_cast<kwxGraph*>(panel->FindWindow(XRCID("IDS_GRAPH")));
+    auto* choice = dynamic_cast<wxChoice*>(panel->FindWindow(XRCID("IDS_CHOICE")));
+    auto* check = dynamic_cast<wxCheckBox*>(panel->FindWindow(XRCID("IDS_CHECK")));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_NE(choice, nullptr);
+    ASSERT_NE(check, nullptr);
+    for (wxWindow* w : {static_cast<wxWindow*>(graph), static_cast<wxWindow*>(choice), static_cast<wxWindow*>(check)})
+        EXPECT_TRUE(w->IsShownOnScreen()) << w->GetName();
+    EXPECT_EQ(graph->GetSize(), wxSize(200, 120));
+    // The graph's handler adds no border style of its own.
+    EXPECT_EQ(graph->GetWindowStyleFlag() & wxBORDER_NONE, 0);
+    ASSERT_EQ(choice->GetCount(), 2u);
+    EXPECT_EQ(choice->GetString(1), "Two");
+    EXPECT_EQ(choice->GetSelection(), 1);
+    EXPECT_EQ(check->GetLabel(), "Bright");
+    EXPECT_TRUE(check->GetValue());
+    frame->Destroy();
+    pump();
+    wxXmlResource::Get()->Unload(file);
 }

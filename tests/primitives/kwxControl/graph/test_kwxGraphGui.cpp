@@ -6,6 +6,7 @@
 // without one.
 #include "kwxAutoGraph.h"
 #include "kwxBodeWindows.h"
+#include "kwxSlider.h"
 #include "kwxControlTestSupport.h"
 #include "kwxGraph.h"
 #include "kwxMultipleBodePresenter.h"
@@ -192,6 +193,7 @@ TEST_F(GraphGui, SkinHandlerReadsTheAttributesAndLoadsTheImages)
     <object class="kwxGraph" name="IDS_TEST_GRAPH">
       <pos>10,10</pos>
       <size>480,260</size>
+      <style>wxBORDER_NONE</style>
       <BITMAP_PATH>skins/</BITMAP_PATH>
       <TYPE>0</TYPE>
       <ALINEARITY_X>8.5 spread</ALINEARITY_X>
@@ -220,6 +222,8 @@ TEST_F(GraphGui, SkinHandlerReadsTheAttributesAndLoadsTheImages)
     EXPECT_EQ(g->getCanvas()->GetWidth(), 480);
     EXPECT_EQ(g->getCanvas()->GetHeight(), 260);
     EXPECT_FALSE(g->templateDirty);
+    // The handler adds no border style of its own: the skin's style stands.
+    EXPECT_EQ(g->GetWindowStyleFlag() & wxBORDER_MASK, static_cast<long>(wxBORDER_NONE));
     wxXmlResource::Get()->Unload("graphtest");
 }
 
@@ -484,6 +488,47 @@ TEST_F(GraphGui, PresenterEnablesUpdateOnlyWithRecordsAndShowsEachMode)
     EXPECT_FALSE(presenter.oneShotText->GetValue().empty());
     presenter.deleteprobes();
     EXPECT_FALSE(presenter.updateButton->IsEnabled());
+}
+
+TEST_F(GraphGui, TheComparisonIsTheSkinnedPresenterAndNeedsAParent)
+{
+    kwxBodeResetRememberedSettings();
+    const int n = 1024;
+    std::vector<double> block(n, 0.0);
+    block[1] = 1.0;
+    const std::vector<kwxBodeProbeBlock> blocks = {{block.data(), n, "Reference"}, {block.data(), n, "Probe at line: 3"}};
+    // No parent: nothing is shown.
+    bool ran = false;
+    whenShown<kwxMultipleBodePresenter>([](kwxMultipleBodePresenter*) {}, &ran);
+    kwxBodeWindows(nullptr).showComparison(blocks, {}, 44100.0f);
+    kwxBodeWindows(nullptr).showBodeWindow(block.data(), block.data(), n / 2, 22050.0f, "none");
+    pump(30);
+    EXPECT_FALSE(ran);
+    whenShown<kwxMultipleBodePresenter>(
+        [&](kwxMultipleBodePresenter* d) {
+            EXPECT_EQ(d->GetId(), 10000);
+            EXPECT_EQ(d->GetTitle(), "kwxMultipleBodePresenter");
+            EXPECT_EQ(d->referenceChoice->GetCount(), 2u);
+            // The filter pages' sliders are the skinned ones, set as the table says.
+            for (int k = 0; k < kwxBodeSliderCount; ++k) {
+                const kwxBodeSliderSpec& spec = kwxBodeSliders[k];
+                auto* slider = dynamic_cast<kwxSlider*>(d->FindWindow(spec.id));
+                ASSERT_NE(slider, nullptr) << spec.id;
+                EXPECT_EQ(slider, d->sliders[k]);
+                EXPECT_FALSE(slider->isVertical());
+                EXPECT_EQ(slider->getLabel(), wxString::FromUTF8(spec.label));
+                EXPECT_EQ(slider->getValuePrintf(), wxString::FromUTF8(spec.format));
+                EXPECT_EQ(slider->getLog(), spec.taper);
+                EXPECT_EQ(slider->getMin(), spec.minimum);
+                EXPECT_EQ(slider->getMax(), spec.maximum);
+                EXPECT_EQ(slider->getValue(), spec.initial);
+                EXPECT_EQ(slider->GetSize().x, spec.width);
+                EXPECT_EQ(slider->getType(), 1);
+            }
+        },
+        &ran);
+    kwxBodeWindows(frame).showComparison(blocks, {}, 44100.0f);
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(GraphGui, PresenterSlidersStartAtTheRememberedValuesExactly)

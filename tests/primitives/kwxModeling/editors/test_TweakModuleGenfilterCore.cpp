@@ -149,10 +149,14 @@ TEST(TweakModuleGenfilterCore, ChangesReachEveryInstanceOfTheBoundPrecision)
     for (const D& d : doubles)
         EXPECT_EQ(d.freq, 1000.0) << "the other precision is not bound";
 
-    // The value an instance already has: no lock, coefficients untouched.
+    // The value an instance already has: the running instance is read under
+    // the lock, but nothing is copied and its coefficients stay untouched.
+    const F q3 = floats[0];
     engine.calls.clear();
     ed.onSlider(TweakModuleGenfilterCore::kQ, 3.0f);
-    EXPECT_TRUE(engine.calls.empty());
+    EXPECT_EQ(engine.calls.size(), 6u);
+    EXPECT_TRUE(sameCoefficients(floats[0], q3));
+    EXPECT_EQ(floats[0].q, q3.q);
 
     // Double precision, count 0: the record changes, nothing else.
     GENFILTER_SET r2 = band(2, 100.0f, 2.0f, 1.0f, 0.0f);
@@ -166,6 +170,58 @@ TEST(TweakModuleGenfilterCore, ChangesReachEveryInstanceOfTheBoundPrecision)
     for (const D& d : doubles)
         EXPECT_EQ(d.freq, 1000.0);
     (void)untouched;
+}
+
+TEST(TweakModuleGenfilterCore, EachSliderAppliesOnlyItsOwnOperationToTheRunningFilter)
+{
+    GENFILTER_SET r = band(1, 1000.0f, 0.0f, 0.7f, 0.0f);
+    for (bool doublePrecision : {false, true}) {
+        F f;
+        D d;
+        f.setSamplerate(48000.0f);
+        f.set(&r);
+        d.setSamplerate(48000.0);
+        d.set(&r);
+        TweakModuleGenfilterCore ed;
+        if (doublePrecision)
+            ed.setStruct(&r, &d, 1, 0);
+        else
+            ed.setStruct(&r, &f, 1, 0);
+        // Automation or MIDI sets the band gain of the running filter meanwhile.
+        f.setDB(9.0f);
+        d.setDB(9.0);
+        for (Row row : {TweakModuleGenfilterCore::kFrequency, TweakModuleGenfilterCore::kQ,
+                        TweakModuleGenfilterCore::kOverallGain}) {
+            ed.onSlider(row, row == TweakModuleGenfilterCore::kFrequency ? 2000.0f : 2.0f);
+            if (doublePrecision)
+                EXPECT_EQ(d.dbGain, 9.0) << row;
+            else
+                EXPECT_EQ(f.dbGain, 9.0f) << row;
+        }
+        ed.onType(5); // Notch
+        // The filter is the record's settings with the gain automation set.
+        GENFILTER_SET expected = r;
+        expected.bandGainDb = 9.0f;
+        if (doublePrecision) {
+            D reference;
+            reference.setSamplerate(48000.0);
+            reference.set(&expected);
+            EXPECT_EQ(d.dbGain, 9.0);
+            EXPECT_EQ(d.freq, 2000.0);
+            EXPECT_TRUE(sameCoefficients(d, reference));
+        } else {
+            F reference;
+            reference.setSamplerate(48000.0f);
+            reference.set(&expected);
+            EXPECT_EQ(f.dbGain, 9.0f);
+            EXPECT_EQ(f.freq, 2000.0f);
+            EXPECT_TRUE(sameCoefficients(f, reference));
+        }
+        // The band gain slider still sets the gain.
+        ed.onSlider(TweakModuleGenfilterCore::kBandGain, -3.0f);
+        EXPECT_EQ(doublePrecision ? d.dbGain : static_cast<double>(f.dbGain), -3.0);
+        r = band(1, 1000.0f, 0.0f, 0.7f, 0.0f);
+    }
 }
 
 TEST(TweakModuleGenfilterCore, OpeningLimitsAndRepairsTheRecord)
