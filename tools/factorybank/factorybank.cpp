@@ -33,6 +33,9 @@ bool realTimeEngine(const char* key, bool defaultValue)
 
 int generate(const std::string& dataFolder, const std::string& sharedFolder)
 {
+    // This tool writes the factory bank itself: it takes the process's preset
+    // manager before the engine does, with every bank writable.
+    kwxPresetManager* manager = createPresetManager(0);
     kwxFormatWrapperLive wrapper;
     kwxSetEngineOptionReader(&realTimeEngine);
     createOurNativePlug(&wrapper);
@@ -41,6 +44,7 @@ int generate(const std::string& dataFolder, const std::string& sharedFolder)
     if (engine == nullptr) {
         std::fprintf(stderr, "factorybank: no engine\n");
         destroyOurNativePlug(&wrapper);
+        releasePresetManager(manager);
         return 1;
     }
     wrapper.setChannels(2);
@@ -49,7 +53,6 @@ int generate(const std::string& dataFolder, const std::string& sharedFolder)
 
     // The manager writes below <shared>/banks but does not create that folder.
     wxFileName::Mkdir(wxString::FromUTF8(sharedFolder.c_str()) + "/banks", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    kwxPresetManager* manager = createPresetManager(0);
     std::string message;
     bool ok = kvnWriteFactoryBank(*engine, *manager, kFactoryBankId, message);
     kwxSafeStorage<char> content;
