@@ -33,9 +33,6 @@ bool realTimeEngine(const char* key, bool defaultValue)
 
 int generate(const std::string& dataFolder, const std::string& sharedFolder)
 {
-    // This tool writes the factory bank itself: it takes the process's preset
-    // manager before the engine does, with every bank writable.
-    kwxPresetManager* manager = createPresetManager(0);
     kwxFormatWrapperLive wrapper;
     kwxSetEngineOptionReader(&realTimeEngine);
     createOurNativePlug(&wrapper);
@@ -44,7 +41,6 @@ int generate(const std::string& dataFolder, const std::string& sharedFolder)
     if (engine == nullptr) {
         std::fprintf(stderr, "factorybank: no engine\n");
         destroyOurNativePlug(&wrapper);
-        releasePresetManager(manager);
         return 1;
     }
     wrapper.setChannels(2);
@@ -53,14 +49,16 @@ int generate(const std::string& dataFolder, const std::string& sharedFolder)
 
     // The manager writes below <shared>/banks but does not create that folder.
     wxFileName::Mkdir(wxString::FromUTF8(sharedFolder.c_str()) + "/banks", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    // The engine's manager keeps bank 0 as the factory bank; this tool is what
+    // writes it, through a manager of its own with every bank writable.
+    kwxPresetManager manager(0);
     std::string message;
-    bool ok = kvnWriteFactoryBank(*engine, *manager, kFactoryBankId, message);
+    bool ok = kvnWriteFactoryBank(*engine, manager, kFactoryBankId, message);
     kwxSafeStorage<char> content;
-    if (ok && !manager->getBankContent(kFactoryBankId, &content)) {
+    if (ok && !manager.getBankContent(kFactoryBankId, &content)) {
         ok = false;
         message = "cannot read the bank back";
     }
-    releasePresetManager(manager);
     wrapper.unprepareProcessing();
     destroyOurNativePlug(&wrapper);
     if (!ok) {
