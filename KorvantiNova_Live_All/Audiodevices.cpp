@@ -159,13 +159,13 @@ void Audiodevices::setupDevices(bool input)
 void Audiodevices::enumerateSampleRates()
 {
     m_rates->Clear();
-    // JACK runs at its server's rate only: that one entry is the choice.
+    // JACK runs at its server's rate only: its one entry is what the stream
+    // will use (the stream start takes the server's rate), so it is shown
+    // selected whatever rate the other technologies had.
     const int server = m_audio->technology() == kLiveTechJack ? m_audio->jackServerRate() : 0;
-    if (server > 0)
-        m_audio->sampleRate() = server;
     for (int rate : kwxLiveSampleRates(m_audio->technology(), server)) {
         const int n = m_rates->Append(kwxLiveSampleRateLabel(rate), reinterpret_cast<void*>(static_cast<intptr_t>(rate)));
-        if (rate == m_audio->sampleRate())
+        if (rate == m_audio->sampleRate() || server > 0)
             m_rates->SetSelection(n);
     }
 }
