@@ -47,7 +47,7 @@ bool kwxLiveRestoreState(II_miscNativeAccess& engine, const wxString& path, int 
     // The program is loaded first only to select it; the block then gives
     // back the chain as it was at exit, tweaks included.
     bool selected = false;
-    if (bank >= 0 && program >= 0 && engine.selectBank(bank))
+    if (bank >= 0 && engine.selectBank(bank) && program >= 0)
         selected = engine.loadProgram(program);
     return engine.setPreset(reinterpret_cast<char*>(block.get()), size, selected);
 }

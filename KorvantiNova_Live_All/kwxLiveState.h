@@ -21,5 +21,6 @@ bool kwxLiveSaveState(II_miscNativeAccess& engine, const wxString& path);
 // With bank and program naming the program selected when the state was
 // saved (-1: none), that bank and program are selected again and the state
 // block then replaces the chain, so the program selector shows what came
-// back. A bank or program that no longer exists selects nothing.
+// back (a bank without a selected program is selected alone). A bank or
+// program that no longer exists selects nothing.
 bool kwxLiveRestoreState(II_miscNativeAccess& engine, const wxString& path, int bank = -1, int program = -1);

@@ -142,11 +142,25 @@ measure() { # in-port out-port: plays 1 kHz, prints the recorded rms in dB
         "$work/tone.txt"
 }
 ports() { jack_lsp 2>/dev/null | grep -E '^KorvantiLive:(in|out)_' | tr '\n' ' '; }
+# A name stored in a bank file (names are wide characters there).
+bank_has() { # file name
+    { strings -a -n 3 "$1"; strings -a -n 3 -e l "$1"; strings -a -n 3 -e L "$1"; } 2>/dev/null | grep -qF -- "$2"
+}
 message_seen() { grep -qF -- "message $1" "$probe" 2>/dev/null; }
-# Answers the message box on screen with its default button.
-answer_message() {
-    "$xdrive" find "" 1 >/dev/null
+# Grabs the message box on screen (the shown window that is neither the main
+# window nor the window manager's) and answers it with its default button.
+answer_message() { # FILE
+    local main id size
     sleep 0.5
+    main=$("$xdrive" find "$main_title" 1)
+    id=$("$xdrive" list | awk -v main="$main" '$1 != main && $2 != "metacity" && $2 != "KorvantiLive" { print $1; exit }')
+    if [ -z "$id" ]; then
+        fail "no message box on screen"
+    elif size=$("$xdrive" grab "$id" "$shots/$1"); then
+        pass "message box grabbed ($size) into $1"
+    else
+        fail "message box in $1 ($size)"
+    fi
     "$xdrive" key Return
     sleep 0.3
 }
@@ -212,6 +226,7 @@ programs)
     seed_jack
     start_live
     main_up
+    learn_title
     bank0="$shared/banks/0.bank"
     cp "$bank0" "$work/bank0.orig" || fail "no factory bank seeded"
     shot "$main_title" journey-programs-start.png
@@ -220,54 +235,51 @@ programs)
     sleep 0.8
     message_seen "The bank you tried to save to is a factory bank," && pass "factory-bank message on Save" ||
         fail "no factory-bank message on Save"
-    answer_message
+    answer_message journey-programs-factory-bank-message.png
     press IDS_CLEAR_PRESET
     sleep 0.5
     press IDS_SAVE_PROGRAM
     sleep 0.8
     [ "$(grep -c "message The bank you tried to save to is a factory bank," "$probe")" -ge 2 ] &&
         pass "factory-bank message on Save after Clear" || fail "no message on Save after Clear"
-    answer_message
+    answer_message journey-programs-factory-bank-message-after-clear.png
     cmp -s "$bank0" "$work/bank0.orig" && pass "bank 0 byte-identical" || fail "bank 0 changed"
-    # A bank of one's own, a program in it, renamed, another deleted.
+    # A bank of one's own; a program saved and deleted, another kept.
     press IDS_NEW_BANK
     sleep 0.5
     "$xdrive" key ctrl+a
     "$xdrive" type "My bank"
     "$xdrive" key Return
     sleep 0.5
-    [ -s "$shared/banks/1.bank" ] && pass "new bank 1 written" || fail "no bank 1 after New bank"
-    press IDS_NEW_PROGRAM
-    sleep 0.5
-    "$xdrive" key ctrl+a
-    "$xdrive" type "Crunch"
-    "$xdrive" key Return
-    sleep 0.5
+    bank1="$shared/banks/1.bank"
+    [ -s "$bank1" ] && pass "new bank 1 written" || fail "no bank 1 after New bank"
+    bank_has "$bank1" "My bank" && pass "bank 1 named My bank" || fail "bank 1 not named My bank"
     press IDS_NEW_PROGRAM
     sleep 0.5
     "$xdrive" key ctrl+a
     "$xdrive" type "Spare"
     "$xdrive" key Return
     sleep 0.5
-    grep -q "Crunch" "$shared/banks/1.bank" && grep -q "Spare" "$shared/banks/1.bank" &&
-        pass "programs Crunch and Spare in bank 1" || fail "bank 1 lacks Crunch or Spare"
-    grep -q "My bank" "$shared/banks/1.bank" && pass "bank named My bank" || fail "bank 1 not named"
+    bank_has "$bank1" "Spare" && pass "program Spare saved in bank 1" || fail "no Spare in bank 1"
     press IDS_DELETE_PROGRAM
     sleep 0.8
-    grep -q "Spare" "$shared/banks/1.bank" && fail "Spare still in bank 1 after Delete" || pass "Spare deleted"
+    bank_has "$bank1" "Spare" && fail "Spare still in bank 1 after Delete" || pass "Spare deleted"
+    press IDS_NEW_PROGRAM
+    sleep 0.5
+    "$xdrive" key ctrl+a
+    "$xdrive" type "Crunch"
+    "$xdrive" key Return
+    sleep 0.5
+    bank_has "$bank1" "Crunch" && pass "program Crunch saved in bank 1" || fail "no Crunch in bank 1"
     fresh 2
-    echo "selectors: program \"$(shown_text IDS_DROPDOWN_PROGRAMS)\", bank \"$(shown_text IDS_DROPDOWN_BANKS)\""
-    # Load Crunch back and close: the next start shows it in the selector.
+    before=$(shown_text IDS_DROPDOWN_PROGRAMS)
+    echo "selected before closing: program \"$before\", bank \"$(shown_text IDS_DROPDOWN_BANKS)\""
+    [ "$before" = "Crunch" ] && pass "Crunch selected" || fail "the selector shows \"$before\""
     press IDS_DROPDOWN_PROGRAMS
     sleep 0.6
     shot "$main_title" journey-programs-list.png
     "$xdrive" key Escape
     sleep 0.3
-    # Select Crunch through the engine's own program list: the selector's
-    # list shows it first in bank 1.
-    fresh 2
-    before=$(shown_text IDS_DROPDOWN_PROGRAMS)
-    echo "selected before closing: \"$before\""
     cmp -s "$bank0" "$work/bank0.orig" && pass "bank 0 still byte-identical" || fail "bank 0 changed"
     shot "$main_title" journey-programs-before-close.png
     quit_live
@@ -292,28 +304,36 @@ modulepreset)
     module=$(awk -F'\t' '{ n = split($1, p, "/"); for (i = 1; i <= n; i++) if (p[i] ~ /^module:/) { print substr(p[i], 8); exit } }' "$windows")
     echo "first module: $module"
     press IDS_SAVE_PRESET
-    "$xdrive" find "File Selector" 5 >/dev/null || fail "no file selector on Save"
+    "$xdrive" find "Save module parameters" 5 >/dev/null || fail "no file selector on Save"
     fresh 2
-    shot "File Selector" journey-module-preset-save.png
-    press "wxTextCtrl#10001" "File Selector"
+    shot "Save module parameters" journey-module-preset-save.png
+    press "wxTextCtrl#10001" "Save module parameters"
     "$xdrive" key ctrl+a
     "$xdrive" type "mine"
-    press "label:Ok#10003" "File Selector"
-    "$xdrive" gone "File Selector" 5 || fail "the save dialog stayed"
+    press "label:Ok#10003" "Save module parameters"
+    "$xdrive" gone "Save module parameters" 5 || fail "the save dialog stayed"
     sleep 0.3
     [ -s "$shared/moduleparams/mine.$module" ] && pass "moduleparams/mine.$module written" ||
         fail "no moduleparams/mine.$module ($(ls -R "$shared/moduleparams" 2>&1 | tr '\n' ' '))"
     message_seen "Could not save file" && fail "save reported a failure"
     press IDS_LOAD_PRESET
-    "$xdrive" find "File Selector" 5 >/dev/null || fail "no file selector on Load"
+    "$xdrive" find "Load module parameters" 5 >/dev/null || fail "no file selector on Load"
     fresh 2
-    shot "File Selector" journey-module-preset-load.png
-    grep -q "mine" "$windows" || true
-    press "wxTextCtrl#10001" "File Selector"
-    "$xdrive" key ctrl+a
-    "$xdrive" type "mine"
-    press "label:Ok#10003" "File Selector"
-    "$xdrive" gone "File Selector" 5 || fail "the load dialog stayed"
+    shot "Load module parameters" journey-module-preset-load.png
+    # The player clicks "mine" in the list (its first row), then Ok.
+    list=$(rect "wxListCtrl#10002" "Load module parameters")
+    if [ -n "$list" ]; then
+        set -- $list
+        "$xdrive" click $(($1 + 40)) $(($2 + 12))
+    else
+        fail "no file list in the load dialog"
+    fi
+    sleep 0.3
+    fresh 2
+    chosen=$(shown_text "wxTextCtrl#10001" "Load module parameters" | sed "s/ *$//")
+    [ "$chosen" = "mine" ] && pass "\"mine\" chosen from the list" || fail "the name box shows \"$chosen\""
+    press "label:Ok#10003" "Load module parameters"
+    "$xdrive" gone "Load module parameters" 5 || fail "the load dialog stayed"
     sleep 0.3
     message_seen "Could not open file" && fail "load reported a failure" || pass "preset loaded without a message"
     quit_live
