@@ -128,6 +128,8 @@ main_up() {
     wait_line "audio started" 15 || return 1
     learn_title
     "$xdrive" find "$main_title" 12 >/dev/null || { fail "no main window"; return 1; }
+    # The splash (titled "KorvantiLive") stands over the rack for its 6 s.
+    "$xdrive" gone "KorvantiLive" 8 || fail "the splash stayed"
     fresh 2
 }
 # Preferences a user's JACK choice leaves: system device, channels 1 and 2.
@@ -375,24 +377,32 @@ tuner)
     quit_live
     ;;
 rack)
-    # The chooser opens where the player left it and can be cancelled;
-    # removing a module keeps the rack where it was.
+    # The chooser opens where the player left it (Tools, whose first row is
+    # the tuner, Select #20014) and can be left with Cancel or Escape.
     seed_jack
-    start_live --program 2
+    start_live --program 5
     main_up
     press IDS_INSERT_MODULE_LAST
     "$xdrive" find "Modules" 5 >/dev/null || fail "no module chooser"
+    fresh 2
+    grep -q "^\[Modules\].*label:Select#20014" "$windows" && echo "(Tools shown at first)"
     press "kwxPushButton#21006" "Modules"
     sleep 0.5
     fresh 2
-    press "label:Cancel#5101" "Modules" 2>/dev/null || press "label:Cancel" "Modules"
+    grep -q "^\[Modules\].*label:Select#20014" "$windows" && pass "Tools chosen" || fail "Tools not shown"
+    press wxID_CANCEL "Modules"
     "$xdrive" gone "Modules" 5 && pass "Cancel closes the chooser" || fail "Cancel left the chooser open"
+    before=$(grep -c "module:" "$windows")
     press IDS_INSERT_MODULE_LAST
     "$xdrive" find "Modules" 5 >/dev/null || fail "no module chooser the second time"
     fresh 2
     shot "Modules" journey-rack-chooser-again.png
+    grep -q "^\[Modules\].*label:Select#20014" "$windows" && pass "the chooser reopens on Tools" ||
+        fail "the chooser reopened elsewhere"
     "$xdrive" key Escape
     "$xdrive" gone "Modules" 5 && pass "Escape closes the chooser" || fail "Escape left the chooser open"
+    fresh 2
+    [ "$(grep -c "module:" "$windows")" = "$before" ] && pass "nothing inserted" || fail "a module was inserted"
     quit_live
     ;;
 *)
