@@ -89,6 +89,22 @@ press() { # KEY [TOP] [BUTTON]
     echo "click $1 at $at"
     "$xdrive" click $at "${3:-1}"
 }
+# Opens a list, moves to an entry by keys and takes it; once more (from the
+# first entry) when the list opened too late for the keys.
+pick() { # KEY TOP WANT KEYS...
+    local key=$1 top=$2 want=$3
+    shift 3
+    for _ in 1 2; do
+        press "$key" "$top"
+        sleep 0.6
+        "$xdrive" key "$@"
+        sleep 0.4
+        fresh 2
+        [ "$(shown_text "$key" "$top" | cut -f1)" = "$want" ] && return 0
+        "$xdrive" key Escape
+        sleep 0.3
+    done
+}
 # Grabs the window whose title starts with TITLE; checks it is not blank and,
 # when given, its size.
 shot() { # TITLE FILE [W H]
@@ -181,14 +197,8 @@ firststart)
     [ -n "$notice" ] && pass "the first dialog asks for devices" || fail "first dialog's notice: $(grep '#10006' "$windows")"
     # The player picks channels 1 + 2 of the system device on both sides
     # (the lists open on their first entry, "system").
-    press "wxChoice#10002" "Audio devices"
-    sleep 0.5
-    "$xdrive" key Down Down Down Return
-    sleep 0.3
-    press "wxChoice#10003" "Audio devices"
-    sleep 0.5
-    "$xdrive" key Down Return
-    sleep 0.3
+    pick "wxChoice#10002" "Audio devices" "system (Ch 1 + 2)" Down Down Down Return
+    pick "wxChoice#10003" "Audio devices" "system (Ch 1 + 2)" Down Return
     fresh 2
     devin=$(shown_text "wxChoice#10002" "Audio devices" | cut -f1)
     devout=$(shown_text "wxChoice#10003" "Audio devices" | cut -f1)
