@@ -448,6 +448,12 @@ TEST_F(EnginePrograms, ExportAndImportOfSinglePrograms)
     e.nextPath = wxString::FromUTF8(root + "/out.txt");
     EXPECT_TRUE(e.exportProgram("Kvgprogram"));
     EXPECT_EQ(e.lastHeading, "Exporting program ID 0...");
+    {
+        // The player is told where the file went.
+        std::lock_guard<std::mutex> lock(messageLock);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().text, "The program was saved as:\n" + root + "/out.Kvgprogram");
+    }
     const std::vector<char> file = kwxtest::readFile(root + "/out.Kvgprogram");
     ASSERT_GE(file.size(), 520u);
     EXPECT_EQ(getLe32(file, 0), 1);
@@ -485,6 +491,7 @@ TEST_F(EnginePrograms, ExportAndImportOfSinglePrograms)
     // Whole banks out and back in under a new id.
     e.nextPath = wxString::FromUTF8(root + "/all.txt");
     EXPECT_TRUE(e.exportBank());
+    EXPECT_EQ(lastText(), "The bank was saved as:\n" + root + "/all.bank");
     EXPECT_EQ(kwxtest::readFile(root + "/all.bank"), kwxtest::readFile(bankPath(bank)));
     e.nextPath = wxString::FromUTF8(root + "/all.bank");
     EXPECT_TRUE(e.importBank());
