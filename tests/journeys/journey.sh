@@ -8,7 +8,7 @@
 # folder. Exit 0 pass, 1 fail, 77 no display.
 #
 #   journey.sh JOURNEY LIVE SEED XDRIVE TONE DATA SHOTS
-#   JOURNEY: firststart | programs | modulepreset | tuner | rack
+#   JOURNEY: firststart | programs | modulepreset | tuner | rack | tools
 set -u
 journey=$1 live=$2 seed=$3 xdrive=$4 tone=$5 data=$6 shots=$7
 if [ -z "${DISPLAY:-}" ]; then
@@ -413,6 +413,43 @@ rack)
     "$xdrive" gone "Modules" 5 && pass "Escape closes the chooser" || fail "Escape left the chooser open"
     fresh 2
     [ "$(grep -c "module:" "$windows")" = "$before" ] && pass "nothing inserted" || fail "a module was inserted"
+    quit_live
+    ;;
+tools)
+    # The small windows a player opens from the header and the menu: each
+    # is grabbed as it stands and closed with its close box.
+    seed_jack
+    start_live --program 2
+    main_up
+    learn_title
+    for what in IDS_OPTIONS IDS_ABOUT menu:midi; do
+        before="$("$xdrive" list | awk '{ printf "%s ", $1 }')"
+        case "$what" in
+        menu:midi)
+            "$xdrive" key alt+f
+            sleep 0.4
+            "$xdrive" key Down Down Return
+            ;;
+        *) press "$what" ;;
+        esac
+        # The new window on screen (menus are titled "KorvantiLive").
+        title=""
+        for _ in $(seq 50); do
+            title=$("$xdrive" list | awk -v before="$before" '$2 != "KorvantiLive" && index(before, $1 " ") == 0 {
+                $1 = ""; print substr($0, 2); exit }')
+            [ -n "$title" ] && break
+            sleep 0.1
+        done
+        if [ -z "$title" ]; then
+            fail "$what opened no window"
+            "$xdrive" key Escape
+            continue
+        fi
+        name=$(echo "$title" | tr 'A-Z ' 'a-z-' | tr -cd 'a-z0-9-')
+        shot "$title" "journey-tools-$name.png"
+        id=$("$xdrive" find "$title" 2) && "$xdrive" close "$id"
+        "$xdrive" gone "$title" 5 && pass "\"$title\" closed with its close box" || { fail "\"$title\" stayed"; "$xdrive" key Escape; }
+    done
     quit_live
     ;;
 *)
