@@ -1,7 +1,11 @@
 #include "autoParamMidiMap.h"
 
 #include "II_miscNativeAccess.h"
+#include "chooseModuleDialog.h"
+#include "kwxDirectories.h"
 
+#include <algorithm>
+#include <map>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/xrc/xmlres.h>
@@ -11,6 +15,21 @@ const wxColour kEvenRow(248, 248, 248);
 const wxColour kOddRow(255, 255, 255);
 const char* const kSelectPrompt = "Please select parameter from list...";
 const char* const kWaitPrompt = "Waiting for MIDI event...";
+
+// The name a player knows a module by: the "Module name" of its description
+// in the skin (as the module chooser shows it), else its identifier.
+wxString displayName(const wxString& identifier, std::map<wxString, wxString>& known)
+{
+    const auto found = known.find(identifier);
+    if (found != known.end())
+        return found->second;
+    wxString text, name;
+    const wxString path = g_resourceDirectory + "/skins/" + identifier + ".ini";
+    if (!kwxReadModuleDescriptionText(path, text) || !kwxModuleDescriptionValue(text, "Module name", name))
+        name = identifier;
+    known[identifier] = name;
+    return name;
+}
 } // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(autoParamMidiMap, wxDialog);
@@ -64,6 +83,10 @@ void autoParamMidiMap::CreateControls()
     top->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     m_pPrompt = new wxStaticText(this, wxID_STATIC, wxGetTranslation(kSelectPrompt), wxDefaultPosition,
                                  wxSize(200, -1));
+    // Wide enough for the longer of its two texts, which are never cut.
+    const int promptWidth = std::max(GetTextExtent(wxGetTranslation(kSelectPrompt)).x,
+                                     GetTextExtent(wxGetTranslation(kWaitPrompt)).x) + 8;
+    m_pPrompt->SetMinSize(wxSize(std::max(200, promptWidth), -1));
     row->Add(m_pPrompt, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_pClear = new wxButton(this, ID_CLEAR, wxGetTranslation("Clear"));
     row->Add(m_pClear, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -119,6 +142,7 @@ void autoParamMidiMap::setPlugin(II_miscNativeAccess* engine, int module, int pa
     m_pList->AppendColumn(wxGetTranslation("MIDI mapping"), wxLIST_FORMAT_LEFT, 120);
     m_pList->DeleteAllItems();
     kwxAutoParamList entries = *engine->getAutoParamList();
+    std::map<wxString, wxString> names;
     if (isListMode()) {
         long row = 0;
         for (auto entry = entries.begin(); entry != entries.end(); ++entry, ++row) {
@@ -128,7 +152,7 @@ void autoParamMidiMap::setPlugin(II_miscNativeAccess* engine, int module, int pa
             int column = 0;
             if (m_bSubModules) {
                 m_pList->SetItem(row, column++, wxString::Format("%d", engine->getAutoParamSubModuleNumber(entry)));
-                m_pList->SetItem(row, column++, engine->getAutoParamSubModuleName(entry));
+                m_pList->SetItem(row, column++, displayName(engine->getAutoParamSubModuleName(entry), names));
             }
             m_pList->SetItem(row, column++, engine->getAutoParameterName(entry));
             m_pList->SetItem(row, column, sayMidiMap(status, data));

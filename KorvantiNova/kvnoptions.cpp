@@ -232,7 +232,8 @@ void Kvnoptions::CreateControls()
         onTop->SetToolTip(tr(kOnTopTip) + (au ? "\n" : ""));
         sizer->Add(onTop, 0, all, 5);
     };
-    windowStyle("AU window style", ID_AU_OVERRIDE, ID_AU_STANDARD, ID_AU_LEGACY, ID_AU_EM_MOVE, ID_AU_STAY_ON_TOP,
+    // The host-native plug-in form is LV2 on this platform.
+    windowStyle("LV2 window style", ID_AU_OVERRIDE, ID_AU_STANDARD, ID_AU_LEGACY, ID_AU_EM_MOVE, ID_AU_STAY_ON_TOP,
                 m_pAuOverride, m_pAuStandard, m_pAuLegacy, m_pAuEmMove, m_pAuStayOnTop, true);
     windowStyle("VST window style", ID_VST_OVERRIDE, ID_VST_STANDARD, ID_VST_LEGACY, ID_VST_EM_MOVE,
                 ID_VST_STAY_ON_TOP, m_pVstOverride, m_pVstStandard, m_pVstLegacy, m_pVstEmMove, m_pVstStayOnTop,

@@ -87,6 +87,7 @@ void Audiodevices::CreateControls()
     m_rates->SetHelpText("Please select one of the standard sample rates.");
     m_rates->SetToolTip("Please select one of the standard sample rates.");
     rateRow->Add(m_rates, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    rateRow->Add(new wxStaticText(this, wxID_STATIC, "kHz"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     top->Add(rateRow, 0, wxEXPAND);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -162,9 +163,13 @@ void Audiodevices::setupDevices(bool input)
 void Audiodevices::enumerateSampleRates()
 {
     m_rates->Clear();
-    for (int rate : kwxLiveSampleRates(m_audio->technology(), m_audio->jackServerRate())) {
+    // JACK runs at its server's rate only: its one entry is what the stream
+    // will use (the stream start takes the server's rate), so it is shown
+    // selected whatever rate the other technologies had.
+    const int server = m_audio->technology() == kLiveTechJack ? m_audio->jackServerRate() : 0;
+    for (int rate : kwxLiveSampleRates(m_audio->technology(), server)) {
         const int n = m_rates->Append(kwxLiveSampleRateLabel(rate), reinterpret_cast<void*>(static_cast<intptr_t>(rate)));
-        if (rate == m_audio->sampleRate())
+        if (rate == m_audio->sampleRate() || server > 0)
             m_rates->SetSelection(n);
     }
 }

@@ -100,7 +100,8 @@ bool MyApp::OnInit()
     engine->setChannels(prefs.getInt(kLiveKeyDeviceChannels, kLiveDefaultDeviceChannels));
     engine->setExternalSampleRate(static_cast<float>(prefs.getInt(kLiveKeySampleRate, kLiveDefaultSampleRate)));
 
-    kwxLiveRestoreState(*engine, kwxLiveStatePath(g_sharedDirectory));
+    kwxLiveRestoreState(*engine, kwxLiveStatePath(g_sharedDirectory), prefs.getInt(kLiveKeyProgramBank, -1),
+                        prefs.getInt(kLiveKeyProgram, -1));
     const int program = programFromArguments(argc, argv);
     if (program >= 0 && !engine->loadProgram(program))
         KWX_LOG(ULX_LOG_ERROR, "Program %d could not be loaded", program);
@@ -133,8 +134,11 @@ void MyApp::saveFiles()
         return;
     m_filesSaved = true;
     if (m_engineCreated)
-        if (II_miscNativeAccess* engine = wrapper.getCurrentEngine())
+        if (II_miscNativeAccess* engine = wrapper.getCurrentEngine()) {
             kwxLiveSaveState(*engine, kwxLiveStatePath(g_sharedDirectory));
+            prefs.setInt(kLiveKeyProgramBank, engine->getCurrentlySelectedBank());
+            prefs.setInt(kLiveKeyProgram, engine->getCurrentlySelectedPreset());
+        }
     prefs.saveToFile();
     kwxLiveProbe::note("saved");
 }

@@ -200,6 +200,8 @@ bool kwxLiveAudio::prepareAudioSubSystem()
             m_deviceNotice = kLiveMsgDevicesChanged;
         if (m_deviceDialog)
             m_deviceDialog();
+        // Told once: a later device dialog starts with its usual text.
+        m_deviceNotice.clear();
         m_prefs.setString(kLiveKeyConfigMd5, wxString::FromUTF8(digest.c_str()));
     }
     KWX_LOG(ULX_LOG_STATUS, "Audio subsystem prepared.");
@@ -419,6 +421,20 @@ bool kwxLiveAudio::runDeviceDialog(const std::function<void()>& dialog)
             m_technology);
     storeSettings();
     m_deviceNotice.clear();
+    // PortAudio numbers the ports of each new stream on (in_2 after in_0 and
+    // in_1), so connections other programs made by name would be lost. A
+    // fresh start of PortAudio gives the new stream the first names again.
+    // (Not after a lost stream: PortAudio's termination would wait on it.)
+    if (m_prepared && m_lostStreams == 0) {
+        m_api.terminate();
+        const PaError error = m_api.initialize();
+        if (error != paNoError) {
+            m_prepared = false;
+            KWX_LOG(ULX_LOG_ERROR, "Audio could not initialize! %s", m_api.errorText(error).c_str());
+            kwxMessage(wxOK | wxICON_ERROR, "Could not init audio!");
+            return false;
+        }
+    }
     return startAudio();
 }
 

@@ -6,7 +6,11 @@
 // <text>" for each message box shown, "dialog <title>" for each other modal
 // dialog, "saved", "exit"). KORVANTI_LIVE_OPEN=audio or midi opens that
 // device dialog once audio has started (for screenshots); with
-// KORVANTI_LIVE_DISMISS set, device dialogs close at once. Without the
+// KORVANTI_LIVE_DISMISS set, device dialogs close at once. Beside it, on
+// every tick, "<file>.windows" lists each shown window of each shown
+// top-level window: its path of skin ids, labels or classes, its screen
+// rectangle and the text it shows (a choice's selection and item count, a
+// drop-down's selection), so a test driver can click what a player sees. Without the
 // variables nothing is written; the modal-dialog count is always kept.
 #include <wx/string.h>
 

@@ -14,6 +14,9 @@ inline constexpr const char* kLiveKeyBufferMultiplier = "audio buffer multiplier
 inline constexpr const char* kLiveKeyDeviceChannels = "audio device channels";
 inline constexpr const char* kLiveKeyConfigMd5 = "audio configuration md5";
 inline constexpr const char* kLiveKeyMidiIn = "midi device in";
+// The bank and program selected at exit, selected again at the next start.
+inline constexpr const char* kLiveKeyProgramBank = "program bank";
+inline constexpr const char* kLiveKeyProgram = "program";
 
 inline constexpr int kLiveDefaultSampleRate = 44100;
 inline constexpr int kLiveDefaultBufferMultiplier = 4;

@@ -29,7 +29,7 @@ bool kwxLiveSaveState(II_miscNativeAccess& engine, const wxString& path)
     return true;
 }
 
-bool kwxLiveRestoreState(II_miscNativeAccess& engine, const wxString& path)
+bool kwxLiveRestoreState(II_miscNativeAccess& engine, const wxString& path, int bank, int program)
 {
     if (!wxFileExists(path))
         return false;
@@ -44,5 +44,10 @@ bool kwxLiveRestoreState(II_miscNativeAccess& engine, const wxString& path)
                 path.utf8_string().c_str());
         return false;
     }
-    return engine.setPreset(reinterpret_cast<char*>(block.get()), size, false);
+    // The program is loaded first only to select it; the block then gives
+    // back the chain as it was at exit, tweaks included.
+    bool selected = false;
+    if (bank >= 0 && engine.selectBank(bank) && program >= 0)
+        selected = engine.loadProgram(program);
+    return engine.setPreset(reinterpret_cast<char*>(block.get()), size, selected);
 }

@@ -18,4 +18,9 @@ bool kwxLiveSaveState(II_miscNativeAccess& engine, const wxString& path);
 // Hands the file's bytes to the engine; a missing, empty or unreadable file
 // leaves the engine as it was created (an empty block would empty its chain).
 // True when the engine took the block.
-bool kwxLiveRestoreState(II_miscNativeAccess& engine, const wxString& path);
+// With bank and program naming the program selected when the state was
+// saved (-1: none), that bank and program are selected again and the state
+// block then replaces the chain, so the program selector shows what came
+// back (a bank without a selected program is selected alone). A bank or
+// program that no longer exists selects nothing.
+bool kwxLiveRestoreState(II_miscNativeAccess& engine, const wxString& path, int bank = -1, int program = -1);

@@ -266,8 +266,19 @@ void mainFrame::OnCheckMidiEvents(wxTimerEvent&)
     startMidiTimer(false);
 }
 
+// The splash stays on top: a device dialog opened under it (the first start)
+// could be neither seen nor clicked. It goes, as it does for a message box.
+void mainFrame::closeSplash()
+{
+    if (kwxLiveSplash* splash = kwxLiveSplash::current()) {
+        splash->Hide();
+        splash->Destroy();
+    }
+}
+
 void mainFrame::runAudioDialog()
 {
+    closeSplash();
     Audiodevices dialog(this, 10000, "Audio devices", wxDefaultPosition, wxSize(300, 16),
                         wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     dialog.setup(m_audio);
@@ -293,6 +304,7 @@ void mainFrame::OnAudioDevices(wxCommandEvent&)
 
 void mainFrame::OnMidiDevices(wxCommandEvent&)
 {
+    closeSplash();
     {
         Mididevices dialog(this, 10000, "MIDI devices", wxDefaultPosition, wxSize(300, -1),
                            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);

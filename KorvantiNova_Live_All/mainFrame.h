@@ -42,6 +42,7 @@ public:
     void OnMidiDevices(wxCommandEvent& event);
 
 private:
+    void closeSplash();
     void runAudioDialog();
     void startMidiTimer(bool oneShot);
     void say(const std::string& text, bool replaceLast);

@@ -27,7 +27,8 @@ constexpr int kTypeB = 174;
 
 wxString dialogChooser(wxWindow* parent, const wxString& start)
 {
-    wxFileDialog dialog(parent, "Load impulse files", start, wxString(), "Impulse files (*.wav)|*.wav;*.WAV",
+    wxFileDialog dialog(parent, "Load impulse files", start, wxString(),
+                        "Impulse files (*.wav, *.ewav)|*.wav;*.WAV;*.ewav;*.EWAV",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }

@@ -250,6 +250,28 @@ TEST(KvnGui, ShrinkingWhileScrolledReturnsToTheTop)
     EXPECT_FALSE(gui->isFrozen());
 }
 
+// Removing a module while scrolled to the bottom keeps the view at the
+// bottom of the shorter stack instead of jumping to the top.
+TEST(KvnGui, RemovingAModuleWhileScrolledKeepsThePlace)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEveryModuleProgram);
+    kwxGenericGUI* gui = rack.gui;
+    for (int i = 0; i < 200; ++i)
+        gui->wheelStep(-120);
+    const int visible = 4 * 64;
+    ASSERT_EQ(gui->getScrollOffset(), visible - gui->getTotalHeight());
+    const int modules = rack.engine->getCurrentModuleNumber();
+    rack.engine->deleteModule(rack.engine->getModuleChain()[modules - 1]);
+    pump();
+    ASSERT_EQ(rack.engine->getCurrentModuleNumber(), modules - 1);
+    ASSERT_GT(gui->getTotalHeight(), visible);
+    EXPECT_EQ(gui->getScrollOffset(), visible - gui->getTotalHeight());
+    EXPECT_EQ(gui->getScrollBar()->GetThumbPosition(), gui->getTotalHeight() - visible);
+    kwxModulePanel* last = gui->getFillerPanel(0);
+    EXPECT_EQ(last->GetPosition().y + last->GetSize().y, visible);
+}
+
 TEST(KvnGui, TheModalStackNestsAndCountsRepeats)
 {
     KWX_NEED_GUI();

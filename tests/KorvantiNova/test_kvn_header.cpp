@@ -704,6 +704,11 @@ TEST(KvnMidiMap, ListModeLearnsIntoTheChosenRowAndStaysOpen)
     EXPECT_EQ(list->GetItemBackgroundColour(0), wxColour(248, 248, 248));
     EXPECT_EQ(list->GetItemBackgroundColour(1), wxColour(255, 255, 255));
     EXPECT_EQ(list->GetItemText(0, 0), wxString::Format("%d", before[0].iModule));
+    // Modules by the names the chooser shows, never by their identifiers;
+    // the prompt is shown whole.
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        EXPECT_EQ(list->GetItemText(row, 1).Find('_'), wxNOT_FOUND) << list->GetItemText(row, 1);
+    EXPECT_GE(dialog->prompt()->GetSize().x, dialog->prompt()->GetTextExtent(dialog->prompt()->GetLabel()).x);
     EXPECT_FALSE(dialog->isArmed());
     EXPECT_FALSE(dialog->clearButton()->IsEnabled());
     // Not armed: the message is not taken.

@@ -28,6 +28,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/uiaction.h>
@@ -64,6 +65,7 @@ public:
     wxString selectorPath;
     std::vector<wxString> selectorTitles;
     std::function<void(chooseModuleDialog*)> onChooser;
+    std::function<void(kwxFileSelector*)> onSelector;
     int choosers = 0;
 
 protected:
@@ -75,6 +77,8 @@ protected:
         }
         if (auto* selector = dynamic_cast<kwxFileSelector*>(dialog)) {
             selectorTitles.push_back(selector->GetTitle());
+            if (onSelector)
+                onSelector(selector);
             selector->m_result = selectorPath;
             return 0;
         }
@@ -317,6 +321,32 @@ TEST(KvnRackEdit, AFailedSaveIsToldAndLeavesNoFile)
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_NE(answers.messages[0].find("Could not save file"), std::string::npos);
     EXPECT_FALSE(fs::exists(missing.parent_path()));
+}
+
+// A new installation has no preset folder: the save dialog opens on one that
+// exists, and the preset goes into it.
+TEST(KvnRackEdit, TheFirstModulePresetOfANewInstallationHasItsFolder)
+{
+    KWX_NEED_GUI();
+    EditRack rack(8);
+    rack.chain({"chorus"});
+    pump();
+    kwxModulePanel* panel = rack.panel(0);
+    const fs::path folder = fs::path(g_resourceDirectory.utf8_string()) / "moduleparams";
+    fs::remove_all(folder);
+    ModalAnswers answers;
+    bool existedWhenShown = false;
+    answers.onSelector = [&](kwxFileSelector*) { existedWhenShown = fs::is_directory(folder); };
+    answers.selectorPath = wxString::FromUTF8((folder / "first").string());
+    for (const char* command : {"IDS_LOAD_PRESET", "IDS_SAVE_PRESET"}) {
+        fs::remove_all(folder);
+        existedWhenShown = false;
+        wxCommandEvent event(wxEVT_MENU, XRCID(command));
+        panel->GetEventHandler()->ProcessEvent(event);
+        EXPECT_TRUE(existedWhenShown) << command;
+    }
+    EXPECT_TRUE(fs::exists(folder / "first.chorus"));
+    EXPECT_TRUE(answers.messages.empty());
 }
 
 // ---- MIDI learn and clear -----------------------------------------------------------
@@ -651,6 +681,20 @@ TEST(KvnRackEdit, TheChooserNumbersItsButtonsAndFollowsTheScreenWidth)
     dialog.GetEventHandler()->ProcessEvent(select);
     EXPECT_EQ(dialog.getChosenModule(), wah);
     chooseModuleDialog::setScreenWidthSource(previousWidth);
+
+    // "Cancel" leaves the shown chooser without a module.
+    chooseModuleDialog modal(rack.gui, 10004, "Modules", wxDefaultPosition, wxSize(-1, 512), wxDEFAULT_DIALOG_STYLE);
+    modal.loadCategoriesAndModules(*rack.engine->getAvailableCategories(), cores, 5);
+    auto* cancel = dynamic_cast<wxButton*>(modal.FindWindow(wxID_CANCEL));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->GetLabel(), "Cancel");
+    modal.CallAfter([cancel] {
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(cancel);
+        cancel->GetEventHandler()->ProcessEvent(click);
+    });
+    EXPECT_EQ(modal.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(modal.getChosenModule(), -1);
 }
 
 TEST(KvnRackEdit, TheChooserKeepsTheLastCategoryAndHidesTheMergeBesideASplitter)
@@ -659,6 +703,7 @@ TEST(KvnRackEdit, TheChooserKeepsTheLastCategoryAndHidesTheMergeBesideASplitter)
     EditRack rack(8);
     rack.chain({"chorus"});
     pump();
+    g_moduleChooserShown = false; // as in a new process
     ModalAnswers answers;
     bool mergeOffered = false;
     int shownCategory = -1;
@@ -679,6 +724,10 @@ TEST(KvnRackEdit, TheChooserKeepsTheLastCategoryAndHidesTheMergeBesideASplitter)
     // Replacing opens on the module's own category.
     panel->askUserChooseModule(true);
     EXPECT_EQ(shownCategory, 5);
+    // Inserting again opens on the category shown last, not on Amps.
+    g_selectedModuleCategory = 1;
+    panel->askUserChooseModule(false);
+    EXPECT_EQ(shownCategory, 1);
     // A new chooser asked for no category shows the last one.
     chooseModuleDialog again(rack.gui, 10004, "Modules", wxDefaultPosition, wxSize(-1, 512), wxDEFAULT_DIALOG_STYLE);
     again.loadCategoriesAndModules(*rack.engine->getAvailableCategories(), *rack.engine->getAvailableCores(), -1);
@@ -697,7 +746,7 @@ TEST(KvnRackEdit, TheChooserKeepsTheLastCategoryAndHidesTheMergeBesideASplitter)
     panel = rack.panel(0);
     panel->askUserChooseModule(false);
     EXPECT_FALSE(mergeOffered);
-    EXPECT_EQ(answers.choosers, 3);
+    EXPECT_EQ(answers.choosers, 4);
 }
 
 TEST(KvnRackEdit, InsertingLastAsksTheChooserAndAppendsTheChoice)

@@ -156,8 +156,8 @@ tone)
     quit_live
     cp "$KORVANTI_SHARED_DIR/live_preset.dat" "$work/first.dat"
     # The next start restores the program: the same sound, the same bytes at
-    # exit. The device dialog, opened and closed, restarts the stream (on new
-    # port names: PortAudio numbers a new stream's ports on).
+    # exit. The device dialog, opened and closed, restarts the stream on the
+    # same port names.
     KORVANTI_LIVE_OPEN=audio KORVANTI_LIVE_DISMISS=1 start_live
     started
     wait_line "dialog Audio devices" 5
@@ -165,6 +165,8 @@ tone)
     ports=$(jack_lsp | grep -E "^KorvantiLive:in_" | head -2; jack_lsp | grep -E "^KorvantiLive:out_" | head -2)
     echo "ports after the restart:" $ports
     [ "$(echo $ports | wc -w)" = 4 ] && pass "a new stream after the device dialog" || fail "no ports after the restart"
+    [ "$(echo $ports)" = "KorvantiLive:in_0 KorvantiLive:in_1 KorvantiLive:out_0 KorvantiLive:out_1" ] &&
+        pass "port names kept" || fail "ports renamed: $ports"
     lead_checks "restored program" $ports
     quit_live
     if cmp -s "$work/first.dat" "$KORVANTI_SHARED_DIR/live_preset.dat"; then

@@ -146,12 +146,18 @@ TEST_F(LiveAudio, VoidRulesAndNotice)
         store.setInt(kLiveKeyDeviceOut, c.out);
         kwxLiveAudio audio(api, store, wrapper);
         int dialogs = 0;
-        audio.setDeviceDialog([&] { ++dialogs; });
+        std::string shownNotice;
+        audio.setDeviceDialog([&] {
+            ++dialogs;
+            shownNotice = audio.deviceNotice();
+        });
         ASSERT_TRUE(audio.prepareAudioSubSystem());
         EXPECT_EQ(dialogs, c.isVoid ? 1 : 0) << c.name;
         EXPECT_EQ(audio.deviceIn(), c.isVoid ? kLiveNoDevice : c.in) << c.name;
         EXPECT_EQ(audio.deviceOut(), c.isVoid ? kLiveNoDevice : c.out) << c.name;
-        EXPECT_EQ(audio.deviceNotice(), c.isVoid ? kLiveMsgDevicesChanged : "") << c.name;
+        // The start-up dialog tells it; every later device dialog starts plain.
+        EXPECT_EQ(shownNotice, c.isVoid ? kLiveMsgDevicesChanged : "") << c.name;
+        EXPECT_EQ(audio.deviceNotice(), "") << c.name;
         EXPECT_EQ(store.getString(kLiveKeyConfigMd5, "").utf8_string(), digestNow()) << c.name;
     }
 }
@@ -367,7 +373,10 @@ TEST_F(LiveAudio, DeviceHandlerStoresTheChoiceAndRestartsTheStream)
     EXPECT_EQ(prefs.getInt(kLiveKeyTech, 0), kLiveTechJack);
     EXPECT_EQ(prefs.getInt(kLiveKeyDeviceIn, 0), kwxLiveDeviceWord(1, 6));
     EXPECT_EQ(prefs.getInt(kLiveKeyDeviceOut, 0), kwxLiveDeviceWord(1, 6));
-    EXPECT_EQ(api.calls, (std::vector<std::string>{"initialize", "open", "start", "stop", "close", "open", "start"}));
+    // PortAudio starts afresh before the new stream, so its ports get the
+    // first names again.
+    EXPECT_EQ(api.calls, (std::vector<std::string>{"initialize", "open", "start", "stop", "close", "terminate",
+                                                   "initialize", "open", "start"}));
     const auto out = api.runBlock({{0}, {0}, {1}, {2}}, 1);
     EXPECT_EQ(out, (std::vector<std::vector<float>>{{0}, {0}, {3}, {5}}));
 }

@@ -123,6 +123,7 @@ TEST_F(LiveDialogs, AudioDialogListsTheChannelsOfTheTechnologysDevices)
               (std::vector<std::string>{"system", "system (Ch 1 + 2)", "system (Ch 3 + 4)"}));
     // Under JACK only the server's rate, and no block size of our own.
     EXPECT_EQ(labels(choiceOf(dialog, 10007)), (std::vector<std::string>{"48.000"}));
+    EXPECT_EQ(choiceOf(dialog, 10007)->GetStringSelection(), "48.000"); // shown chosen, not an empty box
     EXPECT_FALSE(dialog.FindWindow(10008)->IsEnabled());
 
     // A mono input leaves mono outputs only; the stereo output gives way to the first.

@@ -156,13 +156,20 @@ TEST_F(LiveJack, ToneThroughEmptyAndLeadProgramsAndTheChannelSelector)
         EXPECT_GT(std::max(r["h2_db"], r["h3_db"]), -70.0) << port;
     }
 
-    // The device handler restarts the stream. (PortAudio's JACK host API
-    // names the new stream's ports on from the old ones: in_2, in_3 ...)
+    // The device handler restarts the stream on the same port names, so
+    // connections other programs made by name still reach it.
     ASSERT_TRUE(audio.runDeviceDialog([&] { EXPECT_FALSE(audio.hasStream()); }));
     EXPECT_TRUE(audio.hasStream());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_GE(audio.pollCpu(), 0.0f);
     EXPECT_FALSE(audio.streamWasLost());
+    m = playAndRecord({"KorvantiLive:in_0", "KorvantiLive:in_1"}, {"KorvantiLive:out_0", "KorvantiLive:out_1"},
+                      toneDb);
+    for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1"}) {
+        ASSERT_EQ(m.count(port), 1u) << port << " is gone after the device dialog";
+        EXPECT_EQ(m[port]["allzero"], 0.0) << port;
+        EXPECT_GT(m[port]["h1_db"], -50.0) << port;
+    }
     EXPECT_TRUE(messages.empty());
 }
 

@@ -60,6 +60,44 @@ TEST(LiveState, SavedStateRestoresByteForByte)
     std::filesystem::remove(path);
 }
 
+// The program selected at exit is selected again, while the chain is the one
+// saved (a tweak after loading it included); a bank or program that is gone
+// selects nothing and still restores the chain.
+TEST(LiveState, TheSelectedProgramComesBackWithTheChain)
+{
+    const std::string path = kwxLiveStatePath(folder()).utf8_string();
+    std::vector<char> saved;
+    int bank = -1;
+    {
+        kvntest::FactoryEngine first(false, 48000.0f, 2);
+        ASSERT_TRUE(first.valid());
+        bank = first.engine().getCurrentlySelectedBank();
+        ASSERT_GE(bank, 0);
+        ASSERT_TRUE(first.engine().loadProgram(2));
+        const std::vector<char> two = stateOf(first.engine());
+        // Program 2 changed after loading it: here, into program 3's chain.
+        ASSERT_TRUE(first.engine().loadProgram(3));
+        saved = stateOf(first.engine());
+        ASSERT_NE(saved, two);
+        ASSERT_TRUE(kwxLiveSaveState(first.engine(), path));
+    }
+    struct Case
+    {
+        int bank;
+        int program;
+        int selected;
+    };
+    for (const Case& c : {Case{bank, 2, 2}, Case{bank, -1, -1}, Case{bank, 120, -1}, Case{200, 2, -1}}) {
+        kvntest::FactoryEngine second(false, 48000.0f, 2);
+        EXPECT_TRUE(kwxLiveRestoreState(second.engine(), path, c.bank, c.program)) << c.bank << " " << c.program;
+        EXPECT_EQ(stateOf(second.engine()), saved) << c.bank << " " << c.program;
+        EXPECT_EQ(second.engine().getCurrentlySelectedPreset(), c.selected) << c.bank << " " << c.program;
+        if (c.selected >= 0)
+            EXPECT_EQ(second.engine().getCurrentlySelectedBank(), bank);
+    }
+    std::filesystem::remove(path);
+}
+
 TEST(LiveState, EmptyShortOrMissingFileKeepsTheCreatedState)
 {
     const std::string path = (std::filesystem::path(folder()) / "short_preset.dat").string();

@@ -49,15 +49,16 @@ int generate(const std::string& dataFolder, const std::string& sharedFolder)
 
     // The manager writes below <shared>/banks but does not create that folder.
     wxFileName::Mkdir(wxString::FromUTF8(sharedFolder.c_str()) + "/banks", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    kwxPresetManager* manager = createPresetManager(0);
+    // The engine's manager keeps bank 0 as the factory bank; this tool is what
+    // writes it, through a manager of its own with every bank writable.
+    kwxPresetManager manager(0);
     std::string message;
-    bool ok = kvnWriteFactoryBank(*engine, *manager, kFactoryBankId, message);
+    bool ok = kvnWriteFactoryBank(*engine, manager, kFactoryBankId, message);
     kwxSafeStorage<char> content;
-    if (ok && !manager->getBankContent(kFactoryBankId, &content)) {
+    if (ok && !manager.getBankContent(kFactoryBankId, &content)) {
         ok = false;
         message = "cannot read the bank back";
     }
-    releasePresetManager(manager);
     wrapper.unprepareProcessing();
     destroyOurNativePlug(&wrapper);
     if (!ok) {

@@ -817,17 +817,19 @@ void paintIcon(cairo_t* cr, Icon icon, double cx, double cy, double s, Rgb colou
         break;
     case Icon::Load:
     case Icon::Save: {
-        const bool save = icon == Icon::Save;
+        // As the header's import and export: loading brings the arrow down
+        // into the tray, saving takes it up out of it.
+        const bool down = icon == Icon::Load;
         cairo_move_to(cr, cx - h * 0.8, cy + h * 0.25);
         cairo_line_to(cr, cx - h * 0.8, cy + h * 0.8);
         cairo_line_to(cr, cx + h * 0.8, cy + h * 0.8);
         cairo_line_to(cr, cx + h * 0.8, cy + h * 0.25);
         cairo_stroke(cr);
-        const double tip = save ? cy + h * 0.35 : cy - h * 0.85, tail = save ? cy - h * 0.85 : cy + h * 0.35;
+        const double tip = down ? cy + h * 0.35 : cy - h * 0.85, tail = down ? cy - h * 0.85 : cy + h * 0.35;
         cairo_move_to(cr, cx, tail);
         cairo_line_to(cr, cx, tip);
         cairo_stroke(cr);
-        const double d = save ? -1 : 1;
+        const double d = down ? -1 : 1;
         cairo_move_to(cr, cx - h * 0.4, tip + d * h * 0.4);
         cairo_line_to(cr, cx, tip);
         cairo_line_to(cr, cx + h * 0.4, tip + d * h * 0.4);

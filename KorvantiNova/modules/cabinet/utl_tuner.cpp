@@ -22,6 +22,10 @@ constexpr int kHalf = 8192;
 // taken for an overtone.
 constexpr double kOctaveRatio = 16.0;
 constexpr int kOctavePasses = 3;
+// Mean square of a filtered analysis block below which it counts as silence
+// (-80 dBFS RMS): the engine's anti-denormal noise repeats every 1024 samples
+// and would otherwise read as a steady tone.
+constexpr double kLevelFloorSquare = 1e-8;
 const char* const kStepNames[12] = {"A %d", "A# %d", "B %d", "C %d", "C# %d", "D %d",
                                     "D# %d", "E %d", "F %d", "F# %d", "G %d", "G# %d"};
 
@@ -206,6 +210,8 @@ void utl_tuner<T, Q>::OnPrepare()
     lastCrossing = -1.0;
     previous = T(1);
     smoothed = T(80);
+    quiet = true;
+    confidence = T(0);
     clock = 0.0;
     writeIndex = 0;
     const T r = static_cast<T>(rate);
@@ -229,6 +235,16 @@ template <typename T, int Q>
 void utl_tuner<T, Q>::estimateFrequency()
 {
     T* buf = analysis.data;
+    double energy = 0.0;
+    for (int i = 0; i < kBlock; ++i)
+        energy += static_cast<double>(buf[i]) * static_cast<double>(buf[i]);
+    quiet = !(energy / kBlock >= kLevelFloorSquare);
+    if (quiet) {
+        // Nothing to tune: no note, no retuning of the band-pass.
+        confidence = T(0);
+        writeIndex = 0;
+        return;
+    }
     const float* w = window.data();
     for (int i = 0; i < kBlock; ++i)
         buf[i] *= static_cast<T>(w[i]);
@@ -310,7 +326,7 @@ void utl_tuner<T, Q>::zeroCrossing(T w)
             if (!(D > 1.0))
                 D = 1.0;
             const T K = static_cast<T>(rate / D) * static_cast<T>(0.1) + smoothed * static_cast<T>(0.9);
-            if (K >= static_cast<T>(kLowestHz) && K <= static_cast<T>(kHighestHz)) {
+            if (!quiet && K >= static_cast<T>(kLowestHz) && K <= static_cast<T>(kHighestHz)) {
                 smoothed = K;
                 T c = T(0);
                 const int n = nearestNote(K, c);

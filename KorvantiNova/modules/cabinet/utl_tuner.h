@@ -98,6 +98,7 @@ private:
     double clock = 0.0;           // RT: first-channel samples since prepare
     double lastCrossing = -1.0;   // RT: -1 until the first upward crossing
     T previous = T(1);            // RT: previous band-pass output
+    bool quiet = true;            // RT: the last block was below the level floor
 };
 
 extern template class utl_tuner<float, 0>;

@@ -74,7 +74,9 @@ kwxcGenericNative<T, Q>::kwxcGenericNative(kwxFormatWrapper* wrapper)
     enumerateParamMap(automationMap, moduleChain, -1);
     verifyParamMap(automationMap, moduleChain);
     // Shared by every engine of the process; released by the destructor.
-    presetManager = createPresetManager(0);
+    // Bank 0 is the factory bank seeded at installation: it is never
+    // written, so a save, clear or delete on it cannot lose a factory program.
+    presetManager = createPresetManager(kwxFirstUserBankId);
 }
 
 template <typename T, int Q>

@@ -364,7 +364,12 @@ bool kwxcGenericNative<T, Q>::exportBank()
     if (!path.empty() && presetManager != nullptr) {
         wxFileName name(path);
         name.SetExt("bank");
-        presetManager->exportBank(bankId, name.GetFullPath());
+        // The player is told where the file went (the dialog starts in the home folder).
+        const std::string target(name.GetFullPath().utf8_str());
+        if (presetManager->exportBank(bankId, name.GetFullPath()))
+            kwxMessage(wxOK, "The bank was saved as:\n%s", target.c_str());
+        else
+            kwxMessage(wxOK | wxICON_ERROR, "Could not save file:\n%s", target.c_str());
     }
     return true;
 }
@@ -394,7 +399,12 @@ bool kwxcGenericNative<T, Q>::exportProgram(const wxString& suffix)
         return false;
     wxFileName name(path);
     name.SetExt(suffix);
-    presetManager->exportPreset(bankId, programId, name.GetFullPath());
+    const std::string target(name.GetFullPath().utf8_str());
+    if (!presetManager->exportPreset(bankId, programId, name.GetFullPath())) {
+        kwxMessage(wxOK | wxICON_ERROR, "Could not save file:\n%s", target.c_str());
+        return false;
+    }
+    kwxMessage(wxOK, "The program was saved as:\n%s", target.c_str());
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include <wx/utils.h>
 
 int g_selectedModuleCategory = 0;
+bool g_moduleChooserShown = false;
 
 namespace {
 
@@ -142,6 +143,11 @@ void chooseModuleDialog::CreateControls()
     top->Add(m_pScrolledWindow, 0, wxEXPAND | wxALL, 5);
     m_pScrolledWindow->SetScrollRate(1, 1);
     top->Add(kRowWidth, 1, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+    // Leaves without a module (Escape does the same).
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 5);
+    top->Add(buttons, 0, wxALIGN_RIGHT);
+    SetEscapeId(wxID_CANCEL);
 }
 
 wxBitmap chooseModuleDialog::GetBitmapResource(const wxString&)
@@ -161,6 +167,7 @@ void chooseModuleDialog::loadCategoriesAndModules(const std::vector<MODULE_CORE_
     m_modules = modules;
     if (category != -1)
         g_selectedModuleCategory = category;
+    g_moduleChooserShown = true;
     for (const MODULE_CORE_CATEGORIES& entry : m_categories) {
         const int id = kCategoryBase + entry.iNumber;
         auto* column = new wxBoxSizer(wxVERTICAL);

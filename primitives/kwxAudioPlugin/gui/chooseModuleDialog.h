@@ -18,6 +18,9 @@ class wxScrolledWindow;
 
 // The category shown last (0 in a fresh process).
 extern int g_selectedModuleCategory;
+// Whether a chooser has shown its categories in this process: until then
+// an insert opens on Amps, afterwards on the category shown last.
+extern bool g_moduleChooserShown;
 
 class chooseModuleDialog : public wxDialog
 {

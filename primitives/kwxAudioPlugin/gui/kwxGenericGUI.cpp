@@ -1,5 +1,7 @@
 #include "kwxGenericGUI.h"
 
+#include <algorithm>
+
 #include "II_miscCoreAccess.h"
 #include "II_miscNativeAccess.h"
 #include "kwxDirectories.h"
@@ -14,6 +16,7 @@
 #include "kwxSkinButtons.h"
 #include "ulxLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -170,7 +173,9 @@ void kwxGenericGUI::rebuild()
     }
     Show();
     if (m_iScrollOffset < 0 && m_iScrollOffset + m_iTotalHeight < visible) {
-        updateScrollPosition(0, true, true); // the stack shrank while scrolled
+        // The stack shrank while scrolled (a module removed): it stays where
+        // the player was, as far down as it now reaches.
+        updateScrollPosition(std::min(0, visible - m_iTotalHeight), true, true);
     } else {
         Refresh(false);
         Update();

@@ -77,9 +77,16 @@ float* tweakAdjustOf(II_miscCoreAccess* core)
     return nullptr;
 }
 
+// A new installation has no preset folder yet: it is made before the
+// dialogs open on it, so the first save has a folder to go to.
 wxString moduleParamsFolder()
 {
-    return g_resourceDirectory + "/moduleparams";
+    const wxString folder = g_resourceDirectory + "/moduleparams";
+    if (!wxFileName::DirExists(folder)) {
+        wxLogNull quiet; // a folder that cannot be made shows as a failed save
+        wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    }
+    return folder;
 }
 
 // The selector of module preset files, single-suffix on the module identifier.

@@ -478,8 +478,13 @@ int kwxModulePanel::askUserChooseModule(bool replacing)
                 break;
             }
     }
-    const int category =
-        replacing && m_pCore != nullptr ? m_pEngine->getCategoryFromId(wxString::FromUTF8(m_pCore->getName())) : 4;
+    // Replacing opens on the module's own category; inserting opens on the
+    // category shown last, Amps the first time.
+    int category = -1;
+    if (replacing && m_pCore != nullptr)
+        category = m_pEngine->getCategoryFromId(wxString::FromUTF8(m_pCore->getName()));
+    else if (!g_moduleChooserShown)
+        category = 4;
     dialog.loadCategoriesAndModules(*m_pEngine->getAvailableCategories(), cores, category);
     dialog.ShowModal();
     return dialog.getChosenModule();

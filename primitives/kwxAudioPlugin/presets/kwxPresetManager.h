@@ -105,6 +105,8 @@ extern int g_iPresetManagerCounter;
 extern std::recursive_mutex g_ccPresetManager;
 
 // The existing instance or a new one; each call adds one holder.
+// Banks below this id are the factory banks the installation seeds.
+inline constexpr int kwxFirstUserBankId = 1;
 kwxPresetManager* createPresetManager(int writableFromBankId);
 // Drops one holder; the last release destroys the instance.
 void releasePresetManager(kwxPresetManager* manager);

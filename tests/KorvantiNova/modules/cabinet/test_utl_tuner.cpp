@@ -3,10 +3,12 @@
 #include "utl_tuner.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -180,6 +182,57 @@ TYPED_TEST(TunerTest, SilenceMuteAndPanel)
     float confidence = -1;
     m->paramFromCore(KVN_TUNER_CONFIDENCE, confidence);
     EXPECT_EQ(confidence, 0.0f);
+    m->unprepare();
+    m->showPanel(false);
+}
+
+// In silence the engine adds its anti-denormal table (about 5e-18) from the
+// start of every block, so blocks of 1024 repeat at 46.875 Hz at 48 kHz: no
+// note may be shown for it (the panel names a note above confidence 1.5).
+// A quiet but real tone at -60 dBFS is still read.
+TYPED_TEST(TunerTest, SilenceBelowTheLevelFloorShowsNoNote)
+{
+    using T = typename TypeParam::T;
+    kwxFakeModuleEngine engine(48000.0f, TypeParam::quality);
+    const double rate = engine.getInternalSampleRate();
+    // A table like the engine's: ((r mod 1024) - 512) * 1e-20, r pseudo-random.
+    std::vector<T> noise(1024);
+    std::uint32_t r = 0x2545F491u;
+    for (T& v : noise) {
+        r = r * 1664525u + 1013904223u;
+        v = static_cast<T>((static_cast<int>((r >> 8) % 1024) - 512) * 1e-20);
+    }
+    auto m = makeTuner<TypeParam>(engine);
+    m->showPanel(true);
+    m->prepare();
+    kwxSafeStorage<T> ch[2];
+    ch[0].reset(1024);
+    ch[1].reset(1024);
+    for (int block = 0; block < static_cast<int>(3 * rate / 1024); ++block) {
+        std::memcpy(ch[0].data, noise.data(), sizeof(T) * 1024);
+        std::memcpy(ch[1].data, noise.data(), sizeof(T) * 1024);
+        m->processSamples(ch, 1024, 2);
+    }
+    float confidence = -1;
+    EXPECT_TRUE(m->paramFromCore(KVN_TUNER_CONFIDENCE, confidence));
+    EXPECT_EQ(confidence, 0.0f);
+    EXPECT_EQ(m->bandPassHz, T(10));
+    m->unprepare();
+
+    m->prepare();
+    kwxSafeStorage<T> tone[2];
+    tone[0].reset(512);
+    tone[1].reset(512);
+    for (int at = 0; at < static_cast<int>(2 * rate); at += 512) {
+        for (int i = 0; i < 512; ++i)
+            tone[0].data[i] = tone[1].data[i] = T(0.001 * std::sin(2 * M_PI * 110.0 * (at + i) / rate));
+        m->processSamples(tone, 512, 1);
+    }
+    int note = -1;
+    EXPECT_TRUE(m->paramFromCore(KVN_TUNER_NOTE, note));
+    EXPECT_TRUE(m->paramFromCore(KVN_TUNER_CONFIDENCE, confidence));
+    EXPECT_EQ(note, 24);
+    EXPECT_GT(confidence, 1.5f);
     m->unprepare();
     m->showPanel(false);
 }

@@ -401,6 +401,36 @@ TEST_F(EnginePrograms, FactoryBankRefusalsKeepState)
     releasePresetManager(pm);
 }
 
+// An engine on its own (the standalone, a plug-in) takes bank 0 for the
+// installation's factory bank: a save into it, a save after the chain was
+// cleared, a removal and a deletion are refused with the factory-bank message
+// and leave the file byte for byte; a new bank starts at 1.
+TEST_F(EnginePrograms, TheEngineKeepsTheFactoryBank)
+{
+    RT source;
+    source.add("chorus");
+    const std::vector<char> program = source.save();
+    const std::vector<char> factory = kwxtest::rawBank(2, 0, "Factory", {{0, "F0", program}, {1, "F1", program}});
+    putBank(0, factory);
+    RT e;
+    ASSERT_EQ(e.getPresetManager()->getWritableFromBankId(), 1);
+    e.getPresetManager()->newBank(); // rebuilds the cache (bank 1)
+    ASSERT_TRUE(e.selectBank(0));
+    ASSERT_TRUE(e.loadProgram(1));
+    const std::size_t shown = messageCount();
+    e.add("chorus");
+    EXPECT_EQ(e.savePresetToBank("Factory", 0, "F1", 1), -1);
+    EXPECT_EQ(e.savePresetToBank("Factory", 0, "New program", -1), -1);
+    EXPECT_TRUE(e.clearProgram(true)); // the chain only
+    EXPECT_EQ(e.savePresetToBank("Factory", 0, "F1", 1), -1);
+    EXPECT_FALSE(e.clearProgram(false));
+    e.deleteBank(0);
+    EXPECT_EQ(e.getCurrentlySelectedBank(), 0);
+    EXPECT_EQ(messageCount(), shown + 5);
+    EXPECT_EQ(kwxtest::readFile(bankPath(0)), factory);
+    EXPECT_EQ(e.newBank(), 2);
+}
+
 TEST_F(EnginePrograms, ExportAndImportOfSinglePrograms)
 {
     RT e;
@@ -418,6 +448,12 @@ TEST_F(EnginePrograms, ExportAndImportOfSinglePrograms)
     e.nextPath = wxString::FromUTF8(root + "/out.txt");
     EXPECT_TRUE(e.exportProgram("Kvgprogram"));
     EXPECT_EQ(e.lastHeading, "Exporting program ID 0...");
+    {
+        // The player is told where the file went.
+        std::lock_guard<std::mutex> lock(messageLock);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().text, "The program was saved as:\n" + root + "/out.Kvgprogram");
+    }
     const std::vector<char> file = kwxtest::readFile(root + "/out.Kvgprogram");
     ASSERT_GE(file.size(), 520u);
     EXPECT_EQ(getLe32(file, 0), 1);
@@ -455,6 +491,7 @@ TEST_F(EnginePrograms, ExportAndImportOfSinglePrograms)
     // Whole banks out and back in under a new id.
     e.nextPath = wxString::FromUTF8(root + "/all.txt");
     EXPECT_TRUE(e.exportBank());
+    EXPECT_EQ(lastText(), "The bank was saved as:\n" + root + "/all.bank");
     EXPECT_EQ(kwxtest::readFile(root + "/all.bank"), kwxtest::readFile(bankPath(bank)));
     e.nextPath = wxString::FromUTF8(root + "/all.bank");
     EXPECT_TRUE(e.importBank());

@@ -385,6 +385,26 @@ TEST_F(ModelEditorsGui, ApplySkipsEntersSetsUpStopsSkippingAndLeaves)
     EXPECT_EQ(captionAfter, TweakModuleTubeV2Core::bypassCaption(true, stage.getBypassFrequency(), stage.getBypassDB()));
 }
 
+// Opened, the editor shows the stage's corner frequencies at once, not "??"
+// until the first Apply.
+TEST_F(ModelEditorsGui, TheTubeEditorOpensWithItsFrequencies)
+{
+    TweakModuleTubeV2 editor(frame, wxID_ANY, "Triode (V1A)");
+    editor.setStruct(&tube, &module, &stage, 1, 0);
+    toBottomRight(&editor);
+    bool ran = false;
+    std::string shown;
+    whenModal<TweakModuleTubeV2>(
+        [&](TweakModuleTubeV2* e) {
+            shown = e->bypassCaption()->GetLabel().utf8_string();
+            e->EndModal(0);
+        },
+        &ran);
+    editor.ShowModal();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(shown.find("??"), std::string::npos) << shown;
+}
+
 TEST_F(ModelEditorsGui, TheTubeEditorShowsTheStageKindAndRescalesBetweenOutputConfigurations)
 {
     TweakModuleTubeV2 editor(frame, wxID_ANY, "Output stage");

@@ -1,0 +1,466 @@
+#!/usr/bin/env bash
+# A player's journeys through the real KorvantiLive: a fresh shared folder, a
+# private JACK server with the dummy driver (run-with-jack.sh starts it), the
+# pointer and keys through XTest, every window the journey opens grabbed with
+# XGetImage into build/screenshots/journey-*.png. The player checks what is
+# on screen (KORVANTI_LIVE_PROBE's window list tells where a control is and
+# what a selector shows), the sound through JACK and the files in the shared
+# folder. Exit 0 pass, 1 fail, 77 no display.
+#
+#   journey.sh JOURNEY LIVE SEED XDRIVE TONE DATA SHOTS
+#   JOURNEY: firststart | programs | modulepreset | tuner | rack | tools
+set -u
+journey=$1 live=$2 seed=$3 xdrive=$4 tone=$5 data=$6 shots=$7
+if [ -z "${DISPLAY:-}" ]; then
+    echo "no display: skipped"
+    exit 77
+fi
+work="$(mktemp -d "${TMPDIR:-/tmp}/kwx-journey.XXXXXX")"
+pid=""
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+shared="$work/shared"
+export KORVANTI_SHARED_DIR="$shared" KORVANTI_DATA_DIR="$data" KORVANTI_LIVE_PROBE="$work/probe.txt"
+export GDK_BACKEND=x11 GDK_SCALE=1 NO_AT_BRIDGE=1
+probe=$KORVANTI_LIVE_PROBE
+windows="$probe.windows"
+mkdir -p "$shots"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+check() { # description awk-condition
+    if awk "BEGIN { exit !($2) }"; then pass "$1"; else fail "$1 ($2)"; fi
+}
+
+start_live() {
+    rm -f "$probe" "$windows"
+    "$live" "$@" >>"$work/live.log" 2>&1 &
+    pid=$!
+}
+# Waits until the probe holds the line; 1 after the timeout (seconds).
+wait_line() {
+    local line=$1 limit=$2 waited=0
+    while [ "$waited" -lt $((limit * 10)) ]; do
+        grep -qxF -- "$line" "$probe" 2>/dev/null && return 0
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    fail "no \"$line\" within ${limit} s"
+    return 1
+}
+ticks() { sed -n 's/^ticks //p' "$probe" 2>/dev/null; }
+# Waits for n more ticks of the window's timer (each a fresh window list).
+fresh() {
+    local n=${1:-2} t0 t
+    t0=$(ticks)
+    for _ in $(seq 50); do
+        t=$(ticks)
+        [ -n "$t" ] && [ -n "$t0" ] && [ "$t" -ge $((t0 + n)) ] && return 0
+        [ -z "$t0" ] && t0=$t
+        sleep 0.1
+    done
+}
+# The window list's line for a control: the first whose path ends in KEY,
+# under a top-level window whose title starts with TOP (any when empty).
+entry() { # KEY [TOP]
+    awk -F'\t' -v key="$1" -v top="${2:-}" '
+        { n = split($1, parts, "/"); t = substr(parts[1], 2, length(parts[1]) - 2) }
+        parts[n] == key && (top == "" || index(t, top) == 1) { print; exit }' "$windows" 2>/dev/null
+}
+# Centre of a control on the screen, "x y"; empty when it is not shown.
+centre() { entry "$@" | awk -F'\t' '{ split($2, r, " "); print int(r[1] + r[3] / 2), int(r[2] + r[4] / 2) }'; }
+rect() { entry "$@" | awk -F'\t' '{ print $2 }'; }
+shown_text() { entry "$@" | awk -F'\t' '{ print $3 }'; }
+# The player clicks a control; waits for a fresh window list first.
+press() { # KEY [TOP] [BUTTON]
+    local at
+    fresh 1
+    at=$(centre "$1" "${2:-}")
+    if [ -z "$at" ]; then
+        fail "no \"$1\" on screen to click"
+        return 1
+    fi
+    echo "click $1 at $at"
+    "$xdrive" click $at "${3:-1}"
+}
+# Opens a list, moves to an entry by keys and takes it; once more (from the
+# first entry) when the list opened too late for the keys.
+pick() { # KEY TOP WANT KEYS...
+    local key=$1 top=$2 want=$3
+    shift 3
+    for _ in 1 2; do
+        press "$key" "$top"
+        sleep 0.6
+        "$xdrive" key "$@"
+        sleep 0.4
+        fresh 2
+        [ "$(shown_text "$key" "$top" | cut -f1)" = "$want" ] && return 0
+        "$xdrive" key Escape
+        sleep 0.3
+    done
+}
+# Grabs the window whose title starts with TITLE; checks it is not blank and,
+# when given, its size.
+shot() { # TITLE FILE [W H]
+    local id size
+    id=$("$xdrive" find "$1" 10) || { fail "no window \"$1\" to grab"; "$xdrive" list; return 1; }
+    sleep 0.4
+    if size=$("$xdrive" grab "$id" "$shots/$2" "${3:-}" "${4:-}"); then
+        pass "window \"$1\" grabbed ($size) into $2"
+    else
+        fail "window \"$1\" in $2 ($size)"
+    fi
+}
+# The main window's title without its CPU figure (the product's name).
+main_title="(no main window yet)"
+learn_title() {
+    local t
+    t=$(sed -n 's/^title //p' "$probe" 2>/dev/null | sed 's/ - CPU:.*//')
+    [ -n "$t" ] && main_title=$t
+}
+# The player closes the main window; at most 5 s until the program is gone.
+quit_live() {
+    learn_title
+    local id
+    id=$("$xdrive" find "$main_title" 3) && "$xdrive" close "$id"
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "still running 5 s after closing its window"
+        kill -KILL "$pid"
+    else
+        pass "closed"
+    fi
+    wait "$pid" 2>/dev/null
+    pid=""
+}
+# The main window is up (past the splash) with audio running.
+main_up() {
+    wait_line "audio started" 15 || return 1
+    learn_title
+    "$xdrive" find "$main_title" 12 >/dev/null || { fail "no main window"; return 1; }
+    # The splash (titled "KorvantiLive") stands over the rack for its 6 s.
+    "$xdrive" gone "KorvantiLive" 8 || fail "the splash stayed"
+    fresh 2
+}
+# Preferences a user's JACK choice leaves: system device, channels 1 and 2.
+seed_jack() {
+    mkdir -p "$shared"
+    "$seed" "$shared/preferences.dat" system 3 ||
+        fail "seeding the preferences failed"
+}
+measure() { # in-port out-port: plays 1 kHz, prints the recorded rms in dB
+    "$tone" --seconds 1 --settle 0.5 --play "$1" --record "$2" >"$work/tone.txt" 2>"$work/tone.err" || return 1
+    awk -v p="port=$2" '$0 ~ p" " { for (i = 1; i <= NF; i++) { split($i, a, "="); if (a[1] == "rms_db") print a[2] } }' \
+        "$work/tone.txt"
+}
+ports() { jack_lsp 2>/dev/null | grep -E '^KorvantiLive:(in|out)_' | tr '\n' ' '; }
+# A name stored in a bank file (names are wide characters there).
+bank_has() { # file name
+    { strings -a -n 3 "$1"; strings -a -n 3 -e l "$1"; strings -a -n 3 -e L "$1"; } 2>/dev/null | grep -qF -- "$2"
+}
+message_seen() { grep -qF -- "message $1" "$probe" 2>/dev/null; }
+# Grabs the message box on screen (the shown window that is neither the main
+# window nor the window manager's) and answers it with its default button.
+answer_message() { # FILE
+    local main id size
+    sleep 0.5
+    main=$("$xdrive" find "$main_title" 1)
+    id=$("$xdrive" list | awk -v main="$main" '$1 != main && $2 != "metacity" && $2 != "KorvantiLive" { print $1; exit }')
+    if [ -z "$id" ]; then
+        fail "no message box on screen"
+    elif size=$("$xdrive" grab "$id" "$shots/$1"); then
+        pass "message box grabbed ($size) into $1"
+    else
+        fail "message box in $1 ($size)"
+    fi
+    "$xdrive" key Return
+    sleep 0.3
+}
+
+case "$journey" in
+firststart)
+    # A new installation: no preferences, so the audio dialog asks first.
+    start_live
+    wait_line "dialog Audio devices" 15
+    shot "Audio devices" journey-first-audio-devices.png
+    fresh 2
+    rates=$(shown_text "wxChoice#10007" "Audio devices")
+    echo "sample rates: $rates"
+    check "JACK's one sample rate is selected (\"$rates\")" "\"$(echo "$rates" | cut -f1)\" == \"48.000\""
+    notice=$(entry "label:Please select your devices.#10006" "Audio devices")
+    [ -n "$notice" ] && pass "the first dialog asks for devices" || fail "first dialog's notice: $(grep '#10006' "$windows")"
+    # The player picks channels 1 + 2 of the system device on both sides
+    # (the lists open on their first entry, "system").
+    pick "wxChoice#10002" "Audio devices" "system (Ch 1 + 2)" Down Down Down Return
+    pick "wxChoice#10003" "Audio devices" "system (Ch 1 + 2)" Down Return
+    fresh 2
+    devin=$(shown_text "wxChoice#10002" "Audio devices" | cut -f1)
+    devout=$(shown_text "wxChoice#10003" "Audio devices" | cut -f1)
+    [ "$devin" = "system (Ch 1 + 2)" ] && [ "$devout" = "system (Ch 1 + 2)" ] && pass "devices chosen: $devin, $devout" ||
+        fail "devices chosen: in \"$devin\", out \"$devout\""
+    shot "Audio devices" journey-first-audio-devices-chosen.png
+    press "label:Done#10004" "Audio devices"
+    wait_line "audio started" 10
+    main_up
+    first=$(ports)
+    echo "ports: $first"
+    echo "$first" | grep -q "KorvantiLive:in_0 KorvantiLive:in_1 " && pass "ports in_0 and in_1" || fail "ports: $first"
+    shot "$main_title" journey-first-main-window.png
+    # File > Audio devices > Done: the stream restarts on the same port names.
+    "$xdrive" key alt+f
+    sleep 0.4
+    "$xdrive" key Return
+    wait_line "dialog Audio devices" 5
+    fresh 2
+    shot "Audio devices" journey-first-audio-devices-again.png
+    again=$(grep '#10006' "$windows" | head -1 | cut -f1)
+    echo "$again" | grep -q "Please select your devices." && pass "no devices-changed notice the second time" ||
+        fail "second dialog's notice: $again"
+    press "label:Done#10004" "Audio devices"
+    wait_line "audio restarted" 10
+    sleep 0.5
+    after=$(ports)
+    [ "$after" = "$first" ] && pass "port names kept: $after" || fail "ports renamed: \"$first\" became \"$after\""
+    r=$(measure KorvantiLive:in_0 KorvantiLive:out_0)
+    check "sound through in_0 to out_0 after the dialog ($r dB)" "\"$r\" != \"\" && $r > -40"
+    quit_live
+    for f in preferences.dat live_preset.dat; do
+        [ -s "$shared/$f" ] && pass "$f written" || fail "$f missing after closing"
+    done
+    ;;
+programs)
+    seed_jack
+    start_live
+    main_up
+    learn_title
+    bank0="$shared/banks/0.bank"
+    cp "$bank0" "$work/bank0.orig" || fail "no factory bank seeded"
+    shot "$main_title" journey-programs-start.png
+    # Save on the factory bank: refused with the message, bank 0 unchanged.
+    press IDS_SAVE_PROGRAM
+    sleep 0.8
+    message_seen "The bank you tried to save to is a factory bank," && pass "factory-bank message on Save" ||
+        fail "no factory-bank message on Save"
+    answer_message journey-programs-factory-bank-message.png
+    press IDS_CLEAR_PRESET
+    sleep 0.5
+    press IDS_SAVE_PROGRAM
+    sleep 0.8
+    [ "$(grep -c "message The bank you tried to save to is a factory bank," "$probe")" -ge 2 ] &&
+        pass "factory-bank message on Save after Clear" || fail "no message on Save after Clear"
+    answer_message journey-programs-factory-bank-message-after-clear.png
+    cmp -s "$bank0" "$work/bank0.orig" && pass "bank 0 byte-identical" || fail "bank 0 changed"
+    # A bank of one's own; a program saved and deleted, another kept.
+    press IDS_NEW_BANK
+    sleep 0.5
+    "$xdrive" key ctrl+a
+    "$xdrive" type "My bank"
+    "$xdrive" key Return
+    sleep 0.5
+    bank1="$shared/banks/1.bank"
+    [ -s "$bank1" ] && pass "new bank 1 written" || fail "no bank 1 after New bank"
+    bank_has "$bank1" "My bank" && pass "bank 1 named My bank" || fail "bank 1 not named My bank"
+    press IDS_NEW_PROGRAM
+    sleep 0.5
+    "$xdrive" key ctrl+a
+    "$xdrive" type "Spare"
+    "$xdrive" key Return
+    sleep 0.5
+    bank_has "$bank1" "Spare" && pass "program Spare saved in bank 1" || fail "no Spare in bank 1"
+    press IDS_DELETE_PROGRAM
+    sleep 0.8
+    bank_has "$bank1" "Spare" && fail "Spare still in bank 1 after Delete" || pass "Spare deleted"
+    press IDS_NEW_PROGRAM
+    sleep 0.5
+    "$xdrive" key ctrl+a
+    "$xdrive" type "Crunch"
+    "$xdrive" key Return
+    sleep 0.5
+    bank_has "$bank1" "Crunch" && pass "program Crunch saved in bank 1" || fail "no Crunch in bank 1"
+    fresh 2
+    before=$(shown_text IDS_DROPDOWN_PROGRAMS)
+    echo "selected before closing: program \"$before\", bank \"$(shown_text IDS_DROPDOWN_BANKS)\""
+    [ "$before" = "Crunch" ] && pass "Crunch selected" || fail "the selector shows \"$before\""
+    press IDS_DROPDOWN_PROGRAMS
+    sleep 0.6
+    shot "$main_title" journey-programs-list.png
+    "$xdrive" key Escape
+    sleep 0.3
+    cmp -s "$bank0" "$work/bank0.orig" && pass "bank 0 still byte-identical" || fail "bank 0 changed"
+    shot "$main_title" journey-programs-before-close.png
+    quit_live
+    start_live
+    main_up
+    fresh 3
+    restored=$(shown_text IDS_DROPDOWN_PROGRAMS)
+    bank=$(shown_text IDS_DROPDOWN_BANKS)
+    echo "after restart: program \"$restored\", bank \"$bank\""
+    [ -n "$restored" ] && [ "$restored" != "- -" ] && [ "$restored" = "$before" ] &&
+        pass "the selector shows the restored program \"$restored\"" || fail "selector shows \"$restored\", not \"$before\""
+    [ "$bank" = "My bank" ] && pass "the bank selector shows My bank" || fail "bank selector shows \"$bank\""
+    shot "$main_title" journey-programs-restarted.png
+    quit_live
+    ;;
+modulepreset)
+    # A new installation has no moduleparams folder: save and load one.
+    seed_jack
+    start_live --program 2
+    main_up
+    [ -d "$shared/moduleparams" ] && echo "(moduleparams present before the first save)"
+    module=$(awk -F'\t' '{ n = split($1, p, "/"); for (i = 1; i <= n; i++) if (p[i] ~ /^module:/) { print substr(p[i], 8); exit } }' "$windows")
+    echo "first module: $module"
+    press IDS_SAVE_PRESET
+    "$xdrive" find "Save module parameters" 5 >/dev/null || fail "no file selector on Save"
+    fresh 2
+    shot "Save module parameters" journey-module-preset-save.png
+    press "wxTextCtrl#10001" "Save module parameters"
+    "$xdrive" key ctrl+a
+    "$xdrive" type "mine"
+    press "label:Ok#10003" "Save module parameters"
+    "$xdrive" gone "Save module parameters" 5 || fail "the save dialog stayed"
+    sleep 0.3
+    [ -s "$shared/moduleparams/mine.$module" ] && pass "moduleparams/mine.$module written" ||
+        fail "no moduleparams/mine.$module ($(ls -R "$shared/moduleparams" 2>&1 | tr '\n' ' '))"
+    message_seen "Could not save file" && fail "save reported a failure"
+    press IDS_LOAD_PRESET
+    "$xdrive" find "Load module parameters" 5 >/dev/null || fail "no file selector on Load"
+    fresh 2
+    shot "Load module parameters" journey-module-preset-load.png
+    # The player clicks "mine" in the list (its first row), then Ok.
+    list=$(rect "wxListCtrl#10002" "Load module parameters")
+    if [ -n "$list" ]; then
+        set -- $list
+        "$xdrive" click $(($1 + 40)) $(($2 + 12))
+    else
+        fail "no file list in the load dialog"
+    fi
+    sleep 0.3
+    fresh 2
+    chosen=$(shown_text "wxTextCtrl#10001" "Load module parameters" | sed "s/ *$//")
+    [ "$chosen" = "mine" ] && pass "\"mine\" chosen from the list" || fail "the name box shows \"$chosen\""
+    press "label:Ok#10003" "Load module parameters"
+    "$xdrive" gone "Load module parameters" 5 || fail "the load dialog stayed"
+    sleep 0.3
+    message_seen "Could not open file" && fail "load reported a failure" || pass "preset loaded without a message"
+    quit_live
+    ;;
+tuner)
+    # The empty program, a tuner inserted through the chooser, silence at the input.
+    seed_jack
+    start_live --program 5
+    main_up
+    press IDS_INSERT_MODULE_LAST
+    "$xdrive" find "Modules" 5 >/dev/null || fail "no module chooser"
+    fresh 2
+    shot "Modules" journey-tuner-chooser.png
+    press "kwxPushButton#21006" "Modules"
+    sleep 0.5
+    fresh 2
+    select=$(awk -F'\t' '/^\[Modules\]/ && $1 ~ /label:Select#/ { print $1; exit }' "$windows")
+    [ -n "$select" ] && press "${select##*/}" "Modules"
+    "$xdrive" gone "Modules" 5 || fail "the chooser stayed"
+    sleep 1.5
+    fresh 2
+    grep -q "module:utl_tuner" "$windows" && pass "tuner in the rack" || fail "no tuner in the rack"
+    # Four seconds of silence: no note in red on the strobe.
+    sleep 4
+    strobe=$(rect "IDS_STROBE")
+    [ -z "$strobe" ] && strobe=$(awk -F'\t' '$1 ~ /module:utl_tuner/ { print $2; exit }' "$windows")
+    shot "$main_title" journey-tuner-silence.png
+    red=$("$xdrive" count $strobe ff4242)
+    check "no note shown in silence ($red red pixels)" "$red == 0"
+    # A tone of A 2 at the input is named.
+    "$tone" --freq 110 --level 0.3 --seconds 3 --settle 0.2 --play KorvantiLive:in_0 --play KorvantiLive:in_1 \
+        --record KorvantiLive:out_0 >"$work/tone.txt" 2>&1 &
+    tonepid=$!
+    sleep 2.5
+    red=$("$xdrive" count $strobe ff4242)
+    shot "$main_title" journey-tuner-tone.png
+    wait "$tonepid"
+    check "the note is shown for a tone ($red red pixels)" "$red > 0"
+    quit_live
+    ;;
+rack)
+    # The chooser opens where the player left it (Tools, whose first row is
+    # the tuner, Select #20014) and can be left with Cancel or Escape.
+    seed_jack
+    start_live --program 5
+    main_up
+    press IDS_INSERT_MODULE_LAST
+    "$xdrive" find "Modules" 5 >/dev/null || fail "no module chooser"
+    fresh 2
+    grep -q "^\[Modules\].*label:Select#20014" "$windows" && echo "(Tools shown at first)"
+    press "kwxPushButton#21006" "Modules"
+    sleep 0.5
+    fresh 2
+    grep -q "^\[Modules\].*label:Select#20014" "$windows" && pass "Tools chosen" || fail "Tools not shown"
+    press wxID_CANCEL "Modules"
+    "$xdrive" gone "Modules" 5 && pass "Cancel closes the chooser" || fail "Cancel left the chooser open"
+    before=$(grep -c "module:" "$windows")
+    press IDS_INSERT_MODULE_LAST
+    "$xdrive" find "Modules" 5 >/dev/null || fail "no module chooser the second time"
+    fresh 2
+    shot "Modules" journey-rack-chooser-again.png
+    grep -q "^\[Modules\].*label:Select#20014" "$windows" && pass "the chooser reopens on Tools" ||
+        fail "the chooser reopened elsewhere"
+    "$xdrive" key Escape
+    "$xdrive" gone "Modules" 5 && pass "Escape closes the chooser" || fail "Escape left the chooser open"
+    fresh 2
+    [ "$(grep -c "module:" "$windows")" = "$before" ] && pass "nothing inserted" || fail "a module was inserted"
+    quit_live
+    ;;
+tools)
+    # The small windows a player opens from the header and the menu: each
+    # is grabbed as it stands and closed with its close box.
+    seed_jack
+    start_live --program 2
+    main_up
+    learn_title
+    for what in IDS_OPTIONS IDS_ABOUT menu:midi; do
+        before="$("$xdrive" list | awk '{ printf "%s ", $1 }')"
+        case "$what" in
+        menu:midi)
+            "$xdrive" key alt+f
+            sleep 0.4
+            "$xdrive" key Down Down Return
+            ;;
+        *) press "$what" ;;
+        esac
+        # The new window on screen (menus are titled "KorvantiLive").
+        title=""
+        for _ in $(seq 50); do
+            title=$("$xdrive" list | awk -v before="$before" '$2 != "KorvantiLive" && index(before, $1 " ") == 0 {
+                $1 = ""; print substr($0, 2); exit }')
+            [ -n "$title" ] && break
+            sleep 0.1
+        done
+        if [ -z "$title" ]; then
+            fail "$what opened no window"
+            "$xdrive" key Escape
+            continue
+        fi
+        name=$(echo "$title" | tr 'A-Z ' 'a-z-' | tr -cd 'a-z0-9-')
+        shot "$title" "journey-tools-$name.png"
+        id=$("$xdrive" find "$title" 2) && "$xdrive" close "$id"
+        "$xdrive" gone "$title" 5 && pass "\"$title\" closed with its close box" || { fail "\"$title\" stayed"; "$xdrive" key Escape; }
+    done
+    quit_live
+    ;;
+*)
+    echo "unknown journey $journey"
+    exit 1
+    ;;
+esac
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed"
+    tail -30 "$work/live.log"
+    [ -f "$probe" ] && cat "$probe"
+    exit 1
+fi
+exit 0

@@ -1,0 +1,346 @@
+// The player's hands and eyes for the journeys: finds a window by its title,
+// moves the pointer and clicks or types through XTest, and grabs a window's
+// own pixels with XGetImage into a PNG, refusing one that is blank.
+//
+//   korvanti-xdrive find TITLE [SECONDS]     window id of a shown window whose title starts with TITLE
+//   korvanti-xdrive gone TITLE [SECONDS]     0 once no shown window's title starts with TITLE
+//   korvanti-xdrive grab ID FILE.png [W H]   the window's pixels; fails when one colour or not W x H
+//   korvanti-xdrive click X Y [BUTTON]       at screen pixels (button 1 left, 3 right)
+//   korvanti-xdrive drag X0 Y0 X1 Y1         button 1 held from one point to the other
+//   korvanti-xdrive key KEY...               key names as X spells them, "ctrl+a" for chords
+//   korvanti-xdrive type TEXT                printable ASCII
+//   korvanti-xdrive count X Y W H RRGGBB     pixels of that colour in a screen rectangle
+//   korvanti-xdrive close ID                 asks the window to close, as its close box does
+//   korvanti-xdrive list                     every shown window with a title (for a failing journey's log)
+// Exit 0 done, 1 failed (said on stderr), 2 bad use.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+Display* g_display = nullptr;
+
+void settle(int ms = 60)
+{
+    XSync(g_display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string titleOf(Window w)
+{
+    Atom netName = XInternAtom(g_display, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(g_display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(g_display, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr && count > 0)
+        title.assign(reinterpret_cast<char*>(data), count);
+    if (data != nullptr)
+        XFree(data);
+    if (title.empty()) {
+        char* name = nullptr;
+        if (XFetchName(g_display, w, &name) && name != nullptr) {
+            title = name;
+            XFree(name);
+        }
+    }
+    return title;
+}
+
+bool viewable(Window w)
+{
+    XWindowAttributes a;
+    return XGetWindowAttributes(g_display, w, &a) && a.map_state == IsViewable;
+}
+
+// Every viewable window with a title, children of window-manager frames included.
+void collect(Window w, std::vector<std::pair<Window, std::string>>& out)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(g_display, w, &root, &parent, &children, &n))
+        return;
+    for (unsigned i = 0; i < n; ++i) {
+        if (!viewable(children[i]))
+            continue;
+        const std::string title = titleOf(children[i]);
+        if (!title.empty())
+            out.emplace_back(children[i], title);
+        collect(children[i], out);
+    }
+    if (children != nullptr)
+        XFree(children);
+}
+
+Window findWindow(const std::string& prefix)
+{
+    std::vector<std::pair<Window, std::string>> all;
+    collect(DefaultRootWindow(g_display), all);
+    for (const auto& [w, title] : all)
+        if (title.compare(0, prefix.size(), prefix) == 0)
+            return w;
+    return 0;
+}
+
+int find(const std::string& prefix, double seconds, bool wantGone)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    do {
+        const Window w = findWindow(prefix);
+        if (!wantGone && w != 0) {
+            std::printf("0x%lx\n", w);
+            return 0;
+        }
+        if (wantGone && w == 0)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    std::fprintf(stderr, "korvanti-xdrive: %s \"%s\" after %.1f s\n", wantGone ? "still a window" : "no window",
+                 prefix.c_str(), seconds);
+    return 1;
+}
+
+int grab(Window w, const char* file, int wantW, int wantH)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(g_display, w, &a)) {
+        std::fprintf(stderr, "korvanti-xdrive: no window 0x%lx\n", w);
+        return 1;
+    }
+    XImage* image = XGetImage(g_display, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        std::fprintf(stderr, "korvanti-xdrive: XGetImage failed on 0x%lx\n", w);
+        return 1;
+    }
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(a.width) * a.height * 3);
+    std::set<unsigned long> colours;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            if (colours.size() < 64)
+                colours.insert(p & 0xFFFFFF);
+            unsigned char* o = &rgb[(static_cast<std::size_t>(y) * a.width + x) * 3];
+            o[0] = static_cast<unsigned char>((p & image->red_mask) >> 16);
+            o[1] = static_cast<unsigned char>((p & image->green_mask) >> 8);
+            o[2] = static_cast<unsigned char>(p & image->blue_mask);
+        }
+    XDestroyImage(image);
+    FILE* out = std::fopen(file, "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "korvanti-xdrive: cannot write %s\n", file);
+        return 1;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(out);
+        return 1;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, a.width, a.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < a.height; ++y)
+        png_write_row(png, &rgb[static_cast<std::size_t>(y) * a.width * 3]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+    std::printf("%dx%d colours=%zu%s\n", a.width, a.height, colours.size(), colours.size() >= 64 ? "+" : "");
+    if (colours.size() < 2) {
+        std::fprintf(stderr, "korvanti-xdrive: %s is blank (one colour)\n", file);
+        return 1;
+    }
+    if (wantW > 0 && (a.width != wantW || a.height != wantH)) {
+        std::fprintf(stderr, "korvanti-xdrive: %s is %dx%d, not %dx%d\n", file, a.width, a.height, wantW, wantH);
+        return 1;
+    }
+    return 0;
+}
+
+int count(int x, int y, int w, int h, unsigned long colour)
+{
+    XImage* image = XGetImage(g_display, DefaultRootWindow(g_display), x, y, w, h, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        std::fprintf(stderr, "korvanti-xdrive: XGetImage failed\n");
+        return 1;
+    }
+    long n = 0;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            n += (XGetPixel(image, i, j) & 0xFFFFFF) == colour ? 1 : 0;
+    XDestroyImage(image);
+    std::printf("%ld\n", n);
+    return 0;
+}
+
+void moveTo(int x, int y)
+{
+    XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
+    settle(40);
+}
+
+int click(int x, int y, unsigned button)
+{
+    moveTo(x, y);
+    XTestFakeButtonEvent(g_display, button, True, CurrentTime);
+    settle(40);
+    XTestFakeButtonEvent(g_display, button, False, CurrentTime);
+    settle();
+    return 0;
+}
+
+int drag(int x0, int y0, int x1, int y1)
+{
+    moveTo(x0, y0);
+    XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
+    settle(80);
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i)
+        moveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+    settle(80);
+    XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+    settle(120);
+    return 0;
+}
+
+bool pressChord(const std::string& chord)
+{
+    std::vector<KeyCode> codes;
+    std::size_t start = 0;
+    while (start <= chord.size()) {
+        std::size_t plus = chord.find('+', start + 1);
+        if (plus == std::string::npos)
+            plus = chord.size();
+        std::string name = chord.substr(start, plus - start);
+        if (name == "ctrl")
+            name = "Control_L";
+        else if (name == "shift")
+            name = "Shift_L";
+        else if (name == "alt")
+            name = "Alt_L";
+        const KeySym sym = XStringToKeysym(name.c_str());
+        const KeyCode code = sym != NoSymbol ? XKeysymToKeycode(g_display, sym) : 0;
+        if (code == 0) {
+            std::fprintf(stderr, "korvanti-xdrive: unknown key \"%s\"\n", name.c_str());
+            return false;
+        }
+        codes.push_back(code);
+        start = plus + 1;
+    }
+    for (KeyCode c : codes)
+        XTestFakeKeyEvent(g_display, c, True, CurrentTime);
+    settle(20);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        XTestFakeKeyEvent(g_display, *it, False, CurrentTime);
+    settle(40);
+    return true;
+}
+
+int typeText(const std::string& text)
+{
+    for (char c : text) {
+        std::string name;
+        if (c == ' ')
+            name = "space";
+        else if (c == '-')
+            name = "minus";
+        else if (c == '.')
+            name = "period";
+        else if (c == '_')
+            name = "shift+underscore";
+        else if (c >= 'A' && c <= 'Z')
+            name = std::string("shift+") + static_cast<char>(c);
+        else
+            name = std::string(1, c);
+        if (!pressChord(name))
+            return 1;
+    }
+    return 0;
+}
+
+int closeWindow(Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(g_display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(g_display, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(g_display, w, False, NoEventMask, &e);
+    settle();
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: korvanti-xdrive find|gone|grab|click|drag|key|type|close|list ...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+    g_display = XOpenDisplay(nullptr);
+    if (g_display == nullptr) {
+        std::fprintf(stderr, "korvanti-xdrive: no display\n");
+        return 1;
+    }
+    int ev = 0, er = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(g_display, &ev, &er, &major, &minor)) {
+        std::fprintf(stderr, "korvanti-xdrive: the display has no XTest\n");
+        return 1;
+    }
+    const std::string command = argv[1];
+    int rc = 2;
+    if ((command == "find" || command == "gone") && argc >= 3)
+        rc = find(argv[2], argc >= 4 ? std::atof(argv[3]) : 10.0, command == "gone");
+    else if (command == "grab" && argc >= 4)
+        rc = grab(std::strtoul(argv[2], nullptr, 0), argv[3], argc >= 6 ? std::atoi(argv[4]) : 0,
+                  argc >= 6 ? std::atoi(argv[5]) : 0);
+    else if (command == "click" && argc >= 4)
+        rc = click(std::atoi(argv[2]), std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : 1);
+    else if (command == "drag" && argc >= 6)
+        rc = drag(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    else if (command == "key" && argc >= 3) {
+        rc = 0;
+        for (int i = 2; i < argc && rc == 0; ++i)
+            rc = pressChord(argv[i]) ? 0 : 1;
+    } else if (command == "type" && argc >= 3)
+        rc = typeText(argv[2]);
+    else if (command == "count" && argc >= 7)
+        rc = count(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                   std::strtoul(argv[6], nullptr, 16));
+    else if (command == "close" && argc >= 3)
+        rc = closeWindow(std::strtoul(argv[2], nullptr, 0));
+    else if (command == "list") {
+        std::vector<std::pair<Window, std::string>> all;
+        collect(DefaultRootWindow(g_display), all);
+        for (const auto& [w, title] : all)
+            std::printf("0x%lx %s\n", w, title.c_str());
+        rc = 0;
+    } else
+        rc = usage();
+    XCloseDisplay(g_display);
+    return rc;
+}
