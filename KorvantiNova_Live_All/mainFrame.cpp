@@ -270,7 +270,7 @@ void mainFrame::OnCheckMidiEvents(wxTimerEvent&)
 // could be neither seen nor clicked. It goes, as it does for a message box.
 void mainFrame::closeSplash()
 {
-    if (kwxLiveSplash* splash = kwxLiveSplash::current()) {
+    if (kwxSplash* splash = g_pKwxSplash) {
         splash->Hide();
         splash->Destroy();
     }
