@@ -1,5 +1,7 @@
 #include "kwxLiveSplash.h"
 
+#include "kwxBitmap.h"
+
 #include <wx/dcbuffer.h>
 #include <wx/image.h>
 #include <wx/settings.h>
@@ -14,7 +16,7 @@ kwxLiveSplash* kwxLiveSplash::create(wxWindow* windowToShow, const wxString& ima
                                      int closeAfterMs)
 {
     wxImage image;
-    if (!wxFileExists(imagePath) || !image.LoadFile(imagePath) || !image.IsOk())
+    if (!kwxLoadImageFile(image, imagePath))
         return nullptr;
     return new kwxLiveSplash(windowToShow, wxBitmap(image), showAfterMs, closeAfterMs);
 }
