@@ -496,18 +496,20 @@ kwxBitmap* kwxLoadBitmap(const wxString& path)
             return e.bitmap;
         }
     }
-    const FAILED_KWX_BITMAP now = fileIdentity(path);
+    // Paths match without case, as the loaded ones do; the file compared is
+    // the one that failed.
     auto& failed = failedBitmaps();
     for (auto it = failed.begin(); it != failed.end(); ++it) {
         if (!it->path.IsSameAs(path, false))
             continue;
-        if (sameFile(*it, now)) {
+        if (sameFile(*it, fileIdentity(it->path))) {
             KWX_BITMAP_LOG(ULX_LOG_ERROR, "Loading of shared bitmap failed");
             return nullptr;
         }
         failed.erase(it);
         break;
     }
+    const FAILED_KWX_BITMAP now = fileIdentity(path);
     KWX_BITMAP_LOG(ULX_LOG_STATUS, "Loading new shared bitmap");
     auto* bitmap = new kwxBitmap(path, wxBITMAP_TYPE_ANY);
     if (!bitmap->Ok()) {
