@@ -132,8 +132,7 @@ bool kwxImageHeaderClaimsTooMuch(const unsigned char* data, std::size_t size)
 bool kwxBitmap::allocate(int w, int h)
 {
     release();
-    if (w <= 0 || h <= 0 || w > KWX_BITMAP_MAX_SIDE || h > KWX_BITMAP_MAX_SIDE ||
-        static_cast<long long>(w) * h > KWX_BITMAP_MAX_PIXELS)
+    if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > KWX_BITMAP_MAX_PIXELS)
         return false;
     const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
     const std::size_t rounded = (bytes + kAlign - 1) / kAlign * kAlign;

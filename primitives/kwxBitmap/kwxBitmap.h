@@ -45,10 +45,12 @@ struct kwxRawInterface
 // Largest raster accepted, in pixels, for construction and for decoding (the
 // image header is checked before anything is decoded).
 constexpr long long KWX_BITMAP_MAX_PIXELS = 64LL * 1024 * 1024;
-// Longest side accepted (the toolkit cannot show a wider or taller surface).
-// A header claiming more is refused before any decoding: a few kilobytes of
-// PNG can claim a strip of a million rows that takes seconds to inflate.
-constexpr int KWX_BITMAP_MAX_SIDE = 32767;
+// Longest side of an image file accepted for decoding (skin film strips are a
+// few thousand pixels long). A header claiming more is refused before any
+// decoding: a few kilobytes of PNG can claim a strip of a million rows that
+// takes seconds to inflate. Rasters made in memory (font strips) are bound
+// by their area only.
+constexpr int KWX_BITMAP_MAX_SIDE = 65535;
 
 class kwxBitmap
 {

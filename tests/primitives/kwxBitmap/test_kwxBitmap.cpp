@@ -503,9 +503,6 @@ TEST(kwxBitmapLoad, OversizedHeadersAreRefusedBeforeDecoding)
         EXPECT_FALSE(kwxLoadImageFile(image, wxPath(dir / c.name))) << c.name;
         EXPECT_FALSE(image.IsOk()) << c.name;
     }
-    // A raster of a side too long is never created either.
-    EXPECT_FALSE(kwxBitmap(KWX_BITMAP_MAX_SIDE + 1, 1).Ok());
-    EXPECT_TRUE(kwxBitmap(KWX_BITMAP_MAX_SIDE, 1).Ok());
 }
 
 // A skin image that does not load is remembered like one that does: the
