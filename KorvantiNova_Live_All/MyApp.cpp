@@ -7,6 +7,7 @@
 #include "kwxLiveProbe.h"
 #include "kwxLiveSettings.h"
 #include "kwxLiveState.h"
+#include "kwxLsanToolkit.h"
 #include "kwxMessage.h"
 #include "kwxMessageBox.h"
 #include "mainFrame.h"

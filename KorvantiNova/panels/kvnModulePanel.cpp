@@ -49,7 +49,7 @@ void kvnModulePanel::handOverToControls()
     const bool midiAware = m_pEngine != nullptr && m_pEngine->isMidiAwareGlobally();
     kwxControlCallback* callbacks = m_pEngine != nullptr ? m_pEngine->getControlCallbacks() : nullptr;
     for (wxWindow* child : GetChildren()) {
-        if (auto* c = wxDynamicCast(child, kwxControl)) {
+        if (auto* c = dynamic_cast<kwxControl*>(child)) {
             c->setParentBitmap(getBackgroundReference());
             c->setMidiAwareGlobally(midiAware);
             c->setCallback(callbacks);

@@ -27,7 +27,7 @@ protected:
     C* control(const char* xrcName)
     {
         wxWindow* window = FindWindow(wxXmlResource::GetXRCID(xrcName));
-        C* typed = window != nullptr ? wxDynamicCast(window, C) : nullptr;
+        C* typed = window != nullptr ? dynamic_cast<C*>(window) : nullptr;
         if (typed == nullptr)
             logMissing(xrcName, window != nullptr, wxCLASSINFO(C)->GetClassName());
         return typed;

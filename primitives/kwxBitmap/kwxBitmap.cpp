@@ -5,6 +5,7 @@
 #include "kwxBitmapLog.h"
 #include "kwxPngToQgfStreamer.h"
 #include "kwxQgf.h"
+#include "kwxRegularFile.h"
 
 #include <wx/file.h>
 #include <wx/log.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 #include <new>
 #include <vector>
 
@@ -51,7 +53,8 @@ bool tooLarge(long long w, long long h)
         w = -w;
     if (h < 0)
         h = -h;
-    return w * h > KWX_BITMAP_MAX_PIXELS;
+    // Sides first: the product of two 32-bit sides would not fit.
+    return w > KWX_BITMAP_MAX_SIDE || h > KWX_BITMAP_MAX_SIDE || w * h > KWX_BITMAP_MAX_PIXELS;
 }
 
 // Whether the image header claims more pixels than a raster may hold. Only
@@ -94,11 +97,14 @@ bool headerClaimsTooMuch(const unsigned char* d, std::size_t n)
     return false;
 }
 
+// Reads the whole stream; false when it is larger than any image we take, or
+// when the header in the first piece already claims too large a raster (the
+// rest of the file is then not read).
 bool readWhole(wxInputStream& stream, std::vector<unsigned char>& out)
 {
     out.clear();
     unsigned char chunk[65536];
-    for (;;) {
+    for (bool first = true;; first = false) {
         stream.Read(chunk, sizeof chunk);
         const std::size_t got = stream.LastRead();
         if (got == 0)
@@ -106,6 +112,8 @@ bool readWhole(wxInputStream& stream, std::vector<unsigned char>& out)
         if (out.size() + got > kMaxEncodedBytes)
             return false;
         out.insert(out.end(), chunk, chunk + got);
+        if (first && kwxImageHeaderClaimsTooMuch(out.data(), out.size()))
+            return false;
         if (stream.Eof() || !stream.IsOk())
             break;
     }
@@ -113,6 +121,11 @@ bool readWhole(wxInputStream& stream, std::vector<unsigned char>& out)
 }
 
 } // namespace
+
+bool kwxImageHeaderClaimsTooMuch(const unsigned char* data, std::size_t size)
+{
+    return data != nullptr && headerClaimsTooMuch(data, size);
+}
 
 // ---- storage ------------------------------------------------------------------
 
@@ -209,17 +222,16 @@ kwxBitmap::kwxBitmap(const wxString& path, wxBitmapType type)
     const wxString extension = dot == wxNOT_FOUND ? path : path.Mid(dot + 1);
     if (extension.IsSameAs("qgf", false)) {
         auto* file = new wxFile;
-        {
-            wxLogNull quiet;
-            if (wxFileExists(path))
-                file->Open(path, wxFile::read);
-        }
+        const int fd = kwxOpenRegularFile(path);
+        if (fd >= 0)
+            file->Attach(fd);
         kwxPngToQgfStreamer stream(file);
         if (stream.IsOk())
             loadFromStream(stream, wxBITMAP_TYPE_PNG, true);
-    } else if (wxFileExists(path)) {
+    } else if (const int fd = kwxOpenRegularFile(path); fd >= 0) {
         wxLogNull quiet;
-        wxFileInputStream stream(path);
+        wxFile file(fd);
+        wxFileInputStream stream(file);
         if (stream.IsOk())
             loadFromStream(stream, type, false);
     }
@@ -270,24 +282,46 @@ kwxBitmap& kwxBitmap::operator=(kwxBitmap&& other) noexcept
     return *this;
 }
 
+namespace {
+
+bool decodeImage(wxInputStream& stream, wxBitmapType type, wxImage& image)
+{
+    std::vector<unsigned char> encoded;
+    if (!readWhole(stream, encoded) || encoded.empty())
+        return false;
+    if (headerClaimsTooMuch(encoded.data(), encoded.size()))
+        return false;
+    ensureImageHandlers();
+    // Decoder complaints about damaged files go to our own log line, never
+    // to a toolkit dialog.
+    wxLogNull quiet;
+    wxMemoryInputStream memory(encoded.data(), encoded.size());
+    wxImage decoded;
+    if (!decoded.LoadFile(memory, type) || !decoded.IsOk())
+        return false;
+    image = decoded;
+    return true;
+}
+
+} // namespace
+
+bool kwxLoadImageFile(wxImage& image, const wxString& path, wxBitmapType type)
+{
+    const int fd = kwxOpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    wxLogNull quiet;
+    wxFile file(fd);
+    wxFileInputStream stream(file);
+    return stream.IsOk() && decodeImage(stream, type, image);
+}
+
 void kwxBitmap::loadFromStream(wxInputStream& stream, wxBitmapType type, bool qgf)
 {
     release();
-    std::vector<unsigned char> encoded;
-    if (!readWhole(stream, encoded) || encoded.empty())
-        return;
-    if (headerClaimsTooMuch(encoded.data(), encoded.size()))
-        return;
-    ensureImageHandlers();
     wxImage image;
-    {
-        // Decoder complaints about damaged files go to our own log line, never
-        // to a toolkit dialog.
-        wxLogNull quiet;
-        wxMemoryInputStream memory(encoded.data(), encoded.size());
-        if (!image.LoadFile(memory, type) || !image.IsOk())
-            return;
-    }
+    if (!decodeImage(stream, type, image))
+        return;
     createFromImage(image);
     if (qgf && usable()) {
         for (int y = 0; y < m_height; ++y) {
@@ -400,6 +434,49 @@ std::vector<SHARED_KWX_BITMAP>& sharedBitmaps()
     return entries;
 }
 
+// What a path named when its load failed: a file that changes afterwards
+// (written anew, replaced, created) is loaded again.
+struct FAILED_KWX_BITMAP
+{
+    wxString path;
+    bool exists;
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+};
+
+FAILED_KWX_BITMAP fileIdentity(const wxString& path)
+{
+    FAILED_KWX_BITMAP f{path, false, 0, 0, 0, {}, {}};
+    struct stat st;
+    if (::stat(path.fn_str(), &st) == 0) {
+        f.exists = true;
+        f.device = st.st_dev;
+        f.inode = st.st_ino;
+        f.size = st.st_size;
+        f.modified = st.st_mtim;
+        f.changed = st.st_ctim;
+    }
+    return f;
+}
+
+bool sameFile(const FAILED_KWX_BITMAP& a, const FAILED_KWX_BITMAP& b)
+{
+    if (a.exists != b.exists)
+        return false;
+    return !a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
+                         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
+                         a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec);
+}
+
+std::vector<FAILED_KWX_BITMAP>& failedBitmaps()
+{
+    static std::vector<FAILED_KWX_BITMAP> entries;
+    return entries;
+}
+
 std::recursive_mutex& sharedBitmapsLock()
 {
     static std::recursive_mutex lock;
@@ -418,11 +495,26 @@ kwxBitmap* kwxLoadBitmap(const wxString& path)
             return e.bitmap;
         }
     }
+    // Paths match without case, as the loaded ones do; the file compared is
+    // the one that failed.
+    auto& failed = failedBitmaps();
+    for (auto it = failed.begin(); it != failed.end(); ++it) {
+        if (!it->path.IsSameAs(path, false))
+            continue;
+        if (sameFile(*it, fileIdentity(it->path))) {
+            KWX_BITMAP_LOG(ULX_LOG_ERROR, "Loading of shared bitmap failed");
+            return nullptr;
+        }
+        failed.erase(it);
+        break;
+    }
+    const FAILED_KWX_BITMAP now = fileIdentity(path);
     KWX_BITMAP_LOG(ULX_LOG_STATUS, "Loading new shared bitmap");
     auto* bitmap = new kwxBitmap(path, wxBITMAP_TYPE_ANY);
     if (!bitmap->Ok()) {
         KWX_BITMAP_LOG(ULX_LOG_ERROR, "Loading of shared bitmap failed");
         delete bitmap;
+        failed.push_back(now);
         return nullptr;
     }
     KWX_BITMAP_LOG(ULX_LOG_STATUS, "Loaded shared bitmap");

@@ -45,6 +45,12 @@ struct kwxRawInterface
 // Largest raster accepted, in pixels, for construction and for decoding (the
 // image header is checked before anything is decoded).
 constexpr long long KWX_BITMAP_MAX_PIXELS = 64LL * 1024 * 1024;
+// Longest side of an image file accepted for decoding (skin film strips are a
+// few thousand pixels long). A header claiming more is refused before any
+// decoding: a few kilobytes of PNG can claim a strip of a million rows that
+// takes seconds to inflate. Rasters made in memory (font strips) are bound
+// by their area only.
+constexpr int KWX_BITMAP_MAX_SIDE = 65535;
 
 class kwxBitmap
 {
@@ -323,9 +329,22 @@ private:
 // the cache and is deleted at the last unload. A path that does not load gives
 // null (error "Loading of shared bitmap failed"); unloading a bitmap the cache
 // does not hold logs "Unknown shared bitmap" and changes nothing.
+// A path that failed is remembered too (with the size, time and identity of
+// its file), so further users of a broken or missing image do not read and
+// decode it again; a changed file is tried anew.
 kwxBitmap* kwxLoadBitmap(const wxString& path);
 void kwxUnloadBitmap(kwxBitmap* bitmap);
 // Users of a cached bitmap (0 when the cache does not hold it).
 int kwxSharedBitmapUsers(const kwxBitmap* bitmap);
 // Entries now in the cache.
 int kwxSharedBitmapCount();
+
+// Decodes the image file at path into image, as the bitmap loader does: only
+// a regular file is opened (never blocking), and an image whose header claims
+// more than KWX_BITMAP_MAX_SIDE per side or KWX_BITMAP_MAX_PIXELS in all is
+// refused before decoding. False, with image unchanged, on any failure.
+bool kwxLoadImageFile(wxImage& image, const wxString& path, wxBitmapType type = wxBITMAP_TYPE_ANY);
+
+// Whether the image header at the start of data (PNG, JPEG, GIF or BMP)
+// claims a raster larger than the bounds above. Other formats answer false.
+bool kwxImageHeaderClaimsTooMuch(const unsigned char* data, std::size_t size);

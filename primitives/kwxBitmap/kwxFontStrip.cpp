@@ -11,11 +11,12 @@
 
 namespace {
 
-// Stable storage: records never move, so answers stay valid.
+// Stable storage: records never move, so answers stay valid. Never destroyed
+// either, like the strips it holds: they stay reachable to the process end.
 std::deque<SHARED_FONT_BITMAP>& sharedFontBitmaps()
 {
-    static std::deque<SHARED_FONT_BITMAP> strips;
-    return strips;
+    static auto* strips = new std::deque<SHARED_FONT_BITMAP>;
+    return *strips;
 }
 
 // The toolkit's drawing surfaces stop at 32767 pixels: strips are rendered

@@ -107,7 +107,7 @@ void kwxPushButton::unpressGroup()
     for (wxWindow* child : children) {
         if (child == this)
             continue;
-        auto* other = wxDynamicCast(child, kwxPushButton);
+        auto* other = dynamic_cast<kwxPushButton*>(child); // a sibling may be any control
         if (other == nullptr || other->iGroup != iGroup || !other->bButtonPressed)
             continue;
         other->setState(false);

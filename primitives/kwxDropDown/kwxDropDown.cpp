@@ -1,5 +1,6 @@
 #include "kwxDropDown.h"
 
+#include "kwxBitmap.h"
 #include "kwxDirectories.h"
 #include "kwxFileSelector.h"
 #include "ulxLog.h"
@@ -274,9 +275,8 @@ bool kwxDropDown::OnLoadBitmaps()
         return wxString::Format(format, g_resourceDirectory, sBitmapPath, iType);
     };
     const wxString overlay = path("%s/%s/graph_overlay_%d.png");
-    if (wxFileName::FileExists(overlay)) {
-        wxImage image(overlay, wxBITMAP_TYPE_ANY);
-        if (image.IsOk() && size.x > 0 && size.y > 0)
+    if (wxImage image; kwxLoadImageFile(image, overlay)) {
+        if (size.x > 0 && size.y > 0)
             pOverlay = std::make_unique<kwxBitmap>(image.Scale(size.x, size.y, wxIMAGE_QUALITY_HIGH));
     }
     const struct

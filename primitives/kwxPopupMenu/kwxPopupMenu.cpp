@@ -54,7 +54,7 @@ public:
         const wxEventType t = event.GetEventType();
         if (t != wxEVT_LEFT_DOWN && t != wxEVT_RIGHT_DOWN && t != wxEVT_MIDDLE_DOWN)
             return Event_Skip;
-        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
         if (window == nullptr || dynamic_cast<kwxPopupMenu*>(window) != nullptr)
             return Event_Skip;
         const wxPoint screen = window->ClientToScreen(static_cast<wxMouseEvent&>(event).GetPosition());

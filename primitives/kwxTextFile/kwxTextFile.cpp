@@ -1,6 +1,7 @@
 #include "kwxTextFile.h"
 
 #include "kwxAtomicWrite.h"
+#include "kwxRegularFile.h"
 #include "kwxTextCodec.h"
 #include "ulxLog.h"
 
@@ -8,6 +9,7 @@
 #include <wx/log.h>
 
 #include <climits>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,18 @@ bool kwxTextFile::OnOpen(const wxString& strBufferName, wxTextBufferOpenMode ope
     wxLogNull quiet;
     if (m_ownFile.IsOpened())
         m_ownFile.Close();
-    if (openMode == WriteAccess)
-        return m_ownFile.Open(strBufferName, wxFile::write, wxS_DEFAULT);
-    return m_ownFile.Open(strBufferName, wxFile::read);
+    // Only regular files, opened without blocking: an options file that is a
+    // FIFO would stop the engine's start for ever.
+    const bool write = openMode == WriteAccess;
+    const int fd = kwxOpenRegularFile(strBufferName, write, write);
+    if (fd < 0)
+        return false;
+    if (write && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_ownFile.Attach(fd);
+    return true;
 }
 
 bool kwxTextFile::OnClose()
@@ -146,6 +157,22 @@ bool kwxTextFile::OnWrite(wxTextFileType typeNew, const wxMBConv&)
     if (!kwxTextCodec::encode(all, encodingCode, bytes)) {
         // An 8-bit file cannot hold this text; UTF-8 keeps every character.
         KWX_LOG(ULX_LOG_WARNING, "%s now holds characters beyond 8 bits and is written as UTF-8", KWX_U8(path));
+        encodingCode = kwxTextCodec::Utf8;
+        bytes = kwxTextCodec::byteOrderMark(encodingCode);
+        kwxTextCodec::encode(all, encodingCode, bytes);
+    }
+    // The file's first bytes decide how it is read back. Text such as a NUL
+    // byte at the start of an 8-bit file, followed by a line end, can make
+    // them look like another encoding (00 xx 00 0A reads as UTF-16); UTF-8
+    // with its mark reads back as written whatever follows.
+    std::size_t start = 0;
+    const std::size_t mark = kwxTextCodec::byteOrderMark(encodingCode).size();
+    if (!all.empty() &&
+        (kwxTextCodec::detect(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), start, nullptr) !=
+             encodingCode ||
+         start != mark)) {
+        KWX_LOG(ULX_LOG_WARNING, "%s would not read back as written in its encoding and is written as UTF-8",
+                KWX_U8(path));
         encodingCode = kwxTextCodec::Utf8;
         bytes = kwxTextCodec::byteOrderMark(encodingCode);
         kwxTextCodec::encode(all, encodingCode, bytes);

@@ -93,21 +93,31 @@ bool writableTarget(const wxString& target, wxString& resolved)
     return true;
 }
 
-// Removes temporary files of target left by writers that were killed: names
-// "<target>.tmp-<pid>-<n>" whose process no longer exists.
-void removeStaleTemps(const wxString& target)
+// Removes temporary files left by writers that were killed: names
+// "<target>.tmp-<pid>-<n>" whose process no longer exists, for one target
+// (prefix "<target name>.tmp-") or, with an empty prefix, for every target in
+// the folder.
+void removeStaleTemps(const wxString& folder, const std::string& prefix)
 {
-    const std::string prefix = std::string(nameOf(target).utf8_str()) + ".tmp-";
-    const wxString folder = folderOf(target);
     DIR* dir = ::opendir(folder.utf8_str());
     if (dir == nullptr)
         return;
     const long self = static_cast<long>(::getpid());
     while (const dirent* e = ::readdir(dir)) {
         const char* name = e->d_name;
-        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
-            continue;
-        const char* rest = name + prefix.size();
+        const char* rest = nullptr;
+        if (!prefix.empty()) {
+            if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+                continue;
+            rest = name + prefix.size();
+        } else {
+            const char* mark = std::strstr(name, ".tmp-");
+            while (mark != nullptr && std::strstr(mark + 1, ".tmp-") != nullptr)
+                mark = std::strstr(mark + 1, ".tmp-");
+            if (mark == nullptr || mark == name)
+                continue;
+            rest = mark + 5;
+        }
         char* end = nullptr;
         errno = 0;
         const long pid = std::strtol(rest, &end, 10);
@@ -150,7 +160,7 @@ int kwxCreateTempBeside(const wxString& requested, wxString& tempPath)
     wxString target;
     if (!writableTarget(requested, target))
         return -1;
-    removeStaleTemps(target);
+    removeStaleTemps(folderOf(target), std::string(nameOf(target).utf8_str()) + ".tmp-");
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned n = g_tempCounter.fetch_add(1, std::memory_order_relaxed);
         wxString candidate = target + wxString::Format(".tmp-%ld-%u", static_cast<long>(::getpid()), n);
@@ -200,6 +210,14 @@ bool kwxCommitTemp(int fd, const wxString& tempPath, const wxString& requested, 
     }
     return true;
 }
+
+std::string kwxTempNameBeside(const std::string& target)
+{
+    const unsigned n = g_tempCounter.fetch_add(1, std::memory_order_relaxed);
+    return target + ".tmp-" + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(n);
+}
+
+void kwxRemoveStaleTempsIn(const wxString& folder) { removeStaleTemps(folder, std::string()); }
 
 void kwxDiscardTemp(const wxString& tempPath)
 {

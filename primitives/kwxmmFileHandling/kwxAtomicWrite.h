@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <string>
 
 // Creates a new, empty temporary file beside target (same folder, so the final
 // rename stays on one file system) and opens it for reading and writing.
@@ -26,6 +27,14 @@ bool kwxCommitTemp(int fd, const wxString& tempPath, const wxString& target, lon
 
 // Removes a temporary file that will not be committed.
 void kwxDiscardTemp(const wxString& tempPath);
+
+// A new name "<target>.tmp-<pid>-<n>" for a temporary file beside target
+// (the file is not created).
+std::string kwxTempNameBeside(const std::string& target);
+
+// Removes every temporary file in folder left by a writer that was killed
+// (its process is gone).
+void kwxRemoveStaleTempsIn(const wxString& folder);
 
 // Writes size bytes as the whole new content of path, safely (see above).
 bool kwxAtomicWrite(const wxString& path, const void* data, std::size_t size);

@@ -2,15 +2,18 @@
 
 #include "kwxAtomicWrite.h"
 #include "kwxMessage.h"
+#include "kwxRegularFile.h"
 #include "ulxLog.h"
 
 #include <wx/filename.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <dlfcn.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -58,17 +61,6 @@ wxString homeDirectory()
 }
 
 std::filesystem::path toPath(const wxString& s) { return std::filesystem::path(std::string(s.utf8_str())); }
-
-bool copyFileSafely(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    std::ifstream in(from, std::ios::binary);
-    if (!in)
-        return false;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return false;
-    return kwxAtomicWrite(wxString::FromUTF8(to.string()), bytes.data(), bytes.size());
-}
 
 } // namespace
 
@@ -221,9 +213,84 @@ wxString kwxInstalledDataDirectory()
     return wxString::FromUTF8(KWX_INSTALL_DATA_DIR);
 }
 
+namespace {
+
+// One copy still under its temporary name.
+struct SeedCopy
+{
+    std::string temp;
+    std::string target;
+};
+
+// Copies the regular file at from into a new temporary file beside target,
+// without syncing: the whole tree is synced once before any file takes its
+// name. Answers false (nothing left behind) on any failure.
+bool copyToTemp(const std::filesystem::path& from, const std::string& target, SeedCopy& copy)
+{
+    const int in = kwxOpenRegularFile(wxString::FromUTF8(from.string()));
+    if (in < 0)
+        return false;
+    int out = -1;
+    std::string temp;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        temp = kwxTempNameBeside(target);
+        out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    bool ok = out >= 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+    }
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    if (!ok) {
+        if (out >= 0)
+            ::unlink(temp.c_str());
+        return false;
+    }
+    copy = SeedCopy{temp, target};
+    return true;
+}
+
+// Gives a synced copy its name, unless something took that name meanwhile (a
+// second process seeding the same folder, or the user): that one is kept.
+bool nameCopy(const SeedCopy& copy)
+{
+    if (::renameat2(AT_FDCWD, copy.temp.c_str(), AT_FDCWD, copy.target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    bool named = false;
+    if (errno == EINVAL || errno == ENOSYS) // no RENAME_NOREPLACE on this file system
+        named = ::link(copy.temp.c_str(), copy.target.c_str()) == 0;
+    ::unlink(copy.temp.c_str());
+    return named;
+}
+
+// Seeding runs inside a host's instantiate call: one at a time per process,
+// so two instances created together do not copy the tree twice.
+std::mutex g_seedMutex;
+
+} // namespace
+
 int kwxSeedDirectory(const wxString& source, const wxString& destination)
 {
     namespace fs = std::filesystem;
+    std::lock_guard<std::mutex> serial(g_seedMutex);
     std::error_code ec;
     const fs::path dst = toPath(destination);
     fs::create_directories(dst, ec);
@@ -232,7 +299,14 @@ int kwxSeedDirectory(const wxString& source, const wxString& destination)
     const fs::path src = toPath(source);
     if (source.empty() || !fs::is_directory(src, ec))
         return 0;
-    int copied = 0;
+    // Every missing file is first copied under a temporary name, then the file
+    // system is synced once, and only then does each copy take its name: a
+    // name never shows a half-written file, and one sync costs far less than
+    // one per file. A process killed on the way leaves temporary files (which
+    // the next seeding removes, their writer being gone) and missing names
+    // (which the next seeding copies).
+    kwxRemoveStaleTempsIn(destination);
+    std::vector<SeedCopy> copies;
     fs::recursive_directory_iterator it(src, fs::directory_options::skip_permission_denied, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::path rel = it->path().lexically_relative(src);
@@ -240,14 +314,33 @@ int kwxSeedDirectory(const wxString& source, const wxString& destination)
         std::error_code e2;
         if (it->is_directory(e2)) {
             fs::create_directories(target, e2);
+            kwxRemoveStaleTempsIn(wxString::FromUTF8(target.string()));
         } else if (it->is_regular_file(e2) && !fs::exists(fs::symlink_status(target, e2))) {
             fs::create_directories(target.parent_path(), e2);
-            if (copyFileSafely(it->path(), target))
-                ++copied;
+            SeedCopy copy;
+            if (copyToTemp(it->path(), target.string(), copy))
+                copies.push_back(copy);
             else
                 KWX_LOG(ULX_LOG_WARNING, "Could not seed %s", target.string().c_str());
         }
     }
+    if (copies.empty())
+        return 0;
+    const int folder = ::open(dst.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = folder >= 0 && ::syncfs(folder) == 0;
+    if (folder >= 0)
+        ::close(folder);
+    int copied = 0;
+    for (const SeedCopy& copy : copies) {
+        if (!synced) {
+            ::unlink(copy.temp.c_str());
+            continue;
+        }
+        if (nameCopy(copy))
+            ++copied;
+    }
+    if (!synced)
+        KWX_LOG(ULX_LOG_ERROR, "Could not sync %s; nothing was seeded", static_cast<const char*>(destination.utf8_str()));
     if (copied > 0)
         KWX_LOG(ULX_LOG_STATUS, "Seeded %d files into %s", copied, static_cast<const char*>(destination.utf8_str()));
     return copied;

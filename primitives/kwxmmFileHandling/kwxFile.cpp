@@ -1,12 +1,16 @@
 #include "kwxFile.h"
 
 #include "kwxMessage.h"
+#include "kwxRegularFile.h"
 #include "ulxLog.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,8 +38,15 @@ wxString cleanUpPathSeparators(wxString path)
 
 kwxFile::kwxFile(const char* path, wxFile::OpenMode mode)
 {
+    const wxString clean = cleanUpPathSeparators(fromLocal8Bit(path));
+    if (mode == wxFile::read || mode == wxFile::read_write) {
+        const int fd = kwxOpenRegularFile(clean, mode == wxFile::read_write);
+        if (fd >= 0)
+            Attach(fd);
+        return;
+    }
     wxLogNull quiet;
-    wxFile::Open(cleanUpPathSeparators(fromLocal8Bit(path)), mode, wxS_DEFAULT);
+    wxFile::Open(clean, mode, wxS_DEFAULT);
 }
 
 kwxFile::kwxFile(const char* path, kwxOpenMode mode)
@@ -73,13 +84,22 @@ bool kwxFile::OpenKwx(const wxString& path, kwxOpenMode mode)
     if (IsOpened())
         Close();
     const wxString clean = cleanUpPathSeparators(path);
-    if (!wxFile::Open(clean, getWxMode(mode), wxS_DEFAULT))
-        return false;
-    if (mode == kwxCreateReadWrite) {
-        Close();
-        return wxFile::Open(clean, wxFile::read_write, wxS_DEFAULT);
+    // Every mode that reads opens only regular files, without blocking: a FIFO
+    // named as an impulse or a state file would otherwise wait for a writer
+    // for ever.
+    const wxFile::OpenMode wxMode = getWxMode(mode);
+    if (mode == kwxCreateReadWrite || wxMode == wxFile::read || wxMode == wxFile::read_write) {
+        const int fd = kwxOpenRegularFile(clean, wxMode != wxFile::read, mode == kwxCreateReadWrite);
+        if (fd < 0)
+            return false;
+        if (mode == kwxCreateReadWrite && ::ftruncate(fd, 0) != 0) {
+            ::close(fd);
+            return false;
+        }
+        Attach(fd);
+        return true;
     }
-    return true;
+    return wxFile::Open(clean, wxMode, wxS_DEFAULT);
 }
 
 int kwxFile::Read(void* buffer, unsigned long count)
@@ -195,7 +215,9 @@ wxString describeProblemWithFile(const wxString& path)
     const wxScopedCharBuffer utf8 = clean.utf8_str();
     if (wxFileName::DirExists(clean))
         return wxString::Format("Tried to open file %s\nbut it is really a directory.", clean);
-    if (!wxFileName::FileExists(clean))
+    // A FIFO or a device exists too; it is refused by the open below.
+    struct stat st;
+    if (::stat(clean.fn_str(), &st) != 0)
         return wxString::Format("The file %s\ndoes not seem to exist.", clean);
     if (::access(utf8.data(), R_OK) != 0)
         return wxString::Format("You do not have read permission to the file\n%s", clean);

@@ -5,6 +5,7 @@
 // FIFOs. Opening failures are not reported here; callers test IsOpened() and
 // usually call reportProblemWithFile with the same path.
 #include "kwxFifo.h"
+#include "kwxRegularFile.h"
 
 #include <wx/file.h>
 #include <wx/string.h>

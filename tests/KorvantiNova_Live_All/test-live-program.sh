@@ -77,6 +77,11 @@ quit_live() {
     fi
     wait "$pid" 2>/dev/null
     pid=""
+    # In sanitizer builds a report (leaks come at exit) fails the scenario.
+    if grep -qE "ERROR: (Address|Leak)Sanitizer|runtime error:" "$work/live.log"; then
+        fail "sanitizer report"
+        grep -E -A12 "ERROR: (Address|Leak)Sanitizer|runtime error:" "$work/live.log" | head -40
+    fi
     for f in preferences.dat live_preset.dat; do
         if [ -s "$KORVANTI_SHARED_DIR/$f" ]; then pass "$f written"; else fail "$f missing after exit"; fi
     done

@@ -2,13 +2,17 @@
 // restored byte for byte; an empty, short or missing file keeps the state the
 // engine was created with.
 #include "kvnEngineFixture.h"
+#include "kwxFifoGuard.h"
 #include "kwxFile.h"
 #include "kwxLiveState.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -115,6 +119,72 @@ TEST(LiveState, EmptyShortOrMissingFileKeepsTheCreatedState)
     std::filesystem::remove(path);
     EXPECT_FALSE(kwxLiveRestoreState(engine.engine(), path));
     EXPECT_EQ(stateOf(engine.engine()), created);
+}
+
+// Makes the first cabinet of a program state name path by its full path: the
+// stored name is UTF-32 big-endian in a 1024-byte field, followed by the
+// relative flag (2006 when the name is relative to the impulse library).
+bool nameImpulseInState(std::vector<char>& state, const std::string& path)
+{
+    static const char wav[12] = {0, 0, 0, 'w', 0, 0, 0, 'a', 0, 0, 0, 'v'};
+    auto flagAt = [&](std::size_t at) {
+        std::int32_t v = 0;
+        std::memcpy(&v, state.data() + at, 4);
+        return v;
+    };
+    for (std::size_t i = 0; i + sizeof wav <= state.size(); ++i) {
+        if (std::memcmp(state.data() + i, wav, sizeof wav) != 0)
+            continue;
+        std::size_t start = i;
+        while (start >= 4 && state[start - 4] == 0 && state[start - 3] == 0 && state[start - 2] == 0 &&
+               state[start - 1] >= 0x20 && state[start - 1] < 0x7F)
+            start -= 4;
+        if (start + 1028 > state.size() || flagAt(start + 1024) != 2006 || path.size() > 255)
+            continue;
+        std::memset(state.data() + start, 0, 1024);
+        for (std::size_t k = 0; k < path.size(); ++k)
+            state[start + 4 * k + 3] = path[k];
+        const std::int32_t absolute = 0;
+        std::memcpy(state.data() + start + 1024, &absolute, 4);
+        return true;
+    }
+    return false;
+}
+
+// A saved state whose cabinet names a FIFO, or a state file that is one: the
+// start restores what it can and goes on, it never waits for a writer.
+TEST(LiveState, AFifoNamedInTheStateOrAsTheStateIsRefusedWithoutBlocking)
+{
+    const std::string fifo = (std::filesystem::path(folder()) / "x.wav").string();
+    ASSERT_TRUE(kwxtest::makeFifo(fifo));
+    const std::string path = kwxLiveStatePath(folder()).utf8_string();
+    std::vector<char> state;
+    {
+        kvntest::FactoryEngine first(false, 48000.0f, 2);
+        ASSERT_TRUE(first.engine().loadProgram(2));
+        state = stateOf(first.engine());
+    }
+    ASSERT_TRUE(nameImpulseInState(state, fifo)) << "no cabinet with a library name in the lead program";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(state.data(), static_cast<std::streamsize>(state.size()));
+    }
+    kvntest::FactoryEngine engine(false, 48000.0f, 2);
+    EXPECT_TRUE(kwxtest::runBesideFifo(fifo, [&] { return kwxLiveRestoreState(engine.engine(), path); }));
+    const std::vector<char> restored = kwxtest::runBesideFifo(fifo, [&] { return stateOf(engine.engine()); });
+    std::string u32;
+    for (const char ch : fifo)
+        u32 += std::string(3, '\0') + ch;
+    EXPECT_NE(std::search(restored.begin(), restored.end(), u32.begin(), u32.end()), restored.end())
+        << "the state keeps the name it was given";
+
+    std::filesystem::remove(path);
+    ASSERT_TRUE(kwxtest::makeFifo(path));
+    const std::vector<char> before = stateOf(engine.engine());
+    EXPECT_FALSE(kwxtest::runBesideFifo(path, [&] { return kwxLiveRestoreState(engine.engine(), path); }));
+    EXPECT_EQ(stateOf(engine.engine()), before);
+    std::filesystem::remove(path);
+    std::filesystem::remove(fifo);
 }
 
 } // namespace

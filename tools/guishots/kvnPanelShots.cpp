@@ -43,7 +43,7 @@ std::vector<kwxControl*> controlsOf(kwxModulePanel* panel)
 {
     std::vector<kwxControl*> out;
     for (wxWindow* child : panel->GetChildren())
-        if (auto* c = wxDynamicCast(child, kwxControl))
+        if (auto* c = dynamic_cast<kwxControl*>(child))
             if (c->IsShown())
                 out.push_back(c);
     return out;
@@ -87,7 +87,7 @@ bool samePixels(const kwxBitmap& a, const kwxBitmap& b, const wxRect& r)
 
 bool isKnob(kwxControl* c)
 {
-    return wxDynamicCast(c, kwxKnob) != nullptr;
+    return dynamic_cast<kwxKnob*>(c) != nullptr;
 }
 
 void fireKnob(kwxModulePanel* panel, kwxControl* knob)
@@ -112,7 +112,7 @@ void secondSetting(kwxModulePanel* panel, const std::map<kwxControl*, float>& fa
 {
     std::set<int> groupsDone;
     for (kwxControl* c : controlsOf(panel)) {
-        auto* button = wxDynamicCast(c, kwxPushButton);
+        auto* button = dynamic_cast<kwxPushButton*>(c);
         if (button == nullptr || !button->isSticky())
             continue;
         if (button->getGroup() < 1) {
@@ -124,7 +124,7 @@ void secondSetting(kwxModulePanel* panel, const std::map<kwxControl*, float>& fa
         // A radio set moves on to the member after the one that is down.
         std::vector<kwxPushButton*> members;
         for (kwxControl* o : controlsOf(panel))
-            if (auto* b = wxDynamicCast(o, kwxPushButton); b != nullptr && b->getGroup() == button->getGroup())
+            if (auto* b = dynamic_cast<kwxPushButton*>(o); b != nullptr && b->getGroup() == button->getGroup())
                 members.push_back(b);
         std::size_t down = 0;
         for (std::size_t i = 0; i < members.size(); ++i)
@@ -193,7 +193,7 @@ int shootOne(Engine& engine, const std::string& module, const std::string& out)
         std::map<kwxControl*, bool> pressed;
         for (kwxControl* c : controls) {
             coeff[c] = c->getValueCoeff();
-            if (auto* b = wxDynamicCast(c, kwxPushButton))
+            if (auto* b = dynamic_cast<kwxPushButton*>(c))
                 pressed[c] = b->isButtonPressed();
         }
         const std::unique_ptr<kwxBitmap> factory = compose(panel);
@@ -207,7 +207,7 @@ int shootOne(Engine& engine, const std::string& module, const std::string& out)
             failures += save(*second, out + "/panel-" + module + "-second.png") ? 0 : 1;
             // Every knob and every switch that changed must look different.
             for (kwxControl* c : controls) {
-                auto* b = wxDynamicCast(c, kwxPushButton);
+                auto* b = dynamic_cast<kwxPushButton*>(c);
                 const bool check = isKnob(c) || (b != nullptr && b->isSticky() && b->isButtonPressed() != pressed[c]);
                 if (check && samePixels(*factory, *second, c->GetRect())) {
                     std::printf("FAILED %s: control at (%d, %d) looks the same in both pictures\n", module.c_str(),

@@ -1,6 +1,7 @@
 #include "kvnQgfWriter.h"
 
 #include "kwxAtomicWrite.h"
+#include "kwxBitmap.h"
 #include "kwxQgf.h"
 
 #include <wx/log.h>
@@ -60,7 +61,7 @@ bool kvnConvertToQgf(const wxString& input, const wxString& output)
     wxImage image;
     {
         wxLogNull quiet;
-        if (!image.LoadFile(input, wxBITMAP_TYPE_ANY))
+        if (!kwxLoadImageFile(image, input))
             return false;
     }
     return kvnWriteQgf(image, output);

@@ -3,6 +3,7 @@
 #include "kwxDirectories.h"
 #include "kwxMessage.h"
 #include "kwxPushButton.h"
+#include "kwxRegularFile.h"
 #include "kwxStaticBitmap.h"
 #include "kwxStaticText.h"
 #include "ulxLog.h"
@@ -343,9 +344,10 @@ void kwxPseudoAndWin2NativeRCTM(wxString& text)
 bool kwxReadModuleDescriptionText(const wxString& path, wxString& text)
 {
     wxLogNull quiet;
-    wxFile file;
-    if (!file.Open(path, wxFile::read))
+    const int fd = kwxOpenRegularFile(path);
+    if (fd < 0)
         return false;
+    wxFile file(fd);
     const wxFileOffset length = file.Length();
     if (length < 0 || length > 1024 * 1024)
         return false; // a description is a few lines; anything larger is not one

@@ -58,7 +58,7 @@ kwxGenericGUI::~kwxGenericGUI()
     m_reflectTimer.Stop();
     if (wxTheApp != nullptr && wxTheApp->GetTopWindow() == this)
         wxTheApp->SetTopWindow(nullptr);
-    for (kwxModulePanel*& filler : m_pFillerPanels)
+    for (kwxModulePanel* filler : m_pFillerPanels)
         if (filler != nullptr)
             filler->m_pFillerBackground = nullptr;
     if (m_pIIPlugin != nullptr)
@@ -144,7 +144,7 @@ void kwxGenericGUI::rebuild()
     if (units > 1) {
         for (int slot = 0; slot <= units - 2 && slot < kFillerSlots; ++slot) {
             const bool needed = slot == 0 || m_iTotalHeight < visible;
-            kwxModulePanel*& filler = m_pFillerPanels[slot];
+            wxWeakRef<kwxModulePanel>& filler = m_pFillerPanels[slot];
             if (needed) {
                 if (filler == nullptr) {
                     wxPoint at(0, m_iScrollOffset + m_iTotalHeight);

@@ -15,6 +15,7 @@
 #include <wx/scrolbar.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 class II_miscCoreAccess;
 class II_miscNativeAccess;
@@ -96,7 +97,8 @@ protected:
     kwxBitmap* m_pEmptyAbove = nullptr;
     kwxBitmap* m_pEmptyBelow = nullptr;
     kwxModulePanel* m_pHeaderPanel = nullptr;
-    kwxModulePanel* m_pFillerPanels[kFillerSlots] = {};
+    // Weak: a filler destroyed by someone else (its parent, a test) leaves an empty slot.
+    wxWeakRef<kwxModulePanel> m_pFillerPanels[kFillerSlots];
     std::atomic<bool> m_bFrozen{false};
     wxScrollBar* m_pScrollBar = nullptr;
     int m_iScrollOffset = 0;

@@ -10,6 +10,7 @@
 #include "kwxDirectories.h"
 #include "kwxFileSelector.h"
 #include "kwxFilmStripControl.h"
+#include "kwxRegularFile.h"
 #include "kwxGenericGUI.h"
 #include "kwxModulePanelBridge.h"
 #include "kwxPerspectiveButton.h"
@@ -335,8 +336,10 @@ bool kwxModulePanel::loadModulePreset(const wxString& path)
     wxFile file;
     {
         wxLogNull quiet; // a file that will not open is passed over
-        if (!wxFileName::FileExists(path) || !file.Open(path, wxFile::read))
+        const int fd = kwxOpenRegularFile(path);
+        if (fd < 0)
             return false;
+        file.Attach(fd);
     }
     const int size = m_pCore->getPresetSize(kPresetType);
     const wxFileOffset length = file.Length();

@@ -1,5 +1,7 @@
 #include "kwxPresetFileReader.h"
 
+#include "kwxRegularFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,11 +23,11 @@ bool kwxPresetFileReader::open(const wxString& path)
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    m_fd = ::open(path.utf8_str(), O_RDONLY | O_CLOEXEC);
+    m_fd = kwxOpenRegularFile(path);
     m_length = 0;
     m_position = 0;
     struct stat st;
-    if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (m_fd >= 0 && ::fstat(m_fd, &st) != 0) {
         ::close(m_fd);
         m_fd = -1;
     }

@@ -1,5 +1,6 @@
 #include "kwxGraph.h"
 
+#include "kwxBitmap.h"
 #include "kwxDirectories.h"
 #include "kwxTipWindow.h"
 
@@ -129,9 +130,8 @@ bool kwxGraph::OnLoadBitmaps()
     const wxString highlight = folder + wxString::Format("graph_highlight_%d.jpg", iType);
     const int w = getWidth() > 0 ? getWidth() : GetSize().x;
     const int h = getHeight() > 0 ? getHeight() : GetSize().y;
-    if (wxFileName::FileExists(highlight) && w > 0 && h > 0) {
-        wxImage image(highlight, wxBITMAP_TYPE_ANY);
-        if (image.IsOk()) {
+    if (w > 0 && h > 0) {
+        if (wxImage image; kwxLoadImageFile(image, highlight)) {
             image.Rescale(w, h, wxIMAGE_QUALITY_BILINEAR);
             highlightBitmap = std::make_unique<kwxBitmap>(image);
             highlightBitmap->setAlpha(1.0f);

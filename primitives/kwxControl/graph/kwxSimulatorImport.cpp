@@ -1,10 +1,12 @@
 #include "kwxSimulatorImport.h"
 
+#include "kwxRegularFile.h"
+
+#include <wx/file.h>
 #include <wx/filename.h>
 
 #include <clocale>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <locale.h>
 #include <string>
@@ -79,18 +81,17 @@ void IMPORTED_OVERLAY::append(double frequency, double value)
 
 int kwxImportSimulatorText(const wxString& path, std::vector<std::unique_ptr<IMPORTED_OVERLAY>>& curves)
 {
-    std::ifstream in(path.fn_str(), std::ios::binary);
-    if (!in)
+    const int fd = kwxOpenRegularFile(path);
+    if (fd < 0)
         return 0;
+    wxFile in(fd);
     // The whole file is held in memory, and a point costs more than the two
     // bytes of its shortest line: anything this large is no simulator export.
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
+    const wxFileOffset length = in.Length();
     if (length < 0 || length > kMaxImportBytes)
         return 0;
-    in.seekg(0, std::ios::beg);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (length > 0 && in.Read(bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
         return 0;
 
     const wxString baseName = wxFileName(path).GetName();

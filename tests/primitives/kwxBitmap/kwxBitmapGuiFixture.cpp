@@ -27,7 +27,7 @@ class GuiEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-#ifndef KWX_SANITIZER_BUILD
+#ifndef KWX_TSAN_BUILD
         if (std::getenv("DISPLAY") == nullptr)
             return;
         wxApp::SetInstance(new TestApp);

@@ -5,6 +5,8 @@
 #include "kwxPngToQgfStreamer.h"
 #include "kwxQgf.h"
 #include "kvnQgfWriter.h"
+#include "kwxFifoGuard.h"
+#include "kwxPngFixtures.h"
 
 #include "ulxLogCapture.h"
 
@@ -465,4 +467,92 @@ TEST(kwxBitmapCache, OneBitmapPerPathWithoutCaseDeletedAtTheLastUnload)
     kwxUnloadBitmap(&own);
     EXPECT_TRUE(log.contains("Unknown shared bitmap", ULX_LOG_ERROR));
     EXPECT_TRUE(own.Ok());
+}
+
+// Headers that claim impossible or merely enormous rasters are refused before
+// anything is decoded, whatever route the file takes.
+TEST(kwxBitmapLoad, OversizedHeadersAreRefusedBeforeDecoding)
+{
+    const auto dir = testFolder("oversized");
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        bool tooLarge;
+    } cases[] = {
+        {"max-by-max.png", kwxpng::claiming(4294967295u, 4294967295u), true},
+        {"tall-strip.png", kwxpng::blankStrip(56, 917512), true},
+        {"one-too-wide.png", kwxpng::claiming(KWX_BITMAP_MAX_SIDE + 1, 1), true},
+        {"one-too-tall.png", kwxpng::claiming(1, KWX_BITMAP_MAX_SIDE + 1), true},
+        {"over-area.png", kwxpng::claiming(8193, 8192), true},
+        {"longest-side.png", kwxpng::claiming(KWX_BITMAP_MAX_SIDE, 2), false},
+        {"filmstrip.png", kwxpng::claiming(66, 4224), false},
+    };
+    EXPECT_EQ(cases[0].bytes.size(), 45u);
+    for (const auto& c : cases) {
+        EXPECT_EQ(kwxImageHeaderClaimsTooMuch(c.bytes.data(), c.bytes.size()), c.tooLarge) << c.name;
+        if (!c.tooLarge)
+            continue;
+        writeBytes(dir / c.name, c.bytes);
+        kwxBitmap b(wxPath(dir / c.name), wxBITMAP_TYPE_ANY);
+        EXPECT_FALSE(b.Ok()) << c.name;
+        EXPECT_EQ(b.GetSize(), wxSize(0, 0)) << c.name;
+        wxMemoryInputStream s(c.bytes.data(), c.bytes.size());
+        EXPECT_FALSE(kwxBitmap(s, wxBITMAP_TYPE_PNG).Ok()) << c.name;
+        wxImage image;
+        EXPECT_FALSE(kwxLoadImageFile(image, wxPath(dir / c.name))) << c.name;
+        EXPECT_FALSE(image.IsOk()) << c.name;
+    }
+}
+
+// A skin image that does not load is remembered like one that does: the
+// next control naming it gets null at once, without reading or decoding the
+// file again, until the file changes.
+TEST(kwxBitmapCache, AFailedLoadIsRememberedUntilTheFileChanges)
+{
+    ensureHandlers();
+    const auto dir = testFolder("cachefail");
+    const std::string name = "skins-strip.png";
+    writeBytes(dir / name, kwxpng::blankStrip(56, 917512));
+    const std::string damaged = "damaged.png";
+    const std::vector<unsigned char> good = pngBytes(sampleImage());
+    writeBytes(dir / damaged, std::vector<unsigned char>(good.begin(), good.begin() + 40));
+    const int before = kwxSharedBitmapCount();
+    for (const std::string& file : {name, damaged, std::string("missing.png")}) {
+        const wxString path = wxPath(dir / file);
+        ulxLogCapture log;
+        EXPECT_EQ(kwxLoadBitmap(path), nullptr) << file;
+        EXPECT_TRUE(log.contains("Loading new shared bitmap", ULX_LOG_STATUS)) << file;
+        log.clear();
+        EXPECT_EQ(kwxLoadBitmap(path), nullptr) << file;
+        EXPECT_EQ(kwxLoadBitmap(path.Upper()), nullptr) << file;
+        EXPECT_TRUE(log.contains("Loading of shared bitmap failed", ULX_LOG_ERROR)) << file;
+        EXPECT_FALSE(log.contains("Loading new shared bitmap")) << file << ": loaded again";
+        EXPECT_FALSE(log.contains("Failed loading.")) << file << ": decoded again";
+        EXPECT_EQ(kwxSharedBitmapCount(), before) << file;
+    }
+    // Written anew (or created), the file is loaded again.
+    for (const std::string& file : {name, std::string("missing.png")}) {
+        writeBytes(dir / file, good);
+        kwxBitmap* loaded = kwxLoadBitmap(wxPath(dir / file));
+        ASSERT_NE(loaded, nullptr) << file;
+        EXPECT_EQ(loaded->GetSize(), wxSize(4, 3));
+        kwxUnloadBitmap(loaded);
+    }
+    EXPECT_EQ(kwxSharedBitmapCount(), before);
+}
+
+TEST(kwxBitmapLoad, AFifoIsRefusedWithoutBlocking)
+{
+    const auto dir = testFolder("fifo");
+    for (const char* name : {"knob.png", "knob.qgf"}) {
+        const std::string fifo = (dir / name).string();
+        ASSERT_TRUE(kwxtest::makeFifo(fifo));
+        EXPECT_FALSE(kwxtest::runBesideFifo(fifo, [&] { return kwxBitmap(wxPath(dir / name), wxBITMAP_TYPE_ANY).Ok(); }))
+            << name;
+        EXPECT_EQ(kwxtest::runBesideFifo(fifo, [&] { return kwxLoadBitmap(wxPath(dir / name)); }), nullptr) << name;
+        wxImage image;
+        EXPECT_FALSE(kwxtest::runBesideFifo(fifo, [&] { return kwxLoadImageFile(image, wxPath(dir / name)); }))
+            << name;
+    }
 }

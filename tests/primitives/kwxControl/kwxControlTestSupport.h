@@ -57,11 +57,11 @@ public:
     }
 };
 
-// Starts the GUI once (answers false without a display or in sanitizer
-// builds, where the toolkit's own allocations would count as leaks).
+// Starts the GUI once (answers false without a display, and under
+// ThreadSanitizer, which these tests were never run with).
 inline bool startGui(const char* name, wxAssertHandler_t onAssert)
 {
-#ifdef KWX_SANITIZER_BUILD
+#ifdef KWX_TSAN_BUILD
     (void)name;
     (void)onAssert;
     return false;

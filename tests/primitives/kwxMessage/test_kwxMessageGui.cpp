@@ -63,7 +63,7 @@ class MessageGui : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-#ifndef KWX_SANITIZER_BUILD
+#ifndef KWX_TSAN_BUILD
         if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
             return;
         wxApp::SetInstance(new TestApp);

@@ -1,5 +1,6 @@
 #include "kwxDirectories.h"
 #include "kwxOptionsFile.h"
+#include "kwxFifoGuard.h"
 #include "kwxTestFiles.h"
 #include "kwxTextCodec.h"
 #include "kwxTextFile.h"
@@ -315,4 +316,77 @@ TEST(kwxOptionsFile, ReadingAndBooleans)
     EXPECT_FALSE(getPrefBool(r, "f", false));
     EXPECT_TRUE(getPrefBool(r, "missing", true));
     closeOptionsFile(r);
+}
+
+// Writing one entry never changes how the rest of the file reads: an 8-bit
+// file starting with a NUL byte would turn into "UTF-16" once a line end
+// follows its third byte.
+TEST(kwxOptionsFile, AWriteKeepsHowTheFileReads)
+{
+    kwxSetupSharedRoot("Korvanti LXpr", "Tarvex Electronics");
+    kwxSetupResourceRootShared("");
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {{"00 xx 00", {0x00, 'x', 0x00}},
+                 {"00 01 00", {0x00, 0x01, 0x00}},
+                 {"00 e9 00", {0x00, 0xE9, 0x00}},
+                 {"00 xx 00 then a line", {0x00, 'x', 0x00, '\n', 'k', '=', 'v', '\n'}}};
+    for (const auto& c : cases) {
+        writeBytes(getOptionsFilePath(), c.bytes);
+        std::vector<wxString> before;
+        {
+            kwxTextFile* r = openOptionsFile();
+            for (size_t i = 0; i < r->GetLineCount(); ++i)
+                before.push_back(r->GetLine(i));
+            closeOptionsFile(r);
+        }
+        const std::pair<const char*, const char*> entries[] = {
+            {"log", "true"}, {"qualitymode", "false"}, {"log", "false"}};
+        for (const auto& [key, value] : entries) {
+            kwxTextFile* w = openOptionsFile(true);
+            EXPECT_TRUE(w->writeIniEntry("options", key, value, false)) << c.name;
+            closeOptionsFile(w);
+            kwxTextFile* r = openOptionsFile();
+            wxString read;
+            EXPECT_TRUE(r->readIniEntry("options", key, read, false)) << c.name << " " << key;
+            EXPECT_EQ(read, value) << c.name << " " << key;
+            ASSERT_GE(r->GetLineCount(), before.size()) << c.name;
+            for (size_t i = 0; i < before.size(); ++i)
+                EXPECT_EQ(r->GetLine(i), before[i]) << c.name << " line " << i;
+            closeOptionsFile(r);
+        }
+        kwxTextFile* r = openOptionsFile();
+        wxString read;
+        EXPECT_TRUE(r->readIniEntry("options", "qualitymode", read, false)) << c.name;
+        EXPECT_EQ(read, "false") << c.name;
+        closeOptionsFile(r);
+    }
+    std::filesystem::remove(std::string(getOptionsFilePath().utf8_str()));
+}
+
+TEST(kwxOptionsFile, AFifoIsNeitherReadNorWrittenAndNothingBlocks)
+{
+    kwxSetupSharedRoot("Korvanti LXpr", "Tarvex Electronics");
+    kwxSetupResourceRootShared("");
+    const std::string fifo = std::string(getOptionsFilePath().utf8_str());
+    ASSERT_TRUE(makeFifo(fifo));
+    for (const bool forWriting : {false, true}) {
+        const size_t lines = runBesideFifo(fifo, [&] {
+            kwxTextFile* f = openOptionsFile(forWriting);
+            const size_t n = f->GetLineCount();
+            if (forWriting)
+                f->writeIniEntry("options", "log", "true", false);
+            closeOptionsFile(f);
+            return n;
+        });
+        EXPECT_EQ(lines, 0u) << forWriting;
+    }
+    kwxTextFile direct;
+    EXPECT_FALSE(runBesideFifo(fifo, [&] { return direct.Open(wxString::FromUTF8(fifo)); }));
+    struct stat st;
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is left as it is";
+    std::filesystem::remove(fifo);
 }

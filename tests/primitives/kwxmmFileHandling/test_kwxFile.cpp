@@ -3,6 +3,7 @@
 #include "kwxWaveFile.h"
 #include "kwxmmFileHandling.h"
 #include "kwxTestFiles.h"
+#include "kwxFifoGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -299,4 +300,48 @@ TEST(kwxAtomicWrite, StaleTemporariesOfDeadWritersAreRemoved)
     ASSERT_TRUE(kwxAtomicWrite(wxString::FromUTF8(folder + "/big.bank"), "new", 3));
     for (const Case& c : cases)
         EXPECT_EQ(fs::exists(folder + "/" + c.name), !c.removed) << c.name;
+}
+
+// Every way of opening a path to read refuses what is not a regular file at
+// once, instead of waiting for a writer that may never come.
+TEST(kwxFile, FifosAndDevicesAreRefusedWithoutBlocking)
+{
+    const std::string fifo = testPath(kFolder, "impulse.wav").utf8_string();
+    ASSERT_TRUE(makeFifo(fifo));
+    const wxString path = wxString::FromUTF8(fifo);
+    const struct
+    {
+        const char* name;
+        kwxFile::kwxOpenMode mode;
+    } modes[] = {{"read", kwxFile::kwxRead},
+                 {"read and write", kwxFile::kwxReadWrite},
+                 {"create empty, then read and write", kwxFile::kwxCreateReadWrite},
+                 {"any other value", static_cast<kwxFile::kwxOpenMode>(9)}};
+    for (const auto& m : modes) {
+        const bool opened = runBesideFifo(fifo, [&] { return kwxFile(path, m.mode).IsOpened(); });
+        EXPECT_FALSE(opened) << m.name;
+    }
+    EXPECT_FALSE(runBesideFifo(fifo, [&] { return kwxFile(fifo.c_str(), wxFile::read).IsOpened(); }));
+    EXPECT_EQ(runBesideFifo(fifo, [&] { return kwxGetFileSize(path); }), 0);
+    EXPECT_EQ(runBesideFifo(fifo, [&] { return describeProblemWithFile(path); }),
+              "The file " + path + "\ncan't be opened. Please check the file permissions.");
+    EXPECT_FALSE(runBesideFifo(fifo, [&] {
+        kwxmmFileHandling reader(path, kwxmmFileHandling::kKindRiff, false, true);
+        return reader.IsOpened();
+    }));
+    EXPECT_FALSE(runBesideFifo(fifo, [&] {
+        kwxWaveContent<float> content;
+        return static_cast<bool>(kwxReadWaveFile(path, content, 100));
+    }));
+    EXPECT_FALSE(kwxFile("/dev/zero", kwxFile::kwxRead).IsOpened()) << "a device is no file either";
+    EXPECT_EQ(kwxOpenRegularFile("/dev/null"), -1);
+
+    // A regular file still opens in every reading mode, also through a link.
+    const wxString fine = testPath(kFolder, "regular");
+    writeBytes(fine, {1, 2, 3});
+    std::filesystem::remove(testPath(kFolder, "link").utf8_string());
+    std::filesystem::create_symlink(fine.utf8_string(), testPath(kFolder, "link").utf8_string());
+    for (const auto& m : modes)
+        EXPECT_TRUE(kwxFile(testPath(kFolder, "link"), m.mode).IsOpened()) << m.name;
+    std::filesystem::remove(fifo);
 }

@@ -5,8 +5,10 @@
 #include "convolver.h"
 #include "kvnImpulseLibrary.h"
 #include "kwxFakeModuleEngine.h"
+#include "kwxFifoGuard.h"
 
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
@@ -180,4 +182,41 @@ TEST(ImpulseChoice, EachImpulseSettingInstallsTheFirOfTheNewSettings)
     EXPECT_TRUE(hiRes);
     EXPECT_GE(m->getFir()->getLength(), full);
     m->unprepare();
+}
+
+// A cabinet that names a FIFO (in the library or by its full path) loads no
+// impulse and says why at once, instead of waiting for a writer for ever.
+TEST(ImpulseChoice, AFifoNamedAsTheImpulseIsRefusedWithoutBlocking)
+{
+    const wxString dir = kvnTestSharedDir();
+    std::filesystem::create_directories((dir + "/impulses").utf8_string());
+    const std::string fifo = (dir + "/impulses/x.wav").utf8_string();
+    ASSERT_TRUE(kwxtest::makeFifo(fifo));
+    const struct
+    {
+        const char* name;
+        bool relative;
+        wxString stored;
+    } cases[] = {{"in the library", true, "x.wav"}, {"by its full path", false, wxString::FromUTF8(fifo)}};
+    kwxFakeModuleEngine engine(48000.0f);
+    auto m = makeCabinet(engine);
+    m->prepare();
+    for (const auto& c : cases) {
+        kwxLogAndMessageCapture log;
+        m->paramToCore(KVN_CAB_RELATIVE, c.relative);
+        kwxtest::runBesideFifo(fifo, [&] { return m->paramToCore(KVN_CAB_NAME, c.stored); });
+        EXPECT_TRUE(m->getFir() == nullptr || m->getFir()->getLength() == 0) << c.name;
+        bool told = false;
+        for (const kwxMessageRecord& r : log.messages)
+            told = told || r.text.find("can't be opened") != std::string::npos;
+        EXPECT_TRUE(told) << c.name;
+        // Preparing again (a new rate, a new program) reads the name again.
+        kwxtest::runBesideFifo(fifo, [&] {
+            m->unprepare();
+            m->prepare();
+            return 0;
+        });
+    }
+    m->unprepare();
+    std::filesystem::remove(fifo);
 }

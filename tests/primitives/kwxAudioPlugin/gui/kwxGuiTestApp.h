@@ -1,7 +1,7 @@
 #pragma once
 // One wxApp per GUI test binary: started before the first test, an assert
 // handler that fails the running test, and a pump that runs what the GUI
-// thread has queued. Tests skip without a display and in sanitizer builds.
+// thread has queued. Tests skip without a display.
 #include "kwxGuiThreadPost.h"
 #include "kwxModulePanel.h"
 
@@ -34,9 +34,8 @@ inline bool& guiUp()
 
 inline void startApp(const char* name)
 {
-    // ASan would count the toolkit's own allocations as leaks; ThreadSanitizer
-    // runs the GUI, to check what reaches it from other threads.
-#if !defined(KWX_SANITIZER_BUILD) || defined(KWX_TSAN_BUILD)
+    // Sanitizer builds run the GUI too; the toolkit's own lasting allocations
+    // are left out of the leak report (kwxLsanToolkit.h).
     if (guiUp() || (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr))
         return;
     wxApp::SetInstance(new TestApp);
@@ -47,9 +46,6 @@ inline void startApp(const char* name)
         wxSetAssertHandler(failOnAssert);
         kwxMarkGuiThread();
     }
-#else
-    (void)name;
-#endif
 }
 
 inline void stopApp()

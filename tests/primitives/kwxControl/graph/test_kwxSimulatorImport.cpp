@@ -1,5 +1,6 @@
 // The circuit-simulator text import, on exports that the tests write from the
 // analytic response of an RC low-pass: H(f) = 1 / (1 + j 2 pi f R C).
+#include "kwxFifoGuard.h"
 #include "kwxSimulatorImport.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,10 @@ TEST_F(SimulatorImport, HeaderOnlyAndMissingFilesAddNothing)
     EXPECT_EQ(kwxImportSimulatorText(write("header.txt", "Freq.\tV(out)\n"), curves), 0);
     EXPECT_EQ(kwxImportSimulatorText(write("empty.txt", ""), curves), 0);
     EXPECT_EQ(kwxImportSimulatorText(wxString::FromUTF8((dir / "missing.txt").string()), curves), 0);
+    // A FIFO chosen as the export is refused at once, never waited on.
+    const std::string fifo = (dir / "pipe.txt").string();
+    ASSERT_TRUE(kwxtest::makeFifo(fifo));
+    EXPECT_EQ(kwxtest::runBesideFifo(fifo, [&] { return kwxImportSimulatorText(wxString::FromUTF8(fifo), curves); }), 0);
     EXPECT_TRUE(curves.empty());
 }
 

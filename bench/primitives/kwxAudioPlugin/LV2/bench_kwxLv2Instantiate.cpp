@@ -1,0 +1,93 @@
+// A new user's first LV2 instantiate: the host loads the shipped bundle and
+// instantiates the plug-in with an empty shared folder, which the plug-in
+// seeds from the bundle's data (about 300 files) before it creates its
+// engine. One iteration is one instantiate and cleanup on a fresh empty
+// folder; the folder's creation and removal are not timed. Goal: under
+// 200 ms. For scale, the same on a folder seeded before.
+#include <benchmark/benchmark.h>
+
+#include <lv2/core/lv2.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+struct UridMap
+{
+    std::map<std::string, LV2_URID> ids;
+    LV2_URID_Map map{this, [](LV2_URID_Map_Handle h, const char* uri) {
+                         auto& m = static_cast<UridMap*>(h)->ids;
+                         return m.emplace(uri, static_cast<LV2_URID>(m.size() + 1)).first->second;
+                     }};
+    LV2_Feature feature{LV2_URID__map, &map};
+    const LV2_Feature* features[2] = {&feature, nullptr};
+};
+
+const LV2_Descriptor* stereoPlugin()
+{
+    static const LV2_Descriptor* descriptor = [] {
+        // The shipped bundle, as a host finds it: its own data seeds the folder.
+        unsetenv("KORVANTI_DATA_DIR");
+        void* library = ::dlopen(KWX_BENCH_LV2_BUNDLE "/korvanti_dsp.so", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return static_cast<const LV2_Descriptor*>(nullptr);
+        auto entry = reinterpret_cast<LV2_Descriptor_Function>(::dlsym(library, "lv2_descriptor"));
+        return entry != nullptr ? entry(0) : nullptr;
+    }();
+    return descriptor;
+}
+
+std::string freshFolder()
+{
+    std::string shared = (std::filesystem::temp_directory_path() / "korvanti-bench-XXXXXX").string();
+    return ::mkdtemp(shared.data()) != nullptr ? shared : std::string();
+}
+
+void instantiate(benchmark::State& state, bool seededBefore)
+{
+    const LV2_Descriptor* plugin = stereoPlugin();
+    if (plugin == nullptr) {
+        state.SkipWithError("the LV2 bundle could not be loaded");
+        return;
+    }
+    UridMap urids;
+    std::string folder;
+    if (seededBefore) {
+        folder = freshFolder();
+        setenv("KORVANTI_SHARED_DIR", folder.c_str(), 1);
+        plugin->cleanup(plugin->instantiate(plugin, 48000.0, KWX_BENCH_LV2_BUNDLE "/", urids.features));
+    }
+    for (auto _ : state) {
+        if (!seededBefore) {
+            state.PauseTiming();
+            std::error_code ec;
+            if (!folder.empty())
+                std::filesystem::remove_all(folder, ec);
+            folder = freshFolder();
+            setenv("KORVANTI_SHARED_DIR", folder.c_str(), 1);
+            state.ResumeTiming();
+        }
+        LV2_Handle instance = plugin->instantiate(plugin, 48000.0, KWX_BENCH_LV2_BUNDLE "/", urids.features);
+        if (instance == nullptr) {
+            state.SkipWithError("instantiate failed");
+            break;
+        }
+        plugin->cleanup(instance);
+    }
+    std::error_code ec;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, ec);
+}
+
+void firstInstantiateInAnEmptyFolder(benchmark::State& state) { instantiate(state, false); }
+void instantiateInASeededFolder(benchmark::State& state) { instantiate(state, true); }
+
+BENCHMARK(firstInstantiateInAnEmptyFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(instantiateInASeededFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
