@@ -132,6 +132,8 @@ protected:
 
 ModalTracker* g_tracker = nullptr;
 
+bool modalRunning();
+
 void refuse(const char* why)
 {
     g_refusal = why;
@@ -148,6 +150,8 @@ void endToolkit()
     if (!g_running)
         return;
     kwxDllAppFinishDestroys();
+    if (!g_running) // a waiting end ran among them
+        return;
     if (g_tracker != nullptr) {
         g_tracker->Unregister();
         delete g_tracker;
@@ -257,8 +261,18 @@ void kwxDllAppRemoveInstance()
 {
     if (g_instances > 0)
         --g_instances;
-    if (g_instances == 0)
-        endToolkit();
+    if (g_instances != 0)
+        return;
+    // The last UI closed from inside a dialog's loop: the toolkit ends once
+    // that loop has returned (unless an editor opened again meanwhile).
+    if (modalRunning()) {
+        kwxDllAppDestroyWhenUnwound([] {
+            if (g_instances == 0)
+                endToolkit();
+        });
+        return;
+    }
+    endToolkit();
 }
 
 int kwxDllAppInstanceCount() { return g_instances; }
