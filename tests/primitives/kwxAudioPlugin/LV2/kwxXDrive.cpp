@@ -6,10 +6,12 @@
 //   kwx_xdrive click X Y                press and release button 1 at X, Y (root)
 //   kwx_xdrive drag X Y DY              button 1 down at X, Y, moved by DY, up
 //   kwx_xdrive key KEYSYM               one key press and release (XStringToKeysym)
+//   kwx_xdrive type TEXT                the text's keys in turn (path characters)
 //   kwx_xdrive shot WINDOW PATH         the window (an id) as a PNG
 #include "kwxX11HostSupport.h"
 
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -37,9 +39,16 @@ std::string nameOf(Display* d, ::Window w)
     return out;
 }
 
+bool viewable(Display* d, ::Window w)
+{
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable;
+}
+
+// The first viewable window of that name.
 ::Window findNamed(Display* d, ::Window w, const std::string& name)
 {
-    if (nameOf(d, w) == name)
+    if (nameOf(d, w) == name && viewable(d, w))
         return w;
     for (::Window child : kwxX11::childrenOf(d, w))
         if (::Window found = findNamed(d, child, name); found != 0)
@@ -125,6 +134,41 @@ int main(int argc, char** argv)
         XTestFakeKeyEvent(d, code, False, CurrentTime);
         XSync(d, False);
         std::printf("key=1\n");
+        return 0;
+    }
+    if (cmd == "type" && argc >= 3) {
+        const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+        for (const char* c = argv[2]; *c != 0; ++c) {
+            char name[2] = {*c, 0};
+            KeySym sym = XStringToKeysym(name);
+            switch (*c) {
+            case '/': sym = XK_slash; break;
+            case '.': sym = XK_period; break;
+            case '-': sym = XK_minus; break;
+            case '_': sym = XK_underscore; break;
+            case ' ': sym = XK_space; break;
+            case '(': sym = XK_parenleft; break;
+            case ')': sym = XK_parenright; break;
+            default: break;
+            }
+            const KeyCode code = XKeysymToKeycode(d, sym);
+            if (code == 0)
+                return 1;
+            int per = 0;
+            KeySym* syms = XGetKeyboardMapping(d, code, 1, &per);
+            const bool shifted = syms != nullptr && per > 1 && syms[0] != sym && syms[1] == sym;
+            if (syms != nullptr)
+                XFree(syms);
+            if (shifted)
+                XTestFakeKeyEvent(d, shift, True, CurrentTime);
+            XTestFakeKeyEvent(d, code, True, CurrentTime);
+            XTestFakeKeyEvent(d, code, False, CurrentTime);
+            if (shifted)
+                XTestFakeKeyEvent(d, shift, False, CurrentTime);
+            XSync(d, False);
+            pause(30);
+        }
+        std::printf("typed=1\n");
         return 0;
     }
     if (cmd == "shot" && argc >= 4) {
