@@ -2,14 +2,16 @@
 // connection, libKorvantiVST.so loaded with dlopen, the editor opened on the
 // window and driven by editor idle calls. It prints its findings as key=value.
 //   kwx_vst_x11host LIBRARY PRODUCT VSTVERSION [offset-y=N] [override=TEXT]
-//                   [shot=PATH] [program=N] [effect-first] [again]
+//                   [shot=PATH] [program=N] [effect-first] [again] [close-under-message]
 //   kwx_vst_x11host --root-shot PATH
 #include "kwxVstTestHost.h"
 #include "kwxX11HostSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
+#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,6 +144,7 @@ int main(int argc, char** argv)
     }
     std::string shot, overrides;
     bool effectFirst = false;
+    bool closeUnderMessage = false;
     bool again = false;
     int program = -1;
     float offsetY = 0.0f;
@@ -157,6 +160,8 @@ int main(int argc, char** argv)
             shot = a.substr(5);
         else if (a.rfind("program=", 0) == 0)
             program = std::atoi(a.c_str() + 8);
+        else if (a == "close-under-message")
+            closeUnderMessage = true;
         else if (a == "effect-first")
             effectFirst = true;
         else if (a == "again")
@@ -255,6 +260,60 @@ int main(int argc, char** argv)
             kwxX11::rootRect(g_display, editor, nx, ny, ew, eh, ev);
             std::printf("follows=%d\n", nx - hx == ex - 20 && ny - hy == ey - 30 && (nx != ex || ny != ey) ? 1 : 0);
         }
+    }
+    if (closeUnderMessage && editor != 0) {
+        // A host whose events run on GLib (they run inside the plug-in's
+        // modal loops too) closes the editor while the rack's skinned
+        // message (delete the bank?) is open; then opens it again.
+        int ex = 0, ey = 0, ew = 0, eh = 0;
+        bool ev = false;
+        kwxX11::rootRect(g_display, editor, ex, ey, ew, eh, ev);
+        std::size_t topsBefore = 0;
+        for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display)))
+            topsBefore += viewable(w) ? 1 : 0;
+        XTestFakeMotionEvent(g_display, -1, ex + 477, ey + 96, CurrentTime);
+        runFor(200);
+        XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
+        runFor(100);
+        XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+        struct Closing
+        {
+            std::size_t topsBefore = 0;
+            bool messageShown = false;
+            bool closed = false;
+        } closing{topsBefore};
+        g_timeout_add(1500, [](gpointer data) -> gboolean {
+            auto* c = static_cast<Closing*>(data);
+            std::size_t shown = 0;
+            for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display)))
+                shown += viewable(w) ? 1 : 0;
+            c->messageShown = shown > c->topsBefore;
+            kwxVstDispatch(g_effect, kwxVstEffEditClose);
+            c->closed = true;
+            return G_SOURCE_REMOVE;
+        }, &closing);
+        const auto waiting = std::chrono::steady_clock::now();
+        while (!closing.closed && msSince(waiting) < 6000)
+            runFor(50);
+        runFor(500);
+        std::printf("message_shown=%d\nclosed_under_message=%d\n", closing.messageShown ? 1 : 0,
+                    closing.closed ? 1 : 0);
+        std::printf("editor_after_close_under_message=%s\n", viewable(editor) ? "shown" : "gone");
+        kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
+        ::Window reopened = 0;
+        bool reWrapped = false;
+        const auto opening = std::chrono::steady_clock::now();
+        while (reopened == 0 && msSince(opening) < 5000) {
+            runFor(20);
+            reopened = findEditor(hostWindow, reWrapped);
+        }
+        int colours = 0, plainShare = 100;
+        for (int tries = 0; reopened != 0 && tries < 30 && colours <= 1000; ++tries) {
+            runFor(100);
+            measureContent(reopened, colours, plainShare);
+        }
+        std::printf("reopened_colours=%d\n", colours);
     }
     if (effectFirst) {
         kwxVstDispatch(g_effect, kwxVstEffClose);
