@@ -3,6 +3,7 @@
 // window and driven by editor idle calls. It prints its findings as key=value.
 //   kwx_vst_x11host LIBRARY PRODUCT VSTVERSION [offset-y=N] [override=TEXT]
 //                   [shot=PATH] [program=N] [effect-first] [again] [close-under-message]
+//                   [cycles=N]  (N more openings and closings, audio running meanwhile)
 //   kwx_vst_x11host --root-shot PATH
 #include "kwxVstTestHost.h"
 #include "kwxX11HostSupport.h"
@@ -15,7 +16,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +150,7 @@ int main(int argc, char** argv)
     std::string shot, overrides;
     bool effectFirst = false;
     bool closeUnderMessage = false;
+    int cycles = 0;
     bool again = false;
     int program = -1;
     float offsetY = 0.0f;
@@ -160,6 +166,8 @@ int main(int argc, char** argv)
             shot = a.substr(5);
         else if (a.rfind("program=", 0) == 0)
             program = std::atoi(a.c_str() + 8);
+        else if (a.rfind("cycles=", 0) == 0)
+            cycles = std::atoi(a.c_str() + 7);
         else if (a == "close-under-message")
             closeUnderMessage = true;
         else if (a == "effect-first")
@@ -314,6 +322,69 @@ int main(int argc, char** argv)
             measureContent(reopened, colours, plainShare);
         }
         std::printf("reopened_colours=%d\n", colours);
+    }
+    if (cycles > 0 && editor != 0) {
+        // Audio on a thread of its own while the editor opens and closes.
+        kwxVstDispatch(g_effect, kwxVstEffSetSampleRate, 0, 0, nullptr, 48000.0f);
+        kwxVstDispatch(g_effect, kwxVstEffSetBlockSize, 0, 256);
+        kwxVstDispatch(g_effect, kwxVstEffMainsChanged, 0, 1);
+        std::atomic<bool> playing{true};
+        std::atomic<long> blocks{0};
+        std::thread audio([&playing, &blocks] {
+            std::vector<float> in[2], out[2];
+            float* ins[2];
+            float* outs[2];
+            for (int c = 0; c < 2; ++c) {
+                in[c].assign(256, 0.0f);
+                out[c].assign(256, 0.0f);
+                for (int i = 0; i < 256; ++i)
+                    in[c][i] = 0.2f * static_cast<float>(std::sin(i * 0.0573));
+                ins[c] = in[c].data();
+                outs[c] = out[c].data();
+            }
+            while (playing.load()) {
+                g_effect->processReplacing(g_effect, ins, outs, 256);
+                ++blocks;
+                usleep(5333);
+            }
+        });
+        const auto rssKb = [] {
+            std::ifstream status("/proc/self/status");
+            std::string line;
+            while (std::getline(status, line))
+                if (line.rfind("VmRSS:", 0) == 0)
+                    return std::atol(line.c_str() + 6);
+            return 0L;
+        };
+        kwxVstDispatch(g_effect, kwxVstEffEditClose);
+        long rssAfterFirst = 0;
+        int shown = 0;
+        for (int i = 0; i < cycles; ++i) {
+            kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
+            bool w = false;
+            ::Window e = 0;
+            const auto t = std::chrono::steady_clock::now();
+            while (e == 0 && msSince(t) < 3000) {
+                runFor(20);
+                e = findEditor(hostWindow, w);
+            }
+            shown += e != 0 ? 1 : 0;
+            runFor(60);
+            kwxVstDispatch(g_effect, kwxVstEffEditClose);
+            runFor(20);
+            // Caches fill during the first openings (fonts, skin pictures).
+            if (i == 9)
+                rssAfterFirst = rssKb();
+        }
+        playing = false;
+        audio.join();
+        kwxVstDispatch(g_effect, kwxVstEffMainsChanged, 0, 0);
+        std::printf("cycles_shown=%d\nrss_growth_kb=%ld\naudio_blocks=%ld\n", shown, rssKb() - rssAfterFirst,
+                    blocks.load());
+        kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
+        runFor(200);
     }
     if (effectFirst) {
         kwxVstDispatch(g_effect, kwxVstEffClose);

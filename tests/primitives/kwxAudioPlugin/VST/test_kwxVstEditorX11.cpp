@@ -175,6 +175,20 @@ TEST(VstEditorX11Close, ClosingUnderAnOpenMessageEndsItFirstAndOpensAgain)
     EXPECT_EQ(r["exit"], "0");
 }
 
+// Fifty openings and closings of the editor while a thread processes audio:
+// each shows the editor, and memory stays flat after the caches filled.
+TEST(VstEditorX11Close, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+    auto r = runHost("", "'Somehost' 2400 cycles=50");
+    EXPECT_EQ(r["cycles_shown"], "50");
+    EXPECT_GT(std::atol(r["audio_blocks"].c_str()), 100);
+    EXPECT_LT(std::atol(r["rss_growth_kb"].c_str()), 1024) << r["rss_growth_kb"];
+    EXPECT_EQ(r["survived"], "1");
+    EXPECT_EQ(r["exit"], "0");
+}
+
 TEST(VstEditorX11Close, DrawBeforeTheGuiAndClosingTwiceDoNothing)
 {
     if (!haveDisplay())
