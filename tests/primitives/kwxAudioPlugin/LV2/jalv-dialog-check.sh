@@ -87,6 +87,19 @@ dialog() {
     alive "$name"
 }
 
+log="$shared/Session.htm"
+# The cabinet's drop-down lists the library below the shared folder: its
+# lower arrow steps to the next impulse, which the engine loads.
+loads=$(grep -c "Loading impulse file" "$log" 2>/dev/null)
+"$xdrive" click $((rx + 462)) $((ry + 480)) >/dev/null
+sleep 2
+stepped=0
+[ "$(grep -c "Loading impulse file" "$log" 2>/dev/null)" -gt "${loads:-0}" ] && stepped=1
+echo "dropdown_stepped=$stepped"
+[ $stepped = 1 ] || failed=1
+"$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-rack-stepped.png" | sed "s/^/stepped_/"
+alive dropdown
+
 # The rack of the first program: the chain header's Options (wrench), the
 # cabinet's LOAD; jalv starts on program 0.
 dialog options 601 85 bottom:27
@@ -99,7 +112,6 @@ sleep 1
 "$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-rack-loaded.png"
 
 # The UI's own lines and the engine's after the UI opened reach the session log.
-log="$shared/Session.htm"
 grep -q "Window settings: " "$log" 2>/dev/null && echo "log_ui_line=1" || { echo "log_ui_line=0"; failed=1; }
 grep -q "kwxLv2Plugin::announce" "$log" 2>/dev/null && echo "log_engine_line=1" || { echo "log_engine_line=0"; failed=1; }
 grep -q "Trace: (focus)" "$out" && { echo "traces_on_stderr=1"; failed=1; } || echo "traces_on_stderr=0"
