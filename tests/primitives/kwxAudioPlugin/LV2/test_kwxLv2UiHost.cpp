@@ -19,6 +19,7 @@
 #include <lv2/ui/ui.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -716,6 +717,48 @@ TEST_F(Lv2UiHost, TwoUisOnOneInstanceCloseInEveryOrder)
         XSync(display, False);
         EXPECT_TRUE(childrenOfParent().empty());
     }
+}
+
+
+// Fifty openings and closings of the UI while another thread runs the
+// plug-in: each shows the rack, and memory stays flat once the caches filled.
+TEST_F(Lv2UiHost, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
+{
+    std::atomic<bool> playing{true};
+    std::atomic<long> blocks{0};
+    std::thread audio([this, &playing, &blocks] {
+        while (playing.load()) {
+            plugin->run(256);
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::microseconds(5333));
+        }
+    });
+    const auto rssKb = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::atol(line.c_str() + 6);
+        return 0L;
+    };
+    long baseline = 0;
+    int shown = 0;
+    for (int i = 0; i < 50; ++i) {
+        LV2UI_Handle handle = openFull();
+        if (handle == nullptr)
+            break;
+        idleFor(handle, 60);
+        shown += childrenOfParent().size() == 1 ? 1 : 0;
+        closeUi(handle);
+        // Caches fill during the first openings (fonts, skin pictures).
+        if (i == 9)
+            baseline = rssKb();
+    }
+    playing = false;
+    audio.join();
+    EXPECT_EQ(shown, 50);
+    EXPECT_GT(blocks.load(), 100);
+    EXPECT_LT(rssKb() - baseline, 1024);
 }
 
 } // namespace
