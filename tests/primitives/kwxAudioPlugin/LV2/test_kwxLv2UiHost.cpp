@@ -19,6 +19,7 @@
 #include <lv2/ui/ui.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -734,6 +735,8 @@ TEST_F(Lv2UiHost, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
         }
     });
     const auto rssKb = [] {
+        // Freed heap pages go back first: what stays is what is held.
+        malloc_trim(0);
         std::ifstream status("/proc/self/status");
         std::string line;
         while (std::getline(status, line))
@@ -758,7 +761,9 @@ TEST_F(Lv2UiHost, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
     audio.join();
     EXPECT_EQ(shown, 50);
     EXPECT_GT(blocks.load(), 100);
-    EXPECT_LT(rssKb() - baseline, 1024);
+    const long growth = rssKb() - baseline;
+    std::printf("rss_growth_kb=%ld\n", growth);
+    EXPECT_LT(growth, 1024);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -349,6 +350,8 @@ int main(int argc, char** argv)
             }
         });
         const auto rssKb = [] {
+            // Freed heap pages go back first: what stays is what is held.
+            malloc_trim(0);
             std::ifstream status("/proc/self/status");
             std::string line;
             while (std::getline(status, line))
