@@ -32,6 +32,7 @@ ScopeSlot threadScopeLevel[ULX_LOG_SCOPE_SLOTS];
 bool threadScopeLevel_init = false;
 ulxLogObserver s_observer;
 bool s_observing = false;
+ulxLogForward s_forward = nullptr;
 
 kwxPBlog* s_sessionTarget = nullptr;
 wxLogLevel s_levelBeforeSession = wxLOG_Max;
@@ -121,7 +122,7 @@ RowResult buildRow(const char* sourceFile, int line, unsigned type)
 void refreshFlagLocked()
 {
     const bool session = s_sessionTarget != nullptr && wxLog::IsEnabled();
-    g_ulxLogEnabled.store(session || s_observing, std::memory_order_relaxed);
+    g_ulxLogEnabled.store(session || s_observing || s_forward != nullptr, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -231,6 +232,11 @@ void ulxLogAllFields(const char* sourceFile, int line, unsigned type, const char
             type = ULX_LOG_ERROR;
         }
 
+        if (s_forward != nullptr) {
+            const ulxLogForward to = s_forward;
+            to(sourceFile, line, type, s_message);
+            return;
+        }
         const RowResult r = buildRow(sourceFile, line, type);
         if (s_observer) {
             const ulxLogRecord rec{ulxLogGetFilePart(sourceFile), line, type, s_message, r.row, r.slot, r.depth};
@@ -375,4 +381,11 @@ ulxLogObserver ulxLogSetObserver(ulxLogObserver observer)
     s_observing = static_cast<bool>(s_observer);
     refreshFlagLocked();
     return previous;
+}
+
+void ulxLogForwardTo(ulxLogForward forward)
+{
+    std::lock_guard<std::recursive_mutex> lock(csProtectLog);
+    s_forward = forward;
+    refreshFlagLocked();
 }

@@ -70,3 +70,5 @@ int showModal(int style, const char* text)
 } // namespace
 
 void kwxMessageInstallBox() { kwxSetMessagePresenter(&showModal); }
+
+int kwxMessageShowBox(int style, const char* text) { return showModal(style, text); }

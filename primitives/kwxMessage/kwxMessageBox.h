@@ -3,3 +3,7 @@
 // kwxMessageInstallBox once its application object runs; from then on
 // kwxMessage shows its texts in a box on the GUI thread.
 void kwxMessageInstallBox();
+
+// The plain modal box itself (GUI thread, engine lock not held): the answer
+// flag of the button pressed.
+int kwxMessageShowBox(int style, const char* text);

@@ -4,6 +4,7 @@
 #include "kwxLv2Plugin.h"
 
 #include "kwxDirectories.h"
+#include "kwxMessage.h"
 #include "kwxModulePanelBridge.h"
 #include "ulxLog.h"
 
@@ -121,11 +122,42 @@ void filterObjectServiceGui()
     kwxLv2Plugin::serviceGuiWork();
 }
 
+void filterObjectWithdraw(LV2_Handle instance, const void* view)
+{
+    if (instance != nullptr)
+        self(instance)->withdraw(view);
+}
+
+const char* filterObjectSharedDirectory()
+{
+    static std::string folder;
+    folder = g_sharedDirectory.utf8_string();
+    return folder.c_str();
+}
+
+bool filterObjectLogging()
+{
+    return IsUlxLoggingEnabled();
+}
+
+void filterObjectLog(const char* sourceFile, int line, unsigned type, const char* message)
+{
+    if (IsUlxLoggingEnabled())
+        ulxLogAllFields(sourceFile, line, type, "%s", message != nullptr ? message : "");
+}
+
+void filterObjectInstallMessageBox(int (*presenter)(int style, const char* text))
+{
+    kwxSetMessagePresenter(presenter);
+}
+
 const LV2_State_Interface kStateInterface = {saveState, restoreState};
 const LV2_Worker_Interface kWorkerInterface = {work, workResponse, nullptr};
 const kwxLv2FilterObject kFilterObject = {filterObjectEngine, filterObjectAnnounce, filterObjectControlPort,
                                         filterObjectInstallGui, filterObjectResourceDirectory,
-                                        filterObjectServiceGui};
+                                        filterObjectServiceGui, filterObjectWithdraw,
+                                        filterObjectSharedDirectory, filterObjectLogging, filterObjectLog,
+                                        filterObjectInstallMessageBox};
 
 const void* extensionData(const char* uri)
 {

@@ -5,6 +5,7 @@
 // announces itself, so that the plug-in can pass the engine's parameter
 // reports and edit gestures to it and can unhook its GUI when the plug-in is
 // cleaned up first. Everything here runs on the host's user-interface thread.
+// Any number of UIs may be open on one instance.
 #include "kwxLv2Ids.h"
 
 #include <lv2/core/lv2.h>
@@ -43,4 +44,16 @@ struct kwxLv2FilterObject
     // Runs the work the plug-in library's engines left for the GUI thread
     // (program changes from MIDI); the UI calls it on every idle call.
     void (*serviceGui)();
+    // Withdraws one UI's announcement; the instance's other UIs stay announced.
+    void (*withdraw)(LV2_Handle instance, const void* view);
+    // The rest of the process-wide state lives in the plug-in library, the
+    // first of the two to run: the UI library takes it from there.
+    // The shared folder (UTF-8).
+    const char* (*sharedDirectory)();
+    // Whether the session log runs, and one record into it (the message formatted).
+    bool (*logging)();
+    void (*log)(const char* sourceFile, int line, unsigned type, const char* message);
+    // The box the plug-in library's engines show their messages in: the UI
+    // library's (answers 2 Yes, 4 OK, 8 No, 16 Cancel).
+    void (*installMessageBox)(int (*presenter)(int style, const char* text));
 };

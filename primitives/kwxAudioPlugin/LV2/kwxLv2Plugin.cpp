@@ -275,20 +275,40 @@ void kwxLv2Plugin::announce(const kwxLv2AnnouncedView* announced)
 {
     std::lock_guard<std::mutex> lock(viewMutex);
     KWX_LOG(ULX_LOG_VERBOSE, "kwxLv2Plugin::announce, %p", announced != nullptr ? announced->view : nullptr);
-    view = announced != nullptr ? *announced : kwxLv2AnnouncedView{};
+    if (announced == nullptr || announced->view == nullptr) {
+        views.clear();
+        return;
+    }
+    for (kwxLv2AnnouncedView& v : views) {
+        if (v.view == announced->view) {
+            v = *announced;
+            return;
+        }
+    }
+    views.push_back(*announced);
 }
 
+void kwxLv2Plugin::withdraw(const void* view)
+{
+    std::lock_guard<std::mutex> lock(viewMutex);
+    KWX_LOG(ULX_LOG_VERBOSE, "kwxLv2Plugin::withdraw, %p", view);
+    std::erase_if(views, [view](const kwxLv2AnnouncedView& v) { return v.view == view; });
+}
+
+// Every UI still open learns that the plug-in goes, so that none of them
+// calls it again.
 void kwxLv2Plugin::unhookView()
 {
-    kwxLv2AnnouncedView remaining;
+    std::vector<kwxLv2AnnouncedView> remaining;
     {
         std::lock_guard<std::mutex> lock(viewMutex);
-        remaining = view;
-        view = kwxLv2AnnouncedView{};
+        remaining.swap(views);
     }
-    if (remaining.view != nullptr && remaining.unhookGUI != nullptr) {
-        KWX_LOG(ULX_LOG_STATUS, "We appear to have a UI remaining. Requesting it unhooks the main GUI.");
-        remaining.unhookGUI(remaining.view);
+    for (const kwxLv2AnnouncedView& v : remaining) {
+        if (v.unhookGUI != nullptr) {
+            KWX_LOG(ULX_LOG_STATUS, "We appear to have a UI remaining. Requesting it unhooks the main GUI.");
+            v.unhookGUI(v.view);
+        }
     }
 }
 
@@ -297,8 +317,9 @@ void kwxLv2Plugin::reportToHost(int index, float value)
     if (gate != nullptr) // the engine may report while it is being made
         gate->reported(index, value);
     std::lock_guard<std::mutex> lock(viewMutex);
-    if (view.view != nullptr && view.writeParameter != nullptr)
-        view.writeParameter(view.view, index, value);
+    for (const kwxLv2AnnouncedView& v : views)
+        if (v.writeParameter != nullptr)
+            v.writeParameter(v.view, index, value);
     KWX_LOG(ULX_LOG_TEXTDUMP, "SetParameter: %d = %f", index, static_cast<double>(value));
 }
 
@@ -327,13 +348,15 @@ wxString kwxLv2Plugin::OnGetFormatType()
 void kwxLv2Plugin::OnSendAutomationToHostBegin(int index)
 {
     std::lock_guard<std::mutex> lock(viewMutex);
-    if (view.view != nullptr && view.touchParameter != nullptr)
-        view.touchParameter(view.view, index, true);
+    for (const kwxLv2AnnouncedView& v : views)
+        if (v.touchParameter != nullptr)
+            v.touchParameter(v.view, index, true);
 }
 
 void kwxLv2Plugin::OnSendAutomationToHostEnd(int index)
 {
     std::lock_guard<std::mutex> lock(viewMutex);
-    if (view.view != nullptr && view.touchParameter != nullptr)
-        view.touchParameter(view.view, index, false);
+    for (const kwxLv2AnnouncedView& v : views)
+        if (v.touchParameter != nullptr)
+            v.touchParameter(v.view, index, false);
 }

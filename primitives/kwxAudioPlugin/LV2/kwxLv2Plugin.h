@@ -48,7 +48,10 @@ public:
     // the host's worker thread or the UI thread, never both at once.
     static void serviceGuiWork();
 
+    // Adds a UI (or renews its entry); null withdraws every UI.
     void announce(const kwxLv2AnnouncedView* view);
+    // Withdraws one UI; the others stay announced.
+    void withdraw(const void* view);
 
     // --- the format wrapper's callbacks ---
     void OnSendAutomationToHost(int index, float value, float minimum, float maximum) override;
@@ -87,6 +90,6 @@ private:
     std::vector<float*> controls;              // RT: one per host parameter
     std::unique_ptr<kwxLv2ControlGate> gate;   // RT
 
-    std::mutex viewMutex;               // guards view; user-interface thread only
-    kwxLv2AnnouncedView view{};          // view.view null: none announced
+    std::mutex viewMutex;                    // guards views; user-interface thread only
+    std::vector<kwxLv2AnnouncedView> views;  // every UI open on this instance, oldest first
 };

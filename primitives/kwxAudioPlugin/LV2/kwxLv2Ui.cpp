@@ -7,12 +7,14 @@
 #include "kwxDirectories.h"
 #include "kwxDllApp.h"
 #include "kwxGuiThreadPost.h"
+#include "kwxGenericGUI.h"
 #include "kwxHostingContent.h"
 #include "kwxLv2FilterObject.h"
 #include "kwxLv2Ids.h"
 #include "kwxLv2UiStyle.h"
 #include "kwxMacTLW.h"
 #include "kwxMacTlwHook.h"
+#include "kwxMessageBox.h"
 #include "kwxModulePanelBridge.h"
 #include "kwxPluginGui.h"
 #include "kwxX11Host.h"
@@ -22,8 +24,10 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -40,18 +44,52 @@ struct kwxLv2Ui
     bool pluginGone = false;
 };
 
+// The UIs open now, oldest first.
+std::vector<kwxLv2Ui*> g_openUis;
+
+// An engine's message while a UI is open: the newest rack shows it as its
+// skinned box; without a rack, the plain box.
+int presentEngineMessage(int style, const char* text)
+{
+    for (auto it = g_openUis.rbegin(); it != g_openUis.rend(); ++it) {
+        kwxLv2Ui* ui = *it;
+        if (ui->pluginGone || ui->engine == nullptr)
+            continue;
+        if (kwxGenericGUI* gui = ui->engine->getGUI(); gui != nullptr && gui->GetHandle() != nullptr)
+            return gui->kwxMessage(style, "%s", text);
+    }
+    return kwxMessageShowBox(style, text);
+}
+
+void forwardLog(const char* sourceFile, int line, unsigned type, const char* message)
+{
+    // The session log belongs to the plug-in library; it may be gone already.
+    for (kwxLv2Ui* ui : g_openUis) {
+        if (!ui->pluginGone && ui->filter->log != nullptr) {
+            ui->filter->log(sourceFile, line, type, message);
+            return;
+        }
+    }
+}
+
 // The product's rack for the plug-in library's engine: this library's GUI is
-// installed once, then its hook tables go to the plug-in library, and the
-// skins are read from the folder the engine uses.
+// installed once, then its hook tables go to the plug-in library. The
+// process-wide state (the folders, the session log, the message box) is the
+// plug-in library's, which ran first: this library takes it over.
 void installGui(const kwxLv2FilterObject* filter)
 {
     kwxMarkGuiThreadIfUnset();
     if (g_resourceDirectory.empty() && filter->resourceDirectory != nullptr)
         g_resourceDirectory = wxString::FromUTF8(filter->resourceDirectory());
+    if (g_sharedDirectory.empty() && filter->sharedDirectory != nullptr)
+        g_sharedDirectory = wxString::FromUTF8(filter->sharedDirectory());
+    ulxLogForwardTo(filter->logging != nullptr && filter->logging() ? &forwardLog : nullptr);
     kwxSetPluginGuiInstaller(&kvnInstallProductGui);
     kwxEnsurePluginGuiInstalled();
     if (filter->installGui != nullptr)
         filter->installGui(&kwxGetModulePanelHooks(), &kwxGetGuiShellHooks());
+    if (filter->installMessageBox != nullptr)
+        filter->installMessageBox(&presentEngineMessage);
 }
 
 void closeWindows(kwxLv2Ui* ui)
@@ -69,6 +107,8 @@ void unhookGUI(void* view)
     KWX_SCOPE("unhookGUI");
     auto* ui = static_cast<kwxLv2Ui*>(view);
     closeWindows(ui);
+    // The engine goes after this: no window of ours may still hold its GUI.
+    kwxDllAppFinishDestroys();
     ui->pluginGone = true;
     ui->engine = nullptr;
 }
@@ -127,6 +167,10 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
         kwxDllAppRemoveInstance();
         return nullptr;
     }
+    // A window closed under modal loops still holds the GUI: it goes first,
+    // unless those loops still run.
+    if (!kwxDllAppModalRunning())
+        kwxDllAppFinishDestroys();
     auto* ui = new kwxLv2Ui;
     ui->write = write;
     ui->controller = controller;
@@ -135,6 +179,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
     ui->filter = filter;
     ui->engine = engine;
 
+    g_openUis.push_back(ui);
     installGui(filter);
     engine->doSkipProcessing(false, false);
     kwxTextFile* options = engine->openOptionsFile(false);
@@ -169,9 +214,14 @@ void cleanup(LV2UI_Handle handle)
 {
     KWX_SCOPE("cleanup");
     auto* ui = static_cast<kwxLv2Ui*>(handle);
+    // Only this UI withdraws: others on the same instance stay announced. A
+    // plug-in cleaned up before has unhooked us and is not called again.
     if (!ui->pluginGone)
-        ui->filter->announce(ui->plugin, nullptr);
+        ui->filter->withdraw(ui->plugin, ui);
     closeWindows(ui);
+    g_openUis.erase(std::find(g_openUis.begin(), g_openUis.end(), ui));
+    if (std::none_of(g_openUis.begin(), g_openUis.end(), [](const kwxLv2Ui* u) { return !u->pluginGone; }))
+        ulxLogForwardTo(nullptr);
     delete ui;
     kwxDllAppRemoveInstance();
 }

@@ -71,6 +71,7 @@ kwxVSTWrapper::~kwxVSTWrapper()
     // A host that closes the effect with its editor open: the window goes first.
     if (m_vstEditor != nullptr && m_vstEditor->isOpen())
         m_vstEditor->close();
+    kwxVstFinishWindows();
     destroyOurNativePlug(this);
     delete[] m_chunk;
     m_chunk = nullptr;

@@ -56,6 +56,10 @@ kwxVstHostingWindow* makeHostingWindow(void* hostWindow, int width, int height, 
         KWX_LOG(ULX_LOG_WARNING, "No toolkit for the editor: %s", kwxDllAppRefusal());
         return nullptr;
     }
+    // A window closed under modal loops still holds the GUI: it goes first,
+    // unless those loops still run (then the rack shows in its place).
+    if (!kwxDllAppModalRunning())
+        kwxDllAppFinishDestroys();
     const auto parent = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(hostWindow));
     const wxSize size(width, height);
     kwxMacTlwHook* wrapped = nullptr;
@@ -82,4 +86,5 @@ void kwxVstInstallHostingWindows()
 {
     kwxVstSetHostingWindowFactory(&makeHostingWindow);
     kwxVstSetInstanceHooks(&kwxDllAppAddInstance, &kwxDllAppRemoveInstance);
+    kwxVstSetFinishWindowsHook(&kwxDllAppFinishDestroys);
 }

@@ -13,6 +13,7 @@ namespace {
 std::atomic<kwxVstHostingWindowFactory> g_hostingWindowFactory{nullptr};
 std::atomic<kwxVstInstanceHook> g_instanceAdded{nullptr};
 std::atomic<kwxVstInstanceHook> g_instanceRemoved{nullptr};
+std::atomic<kwxVstInstanceHook> g_finishWindows{nullptr};
 
 std::int16_t toRectCoordinate(int v)
 {
@@ -27,6 +28,14 @@ void kwxVstSetInstanceHooks(kwxVstInstanceHook added, kwxVstInstanceHook removed
 {
     g_instanceAdded.store(added);
     g_instanceRemoved.store(removed);
+}
+
+void kwxVstSetFinishWindowsHook(kwxVstInstanceHook finish) { g_finishWindows.store(finish); }
+
+void kwxVstFinishWindows()
+{
+    if (const kwxVstInstanceHook finish = g_finishWindows.load(); finish != nullptr)
+        finish();
 }
 
 wxVstEditor::wxVstEditor(kwxVSTWrapper* effect, II_miscNativeAccess* engine)

@@ -37,6 +37,11 @@ void kwxVstSetHostingWindowFactory(kwxVstHostingWindowFactory factory);
 // toolkit it starts at the first opening ends with the last effect.
 using kwxVstInstanceHook = void (*)();
 void kwxVstSetInstanceHooks(kwxVstInstanceHook added, kwxVstInstanceHook removed);
+// The window layer may keep a closed window (and the GUI in it) until the
+// modal loops running over it have returned; the effect has it destroyed
+// before its engine goes.
+void kwxVstSetFinishWindowsHook(kwxVstInstanceHook finish);
+void kwxVstFinishWindows();
 
 class wxVstEditor : public kwxVstEditorBase
 {

@@ -7,6 +7,7 @@
 
 #include <wx/dialog.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/xrc/xmlres.h>
 
@@ -39,6 +40,67 @@ kwxModalStackEnder g_ender;
 // the resources with it, so they are kept aside until the next start.
 wxXmlResource* g_keptResources = nullptr;
 
+// The dialogs running at a main-loop level of their own (see runAtOwnLevel).
+std::vector<wxDialog*> g_levelled;
+// The gtk_main level of every modal loop running now, outermost first.
+std::vector<guint> g_dialogLevels;
+// Hosting windows closed under running modal loops, waiting for them to return.
+std::vector<std::function<void()>> g_destroys;
+guint g_destroyTimer = 0;
+
+struct LevelRun
+{
+    wxDialog* dialog = nullptr;
+    int result = wxID_CANCEL;
+    guint starter = 0;
+    guint finisher = 0;
+};
+
+gboolean quitOwnLevel(gpointer data)
+{
+    static_cast<LevelRun*>(data)->finisher = 0;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean showAtOwnLevel(gpointer data)
+{
+    auto* run = static_cast<LevelRun*>(data);
+    run->starter = 0;
+    run->result = run->dialog->ShowModal();
+    // The dialog's loop quit our level on its way out. A dialog that ran no
+    // loop quit nothing: then the next turn of our level ends it.
+    run->finisher = g_idle_add_full(G_PRIORITY_HIGH, &quitOwnLevel, run, nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+// The toolkit's modal loop is a nested gtk_main; when it ends inside another
+// gtk_main it also quits the loop around it, so that an outer loop of its own
+// can look whether it should end too. Inside a GTK host the loop around it is
+// the host's, and quitting that ends the host. So a dialog runs inside a
+// gtk_main level of our own, which takes that quit and returns.
+int runAtOwnLevel(wxDialog* dialog)
+{
+    LevelRun run;
+    run.dialog = dialog;
+    g_levelled.push_back(dialog);
+    run.starter = g_idle_add_full(G_PRIORITY_HIGH, &showAtOwnLevel, &run, nullptr);
+    gtk_main();
+    // Someone else quit our level before the dialog could start, or after it ended.
+    if (run.starter != 0)
+        g_source_remove(run.starter);
+    if (run.finisher != 0)
+        g_source_remove(run.finisher);
+    g_levelled.erase(std::find(g_levelled.begin(), g_levelled.end(), dialog));
+    // The dialog's loop would have quit the loop around it, so that that one
+    // looks whether it was ended too; our level took the quit. When the loop
+    // around is another dialog's, it gets it now (and runs on unless ended).
+    if (!g_dialogLevels.empty() && g_dialogLevels.back() == gtk_main_level())
+        gtk_main_quit();
+    // A hook answering "none" would show the dialog again.
+    return run.result == wxID_NONE ? wxID_CANCEL : run.result;
+}
+
 // The modal dialogs the toolkit runs now, outermost first.
 class ModalTracker : public wxModalDialogHook
 {
@@ -48,11 +110,20 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
+        // A loop level of the host's runs around us: the dialog gets its own.
+        // (A host on our toolkit runs the toolkit's own loops, which re-enter
+        // after such a quit; and at level 0 no loop is quit.)
+        if (!g_borrowed && gtk_main_level() > 0 &&
+            std::find(g_levelled.begin(), g_levelled.end(), dialog) == g_levelled.end())
+            return runAtOwnLevel(dialog);
         stack.push_back(dialog);
+        g_dialogLevels.push_back(gtk_main_level() + 1);
         return wxID_NONE;
     }
     void Exit(wxDialog* dialog) override
     {
+        if (!g_dialogLevels.empty())
+            g_dialogLevels.pop_back();
         auto it = std::find(stack.begin(), stack.end(), dialog);
         if (it != stack.end())
             stack.erase(it);
@@ -60,6 +131,8 @@ protected:
 };
 
 ModalTracker* g_tracker = nullptr;
+
+bool modalRunning();
 
 void refuse(const char* why)
 {
@@ -76,6 +149,9 @@ void endToolkit()
 {
     if (!g_running)
         return;
+    kwxDllAppFinishDestroys();
+    if (!g_running) // a waiting end ran among them
+        return;
     if (g_tracker != nullptr) {
         g_tracker->Unregister();
         delete g_tracker;
@@ -87,7 +163,11 @@ void endToolkit()
             delete g_keptResources;
             g_keptResources = resources;
         }
+        // The clean-up deletes the active log target, which is the session
+        // log of the plug-in that goes on logging.
+        wxLog* sessionLog = wxLog::SetActiveTarget(nullptr);
         wxEntryCleanup();
+        delete wxLog::SetActiveTarget(sessionLog);
     }
     g_running = false;
     g_borrowed = false;
@@ -127,7 +207,8 @@ void endTrackedStack(wxWindow* hostingWindow)
     for (wxDialog* dialog : g_tracker->stack)
         (opensOver(dialog, hostingWindow) ? open : others).push_back(dialog);
     g_tracker->stack = others;
-    bool innermostOwn = true;
+    // Every loop is ended, innermost first: an outer one's end waits for the
+    // inner ones to return (each passes the quit outwards, see runAtOwnLevel).
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         wxDialog* dialog = *it;
         GtkWidget* widget = dialog->GetHandle();
@@ -137,13 +218,27 @@ void endTrackedStack(wxWindow* hostingWindow)
                 gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
             continue;
         }
-        if (innermostOwn) {
-            dialog->EndModal(wxID_CANCEL);
-            innermostOwn = false;
-        } else {
-            dialog->Hide();
-        }
+        dialog->EndModal(wxID_CANCEL);
     }
+}
+
+bool modalRunning() { return !g_dialogLevels.empty() || !g_levelled.empty(); }
+
+void runDestroys()
+{
+    const std::vector<std::function<void()>> destroys = std::move(g_destroys);
+    g_destroys.clear();
+    for (const auto& destroy : destroys)
+        destroy();
+}
+
+gboolean destroyWhenUnwound(gpointer)
+{
+    if (modalRunning())
+        return G_SOURCE_CONTINUE;
+    g_destroyTimer = 0;
+    runDestroys();
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -166,8 +261,18 @@ void kwxDllAppRemoveInstance()
 {
     if (g_instances > 0)
         --g_instances;
-    if (g_instances == 0)
-        endToolkit();
+    if (g_instances != 0)
+        return;
+    // The last UI closed from inside a dialog's loop: the toolkit ends once
+    // that loop has returned (unless an editor opened again meanwhile).
+    if (modalRunning()) {
+        kwxDllAppDestroyWhenUnwound([] {
+            if (g_instances == 0)
+                endToolkit();
+        });
+        return;
+    }
+    endToolkit();
 }
 
 int kwxDllAppInstanceCount() { return g_instances; }
@@ -213,12 +318,27 @@ bool kwxDllAppStart()
     static int argc = 1;
     static char name[] = "korvanti-plugin";
     static char* argv[] = {name, nullptr};
-    if (!wxEntryStart(argc, argv)) {
+    // The start deletes the active log target: the session log the engine
+    // installed is kept aside and comes back once the toolkit runs.
+    wxLog* sessionLog = wxLog::SetActiveTarget(nullptr);
+    const auto restoreLog = [sessionLog] { delete wxLog::SetActiveTarget(sessionLog); };
+    bool started = false;
+    {
+        // Nothing of the toolkit's own start (its traces) goes to the host's
+        // standard error.
+        wxLogNull quiet;
+        started = wxEntryStart(argc, argv);
+    }
+    if (!started) {
+        restoreLog();
         refuse("the toolkit could not open the X display");
         return false;
     }
+    restoreLog();
     if (wxTheApp == nullptr || !wxTheApp->CallOnInit()) {
+        sessionLog = wxLog::SetActiveTarget(nullptr);
         wxEntryCleanup();
+        delete wxLog::SetActiveTarget(sessionLog);
         refuse("the toolkit's application did not start");
         return false;
     }
@@ -286,3 +406,21 @@ void kwxEndModalStack(wxWindow* hostingWindow)
 }
 
 int kwxTrackedModalDepth() { return g_tracker != nullptr ? static_cast<int>(g_tracker->stack.size()) : 0; }
+
+bool kwxDllAppModalRunning() { return modalRunning(); }
+
+void kwxDllAppDestroyWhenUnwound(std::function<void()> destroy)
+{
+    g_destroys.push_back(std::move(destroy));
+    if (g_destroyTimer == 0)
+        g_destroyTimer = g_timeout_add(20, &destroyWhenUnwound, nullptr);
+}
+
+void kwxDllAppFinishDestroys()
+{
+    if (g_destroyTimer != 0) {
+        g_source_remove(g_destroyTimer);
+        g_destroyTimer = 0;
+    }
+    runDestroys();
+}

@@ -65,3 +65,14 @@ using kwxModalStackEnder = std::function<void(wxWindow* hostingWindow)>;
 void kwxSetModalStackEnder(kwxModalStackEnder ender);
 void kwxEndModalStack(wxWindow* hostingWindow);
 int kwxTrackedModalDepth();  // modal dialogs open now (tracked ones)
+
+// A hosting window closed while modal loops run (the host closes the editor
+// from inside a dialog's loop): the loops are ended, but they and their
+// callers still run on the GUI, so the window and the GUI in it are destroyed
+// only once every modal loop has returned (by a timer of the host's main
+// context); at once when none runs.
+bool kwxDllAppModalRunning();
+void kwxDllAppDestroyWhenUnwound(std::function<void()> destroy);
+// Destroys every window still waiting, now: before the engine behind its GUI
+// goes, or before an editor opens again.
+void kwxDllAppFinishDestroys();

@@ -266,10 +266,18 @@ void closeKwxTlw(kwxMacTLW* frame)
     frame->m_bClosing = true;
     frame->removeHook();
     kwxEndModalStack(frame);
-    {
+    const auto destroy = [frame] {
         kwxX11Trap trap;
         frame->Destroy();
         delete frame;
+    };
+    if (kwxDllAppModalRunning()) {
+        // The ended dialogs unwind on our stack: the GUI goes once they have returned.
+        KWX_LOG(ULX_LOG_STATUS, "Modal loops still unwinding: the window goes once they have returned");
+        frame->Hide();
+        kwxDllAppDestroyWhenUnwound(destroy);
+        return;
     }
+    destroy();
     kwxDllAppPump(kwxPumpPerClose);
 }

@@ -132,14 +132,10 @@ kwxMacTlwHook::~kwxMacTlwHook()
     }
 }
 
-void closeKwxTlwHook(kwxMacTlwHook* window)
+namespace {
+
+void destroyWrapped(kwxMacTlwHook* window)
 {
-    if (window == nullptr)
-        return;
-    KWX_LOG(ULX_LOG_VERBOSE, "Closing the wrapped window");
-    window->m_bClosing = true;
-    kwxDllAppRemoveTicker(window);
-    kwxEndModalStack(window);
     const bool longTrap = window->hostWindowGone();
     {
         kwxX11Trap trap;
@@ -149,5 +145,29 @@ void closeKwxTlwHook(kwxMacTlwHook* window)
     }
     if (longTrap)
         gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+}
+
+} // namespace
+
+void closeKwxTlwHook(kwxMacTlwHook* window)
+{
+    if (window == nullptr)
+        return;
+    KWX_LOG(ULX_LOG_VERBOSE, "Closing the wrapped window");
+    window->m_bClosing = true;
+    kwxDllAppRemoveTicker(window);
+    kwxEndModalStack(window);
+    if (kwxDllAppModalRunning()) {
+        // The ended dialogs unwind on our stack: the host's window is left
+        // now, the GUI goes once they have returned.
+        KWX_LOG(ULX_LOG_STATUS, "Modal loops still unwinding: the window goes once they have returned");
+        {
+            kwxX11Trap trap;
+            window->leaveHost();
+        }
+        kwxDllAppDestroyWhenUnwound([window] { destroyWrapped(window); });
+        return;
+    }
+    destroyWrapped(window);
     kwxDllAppPump(kwxPumpPerClose);
 }

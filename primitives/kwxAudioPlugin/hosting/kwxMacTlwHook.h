@@ -29,11 +29,12 @@ public:
 
     // Called by the X event filter: our window went down with the host's.
     void noteHostGone();
+    // Hides the window and gives it back to the root window.
+    void leaveHost();
 
 private:
     void MacCreateRealWindow(const wxSize& size, bool bStayOnTop);
     void setNormalHints();
-    void leaveHost();
 
     ::Window m_windowRefExisting = 0;
     ::Window m_own = 0;

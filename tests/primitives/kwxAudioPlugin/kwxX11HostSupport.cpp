@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kwxX11 {
@@ -55,12 +56,26 @@ bool hasNetState(Display* display, ::Window w, const char* stateName)
 
 bool writeRootPng(Display* display, const char* path)
 {
-    const ::Window root = DefaultRootWindow(display);
+    int colours = 0;
+    return writeWindowPng(display, DefaultRootWindow(display), path, colours);
+}
+
+bool writeWindowPng(Display* display, ::Window window, const char* path, int& colours)
+{
     XWindowAttributes a{};
-    XGetWindowAttributes(display, root, &a);
-    XImage* image = XGetImage(display, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (XGetWindowAttributes(display, window, &a) == 0)
+        return false;
+    XImage* image = XGetImage(display, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
+    {
+        std::vector<unsigned long> seen;
+        for (int y = 0; y < a.height; y += 2)
+            for (int x = 0; x < a.width; x += 2)
+                seen.push_back(XGetPixel(image, x, y) & 0xFFFFFFul);
+        std::sort(seen.begin(), seen.end());
+        colours = static_cast<int>(std::unique(seen.begin(), seen.end()) - seen.begin());
+    }
     FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {
         XDestroyImage(image);

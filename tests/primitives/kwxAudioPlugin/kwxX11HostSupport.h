@@ -13,5 +13,8 @@ std::vector<::Window> childrenOf(Display* display, ::Window w);
 bool hasNetState(Display* display, ::Window w, const char* stateName);
 // The whole root window as an RGB PNG.
 bool writeRootPng(Display* display, const char* path);
+// One window as an RGB PNG (XGetImage of that window); colours: how many
+// distinct colours it shows (on a 2-pixel grid).
+bool writeWindowPng(Display* display, ::Window window, const char* path, int& colours);
 
 } // namespace kwxX11

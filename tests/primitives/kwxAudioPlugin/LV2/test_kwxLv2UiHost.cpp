@@ -3,9 +3,13 @@
 // host functions that record what the UI asks for. Each test runs in a
 // process of its own (the toolkit starts once per process).
 #include "kwxGenericGUI.h"
+#include "II_miscCoreAccess.h"
 #include "kwxLv2LilvHost.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/dialog.h>
+#include <wx/xrc/xmlres.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,10 +19,14 @@
 #include <lv2/ui/ui.h>
 
 #include <algorithm>
+#include <malloc.h>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -421,6 +429,341 @@ TEST_F(Lv2UiHost, BothClosingOrders)
     plugin.reset();
     XSync(display, False);
     EXPECT_TRUE(childrenOfParent().empty());
+}
+
+
+// ---- inside a GTK host's loop ----------------------------------------------------
+// jalv.gtk3's way: the host runs gtk_main and calls the UI's idle from a GLib
+// timer. Steps run in turn from a timer of their own, each until it answers
+// true; an action that runs a modal loop is started from a one-shot source
+// (later), so that the steps go on while the loop runs.
+
+void later(std::function<void()> action)
+{
+    auto* held = new std::function<void()>(std::move(action));
+    g_timeout_add(0, [](gpointer p) -> gboolean {
+        auto* a = static_cast<std::function<void()>*>(p);
+        (*a)();
+        delete a;
+        return G_SOURCE_REMOVE;
+    }, held);
+}
+
+wxDialog* shownModalDialog()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d != nullptr && d->IsModal() && d->IsShownOnScreen())
+            return d;
+    return nullptr;
+}
+
+wxWindow* findShown(wxWindow* root, const std::function<bool(wxWindow*)>& match)
+{
+    std::vector<wxWindow*> all;
+    collectWindows(root, all);
+    for (wxWindow* w : all)
+        if (w->IsShownOnScreen() && match(w))
+            return w;
+    return nullptr;
+}
+
+struct GtkHostRun
+{
+    const LV2UI_Idle_Interface* idle = nullptr;
+    LV2UI_Handle* handle = nullptr;  // the UI the idle calls go to; null stops them
+    std::vector<std::function<bool()>> steps;
+    std::size_t next = 0;
+    int ticks = 0;
+    bool quitByHost = false;
+    guint idleTimer = 0;
+    guint stepTimer = 0;
+};
+
+gboolean hostIdle(gpointer p)
+{
+    auto* run = static_cast<GtkHostRun*>(p);
+    if (*run->handle != nullptr)
+        run->idle->idle(*run->handle);
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean hostStep(gpointer p)
+{
+    auto* run = static_cast<GtkHostRun*>(p);
+    // 30 s at most; the host ends its own loop when the steps are done.
+    if (run->next == run->steps.size() || ++run->ticks > 600) {
+        // Out of time: a dialog still open is ended, so that the host's quit
+        // reaches the host's loop.
+        if (wxDialog* d = shownModalDialog(); d != nullptr && run->next != run->steps.size()) {
+            ADD_FAILURE() << "a dialog is still open at step " << run->next << ": " << d->GetTitle();
+            d->EndModal(wxID_CANCEL);
+            return G_SOURCE_CONTINUE;
+        }
+        run->quitByHost = true;
+        run->stepTimer = 0;
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+    }
+    if (run->steps[run->next]())
+        ++run->next;
+    return G_SOURCE_CONTINUE;
+}
+
+class Lv2UiGtkHost : public Lv2UiHost
+{
+protected:
+    // Runs the steps inside the host's gtk_main; answers how many were done.
+    // The host's loop must end only by the host's own quit.
+    std::size_t runInGtkMain(LV2UI_Handle& handle, std::vector<std::function<bool()>> steps)
+    {
+        GtkHostRun run;
+        run.idle = static_cast<const LV2UI_Idle_Interface*>(ui->extension_data(LV2_UI__idleInterface));
+        run.handle = &handle;
+        run.steps = std::move(steps);
+        run.idleTimer = g_timeout_add(16, &hostIdle, &run);
+        run.stepTimer = g_timeout_add(50, &hostStep, &run);
+        gtk_main();
+        g_source_remove(run.idleTimer);
+        if (run.stepTimer != 0)
+            g_source_remove(run.stepTimer);
+        EXPECT_TRUE(run.quitByHost) << "the host's own loop was quit by the plug-in after step " << run.next;
+        return run.next;
+    }
+
+    // A pointer click through XTest in three steps (move, press, release).
+    // The target must be on screen for half a second first (a new dialog is
+    // mapped, placed and given the focus by the window manager).
+    void addClick(std::vector<std::function<bool()>>& steps, std::function<wxWindow*()> target)
+    {
+        auto where = std::make_shared<wxPoint>();
+        auto seen = std::make_shared<int>(0);
+        steps.push_back([this, target, where, seen] {
+            wxWindow* w = target();
+            if (w == nullptr)
+                return false;
+            if (++*seen < 10)
+                return false;
+            const wxSize size = w->GetClientSize();
+            *where = w->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+            XTestFakeMotionEvent(display, -1, where->x, where->y, CurrentTime);
+            XFlush(display);
+            return true;
+        });
+        steps.push_back([this] {
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
+            XFlush(display);
+            return true;
+        });
+        steps.push_back([this] {
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+            XFlush(display);
+            return true;
+        });
+    }
+
+    bool hasXTest()
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return XTestQueryExtension(display, &event, &error, &major, &minor);
+    }
+};
+
+// The chain header's Options dialog, opened and closed with the pointer, and
+// an engine message (a missing impulse) shown as the rack's skinned box and
+// closed with its button: each ends its own loop and the host's loop runs on.
+TEST_F(Lv2UiGtkHost, DialogsClosedInsideTheHostsLoopEndOnlyThemselves)
+{
+    if (!hasXTest())
+        GTEST_SKIP() << "the display has no XTest";
+    II_miscNativeAccess* engine = plugin->engine();
+    ASSERT_TRUE(engine->loadProgram(2));
+    LV2UI_Handle handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    paintedContent(handle, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
+    kwxGenericGUI* gui = engine->getGUI();
+    ASSERT_NE(gui, nullptr);
+    char convolverName[] = "convolver";
+    II_miscCoreAccess* cabinet = engine->findFirstModule(convolverName);
+    ASSERT_NE(cabinet, nullptr) << "the lead program has a cabinet";
+
+    int dialogsSeen = 0; // bits: the options, the message
+    std::vector<std::function<bool()>> steps;
+    // Options, then Done.
+    addClick(steps, [gui] { return findShown(gui, [](wxWindow* w) { return w->GetId() == wxXmlResource::GetXRCID("IDS_OPTIONS"); });
+    });
+    addClick(steps, [&dialogsSeen] {
+        wxDialog* d = shownModalDialog();
+        wxWindow* done =
+            d != nullptr ? findShown(d, [](wxWindow* w) { return wxStripMenuCodes(w->GetLabel()) == "Done"; }) : nullptr;
+        if (d != nullptr && done == nullptr) {
+            std::vector<wxWindow*> all;
+            collectWindows(d, all);
+            for (wxWindow* w : all)
+                std::printf("label '%s' class %s shown %d\n", w->GetLabel().utf8_str().data(),
+                            wxString(w->GetClassInfo()->GetClassName()).utf8_str().data(), w->IsShownOnScreen());
+        }
+        if (done != nullptr)
+            dialogsSeen |= 1;
+        return done;
+    });
+    steps.push_back([] { return shownModalDialog() == nullptr; });
+    // The engine's message, then its Ok.
+    steps.push_back([cabinet] {
+        later([cabinet] { cabinet->loadDefaultCabinet("no-such-impulse.wav"); });
+        return true;
+    });
+    // The rack's skinned box is the rack's child (the plain box has no parent).
+    addClick(steps, [&dialogsSeen, gui] {
+        wxDialog* d = shownModalDialog();
+        if (d == nullptr || d->GetParent() != gui)
+            return static_cast<wxWindow*>(nullptr);
+        wxWindow* ok = findShown(d, [](wxWindow* w) { return w->GetLabel() == "Ok"; });
+        if (ok == nullptr && !d->GetChildren().empty())
+            ok = d->GetChildren().front();
+        if (ok != nullptr)
+            dialogsSeen |= 2;
+        return ok;
+    });
+    steps.push_back([] { return shownModalDialog() == nullptr; });
+    // The host's loop goes on: a few more idle calls.
+    auto ticks = std::make_shared<int>(0);
+    steps.push_back([ticks] { return ++*ticks > 10; });
+    const std::size_t total = steps.size();
+    EXPECT_EQ(runInGtkMain(handle, std::move(steps)), total);
+    EXPECT_EQ(dialogsSeen, 3); // both dialogs were shown
+    EXPECT_EQ(gui, engine->getGUI());
+    closeUi(handle);
+}
+
+// The host closes the UI from inside the loop of a skinned message (its
+// events run there): the loop ends, unwinds, and only then the rack goes; a
+// new UI shows the rack again.
+TEST_F(Lv2UiGtkHost, ClosingTheUiUnderAnOpenMessageEndsItFirst)
+{
+    II_miscNativeAccess* engine = plugin->engine();
+    ASSERT_TRUE(engine->loadProgram(2));
+    LV2UI_Handle handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    idleFor(handle, 300);
+    char convolverName[] = "convolver";
+    II_miscCoreAccess* cabinet = engine->findFirstModule(convolverName);
+    ASSERT_NE(cabinet, nullptr);
+    bool returned = false;
+    std::vector<std::function<bool()>> steps;
+    steps.push_back([cabinet, &returned] {
+        later([cabinet, &returned] {
+            cabinet->loadDefaultCabinet("no-such-impulse.wav");
+            returned = true;
+        });
+        return true;
+    });
+    steps.push_back([this, &handle] {
+        if (shownModalDialog() == nullptr)
+            return false;
+        LV2UI_Handle closing = handle;
+        handle = nullptr;
+        closeUi(closing);
+        return true;
+    });
+    steps.push_back([&returned] { return returned && shownModalDialog() == nullptr; });
+    auto ticks = std::make_shared<int>(0);
+    steps.push_back([ticks] { return ++*ticks > 10; });
+    const std::size_t total = steps.size();
+    EXPECT_EQ(runInGtkMain(handle, std::move(steps)), total);
+    EXPECT_TRUE(returned);
+    XSync(display, False);
+    EXPECT_TRUE(childrenOfParent().empty());
+    EXPECT_EQ(engine->getGUI(), nullptr);
+
+    handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_GT(paintedContent(handle, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget))).first, 1000);
+    closeUi(handle);
+}
+
+// Two UIs on one instance (the second shows the placeholder), closed in
+// every order around the plug-in's cleanup: each UI withdraws only itself,
+// the plug-in unhooks every UI still open, and no UI calls a plug-in that
+// is gone.
+TEST_F(Lv2UiHost, TwoUisOnOneInstanceCloseInEveryOrder)
+{
+    struct Case
+    {
+        bool firstUiFirst;
+        int pluginAfter;  // UIs closed before the plug-in's cleanup: 0, 1 or 2
+    } cases[] = {{true, 0}, {true, 1}, {true, 2}, {false, 0}, {false, 1}, {false, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "first UI first: " << c.firstUiFirst << ", plug-in after " << c.pluginAfter);
+        if (plugin == nullptr) {
+            plugin = std::make_unique<Instance>(world, world.stereo, 256);
+            instanceFeature.data = lilv_instance_get_handle(plugin->instance);
+        }
+        LV2UI_Handle a = openFull();
+        ASSERT_NE(a, nullptr);
+        openHandle = nullptr;
+        LV2UI_Handle b = openFull();
+        ASSERT_NE(b, nullptr);
+        openHandle = nullptr;
+        idleFor(a, 100);
+        std::vector<LV2UI_Handle> order = c.firstUiFirst ? std::vector<LV2UI_Handle>{a, b}
+                                                        : std::vector<LV2UI_Handle>{b, a};
+        for (int i = 0; i <= 2; ++i) {
+            if (i == c.pluginAfter) {
+                plugin.reset();
+                XSync(display, False);
+            }
+            if (i < 2)
+                ui->cleanup(order[static_cast<std::size_t>(i)]);
+        }
+        XSync(display, False);
+        EXPECT_TRUE(childrenOfParent().empty());
+    }
+}
+
+
+// Fifty openings and closings of the UI while another thread runs the
+// plug-in: each shows the rack, and memory stays flat once the caches filled.
+TEST_F(Lv2UiHost, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
+{
+    std::atomic<bool> playing{true};
+    std::atomic<long> blocks{0};
+    std::thread audio([this, &playing, &blocks] {
+        while (playing.load()) {
+            plugin->run(256);
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::microseconds(5333));
+        }
+    });
+    const auto rssKb = [] {
+        // Freed heap pages go back first: what stays is what is held.
+        malloc_trim(0);
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::atol(line.c_str() + 6);
+        return 0L;
+    };
+    long baseline = 0;
+    int shown = 0;
+    for (int i = 0; i < 50; ++i) {
+        LV2UI_Handle handle = openFull();
+        if (handle == nullptr)
+            break;
+        idleFor(handle, 60);
+        shown += childrenOfParent().size() == 1 ? 1 : 0;
+        closeUi(handle);
+        // Caches fill during the first openings (fonts, skin pictures).
+        if (i == 9)
+            baseline = rssKb();
+    }
+    playing = false;
+    audio.join();
+    EXPECT_EQ(shown, 50);
+    EXPECT_GT(blocks.load(), 100);
+    const long growth = rssKb() - baseline;
+    std::printf("rss_growth_kb=%ld\n", growth);
+    EXPECT_LT(growth, 1024);
 }
 
 } // namespace

@@ -2,18 +2,26 @@
 // connection, libKorvantiVST.so loaded with dlopen, the editor opened on the
 // window and driven by editor idle calls. It prints its findings as key=value.
 //   kwx_vst_x11host LIBRARY PRODUCT VSTVERSION [offset-y=N] [override=TEXT]
-//                   [shot=PATH] [program=N] [effect-first] [again]
+//                   [shot=PATH] [program=N] [effect-first] [again] [close-under-message]
+//                   [cycles=N]  (N more openings and closings, audio running meanwhile)
 //   kwx_vst_x11host --root-shot PATH
 #include "kwxVstTestHost.h"
 #include "kwxX11HostSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
+#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <malloc.h>
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +150,8 @@ int main(int argc, char** argv)
     }
     std::string shot, overrides;
     bool effectFirst = false;
+    bool closeUnderMessage = false;
+    int cycles = 0;
     bool again = false;
     int program = -1;
     float offsetY = 0.0f;
@@ -157,6 +167,10 @@ int main(int argc, char** argv)
             shot = a.substr(5);
         else if (a.rfind("program=", 0) == 0)
             program = std::atoi(a.c_str() + 8);
+        else if (a.rfind("cycles=", 0) == 0)
+            cycles = std::atoi(a.c_str() + 7);
+        else if (a == "close-under-message")
+            closeUnderMessage = true;
         else if (a == "effect-first")
             effectFirst = true;
         else if (a == "again")
@@ -255,6 +269,125 @@ int main(int argc, char** argv)
             kwxX11::rootRect(g_display, editor, nx, ny, ew, eh, ev);
             std::printf("follows=%d\n", nx - hx == ex - 20 && ny - hy == ey - 30 && (nx != ex || ny != ey) ? 1 : 0);
         }
+    }
+    if (closeUnderMessage && editor != 0) {
+        // A host whose events run on GLib (they run inside the plug-in's
+        // modal loops too) closes the editor while the rack's skinned
+        // message (delete the bank?) is open; then opens it again.
+        int ex = 0, ey = 0, ew = 0, eh = 0;
+        bool ev = false;
+        kwxX11::rootRect(g_display, editor, ex, ey, ew, eh, ev);
+        std::size_t topsBefore = 0;
+        for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display)))
+            topsBefore += viewable(w) ? 1 : 0;
+        XTestFakeMotionEvent(g_display, -1, ex + 477, ey + 96, CurrentTime);
+        runFor(200);
+        XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
+        runFor(100);
+        XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+        struct Closing
+        {
+            std::size_t topsBefore = 0;
+            bool messageShown = false;
+            bool closed = false;
+        } closing{topsBefore};
+        g_timeout_add(1500, [](gpointer data) -> gboolean {
+            auto* c = static_cast<Closing*>(data);
+            std::size_t shown = 0;
+            for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display)))
+                shown += viewable(w) ? 1 : 0;
+            c->messageShown = shown > c->topsBefore;
+            kwxVstDispatch(g_effect, kwxVstEffEditClose);
+            c->closed = true;
+            return G_SOURCE_REMOVE;
+        }, &closing);
+        const auto waiting = std::chrono::steady_clock::now();
+        while (!closing.closed && msSince(waiting) < 6000)
+            runFor(50);
+        runFor(500);
+        std::printf("message_shown=%d\nclosed_under_message=%d\n", closing.messageShown ? 1 : 0,
+                    closing.closed ? 1 : 0);
+        std::printf("editor_after_close_under_message=%s\n", viewable(editor) ? "shown" : "gone");
+        kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
+        ::Window reopened = 0;
+        bool reWrapped = false;
+        const auto opening = std::chrono::steady_clock::now();
+        while (reopened == 0 && msSince(opening) < 5000) {
+            runFor(20);
+            reopened = findEditor(hostWindow, reWrapped);
+        }
+        int colours = 0, plainShare = 100;
+        for (int tries = 0; reopened != 0 && tries < 30 && colours <= 1000; ++tries) {
+            runFor(100);
+            measureContent(reopened, colours, plainShare);
+        }
+        std::printf("reopened_colours=%d\n", colours);
+    }
+    if (cycles > 0 && editor != 0) {
+        // Audio on a thread of its own while the editor opens and closes.
+        kwxVstDispatch(g_effect, kwxVstEffSetSampleRate, 0, 0, nullptr, 48000.0f);
+        kwxVstDispatch(g_effect, kwxVstEffSetBlockSize, 0, 256);
+        kwxVstDispatch(g_effect, kwxVstEffMainsChanged, 0, 1);
+        std::atomic<bool> playing{true};
+        std::atomic<long> blocks{0};
+        std::thread audio([&playing, &blocks] {
+            std::vector<float> in[2], out[2];
+            float* ins[2];
+            float* outs[2];
+            for (int c = 0; c < 2; ++c) {
+                in[c].assign(256, 0.0f);
+                out[c].assign(256, 0.0f);
+                for (int i = 0; i < 256; ++i)
+                    in[c][i] = 0.2f * static_cast<float>(std::sin(i * 0.0573));
+                ins[c] = in[c].data();
+                outs[c] = out[c].data();
+            }
+            while (playing.load()) {
+                g_effect->processReplacing(g_effect, ins, outs, 256);
+                ++blocks;
+                usleep(5333);
+            }
+        });
+        const auto rssKb = [] {
+            // Freed heap pages go back first: what stays is what is held.
+            malloc_trim(0);
+            std::ifstream status("/proc/self/status");
+            std::string line;
+            while (std::getline(status, line))
+                if (line.rfind("VmRSS:", 0) == 0)
+                    return std::atol(line.c_str() + 6);
+            return 0L;
+        };
+        kwxVstDispatch(g_effect, kwxVstEffEditClose);
+        long rssAfterFirst = 0;
+        int shown = 0;
+        for (int i = 0; i < cycles; ++i) {
+            kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
+            bool w = false;
+            ::Window e = 0;
+            const auto t = std::chrono::steady_clock::now();
+            while (e == 0 && msSince(t) < 3000) {
+                runFor(20);
+                e = findEditor(hostWindow, w);
+            }
+            shown += e != 0 ? 1 : 0;
+            runFor(60);
+            kwxVstDispatch(g_effect, kwxVstEffEditClose);
+            runFor(20);
+            // Caches fill during the first openings (fonts, skin pictures).
+            if (i == 9)
+                rssAfterFirst = rssKb();
+        }
+        playing = false;
+        audio.join();
+        kwxVstDispatch(g_effect, kwxVstEffMainsChanged, 0, 0);
+        std::printf("cycles_shown=%d\nrss_growth_kb=%ld\naudio_blocks=%ld\n", shown, rssKb() - rssAfterFirst,
+                    blocks.load());
+        kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
+        runFor(200);
     }
     if (effectFirst) {
         kwxVstDispatch(g_effect, kwxVstEffClose);

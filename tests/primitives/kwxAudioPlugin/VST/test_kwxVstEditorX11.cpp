@@ -155,6 +155,40 @@ TEST(VstEditorX11Close, ANewEffectAfterTheLastOneShowsTheRackAgain)
     EXPECT_EQ(r["exit"], "0");
 }
 
+// The host closes the editor while the rack's skinned message is open (the
+// host's events run inside that message's loop): the loop is ended and
+// unwinds before the GUI goes, and the editor opens again with the rack.
+// Freed memory is overwritten, so that a use after free shows.
+TEST(VstEditorX11Close, ClosingUnderAnOpenMessageEndsItFirstAndOpensAgain)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+    setenv("MALLOC_PERTURB_", "165", 1);
+    auto r = runHost("", "'Somehost' 2400 close-under-message");
+    unsetenv("MALLOC_PERTURB_");
+    EXPECT_EQ(r["message_shown"], "1");
+    EXPECT_EQ(r["closed_under_message"], "1");
+    EXPECT_EQ(r["editor_after_close_under_message"], "gone");
+    EXPECT_GT(std::atoi(r["reopened_colours"].c_str()), 1000);
+    EXPECT_EQ(r["editor_after_close"], "gone");
+    EXPECT_EQ(r["survived"], "1");
+    EXPECT_EQ(r["exit"], "0");
+}
+
+// Fifty openings and closings of the editor while a thread processes audio:
+// each shows the editor, and memory stays flat after the caches filled.
+TEST(VstEditorX11Close, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+    auto r = runHost("", "'Somehost' 2400 cycles=50");
+    EXPECT_EQ(r["cycles_shown"], "50");
+    EXPECT_GT(std::atol(r["audio_blocks"].c_str()), 100);
+    EXPECT_LT(std::atol(r["rss_growth_kb"].c_str()), 1024) << r["rss_growth_kb"];
+    EXPECT_EQ(r["survived"], "1");
+    EXPECT_EQ(r["exit"], "0");
+}
+
 TEST(VstEditorX11Close, DrawBeforeTheGuiAndClosingTwiceDoNothing)
 {
     if (!haveDisplay())

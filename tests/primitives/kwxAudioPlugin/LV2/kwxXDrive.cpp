@@ -1,0 +1,183 @@
+// A small X driver for the tests that run a real host in another process
+// (jalv): finds windows, clicks, drags and types through XTest, and grabs a
+// window into a PNG. Prints its findings as key=value.
+//   kwx_xdrive find NAME [TIMEOUT_MS]   a window (WM_NAME) anywhere in the tree
+//   kwx_xdrive clients                  the window manager's client windows
+//   kwx_xdrive click X Y                press and release button 1 at X, Y (root)
+//   kwx_xdrive drag X Y DY              button 1 down at X, Y, moved by DY, up
+//   kwx_xdrive key KEYSYM               one key press and release (XStringToKeysym)
+//   kwx_xdrive type TEXT                the text's keys in turn (path characters)
+//   kwx_xdrive shot WINDOW PATH         the window (an id) as a PNG
+#include "kwxX11HostSupport.h"
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string nameOf(Display* d, ::Window w)
+{
+    char* name = nullptr;
+    std::string out;
+    if (XFetchName(d, w, &name) && name != nullptr) {
+        out = name;
+        XFree(name);
+    }
+    return out;
+}
+
+bool viewable(Display* d, ::Window w)
+{
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable;
+}
+
+// The first viewable window of that name.
+::Window findNamed(Display* d, ::Window w, const std::string& name)
+{
+    if (nameOf(d, w) == name && viewable(d, w))
+        return w;
+    for (::Window child : kwxX11::childrenOf(d, w))
+        if (::Window found = findNamed(d, child, name); found != 0)
+            return found;
+    return 0;
+}
+
+void printWindow(Display* d, ::Window w)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool viewable = false;
+    kwxX11::rootRect(d, w, x, y, width, height, viewable);
+    std::printf("window=0x%lx x=%d y=%d width=%d height=%d viewable=%d name=%s\n", w, x, y, width, height,
+                viewable ? 1 : 0, nameOf(d, w).c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr || argc < 2) {
+        std::fprintf(stderr, "no display or no command\n");
+        return 2;
+    }
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const std::string cmd = argv[1];
+    if (cmd == "find" && argc >= 3) {
+        const int timeout = argc >= 4 ? std::atoi(argv[3]) : 0;
+        for (int waited = 0;; waited += 100) {
+            if (::Window w = findNamed(d, DefaultRootWindow(d), argv[2]); w != 0) {
+                printWindow(d, w);
+                return 0;
+            }
+            if (waited >= timeout)
+                break;
+            pause(100);
+        }
+        std::printf("window=0\n");
+        return 1;
+    }
+    if (cmd == "clients") {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success && data != nullptr) {
+            const auto* windows = reinterpret_cast<const ::Window*>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                printWindow(d, windows[i]);
+            XFree(data);
+        }
+        return 0;
+    }
+    if ((cmd == "click" || cmd == "drag") && argc >= 4) {
+        const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);
+        const int dy = cmd == "drag" && argc >= 5 ? std::atoi(argv[4]) : 0;
+        XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+        XSync(d, False);
+        pause(150);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XSync(d, False);
+        pause(150);
+        for (int i = 1; i <= 10 && dy != 0; ++i) {
+            XTestFakeMotionEvent(d, -1, x, y + dy * i / 10, CurrentTime);
+            XSync(d, False);
+            pause(50);
+        }
+        pause(dy != 0 ? 200 : 0);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+        std::printf("%s=1\n", cmd.c_str());
+        return 0;
+    }
+    if (cmd == "key" && argc >= 3) {
+        const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(argv[2]));
+        if (code == 0)
+            return 1;
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XSync(d, False);
+        pause(50);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XSync(d, False);
+        std::printf("key=1\n");
+        return 0;
+    }
+    if (cmd == "type" && argc >= 3) {
+        const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+        for (const char* c = argv[2]; *c != 0; ++c) {
+            char name[2] = {*c, 0};
+            KeySym sym = XStringToKeysym(name);
+            switch (*c) {
+            case '/': sym = XK_slash; break;
+            case '.': sym = XK_period; break;
+            case '-': sym = XK_minus; break;
+            case '_': sym = XK_underscore; break;
+            case ' ': sym = XK_space; break;
+            case '(': sym = XK_parenleft; break;
+            case ')': sym = XK_parenright; break;
+            default: break;
+            }
+            const KeyCode code = XKeysymToKeycode(d, sym);
+            if (code == 0)
+                return 1;
+            int per = 0;
+            KeySym* syms = XGetKeyboardMapping(d, code, 1, &per);
+            const bool shifted = syms != nullptr && per > 1 && syms[0] != sym && syms[1] == sym;
+            if (syms != nullptr)
+                XFree(syms);
+            if (shifted)
+                XTestFakeKeyEvent(d, shift, True, CurrentTime);
+            XTestFakeKeyEvent(d, code, True, CurrentTime);
+            XTestFakeKeyEvent(d, code, False, CurrentTime);
+            if (shifted)
+                XTestFakeKeyEvent(d, shift, False, CurrentTime);
+            XSync(d, False);
+            pause(30);
+        }
+        std::printf("typed=1\n");
+        return 0;
+    }
+    if (cmd == "shot" && argc >= 4) {
+        int colours = 0;
+        const auto w = static_cast<::Window>(std::strtoul(argv[2], nullptr, 0));
+        const bool ok = kwxX11::writeWindowPng(d, w, argv[3], colours);
+        std::printf("screenshot=%d colours=%d\n", ok ? 1 : 0, colours);
+        return ok ? 0 : 1;
+    }
+    std::fprintf(stderr, "unknown command\n");
+    return 2;
+}
