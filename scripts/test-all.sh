@@ -19,9 +19,10 @@ run_tests() {
     (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --output-on-failure -j "$jobs" -LE gui)
     # GUI tests share one virtual display and its pointer, and windows opened by
-    # one would catch another's clicks: they run one at a time.
+    # one would catch another's clicks: they run one at a time, with a window
+    # manager on the display as on a player's desktop.
     (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure -j 1 -L gui)
+        ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L gui)
 }
 
 run_sanitized_tests() {
