@@ -19,8 +19,11 @@
 #include "kwxPopupMenu.h"
 #include "kwxPushButton.h"
 #include "kwxcModuleCore.h"
+#include "kwxWindowGrab.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -587,6 +590,85 @@ TEST(KvnRackEdit, TheDragFeedbackShowsTheStateItWouldDrop)
     EXPECT_FALSE(panel->isDragArmed());
     EXPECT_EQ(panel->getDragCanvas(), nullptr);
     EXPECT_TRUE(rack.engine->moves.empty());
+}
+
+// A drag by the real pointer, read from the screen half-way: the rack as it
+// was, the faint copy of the panel under the pointer and the move marker
+// over the panel it would land on, on every row the drag has passed.
+TEST(KvnRackEdit, ADragGrabbedMidWayShowsTheCopyAndTheMarker)
+{
+    KWX_NEED_GUI();
+    EditRack rack(16);
+    rack.chain({"chorus", "wah", "fx_03", "delay2"});
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
+    settle();
+    kwxModulePanel* panel = rack.panel(0);
+    kwxModulePanel* target = rack.panel(2);
+    wxUIActionSimulator sim;
+    sim.MouseMove(screenOf(panel, 8, 20));
+    settle(4);
+    sim.MouseDown();
+    settle(4);
+    ASSERT_TRUE(panel->isDragArmed());
+    // Down in small steps over every panel in between, then to the target.
+    const wxPoint start = screenOf(panel, 8, 20);
+    const wxPoint end = screenOf(target, 8, 20);
+    for (int step = 1; step <= 12; ++step) {
+        sim.MouseMove(start + (end - start) * step / 12);
+        settle(2);
+    }
+    settle(8);
+    wxWindow* overlay = panel->getDragOverlay();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(kwxSettleWindow(overlay));
+    const kwxWindowGrab shot = kwxGrabWindow(overlay);
+    ASSERT_TRUE(shot.ok()) << shot.error;
+    shot.writePng(kwxScreenshotPath("drag-in-progress"));
+    EXPECT_EQ(panel->getDragFeedback().kind, kwxDragFeedback::Kind::move);
+    EXPECT_EQ(panel->getDropTarget(), target);
+    const kwxBitmap* canvas = panel->getDragCanvas();
+    ASSERT_NE(canvas, nullptr);
+    // What shows is the canvas as composed, on every row from the top of the
+    // rack to below the ghost (the rows the drag has passed included).
+    const int ghostY = panel->getDragFeedback().ghostY;
+    const int height = panel->GetSize().y;
+    const int bottom = std::min({shot.height, canvas->GetHeight(), ghostY + height});
+    const int width = std::min(shot.width, canvas->GetWidth());
+    long differing = 0;
+    for (int y = 0; y < bottom; y += 3)
+        for (int x = 0; x < width; x += 3) {
+            unsigned char r, g, b, a;
+            canvas->getPixel(x, y, r, g, b, a);
+            const std::uint32_t p = shot.at(x, y);
+            const int d = std::abs(static_cast<int>((p >> 16) & 0xFF) - r) +
+                          std::abs(static_cast<int>((p >> 8) & 0xFF) - g) + std::abs(static_cast<int>(p & 0xFF) - b);
+            differing += d > 24 ? 1 : 0;
+        }
+    EXPECT_LT(differing, 20) << "pixels that differ from the composed drag";
+    // The ghost band is the panel's picture, faint, not a flat band.
+    EXPECT_GT(shot.distinctColours(0, ghostY, width, height), 200);
+    // The marker sits at the ghost's centre: the canvas shows it there, so
+    // the move marker's own picture is in the grab.
+    kwxBitmap marker(g_resourceDirectory + "/skins/move_here.png", wxBITMAP_TYPE_ANY);
+    ASSERT_TRUE(marker.Ok());
+    const int mx = 750 / 2 - marker.GetWidth() / 2, my = ghostY + height / 2 - marker.GetHeight() / 2;
+    const kwxWindowGrab markerArea = shot.crop(mx, my, marker.GetWidth(), marker.GetHeight());
+    ASSERT_TRUE(markerArea.ok());
+    EXPECT_GT(markerArea.distinctColours(0, 0, markerArea.width, markerArea.height), 30);
+    // The frame around the target's place is red: its top edge.
+    auto reddish = [&](int x, int y) {
+        const std::uint32_t p = shot.at(x, y);
+        return static_cast<int>((p >> 16) & 0xFF) > 2 * static_cast<int>((p >> 8) & 0xFF) + 40;
+    };
+    int red = 0;
+    for (int x = 100; x < 600; ++x)
+        red += reddish(x, ghostY) || reddish(x, ghostY + 1) ? 1 : 0;
+    EXPECT_GT(red, 450);
+    sim.MouseUp();
+    settle(6);
+    EXPECT_FALSE(panel->isDragArmed());
+    ASSERT_EQ(rack.engine->moves.size(), 1u);
+    EXPECT_EQ(rack.engine->moves[0], std::make_pair(0, 2));
 }
 
 TEST(KvnRackEdit, DragFeedbackRestoresTheOldBandAndDrawsTheNew)
