@@ -30,6 +30,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/uiaction.h>
@@ -413,6 +414,75 @@ TEST(KvnRackEdit, TheStripsArmADragAndTheFaceOpensTheMenu)
     }
     EXPECT_TRUE(rack.engine->moves.empty()); // released on itself
     kwxSetPopupMenuChooser(previous);
+}
+
+TEST(KvnRackEdit, APopupLevelStaysOnTheScreen)
+{
+    const wxRect screen(0, 0, 1280, 1024);
+    struct Case
+    {
+        wxPoint pointer;
+        wxSize size;
+        wxPoint at;
+    };
+    const Case cases[] = {
+        {{400, 300}, {180, 330}, {398, 294}},   // room enough: at the pointer
+        {{400, 960}, {180, 330}, {398, 694}},   // low: moved up to end at the bottom
+        {{1250, 300}, {180, 330}, {1100, 294}}, // at the right edge: moved left
+        {{1, 2}, {180, 330}, {0, 0}},           // in the corner: not above or left of it
+        {{400, 500}, {180, 1400}, {398, 0}},    // taller than the screen: from its top
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kwxPlacePopupLevel(c.pointer, c.size, screen), c.at) << c.pointer.x << "," << c.pointer.y;
+    // A second screen right of the first keeps its own edges.
+    EXPECT_EQ(kwxPlacePopupLevel({1300, 1000}, {180, 330}, wxRect(1280, 0, 1024, 768)), wxPoint(1298, 438));
+}
+
+// The face menu of a panel low on the screen, opened by a real click: all of
+// it lies on the screen, so that its last entry can be reached.
+TEST(KvnRackEdit, TheFaceMenuOpenedLowOnTheScreenStaysOnIt)
+{
+    KWX_NEED_GUI();
+    EditRack rack(16);
+    rack.chain({"chorus", "wah", "fx_03", "delay2", "utl_levels", "reverb_2", "compressor_simple"});
+    rack.frame->Move(0, 0);
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
+    settle();
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const wxPoint click(400, 960);
+    kwxModulePanel* low = nullptr;
+    for (int i = 0; i < rack.engine->getCurrentModuleNumber(); ++i)
+        if (kwxModulePanel* p = rack.panel(i); p != nullptr && p->GetScreenRect().Contains(click))
+            low = p;
+    ASSERT_NE(low, nullptr) << "no panel under the pointer at y 960";
+    wxUIActionSimulator sim;
+    sim.MouseMove(click);
+    settle(4);
+    sim.MouseClick();
+    settle(8);
+    kwxPopupMenu* menu = kwxPopupMenu::current();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(kwxSettleWindow(menu));
+    const wxRect shown = menu->GetScreenRect();
+    EXPECT_TRUE(screen.Contains(shown)) << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+    EXPECT_EQ(shown.GetSize(), wxSize(menu->layout().width, menu->layout().height));
+    EXPECT_GT(menu->menu()->GetMenuItemCount(), 10u);
+    const kwxWindowGrab shot = kwxGrabWindow(menu);
+    ASSERT_TRUE(shot.ok()) << shot.error;
+    EXPECT_EQ(wxSize(shot.width, shot.height), shown.GetSize());
+    EXPECT_FALSE(shot.isOneColour());
+    // The last entry shows: its row holds text, not one colour.
+    const wxRect last = menu->itemRects().back();
+    EXPECT_GT(shot.distinctColours(last.x + 4, last.y + 2, last.width - 8, last.height - 4), 2);
+    // A grab of the screen around it, as the player sees the rack and the menu.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const kwxWindowGrab whole = kwxGrabX11Window(display, DefaultRootWindow(display));
+    XCloseDisplay(display);
+    if (whole.ok())
+        whole.crop(0, 560, 820, 464).writePng(kwxScreenshotPath("face-menu-low-on-the-screen"));
+    menu->closeParentMenu();
+    settle(6);
 }
 
 TEST(KvnRackEdit, TheFaceMenuShowsTheModuleState)
