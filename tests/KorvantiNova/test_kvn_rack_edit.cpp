@@ -37,6 +37,8 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include <X11/Xlib.h>
+
 namespace fs = std::filesystem;
 
 namespace {

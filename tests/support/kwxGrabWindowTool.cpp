@@ -3,6 +3,8 @@
 // Exits 1 when the window cannot be read, 3 when it shows a single colour.
 #include "kwxWindowGrab.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 

@@ -1,5 +1,7 @@
 #include "kwxWindowGrab.h"
 
+#include <X11/Xlib.h>
+
 #include <wx/app.h>
 #include <wx/stopwatch.h>
 #include <wx/toplevel.h>
@@ -108,7 +110,7 @@ bool kwxWindowGrab::writePng(const std::string& path) const
     return std::fclose(file) == 0;
 }
 
-kwxWindowGrab kwxGrabX11Window(Display* display, ::Window window)
+kwxWindowGrab kwxGrabX11Window(kwxXDisplay* display, kwxXWindow window)
 {
     kwxWindowGrab out;
     if (display == nullptr || window == 0) {
@@ -177,7 +179,7 @@ kwxWindowGrab kwxGrabX11Window(Display* display, ::Window window)
     return out;
 }
 
-::Window kwxXWindowOf(wxWindow* window)
+kwxXWindow kwxXWindowOf(wxWindow* window)
 {
     GtkWidget* widget = window != nullptr ? window->GetHandle() : nullptr;
     if (widget == nullptr)

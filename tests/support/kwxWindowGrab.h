@@ -10,13 +10,16 @@
 //
 // kwxGrabX11Window works on any X window id, for tests that drive another
 // program (the tool kwx_grab_window does the same from a shell script).
-#include <X11/Xlib.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class wxWindow;
+// Xlib's Display and Window, without Xlib's macros (None, Status, Bool) in
+// every file that includes this one.
+struct _XDisplay;
+using kwxXDisplay = _XDisplay;
+using kwxXWindow = unsigned long;
 
 struct kwxWindowGrab
 {
@@ -39,7 +42,7 @@ struct kwxWindowGrab
 
 // XGetImage of the window's whole area; the parts outside the screen (where
 // the server keeps nothing) are left black.
-kwxWindowGrab kwxGrabX11Window(Display* display, ::Window window);
+kwxWindowGrab kwxGrabX11Window(kwxXDisplay* display, kwxXWindow window);
 
 // The window's area on screen, read from its top-level window's X window
 // (a child control has no X window of its own). The caller shows the window
@@ -56,4 +59,4 @@ bool kwxSettleWindow(wxWindow* window, int ms = 1500);
 std::string kwxScreenshotPath(const std::string& name);
 
 // The X window id of a wxWindow's own native window (0 when it has none).
-::Window kwxXWindowOf(wxWindow* window);
+kwxXWindow kwxXWindowOf(wxWindow* window);
