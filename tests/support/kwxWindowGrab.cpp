@@ -230,6 +230,17 @@ kwxWindowGrab kwxGrabWindow(wxWindow* window)
     return part;
 }
 
+bool kwxIsViewable(wxWindow* window)
+{
+    Display* display = xDisplay();
+    wxWindow* top = window != nullptr ? wxGetTopLevelParent(window) : nullptr;
+    const ::Window x = top != nullptr ? kwxXWindowOf(top) : 0;
+    if (display == nullptr || x == 0)
+        return false;
+    XWindowAttributes a{};
+    return XGetWindowAttributes(display, x, &a) != 0 && a.map_state == IsViewable;
+}
+
 bool kwxSettleWindow(wxWindow* window, int ms)
 {
     Display* display = xDisplay();

@@ -54,6 +54,11 @@ kwxWindowGrab kwxGrabWindow(wxWindow* window);
 // it never became viewable.
 bool kwxSettleWindow(wxWindow* window, int ms = 1500);
 
+// Whether the window's top level is viewable on the X server now: under a
+// window manager a shown window is mapped a little later, and a click before
+// that goes to whatever lies there.
+bool kwxIsViewable(wxWindow* window);
+
 // build/screenshots/<name>.png (KWX_SCREENSHOT_DIR overrides the folder);
 // the folder is made when missing.
 std::string kwxScreenshotPath(const std::string& name);

@@ -13,6 +13,7 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/panel.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
 
@@ -49,8 +50,12 @@ TEST(DllAppInWxHost, UsesTheHostsApplicationAndLeavesItRunning)
 
     auto* editor = new kwxMacTlwHook(kwxX11WindowOf(hostFrame), wxSize(320, 180), false, false);
     kwxFillHostingWindow(editor, [](wxWindow* parent) { return new wxPanel(parent); });
-    for (int i = 0; i < 20; ++i)
+    // A window manager answers the resize request a little later.
+    for (int i = 0; i < 20 || (i < 300 && hostFrame->GetClientSize() != wxSize(320, 180)); ++i) {
         kwxDllAppPump(kwxPumpPerIdle);
+        if (i >= 20)
+            wxMilliSleep(10);
+    }
     EXPECT_EQ(hostFrame->GetClientSize(), wxSize(320, 180));
     closeKwxTlwHook(editor);
 

@@ -102,12 +102,24 @@ private:
     wxTimer m_timer;
 };
 
+// The modal dialog of type T once the window manager has mapped it and a
+// moment has passed (it may move the window onto the screen, and the toolkit
+// learns the new place a little later): a click before that would land on
+// whatever lies below.
 template <typename T>
 T* modal()
 {
+    static wxWindow* seen = nullptr;
+    static wxStopWatch since;
     for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<T*>(w); d != nullptr && d->IsModal())
-            return d;
+        if (auto* d = dynamic_cast<T*>(w); d != nullptr && d->IsModal() && kwxIsViewable(d)) {
+            if (seen != d) {
+                seen = d;
+                since.Start();
+            }
+            return since.Time() >= 250 ? d : nullptr;
+        }
+    seen = nullptr;
     return nullptr;
 }
 
