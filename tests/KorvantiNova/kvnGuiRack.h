@@ -11,6 +11,10 @@
 #include "kwxTestControlEngine.h"
 #include "kwxTextFile.h"
 
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
 #include <cstdlib>
 #include <memory>
 #include <wx/app.h>
@@ -47,6 +51,22 @@ public:
         frame = new wxFrame(nullptr, wxID_ANY, "rack", wxDefaultPosition, wxSize(800, 1100));
         frame->Show();
         gui = static_cast<KvgGUI*>(engine->createGUI(frame));
+        waitUntilMapped(frame);
+    }
+
+    // Under a window manager the frame is mapped a little later: a press
+    // before that could not take the pointer.
+    static void waitUntilMapped(wxWindow* window)
+    {
+        GtkWidget* widget = window->GetHandle();
+        wxStopWatch clock;
+        while (clock.Time() < 2000) {
+            wxTheApp->Yield(true);
+            GdkWindow* native = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+            if (native == nullptr || gdk_window_is_viewable(native))
+                break;
+            wxMilliSleep(5);
+        }
     }
     ~Rack()
     {
