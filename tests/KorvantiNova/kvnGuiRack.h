@@ -50,8 +50,10 @@ public:
             engine->loadProgram(program);
         frame = new wxFrame(nullptr, wxID_ANY, "rack", wxDefaultPosition, wxSize(800, 1100));
         frame->Show();
-        gui = static_cast<KvgGUI*>(engine->createGUI(frame));
+        // Mapped and sized before the rack view goes in: a size event after
+        // that would stretch the frame's only child over the frame.
         waitUntilMapped(frame);
+        gui = static_cast<KvgGUI*>(engine->createGUI(frame));
     }
 
     // Under a window manager the frame is mapped a little later: a press
