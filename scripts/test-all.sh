@@ -19,12 +19,13 @@ run_tests() {
     (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --output-on-failure -j "$jobs" -LE "gui|journey")
     # GUI tests share one virtual display and its pointer, and windows opened by
-    # one would catch another's clicks: they run one at a time.
+    # one would catch another's clicks: they run one at a time, with a window
+    # manager on the display as on a player's desktop.
     (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure -j 1 -L gui)
-    # Player journeys: the real KorvantiLive under a window manager, one at a time.
-    (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
-        'metacity --replace >/dev/null 2>&1 & wm=$!; sleep 1; ctest --output-on-failure -j 1 -L journey; rc=$?; kill $wm; exit $rc')
+        ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L gui)
+    # Player journeys: the real KorvantiLive, one at a time.
+    (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L journey)
 }
 
 run_sanitized_tests() {

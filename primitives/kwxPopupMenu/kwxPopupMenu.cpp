@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/eventfilter.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -100,6 +101,18 @@ kwxPopupMenu::~kwxPopupMenu()
     m_menu = nullptr;
 }
 
+wxPoint kwxPlacePopupLevel(const wxPoint& pointer, const wxSize& size, const wxRect& screen)
+{
+    wxPoint at(pointer.x - 2, pointer.y - 6);
+    if (screen.IsEmpty())
+        return at;
+    // Opened low on the screen, a level runs off the bottom and its last
+    // entries cannot be reached: it moves up (and left) to stay on it.
+    at.x = std::max(screen.x, std::min(at.x, screen.GetRight() + 1 - size.x));
+    at.y = std::max(screen.y, std::min(at.y, screen.GetBottom() + 1 - size.y));
+    return at;
+}
+
 kwxPopupMenu* kwxPopupMenu::current()
 {
     return g_openRoot;
@@ -121,10 +134,15 @@ void kwxPopupMenu::SetupInternal(wxWindow* parent, wxWindow* owner, kwxPopupMenu
     m_root = root != nullptr ? root : this;
     drawFaces();
 
-    wxPoint at = wxGetMousePosition();
+    const wxPoint pointer = wxGetMousePosition();
+    wxPoint at = pointer;
     if (auto* up = dynamic_cast<kwxPopupMenu*>(parent); up != nullptr && parent != owner)
         at.x = up->ClientToScreen(wxPoint(0, 0)).x + up->GetSize().x;
-    SetSize(at.x - 2, at.y - 6, std::max(1, m_layout.width), std::max(1, m_layout.height), wxSIZE_AUTO);
+    const wxSize size(std::max(1, m_layout.width), std::max(1, m_layout.height));
+    const int display = wxDisplay::GetFromPoint(pointer);
+    const wxRect screen = wxDisplay(display != wxNOT_FOUND ? static_cast<unsigned>(display) : 0u).GetClientArea();
+    at = kwxPlacePopupLevel(at, size, screen);
+    SetSize(at.x, at.y, size.x, size.y, wxSIZE_AUTO);
 
     if (m_root == this) {
         if (g_openRoot != nullptr && g_openRoot != this)

@@ -91,6 +91,12 @@ private:
     std::unique_ptr<OutsideClickFilter> m_filter;
 };
 
+// Where a level of the popup goes: at (x - 2, y - 6) of the pointer (a
+// submenu at its parent's right edge), moved back onto the screen area that
+// holds the pointer when it would run off it, so that every entry can be
+// reached. A level taller than the area starts at the area's top.
+wxPoint kwxPlacePopupLevel(const wxPoint& pointer, const wxSize& size, const wxRect& screen);
+
 // Shows a filled menu as the custom-drawn popup at the pointer and returns at
 // once; the menu passes to the popup (an empty one is deleted and nothing
 // opens). The chosen identifier reaches the window later as a menu command.

@@ -11,6 +11,10 @@
 #include "kwxTestControlEngine.h"
 #include "kwxTextFile.h"
 
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
 #include <cstdlib>
 #include <memory>
 #include <wx/app.h>
@@ -46,7 +50,25 @@ public:
             engine->loadProgram(program);
         frame = new wxFrame(nullptr, wxID_ANY, "rack", wxDefaultPosition, wxSize(800, 1100));
         frame->Show();
+        // Mapped and sized before the rack view goes in: a size event after
+        // that would stretch the frame's only child over the frame.
+        waitUntilMapped(frame);
         gui = static_cast<KvgGUI*>(engine->createGUI(frame));
+    }
+
+    // Under a window manager the frame is mapped a little later: a press
+    // before that could not take the pointer.
+    static void waitUntilMapped(wxWindow* window)
+    {
+        GtkWidget* widget = window->GetHandle();
+        wxStopWatch clock;
+        while (clock.Time() < 2000) {
+            wxTheApp->Yield(true);
+            GdkWindow* native = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+            if (native == nullptr || gdk_window_is_viewable(native))
+                break;
+            wxMilliSleep(5);
+        }
     }
     ~Rack()
     {

@@ -3,6 +3,7 @@
 // and the screenshots: an engine that records the chain and MIDI calls the
 // panels make (and carries them out), with the merge type added to its stock
 // so that chains with splitters can be built.
+#include "kwxWindowGrab.h"
 #include "KvgGUI.h"
 #include "KvnNative_lxpr.h"
 #include "kwxGenericGUI.h"
@@ -83,6 +84,9 @@ public:
         frame = new wxFrame(nullptr, wxID_ANY, "rack", wxPoint(0, 0), frameSize);
         frame->Show();
         gui = static_cast<KvgGUI*>(engine->createGUI(frame));
+        // Under a window manager the frame is mapped a little later: a press
+        // before that could not take the pointer.
+        kwxSettleWindow(frame);
     }
     ~EditRack()
     {

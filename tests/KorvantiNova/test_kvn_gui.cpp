@@ -9,6 +9,7 @@
 #include "kwxFileDropTarget.h"
 #include "kwxFileSelector.h"
 #include "kwxMemoryDC.h"
+#include "kwxWindowGrab.h"
 #include "kwxMessage.h"
 #include "kwxMessageDialog.h"
 #include "kwxModulePanelBridge.h"
@@ -24,6 +25,11 @@
 #include <thread>
 #include <vector>
 #include <wx/modalhook.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <X11/Xutil.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
 #include <wx/version.h>
@@ -416,6 +422,137 @@ TEST(KvnGui, TheSkinnedMessageRunsModallyOnTheStack)
         EXPECT_EQ(gui->modalWindowCount(), 0);
         EXPECT_TRUE(log.contains("\"Bank 3 does not exist\"", ULX_LOG_STATUS));
         EXPECT_TRUE(log.contains(c.logged, ULX_LOG_STATUS));
+    }
+}
+
+// Runs the event loop (input, timers, posted work) for about ms milliseconds.
+static void pumpFor(int ms)
+{
+    wxStopWatch clock;
+    do {
+        wxTheApp->Yield(true);
+        pump();
+        wxMilliSleep(2);
+    } while (clock.Time() < ms);
+}
+
+// A skinned box as a player meets it: shown modally by the rack view under the
+// window manager, read back from the X server, clicked with the real pointer.
+TEST(KvnGui, SkinnedMessagesShowAtTheirSizeAndOnlyTheirLabelsAnswerRealClicks)
+{
+    KWX_NEED_GUI();
+    Rack rack(8, kEmptyProgram);
+    kwxGenericGUI* gui = rack.gui;
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
+    struct Case
+    {
+        int style;
+        const char* text;
+        const char* clicked; // the label the player clicks
+        int answer;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {0x204, "Please reinstall program.\nCould not load resource file.", "Ok", 4, "message-box-ok"},
+        {0x10 | 0x800, "Bank 3 does not exist", "Cancel", 16, "message-box-cancel"},
+        {0x40A, "Delete the bank \"My sounds\"?\n\nIts programs cannot be recovered.", "No", 8, "message-box-yes-no"},
+        {0x814, "The export function saves the preset currently selected\nin the drop down list.", "Ok", 4,
+         "message-box-ok-cancel"},
+        {0x804, "Bank 3 does not exist", "Ok", 4, "message-box-ok-second"},
+    };
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetPixelSize(wxSize(0, 28));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        wxCoord tw = 0, th = 0;
+        {
+            kwxBitmap probe(1, 1);
+            kwxMemoryDC dc(&probe);
+            dc.SetFont(font);
+            dc.GetMultiLineTextExtent(wxString::FromUTF8(c.text), &tw, &th);
+        }
+        const int W = 48 + tw / 2 + 80;
+        const int H = th / 2 + 70;
+        bool checked = false;
+        bool stillOpenAfterFaceClick = false;
+        // Ends a box that never took the clicks, so that a fault fails the
+        // test instead of hanging it.
+        wxTimer watchdog;
+        watchdog.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* box = dynamic_cast<kwxMessageDialog*>(top); box != nullptr && box->IsModal())
+                    box->EndModal(0);
+        });
+        watchdog.StartOnce(15000);
+        wxTheApp->CallAfter([&] {
+            kwxMessageDialog* box = nullptr;
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* b = dynamic_cast<kwxMessageDialog*>(top))
+                    box = b;
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(kwxSettleWindow(box, 3000));
+            checked = true;
+            const kwxWindowGrab shot = kwxGrabWindow(box);
+            ASSERT_TRUE(shot.ok()) << shot.error;
+            shot.writePng(kwxScreenshotPath(c.shot));
+            EXPECT_EQ(wxSize(shot.width, shot.height), wxSize(W, H));
+            EXPECT_FALSE(shot.isOneColour());
+            // The window manager is told the box's own size, not the 1 x 1
+            // its empty content asked for.
+            Display* display = XOpenDisplay(nullptr);
+            ASSERT_NE(display, nullptr);
+            XSizeHints hints{};
+            long supplied = 0;
+            if (XGetWMNormalHints(display, kwxXWindowOf(box), &hints, &supplied) != 0 && (hints.flags & PMinSize)) {
+                EXPECT_GE(hints.min_width, W);
+                EXPECT_GE(hints.min_height, H);
+            }
+            XCloseDisplay(display);
+            // The text reads: its strokes stand out from the face around them.
+            const int textX = 48 + 40, textY = 20;
+            int darkest = 255, lightest = 0;
+            for (int y = textY; y < textY + th / 2; ++y)
+                for (int x = textX; x < textX + tw / 2; ++x) {
+                    const std::uint32_t p = shot.at(x, y);
+                    const int level = static_cast<int>((((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000);
+                    darkest = std::min(darkest, level);
+                    lightest = std::max(lightest, level);
+                }
+            EXPECT_GT(lightest - darkest, 150) << "text " << darkest << ".." << lightest;
+            // Each label sits where it belongs, at its own size.
+            kwxStaticText* target = nullptr;
+            int labels = 0;
+            for (wxWindow* child : box->GetChildren())
+                if (auto* label = dynamic_cast<kwxStaticText*>(child)) {
+                    ++labels;
+                    EXPECT_EQ(label->GetSize(), wxSize(80, 22)) << label->getLabel();
+                    EXPECT_EQ(label->GetPosition().y, H - 32) << label->getLabel();
+                    if (label->getLabel() == c.clicked)
+                        target = label;
+                }
+            ASSERT_NE(target, nullptr);
+            if (labels == 1) {
+                EXPECT_EQ(target->GetPosition(), wxPoint(W / 2 - 40, H - 32));
+            }
+            // A click on the text does nothing; one on the label answers.
+            wxUIActionSimulator sim;
+            sim.MouseMove(box->ClientToScreen(wxPoint(textX + 4, textY + 6)));
+            pumpFor(60);
+            sim.MouseClick();
+            pumpFor(250);
+            stillOpenAfterFaceClick = box->IsModal() && box->GetReturnCode() == 0;
+            const wxRect r = target->GetScreenRect();
+            sim.MouseMove(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
+            pumpFor(60);
+            sim.MouseClick();
+        });
+        const int answer = gui->kwxMessage(c.style, "%s", c.text);
+        watchdog.Stop();
+        EXPECT_TRUE(checked);
+        EXPECT_TRUE(stillOpenAfterFaceClick);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(gui->modalWindowCount(), 0);
+        pumpFor(50);
     }
 }
 

@@ -25,7 +25,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <gtk/gtk.h>
 #include <wx/frame.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
@@ -62,6 +65,21 @@ public:
 
 constexpr int kLeadProgram = 2;
 
+// Under a window manager the frame is mapped a little later: a press before
+// that could not take the pointer.
+void waitUntilMapped(wxWindow* window)
+{
+    GtkWidget* widget = window->GetHandle();
+    wxStopWatch clock;
+    while (clock.Time() < 2000) {
+        wxTheApp->Yield(true);
+        GdkWindow* native = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+        if (native == nullptr || gdk_window_is_viewable(native))
+            break;
+        wxMilliSleep(5);
+    }
+}
+
 // The rack with the factory bank and a program loaded; its header.
 class Rack
 {
@@ -79,6 +97,7 @@ public:
         header = dynamic_cast<chainHeaderPanel*>(gui->getHeaderPanel());
         if (header != nullptr && header->levelsTimer() != nullptr)
             header->levelsTimer()->Stop(); // the tests tick it themselves
+        waitUntilMapped(frame);
     }
     ~Rack()
     {

@@ -20,8 +20,11 @@
 #include "kwxPushButton.h"
 #include "kwxTextFile.h"
 #include "kwxcModuleCore.h"
+#include "kwxWindowGrab.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,11 +32,14 @@
 #include <string>
 #include <vector>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
+
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 
@@ -443,6 +449,75 @@ TEST(KvnRackEdit, TheStripsArmADragAndTheFaceOpensTheMenu)
     kwxSetPopupMenuChooser(previous);
 }
 
+TEST(KvnRackEdit, APopupLevelStaysOnTheScreen)
+{
+    const wxRect screen(0, 0, 1280, 1024);
+    struct Case
+    {
+        wxPoint pointer;
+        wxSize size;
+        wxPoint at;
+    };
+    const Case cases[] = {
+        {{400, 300}, {180, 330}, {398, 294}},   // room enough: at the pointer
+        {{400, 960}, {180, 330}, {398, 694}},   // low: moved up to end at the bottom
+        {{1250, 300}, {180, 330}, {1100, 294}}, // at the right edge: moved left
+        {{1, 2}, {180, 330}, {0, 0}},           // in the corner: not above or left of it
+        {{400, 500}, {180, 1400}, {398, 0}},    // taller than the screen: from its top
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kwxPlacePopupLevel(c.pointer, c.size, screen), c.at) << c.pointer.x << "," << c.pointer.y;
+    // A second screen right of the first keeps its own edges.
+    EXPECT_EQ(kwxPlacePopupLevel({1300, 1000}, {180, 330}, wxRect(1280, 0, 1024, 768)), wxPoint(1298, 438));
+}
+
+// The face menu of a panel low on the screen, opened by a real click: all of
+// it lies on the screen, so that its last entry can be reached.
+TEST(KvnRackEdit, TheFaceMenuOpenedLowOnTheScreenStaysOnIt)
+{
+    KWX_NEED_GUI();
+    EditRack rack(16);
+    rack.chain({"chorus", "wah", "fx_03", "delay2", "utl_levels", "reverb_2", "compressor_simple"});
+    rack.frame->Move(0, 0);
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
+    settle();
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const wxPoint click(400, 960);
+    kwxModulePanel* low = nullptr;
+    for (int i = 0; i < rack.engine->getCurrentModuleNumber(); ++i)
+        if (kwxModulePanel* p = rack.panel(i); p != nullptr && p->GetScreenRect().Contains(click))
+            low = p;
+    ASSERT_NE(low, nullptr) << "no panel under the pointer at y 960";
+    wxUIActionSimulator sim;
+    sim.MouseMove(click);
+    settle(4);
+    sim.MouseClick();
+    settle(8);
+    kwxPopupMenu* menu = kwxPopupMenu::current();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(kwxSettleWindow(menu));
+    const wxRect shown = menu->GetScreenRect();
+    EXPECT_TRUE(screen.Contains(shown)) << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+    EXPECT_EQ(shown.GetSize(), wxSize(menu->layout().width, menu->layout().height));
+    EXPECT_GT(menu->menu()->GetMenuItemCount(), 10u);
+    const kwxWindowGrab shot = kwxGrabWindow(menu);
+    ASSERT_TRUE(shot.ok()) << shot.error;
+    EXPECT_EQ(wxSize(shot.width, shot.height), shown.GetSize());
+    EXPECT_FALSE(shot.isOneColour());
+    // The last entry shows: its row holds text, not one colour.
+    const wxRect last = menu->itemRects().back();
+    EXPECT_GT(shot.distinctColours(last.x + 4, last.y + 2, last.width - 8, last.height - 4), 2);
+    // A grab of the screen around it, as the player sees the rack and the menu.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const kwxWindowGrab whole = kwxGrabX11Window(display, DefaultRootWindow(display));
+    XCloseDisplay(display);
+    if (whole.ok())
+        whole.crop(0, 560, 820, 464).writePng(kwxScreenshotPath("face-menu-low-on-the-screen"));
+    menu->closeParentMenu();
+    settle(6);
+}
+
 TEST(KvnRackEdit, TheFaceMenuShowsTheModuleState)
 {
     KWX_NEED_GUI();
@@ -618,6 +693,85 @@ TEST(KvnRackEdit, TheDragFeedbackShowsTheStateItWouldDrop)
     EXPECT_FALSE(panel->isDragArmed());
     EXPECT_EQ(panel->getDragCanvas(), nullptr);
     EXPECT_TRUE(rack.engine->moves.empty());
+}
+
+// A drag by the real pointer, read from the screen half-way: the rack as it
+// was, the faint copy of the panel under the pointer and the move marker
+// over the panel it would land on, on every row the drag has passed.
+TEST(KvnRackEdit, ADragGrabbedMidWayShowsTheCopyAndTheMarker)
+{
+    KWX_NEED_GUI();
+    EditRack rack(16);
+    rack.chain({"chorus", "wah", "fx_03", "delay2"});
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
+    settle();
+    kwxModulePanel* panel = rack.panel(0);
+    kwxModulePanel* target = rack.panel(2);
+    wxUIActionSimulator sim;
+    sim.MouseMove(screenOf(panel, 8, 20));
+    settle(4);
+    sim.MouseDown();
+    settle(4);
+    ASSERT_TRUE(panel->isDragArmed());
+    // Down in small steps over every panel in between, then to the target.
+    const wxPoint start = screenOf(panel, 8, 20);
+    const wxPoint end = screenOf(target, 8, 20);
+    for (int step = 1; step <= 12; ++step) {
+        sim.MouseMove(start + (end - start) * step / 12);
+        settle(2);
+    }
+    settle(8);
+    wxWindow* overlay = panel->getDragOverlay();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(kwxSettleWindow(overlay));
+    const kwxWindowGrab shot = kwxGrabWindow(overlay);
+    ASSERT_TRUE(shot.ok()) << shot.error;
+    shot.writePng(kwxScreenshotPath("drag-in-progress"));
+    EXPECT_EQ(panel->getDragFeedback().kind, kwxDragFeedback::Kind::move);
+    EXPECT_EQ(panel->getDropTarget(), target);
+    const kwxBitmap* canvas = panel->getDragCanvas();
+    ASSERT_NE(canvas, nullptr);
+    // What shows is the canvas as composed, on every row from the top of the
+    // rack to below the ghost (the rows the drag has passed included).
+    const int ghostY = panel->getDragFeedback().ghostY;
+    const int height = panel->GetSize().y;
+    const int bottom = std::min({shot.height, canvas->GetHeight(), ghostY + height});
+    const int width = std::min(shot.width, canvas->GetWidth());
+    long differing = 0;
+    for (int y = 0; y < bottom; y += 3)
+        for (int x = 0; x < width; x += 3) {
+            unsigned char r, g, b, a;
+            canvas->getPixel(x, y, r, g, b, a);
+            const std::uint32_t p = shot.at(x, y);
+            const int d = std::abs(static_cast<int>((p >> 16) & 0xFF) - r) +
+                          std::abs(static_cast<int>((p >> 8) & 0xFF) - g) + std::abs(static_cast<int>(p & 0xFF) - b);
+            differing += d > 24 ? 1 : 0;
+        }
+    EXPECT_LT(differing, 20) << "pixels that differ from the composed drag";
+    // The ghost band is the panel's picture, faint, not a flat band.
+    EXPECT_GT(shot.distinctColours(0, ghostY, width, height), 200);
+    // The marker sits at the ghost's centre: the canvas shows it there, so
+    // the move marker's own picture is in the grab.
+    kwxBitmap marker(g_resourceDirectory + "/skins/move_here.png", wxBITMAP_TYPE_ANY);
+    ASSERT_TRUE(marker.Ok());
+    const int mx = 750 / 2 - marker.GetWidth() / 2, my = ghostY + height / 2 - marker.GetHeight() / 2;
+    const kwxWindowGrab markerArea = shot.crop(mx, my, marker.GetWidth(), marker.GetHeight());
+    ASSERT_TRUE(markerArea.ok());
+    EXPECT_GT(markerArea.distinctColours(0, 0, markerArea.width, markerArea.height), 30);
+    // The frame around the target's place is red: its top edge.
+    auto reddish = [&](int x, int y) {
+        const std::uint32_t p = shot.at(x, y);
+        return static_cast<int>((p >> 16) & 0xFF) > 2 * static_cast<int>((p >> 8) & 0xFF) + 40;
+    };
+    int red = 0;
+    for (int x = 100; x < 600; ++x)
+        red += reddish(x, ghostY) || reddish(x, ghostY + 1) ? 1 : 0;
+    EXPECT_GT(red, 450);
+    sim.MouseUp();
+    settle(6);
+    EXPECT_FALSE(panel->isDragArmed());
+    ASSERT_EQ(rack.engine->moves.size(), 1u);
+    EXPECT_EQ(rack.engine->moves[0], std::make_pair(0, 2));
 }
 
 TEST(KvnRackEdit, DragFeedbackRestoresTheOldBandAndDrawsTheNew)

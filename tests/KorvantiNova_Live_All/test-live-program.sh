@@ -5,10 +5,11 @@
 # title, the stream, the message boxes and dialogs shown) and the JACK test
 # client. Exit 0 pass, 1 fail, 77 no display.
 #
-#   test-live-program.sh SCENARIO LIVE SEED TONE DATA SHOTS
+#   test-live-program.sh SCENARIO LIVE SEED TONE DATA SHOTS GRAB
+#   GRAB: kwx_grab_window (reads a window's own pixels with XGetImage)
 #   SCENARIO: tone | channel4 | lost | noserver | emptyprefs | screenshots
 set -u
-scenario=$1 live=$2 seed=$3 tone=$4 data=$5 shots=$6
+scenario=$1 live=$2 seed=$3 tone=$4 data=$5 shots=$6 grab=${7:-}
 if [ -z "${DISPLAY:-}" ]; then
     echo "no display: skipped"
     exit 77
@@ -113,7 +114,12 @@ capture() { # window-name-pattern file
         return
     fi
     mkdir -p "$shots"
-    xwd -silent -id "$id" | xwdtopnm >"$work/shot.pnm" 2>/dev/null
+    # The window's own pixels: a grab of the screen would show whatever lies over it.
+    if ! "$grab" "$id" "$work/shot.png" >/dev/null; then
+        fail "window \"$1\" is blank or cannot be read"
+        return
+    fi
+    pngtopnm "$work/shot.png" >"$work/shot.pnm"
     if [ "${3:-}" = titled ]; then
         title=$(xprop -id "$id" WM_NAME | sed -n 's/^WM_NAME([A-Z_0-9]*) = "\(.*\)"$/\1/p')
         pbmtext -builtin fixed "  $title" 2>/dev/null | pnmpad -white -top 4 -bottom 4 >"$work/title.pnm"

@@ -2,12 +2,14 @@
 // controls and panels load, at the size they expect.
 #include "KvnModuleStock.h"
 #include "MODULE_CORE_CATEGORIES.h"
+#include "kvnSkinEditors.h"
 #include "kvnSkinGen.h"
 #include "kvnSkinPaint.h"
 #include "kvnToolTestSupport.h"
 #include "kwxBitmap.h"
 
 #include <cairo.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -135,6 +137,68 @@ TEST(SkinGenerator, ControlImagesHaveTheirSizes)
                 imageSize(skin("perspectivebutton_" + std::string(state) + "_" + std::to_string(type) + ".png"));
             EXPECT_TRUE(s.w == 64 && s.h == 64) << type;
         }
+}
+
+// A lit lamp or knob handle glows, and the glow fades out inside its picture:
+// cut off by the picture's edges it shows as a square halo on the panel.
+TEST(SkinGenerator, LitLampsAndHandlesFadeOutInsideTheirPictures)
+{
+    for (const char* name : {"knob_handle_max_5.png", "progress_max_2.png", "progress_max_3.png",
+                             "progress_max_4.png"}) {
+        cairo_surface_t* s = kvnskin::loadImage(skin(name));
+        ASSERT_NE(s, nullptr) << name;
+        cairo_surface_flush(s);
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        auto alpha = [&](int x, int y) { return data[y * stride + 4 * x + 3]; }; // ARGB32, little-endian
+        int edge = 0;
+        for (int i = 0; i < w; ++i)
+            edge = std::max({edge, static_cast<int>(alpha(i, 0)), static_cast<int>(alpha(i, h - 1))});
+        for (int j = 0; j < h; ++j)
+            edge = std::max({edge, static_cast<int>(alpha(0, j)), static_cast<int>(alpha(w - 1, j))});
+        EXPECT_LE(edge, 6) << name << ": the glow reaches the picture's edge";
+        // It does glow: the lit picture holds more than the lamp's disc.
+        int glowing = 0;
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                glowing += alpha(i, j) > 0 ? 1 : 0;
+        EXPECT_GT(glowing, w * h / 3) << name;
+        cairo_surface_destroy(s);
+    }
+}
+
+// The board's printed footprints and their designators stay clear of each
+// other and of where the tweak overview puts its parts: the tool row at the
+// top (to y 80) and up to four rows of parts centred on the board, 64 pixels
+// apart (to y 336 with pictures of up to 78 pixels), and of the header and
+// the marking at the bottom.
+TEST(SkinGenerator, TheBoardsFootprintsKeepClearOfThePartsAndOfEachOther)
+{
+    const std::vector<kvnskin::BoardFootprint> prints = kvnskin::boardFootprints();
+    ASSERT_FALSE(prints.empty());
+    struct Box
+    {
+        double x, y, w, h;
+        bool meets(const Box& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+    };
+    const Box partsAndTools{0, 0, 750, 336};
+    const Box header{255, 402 - 27, 110, 27};
+    const Box marking{515, 402 - 22, 235, 22};
+    std::vector<Box> taken;
+    for (const auto& f : prints) {
+        for (const Box& b : {Box{f.x, f.y, f.w, f.h}, Box{f.labelX, f.labelY, f.labelW, f.labelH}}) {
+            EXPECT_GE(b.x, 24) << f.label; // clear of the mounting holes
+            EXPECT_LE(b.x + b.w, 750 - 24) << f.label;
+            EXPECT_FALSE(b.meets(partsAndTools)) << f.label << " lies where parts stand";
+            EXPECT_FALSE(b.meets(header)) << f.label;
+            EXPECT_FALSE(b.meets(marking)) << f.label;
+            for (const Box& other : taken)
+                EXPECT_FALSE(b.meets(other)) << f.label << " overlaps another footprint";
+        }
+        taken.push_back({f.x, f.y, f.w, f.h});
+        taken.push_back({f.labelX, f.labelY, f.labelW, f.labelH});
+    }
 }
 
 TEST(SkinGenerator, EveryModuleTypeHasBackgroundAndLogoAndEveryCategoryItsButton)

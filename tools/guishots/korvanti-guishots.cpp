@@ -15,6 +15,7 @@
 #include "kwxStaticText.h"
 #include "kwxSplash.h"
 #include "kwxTextFile.h"
+#include "kwxWindowGrab.h"
 #include "kvnShotsRackEdit.h"
 #include "kvnPanelShotsB.h"
 #include "kvnPanelShots.h"
@@ -182,21 +183,12 @@ int main(int argc, char** argv)
             suffixes.Add("bank");
             selector.SetupLoad(g_sharedDirectory, g_sharedDirectory + "/banks", suffixes, "Importing bank");
             selector.Show();
-            for (int i = 0; i < 20; ++i) {
-                wxTheApp->Yield(true);
-                wxMilliSleep(10);
-            }
-            const wxSize size = selector.GetClientSize();
-            wxBitmap grab(size);
-            {
-                wxClientDC source(&selector);
-                wxMemoryDC target(grab);
-                target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-            }
-            wxImage image = grab.ConvertToImage();
-            const bool ok =
-                !blank(image) && image.SaveFile(wxString::FromUTF8((out + "/selector.png").c_str()), wxBITMAP_TYPE_PNG);
-            std::printf("%s %s\n", ok ? "wrote" : "FAILED", (out + "/selector.png").c_str());
+            kwxSettleWindow(&selector);
+            // Its own pixels, read from the X server: nothing lying over it shows.
+            const kwxWindowGrab shot = kwxGrabWindow(&selector);
+            const std::string path = out + "/selector.png";
+            const bool ok = shot.ok() && !shot.isOneColour() && shot.writePng(path);
+            std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
             failures += ok ? 0 : 1;
             selector.Hide();
         }

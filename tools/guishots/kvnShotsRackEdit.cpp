@@ -12,6 +12,7 @@
 #include "kwxModulePanel.h"
 #include "kwxPopupMenu.h"
 #include "kwxTextFile.h"
+#include "kwxWindowGrab.h"
 
 #include <cstdio>
 #include <memory>
@@ -66,19 +67,16 @@ bool save(const kwxBitmap* picture, const std::string& path)
     return saveImage(const_cast<kwxBitmap*>(picture)->cloneToImage(), path);
 }
 
-// A window made of toolkit controls: its picture is read back from the display.
+// A window made of toolkit controls: its own pixels are read back from the
+// X server (XGetImage on the window, so nothing lying over it shows).
 bool grab(wxWindow* window, const std::string& path)
 {
     window->Raise();
-    settle(20);
-    const wxSize size = window->GetClientSize();
-    wxBitmap shot(size);
-    {
-        wxClientDC source(window);
-        wxMemoryDC target(shot);
-        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-    }
-    return saveImage(shot.ConvertToImage(), path);
+    kwxSettleWindow(window);
+    const kwxWindowGrab shot = kwxGrabWindow(window);
+    const bool ok = shot.ok() && !shot.isOneColour() && shot.writePng(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
+    return ok;
 }
 
 int stockIndex(Engine& engine, const char* name)

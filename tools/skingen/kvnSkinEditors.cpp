@@ -93,27 +93,24 @@ void writeBoard(Writer& w)
         pad(cr, pts[6], pts[7], 2.6);
     }
     // Silk-screened footprints of parts not fitted.
-    setRgb(cr, kSilk, 0.55);
-    cairo_set_line_width(cr, 1.0);
     setFont(cr, Face::Mono, 8);
-    for (int i = 0; i < 14; ++i) {
-        const double x = 20 + rnd.uniform() * (W - 60);
-        const double y = 90 + rnd.uniform() * (H - 120);
-        const bool resistor = rnd.uniform() < 0.6;
+    for (const BoardFootprint& f : boardFootprints()) {
         setRgb(cr, kSilk, 0.5);
-        if (resistor) {
-            cairo_rectangle(cr, x, y, 22, 8);
+        cairo_set_line_width(cr, 1.0);
+        if (f.resistor) {
+            const double ox = f.x + 2.4; // the left pad's centre
+            cairo_rectangle(cr, ox + 5, f.y, 22, 8);
             cairo_stroke(cr);
-            pad(cr, x - 5, y + 4, 2.4);
-            pad(cr, x + 27, y + 4, 2.4);
+            pad(cr, ox, f.y + 4, 2.4);
+            pad(cr, ox + 32, f.y + 4, 2.4);
         } else {
-            cairo_arc(cr, x + 8, y + 8, 8, 0, 2 * kPi);
+            cairo_arc(cr, f.x + 8, f.y + 8, 8, 0, 2 * kPi);
             cairo_stroke(cr);
-            pad(cr, x + 4, y + 8, 2.2);
-            pad(cr, x + 12, y + 8, 2.2);
+            pad(cr, f.x + 4, f.y + 8, 2.2);
+            pad(cr, f.x + 12, f.y + 8, 2.2);
         }
         setRgb(cr, kSilk, 0.55);
-        textLeft(cr, x, y - 3, (resistor ? "R" : "C") + std::to_string(10 + i));
+        textLeft(cr, f.labelX, f.labelY + f.labelH, f.label);
     }
     // A dual-row header and mounting holes in the corners.
     for (int i = 0; i < 12; ++i) {
@@ -794,6 +791,33 @@ void writeSchematics(Writer& w)
 }
 
 } // namespace
+
+std::vector<BoardFootprint> boardFootprints()
+{
+    // Below y 336 the overview's parts may stand; the header's pads run
+    // from x 257 to 362 at the bottom edge, the marking from x 520 on.
+    std::vector<BoardFootprint> out;
+    int resistors = 10, capacitors = 10;
+    auto add = [&](double x, double y, bool resistor) {
+        BoardFootprint f;
+        f.resistor = resistor;
+        f.x = x;
+        f.y = y;
+        f.w = resistor ? 32 + 4.8 : 16;
+        f.h = resistor ? 8 : 16;
+        f.label = (resistor ? "R" : "C") + std::to_string(resistor ? resistors++ : capacitors++);
+        f.labelX = x;
+        f.labelH = 8;
+        f.labelY = y - 3 - f.labelH;
+        f.labelW = 6.0 * static_cast<double>(f.label.size()); // mono 8: under 6 pixels a glyph
+        out.push_back(f);
+    };
+    const bool kinds[] = {true, false, true, true, false, true, false, true};
+    const double xs[] = {40, 92, 132, 184, 236, 384, 436, 470};
+    for (int i = 0; i < 8; ++i)
+        add(xs[i], kinds[i] ? 356 : 352, kinds[i]);
+    return out;
+}
 
 void writeModelEditorPictures(Writer& w)
 {

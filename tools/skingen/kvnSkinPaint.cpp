@@ -417,10 +417,24 @@ void screw(cairo_t* cr, double cx, double cy, double radius, double turn)
 void led(cairo_t* cr, double cx, double cy, double radius, Rgb colour, bool lit)
 {
     if (lit) {
-        cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, 0, cx, cy, radius * 3.2);
+        // The glow fades out inside the picture: cut by its edges it would
+        // show as a square halo around a small lamp or knob handle.
+        double reach = radius * 3.2;
+        cairo_surface_t* target = cairo_get_target(cr);
+        if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+            double dx = cx, dy = cy;
+            cairo_user_to_device(cr, &dx, &dy);
+            cairo_matrix_t m;
+            cairo_get_matrix(cr, &m);
+            const double scale = std::hypot(m.xx, m.yx) > 0 ? std::hypot(m.xx, m.yx) : 1.0;
+            const double room = std::min({dx, dy, cairo_image_surface_get_width(target) - dx,
+                                          cairo_image_surface_get_height(target) - dy}) / scale;
+            reach = std::max(radius + 1.0, std::min(reach, room - 0.5));
+        }
+        cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, 0, cx, cy, reach);
         cairo_pattern_add_color_stop_rgba(glow, 0, colour.r, colour.g, colour.b, 0.55);
         cairo_pattern_add_color_stop_rgba(glow, 1, colour.r, colour.g, colour.b, 0);
-        cairo_arc(cr, cx, cy, radius * 3.2, 0, 2 * M_PI);
+        cairo_arc(cr, cx, cy, reach, 0, 2 * M_PI);
         cairo_set_source(cr, glow);
         cairo_fill(cr);
         cairo_pattern_destroy(glow);

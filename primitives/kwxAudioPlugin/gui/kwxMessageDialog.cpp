@@ -42,7 +42,7 @@ kwxMessageDialog::kwxMessageDialog(kwxGenericGUI* gui, int style, wxString text)
         kwxMemoryDC dc(&big);
         if (dc.IsOk()) {
             dc.SetFont(font);
-            dc.SetTextForeground(*wxBLACK);
+            dc.SetTextForeground(textColourOn(big, wxRect(2 * iconW + 80, 40, tw, th)));
             dc.SetBackgroundMode(wxTRANSPARENT);
             DrawMultiLineText(&dc, m_sText, 2 * iconW + 80, 40, 28);
         }
@@ -57,8 +57,12 @@ kwxMessageDialog::kwxMessageDialog(kwxGenericGUI* gui, int style, wxString text)
     m_pFace = m_spFace.get();
 
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
-    Create(gui, wxID_ANY, wxString(), wxDefaultPosition, wxSize(W, H), 0, "dialog");
+    // Made at the default size and then given its client size: created at
+    // its final size, GTK keeps the size its empty content asks for and the
+    // window manager maps a 1 x 1 box with that as its size hints.
+    Create(gui, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "dialog");
     SetClientSize(W, H);
+    SetSizeHints(GetSize(), GetSize());
     SetBackgroundStyle(wxBG_STYLE_PAINT);
 
     struct Label
@@ -108,6 +112,32 @@ kwxMessageDialog::kwxMessageDialog(kwxGenericGUI* gui, int style, wxString text)
 }
 
 kwxMessageDialog::~kwxMessageDialog() = default;
+
+wxColour kwxMessageDialog::textColourOn(const kwxBitmap& face, const wxRect& area)
+{
+    // The message is black on a light face; on a dark one black could not be
+    // read, so it takes the light colour of the labels' text.
+    const wxRect box = area.Intersect(wxRect(face.GetSize()));
+    double sum = 0.0;
+    long count = 0;
+    for (int y = box.y; y < box.GetBottom() + 1; y += 2)
+        for (int x = box.x; x < box.GetRight() + 1; x += 2) {
+            unsigned char r = 0, g = 0, b = 0, a = 0;
+            face.getPixel(x, y, r, g, b, a);
+            sum += 0.299 * r + 0.587 * g + 0.114 * b;
+            ++count;
+        }
+    const bool dark = count > 0 && sum / count < 128.0;
+    return dark ? wxColour(255, 255, 255) : *wxBLACK;
+}
+
+bool kwxMessageDialog::Layout()
+{
+    // The labels keep the places they were given: without this the toolkit
+    // stretches a lone label over the whole box, where it hides the text and
+    // answers a click anywhere.
+    return true;
+}
 
 wxString kwxMessageDialog::getIconName() const
 {

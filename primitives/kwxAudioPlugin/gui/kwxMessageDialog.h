@@ -21,6 +21,10 @@ public:
     const kwxBitmap* getFace() const { return m_pFace; }
     const wxString& getText() const { return m_sText; }
     int getStyle() const { return m_iStyle; }
+    // Black, or white where the face under the text is dark.
+    static wxColour textColourOn(const kwxBitmap& face, const wxRect& area);
+    bool Layout() override;
+
     // "mb_exclamation", "mb_question" or "mb_error".
     wxString getIconName() const;
     // The label windows, left first (null where there is none).

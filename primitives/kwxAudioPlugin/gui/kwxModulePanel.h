@@ -141,6 +141,8 @@ public:
     kwxModulePanel* getDropTarget() const { return m_pDropTarget; }
     const kwxBitmap* getDragCanvas() const { return m_pDragCanvas; }
     const kwxDragFeedback& getDragFeedback() const { return m_dragFeedback; }
+    // The window that shows the drag's canvas over the rack (null when idle).
+    wxWindow* getDragOverlay() const { return m_pDragOverlay.get(); }
     // The drag protocol by panel coordinates, as the mouse handlers run it.
     void dragPress(const wxPoint& at);
     void dragMove(const wxPoint& at);

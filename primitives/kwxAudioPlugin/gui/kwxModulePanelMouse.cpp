@@ -73,8 +73,10 @@ private:
         const wxRect box = GetUpdateRegion().GetBox().Intersect(wxRect(canvas->GetSize()));
         if (box.IsEmpty())
             return;
+        // The band is a part of the canvas: fastBlit refuses a source larger
+        // than its destination, so the rows are copied with fastBlit2.
         kwxBitmap band(box.width, box.height);
-        band.fastBlit(canvas, 0, 0, box.width, box.height, box.x, box.y);
+        band.fastBlit2(canvas, 0, 0, box.width, box.height, box.x, box.y);
         const wxImage image = band.cloneToImage();
         if (image.IsOk())
             dc.DrawBitmap(wxBitmap(image, 32), box.x, box.y, false);

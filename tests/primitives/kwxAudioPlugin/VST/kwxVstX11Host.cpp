@@ -221,10 +221,14 @@ int main(int argc, char** argv)
                                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
     std::printf("opened=%ld\n", static_cast<long>(opened));
     // Where a floating editor is placed, before following the host can move it.
+    // Measured from the host's content on the root: a window manager puts it
+    // below its title bar, away from where the host asked for it.
     if (const ::Window placed = findTransient(hostWindow); placed != 0) {
-        XWindowAttributes a{};
-        XGetWindowAttributes(g_display, placed, &a);
-        std::printf("placed_offset=%d,%d\n", a.x - 20, a.y - 30);
+        int px = 0, py = 0, pw = 0, ph = 0, qx = 0, qy = 0, qw = 0, qh = 0;
+        bool pv = false, qv = false;
+        kwxX11::rootRect(g_display, placed, px, py, pw, ph, pv);
+        kwxX11::rootRect(g_display, hostWindow, qx, qy, qw, qh, qv);
+        std::printf("placed_offset=%d,%d\n", px - qx, py - qy);
     }
     ::Window editor = 0;
     bool wrapped = false;
@@ -261,13 +265,15 @@ int main(int argc, char** argv)
         std::printf("draw_while_open=done\n");
         if (!wrapped) {
             // Emulated movements: the editor follows the host by itself.
+            const int hostX = hx, hostY = hy;
             XMoveWindow(g_display, hostWindow, 200, 100);
             XSync(g_display, False);
             runFor(400);
             int nx = 0, ny = 0;
             kwxX11::rootRect(g_display, hostWindow, hx, hy, hw, hh, hv);
             kwxX11::rootRect(g_display, editor, nx, ny, ew, eh, ev);
-            std::printf("follows=%d\n", nx - hx == ex - 20 && ny - hy == ey - 30 && (nx != ex || ny != ey) ? 1 : 0);
+            std::printf("follows=%d\n",
+                        nx - hx == ex - hostX && ny - hy == ey - hostY && (nx != ex || ny != ey) ? 1 : 0);
         }
     }
     if (closeUnderMessage && editor != 0) {

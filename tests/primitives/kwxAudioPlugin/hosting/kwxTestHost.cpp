@@ -157,14 +157,22 @@ void click(int x, int y)
     runFor(50);
 }
 
-void printRect(const char* name, ::Window w)
+void printOneRect(const std::string& name, ::Window w)
 {
     int x = 0, y = 0, width = 0, height = 0;
     bool viewable = false;
     if (kwxX11::rootRect(g_display, w, x, y, width, height, viewable))
-        std::printf("%s=%d,%d,%dx%d,%s\n", name, x, y, width, height, viewable ? "viewable" : "hidden");
+        std::printf("%s=%d,%d,%dx%d,%s\n", name.c_str(), x, y, width, height, viewable ? "viewable" : "hidden");
     else
-        std::printf("%s=gone\n", name);
+        std::printf("%s=gone\n", name.c_str());
+}
+
+// The window's place, and the host's at the same moment as host_<name>: a
+// window manager puts the host's content below its title bar.
+void printRect(const char* name, ::Window w)
+{
+    printOneRect(name, w);
+    printOneRect(std::string("host_") + name, g_host);
 }
 
 // Runs the host until the editor's window is viewable, then a little longer

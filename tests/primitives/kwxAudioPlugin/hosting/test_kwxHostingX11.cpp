@@ -88,6 +88,19 @@ void expectCleanEnd(const HostRun& run)
     EXPECT_EQ(run.err.find("CRITICAL"), std::string::npos) << run.err;
 }
 
+// A floating window's place as a bare X server gives it, moved by as much as
+// the window manager moved the host's content from where the host asked for
+// it (below the title bar it adds): the window follows the host's content.
+std::string followingHost(const HostRun& run, const std::string& key, int hostX, int hostY, const std::string& bare)
+{
+    int hx = 0, hy = 0, x = 0, y = 0;
+    char rest[64] = {};
+    if (std::sscanf(run[("host_" + key).c_str()].c_str(), "%d,%d", &hx, &hy) != 2 ||
+        std::sscanf(bare.c_str(), "%d,%d,%63s", &x, &y, rest) != 3)
+        return "unreadable " + key;
+    return std::to_string(x + hx - hostX) + "," + std::to_string(y + hy - hostY) + "," + rest;
+}
+
 class WrappedInHost : public ::testing::TestWithParam<const char*>
 {
 };
@@ -135,12 +148,13 @@ TEST(HostingX11, FloatingWindowIsTransientAboveGroupedAndFollowsTheHost)
     EXPECT_EQ(run["group_twice_same"], "1");
     EXPECT_EQ(run["group_after_twice_is_host"], "1");
     // host content (100, 200, 600, 1000): top 126, left 220, one tick after the move
-    EXPECT_EQ(run["frame_after_move"], "220,126,760x448,viewable");
+    EXPECT_EQ(run["frame_after_move"], followingHost(run, "frame_after_move", 200, 100, "220,126,760x448,viewable"));
     // a dialog opened later keeps its own style word yet stays above
     EXPECT_EQ(run["later_dialog_above"], "1");
     EXPECT_EQ(run["later_dialog_style_stay_on_top"], "0");
-    EXPECT_EQ(run["frame_host_hidden"], "220,126,760x448,hidden");
-    EXPECT_EQ(run["frame_host_shown"], "220,126,760x448,viewable");
+    // hidden with the host, the window keeps its place
+    EXPECT_EQ(run["frame_host_hidden"], followingHost(run, "frame_after_move", 200, 100, "220,126,760x448,hidden"));
+    EXPECT_EQ(run["frame_host_shown"], followingHost(run, "frame_host_shown", 200, 100, "220,126,760x448,viewable"));
     EXPECT_EQ(run["host_after_close"], "exists");
     expectCleanEnd(run);
 }
@@ -153,7 +167,7 @@ TEST(HostingX11, FloatingWindowWithoutEmulatedMovementsStaysWhereItWas)
     EXPECT_EQ(run["attributes"], "31");
     EXPECT_EQ(run["frame_after_move"], run["frame_before_move"]);
     // the host took the GUI size at its place (20, 30)
-    EXPECT_EQ(run["frame_before_move"], "20,30,760x448,viewable");
+    EXPECT_EQ(run["frame_before_move"], followingHost(run, "frame_before_move", 20, 30, "20,30,760x448,viewable"));
     expectCleanEnd(run);
 }
 
@@ -166,7 +180,7 @@ TEST(HostingX11, FloatingWindowOverAHiddenHostWaitsUntilTheHostIsShown)
     EXPECT_EQ(run["grouped_before_show"], "0");
     EXPECT_EQ(run["attributes_before_show"], "0");
     // centred on the host, which took the GUI size: the host's own place
-    EXPECT_EQ(run["frame_host_shown"], "100,80,400x240,viewable");
+    EXPECT_EQ(run["frame_host_shown"], followingHost(run, "frame_host_shown", 100, 80, "100,80,400x240,viewable"));
     EXPECT_EQ(run["grouped_after_show"], "1");
     EXPECT_EQ(run["attributes_after_show"], "29");
     expectCleanEnd(run);

@@ -18,6 +18,7 @@
 #include "kwxMeasurementEditors.h"
 #include "kwxSlider.h"
 #include "kwxTweakEditorTable.h"
+#include "kwxWindowGrab.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -55,6 +56,27 @@ T* findModal()
         if (auto* d = dynamic_cast<T*>(w); d != nullptr && d->IsModal() && d->IsShown())
             return d;
     return nullptr;
+}
+
+// A tool window as the player sees it: read from the X server with XGetImage
+// on the window itself (it may lie over another window), at its size, not
+// one colour, with a graph that shows more than its background. The picture
+// goes to build/screenshots.
+void expectShownWhole(wxWindow* w, const char* shot, const wxSize& atLeast)
+{
+    ASSERT_TRUE(kwxSettleWindow(w, 3000)) << shot;
+    const kwxWindowGrab grab = kwxGrabWindow(w);
+    ASSERT_TRUE(grab.ok()) << shot << ": " << grab.error;
+    grab.writePng(kwxScreenshotPath(shot));
+    EXPECT_EQ(wxSize(grab.width, grab.height), w->GetClientSize()) << shot;
+    EXPECT_GE(grab.width, atLeast.x) << shot;
+    EXPECT_GE(grab.height, atLeast.y) << shot;
+    EXPECT_FALSE(grab.isOneColour()) << shot;
+    if (wxWindow* graph = w->FindWindow(10032)) {
+        const wxRect r(graph->GetPosition(), graph->GetSize());
+        EXPECT_TRUE(wxRect(0, 0, grab.width, grab.height).Contains(r)) << shot;
+        EXPECT_GT(grab.distinctColours(r.x, r.y, r.width, r.height), 8) << shot << ": the graph is blank";
+    }
 }
 
 // Steps run one after the other, each once the modal dialog it waits for has
@@ -282,13 +304,15 @@ TEST_F(MeasureDialogsGui, EachToolOpensItsDialogMeasuredOnARealModule)
         const char* module;
         const char* caption;
         int curves;
+        const char* shot;
+        wxSize atLeast; // the graph with its borders, or the size the overview asks for
     };
     const Case cases[] = {
-        {3, "convolver", "Frequency response", 2},
-        {7, "amp_tarvexGlowcrest", "Harmonic Distortion Analysis", 1},
-        {9, "ped_overdrive", "Oscilloscope", 2},
-        {25, "compressor_simple", "Transient", 2},
-        {17, "convolver", "Save as IR...", 2},
+        {3, "convolver", "Frequency response", 2, "tool-frequency-response", {510, 410}},
+        {7, "amp_tarvexGlowcrest", "Harmonic Distortion Analysis", 1, "tool-thd", {10, 410}},
+        {9, "ped_overdrive", "Oscilloscope", 2, "tool-oscilloscope", {400, 300}},
+        {25, "compressor_simple", "Transient", 2, "tool-transient", {400, 300}},
+        {17, "convolver", "Save as IR...", 2, "tool-save-ir", {400, 300}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -304,6 +328,7 @@ TEST_F(MeasureDialogsGui, EachToolOpensItsDialogMeasuredOnARealModule)
                 EXPECT_GT(graph->curves[k].count, 0) << "curve " << k;
             EXPECT_EQ(module.engine.skipCalls - skipsBefore, 1) << "measured once before it showed";
             EXPECT_EQ(module.engine.skipCounter, 0);
+            expectShownWhole(d, c.shot, c.atLeast);
             d->Close(); // the close box ends it like Done
         });
         EXPECT_TRUE(open(c.type, module.get(), script));
@@ -433,6 +458,7 @@ TEST_F(MeasureDialogsGui, SaveWritesTheResponseUnderTheWavNameAndClosesTheDialog
     });
     script.on<kwxFileSelector>([&](kwxFileSelector* s) {
         EXPECT_EQ(s->GetTitle(), "Save Impulse Response");
+        expectShownWhole(s, "tool-save-ir-file-selector", wxSize(100, 100));
         s->typeName("amp.aif");
         s->pressOk();
     });
@@ -540,6 +566,7 @@ TEST_F(MeasureDialogsGui, TheTubeEditorsButtonsMeasureTheStageWithoutTouchingThe
             auto* graph = dynamic_cast<kwxGraph*>(d->FindWindow(10032));
             ASSERT_NE(graph, nullptr);
             EXPECT_EQ(graph->curves[0].count, transient ? 22050 : 588);
+            expectShownWhole(d, transient ? "tool-transient-response" : "tool-sine-wave-response", wxSize(400, 300));
             // Refresh settles and drives the stage again, still not the module.
             click(d->FindWindow(10033));
             pump(200);

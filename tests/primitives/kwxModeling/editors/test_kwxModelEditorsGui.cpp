@@ -4,6 +4,7 @@
 // plots, the filter-band editor's locks and marks and a slider drag that
 // reaches the running filter, the signal-I/O editor's boxes, the internal
 // page. Needs a display (run under xvfb-run); skipped without one.
+#include "kwxWindowGrab.h"
 #include "II_kwxcTube.h"
 #include "Tubeinternalproperties.h"
 #include "TweakModuleGenfilter.h"
@@ -101,12 +102,24 @@ private:
     wxTimer m_timer;
 };
 
+// The modal dialog of type T once the window manager has mapped it and a
+// moment has passed (it may move the window onto the screen, and the toolkit
+// learns the new place a little later): a click before that would land on
+// whatever lies below.
 template <typename T>
 T* modal()
 {
+    static wxWindow* seen = nullptr;
+    static wxStopWatch since;
     for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<T*>(w); d != nullptr && d->IsModal())
-            return d;
+        if (auto* d = dynamic_cast<T*>(w); d != nullptr && d->IsModal() && kwxIsViewable(d)) {
+            if (seen != d) {
+                seen = d;
+                since.Start();
+            }
+            return since.Time() >= 250 ? d : nullptr;
+        }
+    seen = nullptr;
     return nullptr;
 }
 
@@ -461,6 +474,46 @@ TEST_F(ModelEditorsGui, TheTransferPlotOfAPlateFollowerHasFourLinesAndTheWholeCu
     EXPECT_EQ(caption, "Tube transfer function");
     EXPECT_EQ(lines, 4);
     EXPECT_EQ(points, 4096);
+}
+
+// The tube editor's Transfer and Bode windows as the player sees them: read
+// from the X server with XGetImage on each window, at its size, not blank.
+TEST_F(ModelEditorsGui, TheTransferAndBodeWindowsShowWholeOnTheScreen)
+{
+    TweakModuleTubeV2 editor(frame, wxID_ANY, "Triode (V1A)");
+    editor.setStruct(&tube, &module, &stage, 1, 0);
+    struct Case
+    {
+        const char* shot;
+        std::function<void(wxCommandEvent&)> press;
+    };
+    const Case cases[] = {
+        {"tool-transfer", [&](wxCommandEvent& e) { editor.OnButtonTransferClick(e); }},
+        {"tool-bode", [&](wxCommandEvent& e) { editor.OnButton2Click(e); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        bool ran = false;
+        whenModal<kwxAutoGraph>(
+            [&](kwxAutoGraph* g) {
+                ASSERT_TRUE(kwxSettleWindow(g, 3000));
+                const kwxWindowGrab shot = kwxGrabWindow(g);
+                ASSERT_TRUE(shot.ok()) << shot.error;
+                shot.writePng(kwxScreenshotPath(c.shot));
+                EXPECT_EQ(wxSize(shot.width, shot.height), g->GetClientSize());
+                // The graph of 512 x 400 with its border of 5.
+                EXPECT_GE(shot.width, 522);
+                EXPECT_GE(shot.height, 410);
+                EXPECT_FALSE(shot.isOneColour());
+                const wxRect r(g->graph->GetPosition(), g->graph->GetSize());
+                EXPECT_GT(shot.distinctColours(r.x, r.y, r.width, r.height), 8) << "the graph is blank";
+                g->EndModal(0);
+            },
+            &ran);
+        wxCommandEvent click;
+        c.press(click);
+        EXPECT_TRUE(ran);
+    }
 }
 
 class RecordingBode : public kwxBodeDisplay
