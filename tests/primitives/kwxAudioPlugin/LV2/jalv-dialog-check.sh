@@ -17,11 +17,10 @@ out="$shared/jalv.out"
 printf '[options]\nlog = true\n' >"$shared/options.ini"
 wm=""
 if [ -z "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep "window id")" ]; then
-    metacity >"$shared/wm.log" 2>&1 &
+    metacity >/dev/null 2>&1 &
     wm=$!
     sleep 1
 fi
-[ -n "${KWX_XDRIVE_DEBUG:-}" ] && { echo "wm=$wm"; xprop -root _NET_SUPPORTING_WM_CHECK; cat "$shared/wm.log"; }
 failed=0
 LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
     urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
@@ -30,7 +29,6 @@ finish() {
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
-    [ -n "${KWX_XDRIVE_DEBUG:-}" ] && cat "$shared/wm.log" "$out"
     rm -rf "$shared"
 }
 trap finish EXIT
@@ -63,7 +61,6 @@ dialog() {
     done
     sleep 1
     echo "dialog_${name}_shown=$shown"
-    [ -n "${KWX_XDRIVE_DEBUG:-}" ] && { "$xdrive" clients; "$xdrive" shot "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')" "$shots/debug-root.png"; }
     [ $shown = 1 ] || failed=1
     top=$("$xdrive" clients | tail -1)
     "$xdrive" shot "$(value "$top" window)" "$shots/lv2-$kind-$name.png" | sed "s/^/${name}_/"
@@ -127,7 +124,7 @@ wait "$pid"
 status=$?
 echo "jalv_status=$status"
 [ "$status" = 0 ] || failed=1
-if [ "$failed" != 0 ] || [ -n "${KWX_XDRIVE_DEBUG:-}" ]; then
+if [ "$failed" != 0 ]; then
     tail -20 "$out"
 fi
 exit $failed

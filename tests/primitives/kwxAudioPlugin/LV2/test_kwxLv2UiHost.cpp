@@ -589,19 +589,13 @@ TEST_F(Lv2UiGtkHost, DialogsClosedInsideTheHostsLoopEndOnlyThemselves)
     int dialogsSeen = 0; // bits: the options, the message
     std::vector<std::function<bool()>> steps;
     // Options, then Done.
-    addClick(steps, [gui] { return findShown(gui, [](wxWindow* w) { return w->GetId() == wxXmlResource::GetXRCID("IDS_OPTIONS"); });
+    addClick(steps, [gui] {
+        return findShown(gui, [](wxWindow* w) { return w->GetId() == wxXmlResource::GetXRCID("IDS_OPTIONS"); });
     });
     addClick(steps, [&dialogsSeen] {
         wxDialog* d = shownModalDialog();
-        wxWindow* done =
-            d != nullptr ? findShown(d, [](wxWindow* w) { return wxStripMenuCodes(w->GetLabel()) == "Done"; }) : nullptr;
-        if (d != nullptr && done == nullptr) {
-            std::vector<wxWindow*> all;
-            collectWindows(d, all);
-            for (wxWindow* w : all)
-                std::printf("label '%s' class %s shown %d\n", w->GetLabel().utf8_str().data(),
-                            wxString(w->GetClassInfo()->GetClassName()).utf8_str().data(), w->IsShownOnScreen());
-        }
+        const auto isDone = [](wxWindow* w) { return wxStripMenuCodes(w->GetLabel()) == "Done"; };
+        wxWindow* done = d != nullptr ? findShown(d, isDone) : nullptr;
         if (done != nullptr)
             dialogsSeen |= 1;
         return done;
