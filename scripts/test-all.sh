@@ -37,7 +37,8 @@ run_sanitized_tests() {
     # too long under the sanitizers).
     (cd build-asan && GDK_BACKEND=x11 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure -j 1 -L "gui|jack" -R "Panel|EveryControl|live_program")
+        ctest --output-on-failure -j 1 -L "gui|jack" \
+        -R "^([A-Za-z]*Panels?|PanelPattern|PanelSkin|Panels/EveryControl)\.|^live_program_")
 }
 
 stage "install dependencies" ./scripts/install-deps.sh
