@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for a host's audio callback: calls `process` once per period of
+// Plays a host's audio callback: calls `process` once per period of
 // a 64-frame block at 48 kHz on a thread of its own and keeps the longest
 // call. Program loads run meanwhile on the benchmark's thread; the goal is
 // that no call comes near the period (1333 us), whatever a load does.

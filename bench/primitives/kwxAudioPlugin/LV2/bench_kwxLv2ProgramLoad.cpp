@@ -3,6 +3,7 @@
 // factory program in turn through the engine, as the UI's program selector
 // does. One iteration is one pass over the bank. Goal: the longest run()
 // stays under 1 ms (a 64-frame block at 48 kHz lasts 1.33 ms).
+#include "../kwxBenchProductEngine.h"
 #include "../kwxPacedBlocks.h"
 #include "II_miscNativeAccess.h"
 #include "kwxEngineFactory.h"
@@ -23,11 +24,6 @@
 
 namespace {
 
-bool realTimeEngine(const char* key, bool defaultValue)
-{
-    return std::strcmp(key, "qualitymode") == 0 ? false : defaultValue;
-}
-
 struct UridMap
 {
     std::map<std::string, LV2_URID> ids;
@@ -39,39 +35,10 @@ struct UridMap
     const LV2_Feature* features[2] = {&feature, nullptr};
 };
 
-struct ProductEngine
-{
-    ProductEngine()
-    {
-        setenv("KORVANTI_DATA_DIR", KVN_BENCH_DATA_DIR, 1);
-        std::string shared = (std::filesystem::temp_directory_path() / "korvanti-bench-XXXXXX").string();
-        if (mkdtemp(shared.data()) != nullptr) {
-            folder = shared;
-            setenv("KORVANTI_SHARED_DIR", shared.c_str(), 1);
-        }
-        kwxSetEngineOptionReader(&realTimeEngine);
-        createOurNativePlug(&wrapper);
-        kwxSetEngineOptionReader(nullptr);
-        wrapper.setChannels(2);
-        wrapper.setExternalSampleRate(48000.0f);
-        wrapper.prepareProcessing();
-    }
-    ~ProductEngine()
-    {
-        wrapper.unprepareProcessing();
-        destroyOurNativePlug(&wrapper);
-        std::error_code ec;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ec);
-    }
-    kwxFormatWrapperLive wrapper;
-    std::string folder;
-};
-
 void BM_RunDuringUiProgramLoads(benchmark::State& state)
 {
-    ProductEngine product;
-    II_miscNativeAccess* engine = product.wrapper.getCurrentEngine();
+    kwxBenchProductEngine product;
+    II_miscNativeAccess* engine = product.engine();
     UridMap urids;
     kwxLv2Plugin plugin(kwxLv2Stereo, 48000.0, urids.features, engine);
     std::vector<float> in[2] = {std::vector<float>(64, 0.1f), std::vector<float>(64, -0.1f)};

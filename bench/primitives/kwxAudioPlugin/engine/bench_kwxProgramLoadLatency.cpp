@@ -4,6 +4,7 @@
 // bank. Goal: the longest processing call stays under 1 ms (a 64-frame block
 // at 48 kHz lasts 1.33 ms); a load takes 10 to 45 ms, so the audio thread
 // must never wait for one.
+#include "../kwxBenchProductEngine.h"
 #include "../kwxPacedBlocks.h"
 #include "II_miscNativeAccess.h"
 #include "kwxEngineFactory.h"
@@ -21,46 +22,9 @@
 
 namespace {
 
-bool realTimeEngine(const char* key, bool defaultValue)
-{
-    return std::strcmp(key, "qualitymode") == 0 ? false : defaultValue;
-}
-
-// The product engine as the plug-ins make it, on a private shared folder
-// seeded from the build's data (the factory bank).
-struct ProductEngine
-{
-    ProductEngine()
-    {
-        setenv("KORVANTI_DATA_DIR", KVN_BENCH_DATA_DIR, 1);
-        std::string shared = (std::filesystem::temp_directory_path() / "korvanti-bench-XXXXXX").string();
-        if (mkdtemp(shared.data()) != nullptr) {
-            folder = shared;
-            setenv("KORVANTI_SHARED_DIR", shared.c_str(), 1);
-        }
-        kwxSetEngineOptionReader(&realTimeEngine);
-        createOurNativePlug(&wrapper);
-        kwxSetEngineOptionReader(nullptr);
-        wrapper.setChannels(2);
-        wrapper.setExternalSampleRate(48000.0f);
-        wrapper.prepareProcessing();
-    }
-    ~ProductEngine()
-    {
-        wrapper.unprepareProcessing();
-        destroyOurNativePlug(&wrapper);
-        std::error_code ec;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ec);
-    }
-    II_miscNativeAccess* engine() { return wrapper.getCurrentEngine(); }
-    kwxFormatWrapperLive wrapper;
-    std::string folder;
-};
-
 void BM_BlocksDuringProgramLoads(benchmark::State& state)
 {
-    ProductEngine product;
+    kwxBenchProductEngine product;
     II_miscNativeAccess* engine = product.engine();
     const int programs = engine->getProgramsInBank();
     // The chunk of the program with the most modules, loaded as a host's state.
