@@ -11,11 +11,6 @@
 
 namespace {
 
-wxFont labelFont(int pixelSize)
-{
-    return wxFont(wxFontInfo(wxSize(0, std::max(1, pixelSize))).Family(wxFONTFAMILY_SWISS).FaceName("DejaVu Sans"));
-}
-
 // A control created at its place, or moved before its window was shown,
 // may never hear of a move: the placement is taken from where it stands.
 float placementOf(const wxWindow* w, float fallback)
@@ -123,9 +118,9 @@ void kwxFilmStripImages::shade(float colorDepth, float placement)
     background->multiply(f, f, f, 1.0f);
 }
 
-std::shared_ptr<kwxBitmap> kwxFilmStripImages::renderLabel(const kwxBitmap* face, int y, int labelSize,
-                                                           const wxString& text, const wxColour& colour,
-                                                           float shadeFactor)
+std::shared_ptr<kwxBitmap> kwxFilmStripImages::renderLabel(kwxFontBunch& fonts, const kwxBitmap* face, int y,
+                                                           int labelSize, const wxString& text,
+                                                           const wxColour& colour, float shadeFactor)
 {
     if (text.empty() || face == nullptr || face->GetWidth() <= 0)
         return nullptr;
@@ -141,7 +136,7 @@ std::shared_ptr<kwxBitmap> kwxFilmStripImages::renderLabel(const kwxBitmap* face
             wxCoord w = 0, h = 0;
             int size = 2 * labelSize;
             for (;; --size) {
-                dc.SetFont(labelFont(size));
+                dc.SetFont(*fonts.getFont(size, false));
                 dc.GetTextExtent(text, &w, &h);
                 if ((h <= 2 * labelSize && w <= 2 * W) || size <= 2 * labelSize - 8)
                     break;
@@ -227,8 +222,8 @@ bool kwxFilmStripControl::OnDoComposeBitmap()
     const int size = kwxLimitLabelSize(LabelSize);
     if (bLabelDirty || bMoved) {
         bLabelDirty = false;
-        m_label = kwxFilmStripImages::renderLabel(pCanvas.get(), bLabelAtBottom ? H - size : 0, size, m_labelText,
-                                                  GetForegroundColour(),
+        m_label = kwxFilmStripImages::renderLabel(*pFontBunch, pCanvas.get(), bLabelAtBottom ? H - size : 0, size,
+                                                  m_labelText, GetForegroundColour(),
                                                   kwxShadeFactor(ColorDepthEffect, fPositionPercent));
     }
     if (m_label)
@@ -299,9 +294,10 @@ bool kwxFilmStripControl2::OnDoComposeBitmap()
     if (bLabelsDirty || bMoved) {
         bLabelsDirty = false;
         const float f = kwxShadeFactor(ColorDepthEffect, fPositionPercent);
-        m_top = kwxFilmStripImages::renderLabel(pCanvas.get(), topLabelOffset, size, m_topText, GetForegroundColour(), f);
-        m_bottom = kwxFilmStripImages::renderLabel(pCanvas.get(), H + bottomLabelOffset - size, size, m_bottomText,
-                                                   GetForegroundColour(), f);
+        m_top = kwxFilmStripImages::renderLabel(*pFontBunch, pCanvas.get(), topLabelOffset, size, m_topText,
+                                                GetForegroundColour(), f);
+        m_bottom = kwxFilmStripImages::renderLabel(*pFontBunch, pCanvas.get(), H + bottomLabelOffset - size, size,
+                                                   m_bottomText, GetForegroundColour(), f);
     }
     if (m_top)
         pCanvas->normal(m_top.get(), 0, topLabelOffset, fOpacity);

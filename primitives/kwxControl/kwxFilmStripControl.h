@@ -29,9 +29,10 @@ public:
     // Takes the placement from where the window stands (marking a move) and
     // reshades the background after a move.
     void follow(const wxWindow* w, float& placement, bool& moved, float colorDepth);
-    // Label of faceWidth x labelSize from the face rows at y, text centred.
-    static std::shared_ptr<kwxBitmap> renderLabel(const kwxBitmap* face, int y, int labelSize, const wxString& text,
-                                                  const wxColour& colour, float shadeFactor);
+    // Label of faceWidth x labelSize from the face rows at y, text centred,
+    // in a font of the control's own bunch.
+    static std::shared_ptr<kwxBitmap> renderLabel(kwxFontBunch& fonts, const kwxBitmap* face, int y, int labelSize,
+                                                  const wxString& text, const wxColour& colour, float shadeFactor);
     void drawFrames(kwxBitmap* face, const kwxFrameMix& mix, int yOffset, float opacity) const;
     // Background, then the two frames nearest position.
     void drawFace(kwxBitmap* face, float position, int yOffset, float opacity) const;
