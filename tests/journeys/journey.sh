@@ -144,8 +144,8 @@ main_up() {
     wait_line "audio started" 15 || return 1
     learn_title
     "$xdrive" find "$main_title" 12 >/dev/null || { fail "no main window"; return 1; }
-    # The splash (titled "KorvantiLive") stands over the rack for its 6 s.
-    "$xdrive" gone "KorvantiLive" 8 || fail "the splash stayed"
+    # The splash stands over the rack for its 6 s.
+    "$xdrive" gone "Splash" 8 || fail "the splash stayed"
     fresh 2
 }
 # Preferences a user's JACK choice leaves: system device, channels 1 and 2.
@@ -171,7 +171,7 @@ answer_message() { # FILE
     local main id size
     sleep 0.5
     main=$("$xdrive" find "$main_title" 1)
-    id=$("$xdrive" list | awk -v main="$main" '$1 != main && $2 != "metacity" && $2 != "KorvantiLive" { print $1; exit }')
+    id=$("$xdrive" list | awk -v main="$main" '$1 != main && $2 != "metacity" && $2 != "KorvantiLive" && $2 != "Splash" { print $1; exit }')
     if [ -z "$id" ]; then
         fail "no message box on screen"
     elif size=$("$xdrive" grab "$id" "$shots/$1"); then
@@ -193,8 +193,11 @@ firststart)
     rates=$(shown_text "wxChoice#10007" "Audio devices")
     echo "sample rates: $rates"
     check "JACK's one sample rate is selected (\"$rates\")" "\"$(echo "$rates" | cut -f1)\" == \"48.000\""
-    notice=$(entry "label:Please select your devices.#10006" "Audio devices")
-    [ -n "$notice" ] && pass "the first dialog asks for devices" || fail "first dialog's notice: $(grep '#10006' "$windows")"
+    # Line 1 is the device notice: empty on a first start, never the
+    # devices-changed one.
+    notice=$(grep '#10006' "$windows" | head -1)
+    [ -n "$notice" ] && ! echo "$notice" | grep -q "has changed" && pass "the first dialog shows no devices-changed notice" ||
+        fail "first dialog's notice: $notice"
     # The player picks channels 1 + 2 of the system device on both sides
     # (the lists open on their first entry, "system").
     pick "wxChoice#10002" "Audio devices" "system (Ch 1 + 2)" Down Down Down Return
@@ -219,8 +222,8 @@ firststart)
     wait_line "dialog Audio devices" 5
     fresh 2
     shot "Audio devices" journey-first-audio-devices-again.png
-    again=$(grep '#10006' "$windows" | head -1 | cut -f1)
-    echo "$again" | grep -q "Please select your devices." && pass "no devices-changed notice the second time" ||
+    again=$(grep '#10006' "$windows" | head -1)
+    [ -n "$again" ] && ! echo "$again" | grep -q "has changed" && pass "no devices-changed notice the second time" ||
         fail "second dialog's notice: $again"
     press "label:Done#10004" "Audio devices"
     wait_line "audio restarted" 10
