@@ -13,7 +13,8 @@
 class kwxFile : public wxFile
 {
 public:
-    enum kwxOpenMode
+    // Any other value opens for reading too: a fixed type keeps such values defined.
+    enum kwxOpenMode : int
     {
         kwxRead = 0,          // read only; the file must exist
         kwxWrite = 1,         // create, or truncate an existing file

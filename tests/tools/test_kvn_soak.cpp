@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <chrono>
 #include <thread>
 
 using kvntest::FactoryEngine;
@@ -146,6 +147,7 @@ float soak(bool hostile, double seconds, long& nonFinite, long& changeCount)
                         std::ref(changes));
 
     const long total = static_cast<long>(seconds * kRate);
+    const auto start = std::chrono::steady_clock::now();
     nonFinite = 0;
     float peak = 0.0f;
     for (long done = 0; done < total; done += kBlock) {
@@ -157,9 +159,12 @@ float soak(bool hostile, double seconds, long& nonFinite, long& changeCount)
         float* ins[2] = {inL.data(), inR.data()};
         float* outs[2] = {outL.data(), outR.data()};
         fe.wrapper.processReplacing32bit(ins, outs, kBlock);
-        // A host's audio thread idles between blocks; without this the engine
-        // lock would hardly ever be free for the other thread.
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        // Blocks come at the pace of a host's audio thread, which idles
+        // between them: a block given up to a program load takes no time, so
+        // an unpaced loop would end before the changes had come throughout.
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(static_cast<double>(done + kBlock) /
+                                                                                kRate)));
         for (int i = 0; i < kBlock; ++i) {
             const float l = outL[static_cast<std::size_t>(i)], r = outR[static_cast<std::size_t>(i)];
             if (!std::isfinite(l) || !std::isfinite(r))
