@@ -4,6 +4,8 @@
 // engine. One iteration is one instantiate and cleanup on a fresh empty
 // folder; the folder's creation and removal are not timed. Goal: under
 // 200 ms. For scale, the same on a folder seeded before.
+#include "kwxBenchUridMap.h"
+
 #include <benchmark/benchmark.h>
 
 #include <lv2/core/lv2.h>
@@ -16,17 +18,6 @@
 #include <string>
 
 namespace {
-
-struct UridMap
-{
-    std::map<std::string, LV2_URID> ids;
-    LV2_URID_Map map{this, [](LV2_URID_Map_Handle h, const char* uri) {
-                         auto& m = static_cast<UridMap*>(h)->ids;
-                         return m.emplace(uri, static_cast<LV2_URID>(m.size() + 1)).first->second;
-                     }};
-    LV2_Feature feature{LV2_URID__map, &map};
-    const LV2_Feature* features[2] = {&feature, nullptr};
-};
 
 const LV2_Descriptor* stereoPlugin()
 {
@@ -55,7 +46,7 @@ void instantiate(benchmark::State& state, bool seededBefore)
         state.SkipWithError("the LV2 bundle could not be loaded");
         return;
     }
-    UridMap urids;
+    kwxBenchUridMap urids;
     std::string folder;
     if (seededBefore) {
         folder = freshFolder();

@@ -11,6 +11,8 @@
 #include "kwxFormatWrapperLive.h"
 #include "kwxLv2Plugin.h"
 
+#include "kwxBenchUridMap.h"
+
 #include <benchmark/benchmark.h>
 
 #include <lv2/urid/urid.h>
@@ -24,22 +26,11 @@
 
 namespace {
 
-struct UridMap
-{
-    std::map<std::string, LV2_URID> ids;
-    LV2_URID_Map map{this, [](LV2_URID_Map_Handle h, const char* uri) {
-                         auto& m = static_cast<UridMap*>(h)->ids;
-                         return m.emplace(uri, static_cast<LV2_URID>(m.size() + 1)).first->second;
-                     }};
-    LV2_Feature feature{LV2_URID__map, &map};
-    const LV2_Feature* features[2] = {&feature, nullptr};
-};
-
 void BM_RunDuringUiProgramLoads(benchmark::State& state)
 {
     kwxBenchProductEngine product;
     II_miscNativeAccess* engine = product.engine();
-    UridMap urids;
+    kwxBenchUridMap urids;
     kwxLv2Plugin plugin(kwxLv2Stereo, 48000.0, urids.features, engine);
     std::vector<float> in[2] = {std::vector<float>(64, 0.1f), std::vector<float>(64, -0.1f)};
     std::vector<float> out[2] = {std::vector<float>(64), std::vector<float>(64)};

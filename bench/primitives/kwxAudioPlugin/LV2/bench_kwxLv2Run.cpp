@@ -10,6 +10,8 @@
 #include "kwxLv2Plugin.h"
 #include "kwxParamKindTable.h"
 
+#include "kwxBenchUridMap.h"
+
 #include <benchmark/benchmark.h>
 
 #include <lv2/atom/util.h>
@@ -53,21 +55,10 @@ public:
     std::vector<AUTO_PARAMETER_INFO> info;
 };
 
-struct UridMap
-{
-    std::map<std::string, LV2_URID> ids;
-    LV2_URID_Map map{this, [](LV2_URID_Map_Handle h, const char* uri) {
-                         auto& m = static_cast<UridMap*>(h)->ids;
-                         return m.emplace(uri, static_cast<LV2_URID>(m.size() + 1)).first->second;
-                     }};
-    LV2_Feature feature{LV2_URID__map, &map};
-    const LV2_Feature* features[2] = {&feature, nullptr};
-};
-
 // Ports and buffers of one plug-in instance; the MIDI input holds `events` note-ons.
 struct Ports
 {
-    Ports(kwxLv2Plugin& plugin, UridMap& urids, int frames, int events)
+    Ports(kwxLv2Plugin& plugin, kwxBenchUridMap& urids, int frames, int events)
     {
         for (int c = 0; c < 2; ++c) {
             audio[c].assign(static_cast<std::size_t>(frames), 0.0f);
@@ -104,7 +95,7 @@ struct Ports
 void BM_RunOwnShare(benchmark::State& state)
 {
     IdleEngine engine;
-    UridMap urids;
+    kwxBenchUridMap urids;
     kwxLv2Plugin plugin(kwxLv2Stereo, 48000.0, urids.features, &engine);
     const int frames = static_cast<int>(state.range(0));
     Ports ports(plugin, urids, frames, static_cast<int>(state.range(1)));
@@ -161,7 +152,7 @@ BENCHMARK(BM_EngineBlock);
 void BM_PluginBlock(benchmark::State& state)
 {
     RealEngine real;
-    UridMap urids;
+    kwxBenchUridMap urids;
     kwxLv2Plugin plugin(kwxLv2Stereo, 48000.0, urids.features, real.wrapper.getCurrentEngine());
     Ports ports(plugin, urids, 64, 0);
     for (int i = 0; i < kParameters; ++i) // the ports hold what the engine holds: nothing to apply
