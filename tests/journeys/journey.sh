@@ -8,7 +8,8 @@
 # folder. Exit 0 pass, 1 fail, 77 no display.
 #
 #   journey.sh JOURNEY LIVE SEED XDRIVE TONE DATA SHOTS
-#   JOURNEY: firststart | programs | modulepreset | tuner | rack | tools
+#   JOURNEY: firststart | programs | modulepreset | tuner | rack | tools, or
+#   the name of a journey-JOURNEY.sh beside this script
 set -u
 journey=$1 live=$2 seed=$3 xdrive=$4 tone=$5 data=$6 shots=$7
 if [ -z "${DISPLAY:-}" ]; then
@@ -456,8 +457,13 @@ tools)
     quit_live
     ;;
 *)
-    echo "unknown journey $journey"
-    exit 1
+    # Journeys of their own file share the helpers above.
+    own="$(dirname "$0")/journey-$journey.sh"
+    if [ ! -f "$own" ]; then
+        echo "unknown journey $journey"
+        exit 1
+    fi
+    . "$own"
     ;;
 esac
 if [ "$failures" -gt 0 ]; then
