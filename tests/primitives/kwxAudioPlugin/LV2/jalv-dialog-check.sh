@@ -4,11 +4,12 @@
 # run-with-jack.sh. Dialogs of the rack are opened and closed with real input
 # (XTest, through kwx_xdrive); jalv must run on after each, and end with
 # status 0 when asked to quit. Session logging is on: lines of the UI and of
-# the engine after the UI opened must reach the log.
-#   jalv-dialog-check.sh LV2_PATH JALV XDRIVE SHOTDIR
+# the engine after the UI opened must reach the log. A knob dragged on the
+# rack must change the tone heard through jalv's JACK ports.
+#   jalv-dialog-check.sh LV2_PATH JALV XDRIVE SHOTDIR TONE_CLIENT
 # Prints key=value findings; fails when jalv ended early or with an error.
 set -u
-lv2path=$1 jalv=$2 xdrive=$3 shots=$4
+lv2path=$1 jalv=$2 xdrive=$3 shots=$4 tone=$5
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
 mkdir -p "$shots"
 kind=$(basename "$jalv" | tr -c 'a-z0-9\n' '-')
@@ -49,11 +50,19 @@ sleep 2
 "$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-rack.png"
 clients_before=$("$xdrive" clients | wc -l)
 
-# A dialog opened by a click at (dx, dy) of the rack, then ended by the actions given.
+# Openers: a click at (dx, dy) of the rack; a right click there, then a click
+# (mx, my) from there into the context menu that opens.
+at() { "$xdrive" click $((rx + $1)) $((ry + $2)) >/dev/null; }
+menu() {
+    "$xdrive" rclick $((rx + $1)) $((ry + $2)) >/dev/null
+    sleep 0.8
+    "$xdrive" click $((rx + $1 + $3)) $((ry + $2 + $4)) >/dev/null
+}
+# A dialog opened by the opener given (a command), then ended by the actions given.
 dialog() {
-    name=$1 dx=$2 dy=$3
-    shift 3
-    "$xdrive" click $((rx + dx)) $((ry + dy)) >/dev/null
+    name=$1 opener=$2
+    shift 2
+    $opener
     shown=0
     for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
         [ "$("$xdrive" clients | wc -l)" -gt "$clients_before" ] && { shown=1; break; }
@@ -63,16 +72,25 @@ dialog() {
     echo "dialog_${name}_shown=$shown"
     [ $shown = 1 ] || failed=1
     top=$("$xdrive" clients | tail -1)
-    "$xdrive" shot "$(value "$top" window)" "$shots/lv2-$kind-$name.png" | sed "s/^/${name}_/"
-    # Actions: key:KEYSYM, type:TEXT, or bottom:N (a click N pixels above the middle of
-    # the dialog's lower edge, where a lone Done or Ok button sits).
+    grabbed=$("$xdrive" shot "$(value "$top" window)" "$shots/lv2-$kind-$name.png")
+    echo "${name}_$grabbed"
+    tx=$(value "$top" x) ty=$(value "$top" y) tw=$(value "$top" width) th=$(value "$top" height)
+    # Actions: key:KEYSYM, type:TEXT, bottom:N (a click N pixels above the middle of
+    # the dialog's lower edge, where a lone Done or Ok button sits), at:X,Y (a
+    # click at X, Y of the dialog), corner:X,Y (X, Y left of and above its lower
+    # right corner), closebox (the close box in the window manager's title bar).
     for action in "$@"; do
         case $action in
         key:*) "$xdrive" key "${action#key:}" >/dev/null ;;
         type:*) "$xdrive" type "${action#type:}" >/dev/null ;;
-        bottom:*)
-            "$xdrive" click $(($(value "$top" x) + $(value "$top" width) / 2)) \
-                $(($(value "$top" y) + $(value "$top" height) - ${action#bottom:})) >/dev/null ;;
+        bottom:*) "$xdrive" click $((tx + tw / 2)) $((ty + th - ${action#bottom:})) >/dev/null ;;
+        at:*)
+            xy=${action#at:}
+            "$xdrive" click $((tx + ${xy%,*})) $((ty + ${xy#*,})) >/dev/null ;;
+        corner:*)
+            xy=${action#corner:}
+            "$xdrive" click $((tx + tw - ${xy%,*})) $((ty + th - ${xy#*,})) >/dev/null ;;
+        closebox) "$xdrive" click $((tx + tw - 19)) $((ty - 19)) >/dev/null ;;
         esac
         sleep 0.3
     done
@@ -97,16 +115,77 @@ echo "dropdown_stepped=$stepped"
 "$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-rack-stepped.png" | sed "s/^/stepped_/"
 alive dropdown
 
+# The UI answers: the header's OUTPUT knob dragged down lowers the tone that
+# comes out of jalv's ports by far more than any noise of the measurement.
+# jalv is the only client of this private server with our port names (jalv.qt5
+# takes no client name of ours).
+client=$(jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1)
+echo "jack_client=$client"
+levels() {
+    "$tone" --seconds 1 --settle 0.5 --play "$client:in_l" --play "$client:in_r" \
+        --record "$client:out_l" --record "$client:out_r" |
+        sed -n "s/^port=$client:out_[lr] .*rms_db=\([-0-9.]*\) .*/\1/p" | tr '\n' ' '
+}
+set -- $(levels)
+before_l=${1:-} before_r=${2:-}
+"$xdrive" drag $((rx + 147)) $((ry + 35)) 100 >/dev/null
+sleep 1
+set -- $(levels)
+after_l=${1:-} after_r=${2:-}
+echo "rms_db_before=$before_l,$before_r rms_db_after=$after_l,$after_r"
+quieter=$(awk -v b1="$before_l" -v b2="$before_r" -v a1="$after_l" -v a2="$after_r" \
+    'BEGIN { print (b1 != "" && b2 != "" && a1 != "" && a2 != "" && b1 - a1 > 10 && b2 - a2 > 10) ? 1 : 0 }')
+echo "knob_lowered_tone=$quieter"
+[ "$quieter" = 1 ] || failed=1
+"$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-rack-knob.png" | sed "s/^/knob_/"
+alive knob
+
 # The rack of the first program: the chain header's Options (wrench), the
 # cabinet's LOAD; jalv starts on program 0.
-dialog options 601 85 bottom:27
-dialog load_cancel 503 473 key:Escape
+dialog options "at 601 85" bottom:27
+dialog load_cancel "at 503 473" key:Escape
 # A file of the player's own in the library folder, chosen by its path.
 impulse="$shared/impulses/kwx-test-room.wav"
 cp "$lv2path/korvanti.lv2/data/samples/dry-guitar.wav" "$impulse"
-dialog load_file 503 473 "type:$impulse" key:Return
+dialog load_file "at 503 473" "type:$impulse" key:Return
 sleep 1
 "$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-rack-loaded.png"
+
+# The last dialog was a skinned message: it belonged to the rack (the plain
+# box has no owner) and was drawn (more than one colour) while shown.
+skinned() {
+    transient=$(value "$top" transient)
+    colours=$(value "$grabbed" colours)
+    ok=0
+    [ "$transient" = "$(value "$rack" window)" ] && [ "${colours:-0}" -gt 1 ] && ok=1
+    echo "${1}_skinned=$ok transient=$transient colours=$colours"
+    [ $ok = 1 ] || failed=1
+}
+# A panel's question: the bank's delete button asks first; No keeps the bank.
+banks=$(ls "$shared/banks" 2>/dev/null | wc -l)
+dialog delete_bank "at 477 96" at:258,76
+skinned delete_bank
+[ "$(ls "$shared/banks" 2>/dev/null | wc -l)" = "$banks" ] && echo "bank_kept=1" || { echo "bank_kept=0"; failed=1; }
+# The engine's message while the UI is open: the loaded impulse is gone when
+# HALF RATE makes the cabinet read it again; Ok ends it.
+rm -f "$impulse"
+dialog engine_message "at 567 473" bottom:22
+skinned engine_message
+grep -q "does not seem to exist" "$log" && echo "engine_message_logged=1" || { echo "engine_message_logged=0"; failed=1; }
+
+# The module chooser from a module's context menu (right click on the
+# compressor's face, "Insert module below..."): closed by its close box, by
+# Cancel, then a module chosen: the amplifier appears in the rack.
+dialog chooser_closebox "menu 400 142 60 34" closebox
+dialog chooser_cancel "menu 400 142 60 34" corner:48,23
+grep -q "Name = amp_tarvexGlowcrest" "$log" && { echo "inserted_before_select=1"; failed=1; }
+dialog chooser_select "menu 400 142 60 34" at:222,134
+inserted=0
+grep -q "createNewModule: Index = 2, Name = amp_tarvexGlowcrest" "$log" && inserted=1
+echo "module_inserted=$inserted"
+[ $inserted = 1 ] || failed=1
+sleep 1
+"$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-rack-inserted.png" | sed "s/^/inserted_/"
 
 # The UI's own lines and the engine's after the UI opened reach the session log.
 grep -q "Window settings: " "$log" 2>/dev/null && echo "log_ui_line=1" || { echo "log_ui_line=0"; failed=1; }

@@ -4,6 +4,7 @@
 //   kwx_xdrive find NAME [TIMEOUT_MS]   a window (WM_NAME) anywhere in the tree
 //   kwx_xdrive clients                  the window manager's client windows
 //   kwx_xdrive click X Y                press and release button 1 at X, Y (root)
+//   kwx_xdrive rclick X Y               the same with button 3 (context menus)
 //   kwx_xdrive drag X Y DY              button 1 down at X, Y, moved by DY, up
 //   kwx_xdrive key KEYSYM               one key press and release (XStringToKeysym)
 //   kwx_xdrive type TEXT                the text's keys in turn (path characters)
@@ -61,8 +62,11 @@ void printWindow(Display* d, ::Window w)
     int x = 0, y = 0, width = 0, height = 0;
     bool viewable = false;
     kwxX11::rootRect(d, w, x, y, width, height, viewable);
-    std::printf("window=0x%lx x=%d y=%d width=%d height=%d viewable=%d name=%s\n", w, x, y, width, height,
-                viewable ? 1 : 0, nameOf(d, w).c_str());
+    // A dialog names the window it belongs to (a parentless one names none).
+    ::Window owner = 0;
+    XGetTransientForHint(d, w, &owner);
+    std::printf("window=0x%lx x=%d y=%d width=%d height=%d viewable=%d transient=0x%lx name=%s\n", w, x, y, width,
+                height, viewable ? 1 : 0, owner, nameOf(d, w).c_str());
 }
 
 } // namespace
@@ -104,13 +108,14 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    if ((cmd == "click" || cmd == "drag") && argc >= 4) {
+    if ((cmd == "click" || cmd == "rclick" || cmd == "drag") && argc >= 4) {
+        const unsigned button = cmd == "rclick" ? 3 : 1;
         const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);
         const int dy = cmd == "drag" && argc >= 5 ? std::atoi(argv[4]) : 0;
         XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
         XSync(d, False);
         pause(150);
-        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, button, True, CurrentTime);
         XSync(d, False);
         pause(150);
         for (int i = 1; i <= 10 && dy != 0; ++i) {
@@ -119,7 +124,7 @@ int main(int argc, char** argv)
             pause(50);
         }
         pause(dy != 0 ? 200 : 0);
-        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XTestFakeButtonEvent(d, button, False, CurrentTime);
         XSync(d, False);
         std::printf("%s=1\n", cmd.c_str());
         return 0;
