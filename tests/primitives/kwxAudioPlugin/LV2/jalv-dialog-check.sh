@@ -90,7 +90,10 @@ dialog() {
         corner:*)
             xy=${action#corner:}
             "$xdrive" click $((tx + tw - ${xy%,*})) $((ty + th - ${xy#*,})) >/dev/null ;;
-        closebox) "$xdrive" click $((tx + tw - 19)) $((ty - 19)) >/dev/null ;;
+        closebox)
+            # The close box ends the title bar, about as wide as the bar is high.
+            bar=$(value "$top" frame_top)
+            "$xdrive" click $((tx + tw + $(value "$top" frame_right) - bar / 2)) $((ty - bar / 2)) >/dev/null ;;
         esac
         sleep 0.3
     done

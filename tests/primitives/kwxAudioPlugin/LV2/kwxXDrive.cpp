@@ -65,8 +65,21 @@ void printWindow(Display* d, ::Window w)
     // A dialog names the window it belongs to (a parentless one names none).
     ::Window owner = 0;
     XGetTransientForHint(d, w, &owner);
-    std::printf("window=0x%lx x=%d y=%d width=%d height=%d viewable=%d transient=0x%lx name=%s\n", w, x, y, width,
-                height, viewable ? 1 : 0, owner, nameOf(d, w).c_str());
+    // The window manager's frame around it: the title bar is the top extent.
+    long extents[4] = {0, 0, 0, 0};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success && data != nullptr) {
+        for (unsigned long i = 0; i < count && i < 4; ++i)
+            extents[i] = reinterpret_cast<const long*>(data)[i];
+        XFree(data);
+    }
+    std::printf("window=0x%lx x=%d y=%d width=%d height=%d viewable=%d transient=0x%lx frame_right=%ld frame_top=%ld "
+                "name=%s\n", w, x, y, width, height, viewable ? 1 : 0, owner, extents[1], extents[2],
+                nameOf(d, w).c_str());
 }
 
 } // namespace
