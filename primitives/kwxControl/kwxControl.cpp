@@ -109,8 +109,7 @@ kwxControl::kwxControl(wxWindow* parent, int id, const wxPoint& pos, const wxSiz
 
 kwxControl::~kwxControl()
 {
-    if (GetHandle() != nullptr && HasCapture())
-        ReleaseMouse();
+    mCapture.release();
     delete pReleaseTimer;
     pReleaseTimer = nullptr;
     destroyTip();
@@ -500,8 +499,9 @@ void kwxControl::leftUpSteps(wxMouseEvent& event)
     OnLUpControl(event);
     if (pCallback != nullptr)
         pCallback->OncbOnMouseLeftClickUp();
-    if (bCaptureMouse && GetHandle() != nullptr && HasCapture())
-        ReleaseMouse();
+    // Only the capture this control took: releasing another window's would
+    // leave that one on the toolkit's capture stack.
+    mCapture.release();
     bPressed = false;
     if (!(iMouseX >= 0 && iMouseX <= iBitmapWidth && iMouseY >= 0 && iMouseY <= iBitmapHeight))
         removeTip(false);
@@ -520,8 +520,8 @@ void kwxControl::OnLDown(wxMouseEvent& event)
     if (pCallback != nullptr)
         pCallback->OncbOnMouseLeftClickDown();
     OnLDownControl(event);
-    if (bCaptureMouse && GetHandle() != nullptr && !HasCapture())
-        CaptureMouse();
+    if (bCaptureMouse)
+        mCapture.take();
 }
 
 void kwxControl::OnMouseMove(wxMouseEvent& event)
@@ -578,6 +578,9 @@ void kwxControl::OnMouseLeave(wxMouseEvent& event)
 
 void kwxControl::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
+    // The toolkit took the pointer away (a grab elsewhere, a modal window):
+    // wx has dropped this control from its capture stack already.
+    mCapture.lost();
 }
 
 void kwxControl::letParentProcessMouseEvent(wxMouseEvent& event)

@@ -9,6 +9,7 @@
 #include "kwxControlCallback.h"
 #include "kwxCrackers.h"
 #include "kwxFontBunch.h"
+#include "kwxMouseCapture.h"
 
 #include <wx/control.h>
 #include <wx/thread.h>
@@ -305,6 +306,7 @@ protected:
     bool bMoved = true;
     int iButtonReleaseMs = 500;
     bool bCaptureMouse = true;
+    kwxMouseCapture mCapture{this}; // held from a press to its release
     float fHue = 0.0f;
     float fSaturation = 0.0f;
     float fLuminance = 0.0f;

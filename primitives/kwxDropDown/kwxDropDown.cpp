@@ -581,6 +581,7 @@ wxBEGIN_EVENT_TABLE(kwxDropDownExpanded2, wxPopupWindow)
     EVT_KILL_FOCUS(kwxDropDownExpanded2::OnLostFocus)
     EVT_ACTIVATE(kwxDropDownExpanded2::OnActivate)
     EVT_MOUSEWHEEL(kwxDropDownExpanded2::OnMouseWheel)
+    EVT_MOUSE_CAPTURE_LOST(kwxDropDownExpanded2::OnCaptureLost)
 wxEND_EVENT_TABLE()
 
 kwxDropDownExpanded2::kwxDropDownExpanded2()
@@ -593,6 +594,7 @@ kwxDropDownExpanded2::~kwxDropDownExpanded2()
 {
     KWX_DD_SCOPE("~kwxDropDownExpanded2");
     closeTimer.Stop();
+    dragCapture.release();
     if (pOwner != nullptr)
         pOwner->clearExpanded(this);
 }
@@ -600,6 +602,7 @@ kwxDropDownExpanded2::~kwxDropDownExpanded2()
 bool kwxDropDownExpanded2::Destroy()
 {
     closeTimer.Stop();
+    dragCapture.release();
     if (pOwner != nullptr)
         pOwner->clearExpanded(this);
     return wxPopupWindow::Destroy();
@@ -801,8 +804,7 @@ void kwxDropDownExpanded2::OnMouseClick(wxMouseEvent& event)
         bDragging = true;
         iDragStartY = y;
         iDragStartTop = iTopRow;
-        if (!HasCapture())
-            CaptureMouse();
+        dragCapture.take();
         return;
     }
     const wxSize s = GetClientSize();
@@ -824,8 +826,13 @@ void kwxDropDownExpanded2::OnMouseUp(wxMouseEvent&)
     if (!bDragging)
         return;
     bDragging = false;
-    if (HasCapture())
-        ReleaseMouse();
+    dragCapture.release();
+}
+
+void kwxDropDownExpanded2::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    dragCapture.lost();
+    bDragging = false;
 }
 
 void kwxDropDownExpanded2::OnMouseWheel(wxMouseEvent& event)

@@ -186,6 +186,7 @@ public:
     void OnLostFocus(wxFocusEvent&) {}
     void OnActivate(wxActivateEvent&) {}
     void OnMouseWheel(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
 
     // ---- read-back for tests and the screenshots --------------------------------------
     const arrayDDcontentExpanded& rows() const { return aRows; }
@@ -222,6 +223,7 @@ private:
     int iScrollBarWidth = 0;
     wxRect rThumb;
     bool bDragging = false;
+    kwxMouseCapture dragCapture{this}; // held while the thumb is dragged
     bool bOverThumb = false;
     int iDragStartY = 0;
     int iDragStartTop = 0;

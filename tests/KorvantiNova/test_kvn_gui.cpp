@@ -845,6 +845,46 @@ TEST(KvnGui, TheAboutWindowNamesTheToolkitAndThePrecision)
     kwxSplash::setClock(nullptr);
 }
 
+// The about texts stack up from the lower right corner over the splash
+// picture: below the name plate, right of the tagline, the player sees the
+// texts on the plain leather and nothing else (no lamp under "Build date",
+// no plate edge through the first line).
+TEST(KvnGui, TheAboutTextsLieOnPlainLeather)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEmptyProgram);
+    long now = 0;
+    kwxSplash::setClock([&now] { return now; });
+    kwxSplash* about = kvnOpenAbout(rack.engine.get(), rack.frame);
+    ASSERT_EQ(g_pKwxSplash, about);
+    ASSERT_FALSE(about->getLines().empty());
+    EXPECT_EQ(about->getLines()[0], "Tarvex Electronics Korvanti LXPR");
+    ASSERT_TRUE(kwxSettleWindow(about, 3000));
+    const kwxWindowGrab shot = kwxGrabWindow(about);
+    ASSERT_TRUE(shot.ok()) << shot.error;
+    shot.writePng(kwxScreenshotPath("about-grabbed"));
+    EXPECT_EQ(shot.width, 600);
+    EXPECT_EQ(shot.height, 420);
+    EXPECT_FALSE(shot.isOneColour());
+    // Leather and the texts (whose colour is taken from the leather) are
+    // greys; any strongly coloured pixel there is a drawing over the texts.
+    int coloured = 0;
+    std::string first;
+    for (int y = 206; y < std::min(shot.height, 415); ++y)
+        for (int x = 300; x < std::min(shot.width, 592); ++x) {
+            const std::uint32_t p = shot.at(x, y);
+            const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            if (std::max({r, g, b}) - std::min({r, g, b}) > 60) {
+                if (coloured++ == 0)
+                    first = wxString::Format("(%d, %d) = #%06x", x, y, p).utf8_string();
+            }
+        }
+    EXPECT_EQ(coloured, 0) << "first at " << first;
+    about->Destroy();
+    pump();
+    kwxSplash::setClock(nullptr);
+}
+
 TEST(KvnGui, TheEngineAsksForFilesInASelectorRootedAtHome)
 {
     KWX_NEED_GUI();

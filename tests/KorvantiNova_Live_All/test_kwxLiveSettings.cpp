@@ -212,8 +212,8 @@ TEST(LiveCpu, GuardAndTitle)
     EXPECT_FALSE(kwxLiveBlockOverloaded(95.0f));
     EXPECT_TRUE(kwxLiveBlockOverloaded(95.1f));
     EXPECT_FALSE(kwxLiveBlockOverloaded(static_cast<float>(0.95 * 100.0)));
-    EXPECT_EQ(kwxLiveCpuTitle("Tarvex Electronics Korvanti LXpr", 12.34f),
-              "Tarvex Electronics Korvanti LXpr - CPU: 12.3 %");
+    EXPECT_EQ(kwxLiveCpuTitle("Tarvex Electronics Korvanti LXPR", 12.34f),
+              "Tarvex Electronics Korvanti LXPR - CPU: 12.3 %");
     EXPECT_EQ(kwxLiveCpuTitle("T", 0.0f), "T - CPU: 0.0 %");
     EXPECT_EQ(kwxLiveCpuTitle("T", -1.0f), "T");
 }

@@ -6,6 +6,10 @@
 
 namespace kvnskin {
 
+// The name on the chain header's plate and on the splash picture: the effect
+// name that window titles, the about window and hosts show, in capitals.
+inline constexpr const char* kProductPlate = "KORVANTI LXPR";
+
 struct SkinFile
 {
     std::string name; // below <data>/skins

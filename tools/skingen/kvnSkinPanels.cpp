@@ -636,9 +636,9 @@ void paintPanel(Canvas& c, const PanelDef& p)
         // The product's name plate.
         setFont(cr, Face::Bold, 14);
         setRgb(cr, {0, 0, 0}, 0.6);
-        textSpaced(cr, 640, 114, "KORVANTI NOVA", 2.0);
+        textSpaced(cr, 640, 114, kProductPlate, 2.0);
         setRgb(cr, cream);
-        textSpaced(cr, 640, 113, "KORVANTI NOVA", 2.0);
+        textSpaced(cr, 640, 113, kProductPlate, 2.0);
         setRgb(cr, amber);
         cairo_rectangle(cr, 566, 97, 148, 1.5);
         cairo_fill(cr);
@@ -993,7 +993,7 @@ void writeXrc(Writer& w, const std::vector<PanelDef>& defs)
 {
     std::ostringstream x;
     x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<!-- Korvanti Nova skin, written by skingen. Panels are 750 pixels wide, in 64-pixel units. -->\n"
+      << "<!-- Korvanti skin, written by skingen. Panels are 750 pixels wide, in 64-pixel units. -->\n"
       << "<resource xmlns=\"http://www.wxwidgets.org/wxxrc\" version=\"2.5.3.0\">\n";
     auto panel = [&](const std::string& id, int height, const std::string& note, const PanelDef* def) {
         x << "  <object class=\"wxPanel\" name=\"" << id << "\">\n"
@@ -1082,15 +1082,15 @@ void writeShell(Writer& w, const std::vector<PanelDef>& defs)
         Canvas c(600, 420);
         tolex(c, 0, 0, 600, 420, hex(0x19191a), 777);
         cairo_t* cr = c.cr();
-        Canvas plate(540, 180);
-        brushedMetal(plate, 0, 0, 540, 180, gold, 10.0, 778);
-        roundRect(cr, 30, 40, 540, 180, 10);
+        Canvas plate(540, 160);
+        brushedMetal(plate, 0, 0, 540, 160, gold, 10.0, 778);
+        roundRect(cr, 30, 40, 540, 160, 10);
         cairo_save(cr);
         cairo_clip(cr);
         cairo_set_source_surface(cr, plate.surface(), 30, 40);
         cairo_paint(cr);
         cairo_restore(cr);
-        roundRect(cr, 28, 38, 544, 184, 11);
+        roundRect(cr, 28, 38, 544, 164, 11);
         cairo_set_line_width(cr, 3);
         setRgb(cr, hex(0xd8cca8));
         cairo_stroke(cr);
@@ -1106,13 +1106,12 @@ void writeShell(Writer& w, const std::vector<PanelDef>& defs)
         }
         setFont(cr, Face::Bold, 38);
         setRgb(cr, {1, 1, 1}, 0.35);
-        textSpaced(cr, 300, 103, "KORVANTI NOVA", 4);
+        textSpaced(cr, 300, 103, kProductPlate, 4);
         setRgb(cr, hex(0x141414));
-        textSpaced(cr, 300, 101, "KORVANTI NOVA", 4);
+        textSpaced(cr, 300, 101, kProductPlate, 4);
         setFont(cr, Face::Sans, 13);
         setRgb(cr, cream, 0.85);
         textLeft(cr, 30, 250, "Guitar amplifier and effects modelling");
-        led(cr, 556, 246, 5, amber, true);
         w.jpeg("splash.jpg", c);
     }
     {

@@ -122,8 +122,8 @@ std::string kwxLv2PluginsTtl(const std::vector<kwxLv2Parameter>& parameters)
                            "<http://lv2plug.in/ns/ext/data-access> , ui:idleInterface ;\n"
                            "    lv2:optionalFeature ui:parent , ui:resize , ui:touch ;\n"
                            "    lv2:extensionData ui:idleInterface .\n\n";
-    return kPrefixes + plugin(KWX_LV2_STEREO_URI, "Korvanti LXpr", kwxLv2Stereo, parameters) +
-           plugin(KWX_LV2_MONO_URI, "Korvanti LXpr (mono)", kwxLv2Mono, parameters) + ui;
+    return kPrefixes + plugin(KWX_LV2_STEREO_URI, "Korvanti LXPR", kwxLv2Stereo, parameters) +
+           plugin(KWX_LV2_MONO_URI, "Korvanti LXPR (mono)", kwxLv2Mono, parameters) + ui;
 }
 
 std::string kwxLv2PresetsTtl(const std::vector<kwxLv2Program>& programs)

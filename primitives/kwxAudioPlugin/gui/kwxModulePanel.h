@@ -10,6 +10,7 @@
 // thread drains (reflectPendingPanels), showing each pending panel once.
 // A panel destroyed off the GUI thread is detached at once and destroyed later.
 #include "kwxBitmap.h"
+#include "kwxMouseCapture.h"
 #include "kwxPanelXmlHandler2.h"
 
 #include <atomic>
@@ -203,6 +204,7 @@ protected:
     kwxFilmStripControl* m_pDebugAdjust = nullptr;
     // Drag state; the rack view paints the canvas while a drag is armed.
     bool m_bDragArmed = false;
+    kwxMouseCapture m_dragCapture{this};
     int m_iGrabY = 0;
     kwxBitmap* m_pDragSnapshot = nullptr;
     kwxBitmap* m_pDragCanvas = nullptr;

@@ -244,8 +244,7 @@ void kwxModulePanel::dragPress(const wxPoint& at)
     endDrag();
     m_bDragArmed = true;
     m_iGrabY = at.y;
-    if (!HasCapture())
-        CaptureMouse();
+    m_dragCapture.take();
     // The rack as shown now is what the ghost moves over.
     std::unique_ptr<kwxBitmap> shot = kwxComposeRackWithControls(gui);
     m_pDragSnapshot = shot.release();
@@ -337,6 +336,7 @@ void kwxModulePanel::OnMouseUp(wxMouseEvent& event)
 void kwxModulePanel::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
     // The drag was taken away: nothing is moved.
+    m_dragCapture.lost();
     m_bDeleteOnDrop = false;
     m_pDropTarget = nullptr;
     endDrag();
@@ -346,8 +346,7 @@ void kwxModulePanel::endDrag()
 {
     const bool wasArmed = m_bDragArmed;
     m_bDragArmed = false;
-    if (HasCapture())
-        ReleaseMouse();
+    m_dragCapture.release();
     if (wxWindow* overlay = m_pDragOverlay.get()) {
         m_pDragOverlay = nullptr;
         overlay->Destroy();

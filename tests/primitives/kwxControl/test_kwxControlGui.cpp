@@ -583,6 +583,63 @@ TEST_F(ControlGui, GesturesReachTheCallbackAndLostReleasesAreCompleted)
     EXPECT_EQ(cb.move, 2);
 }
 
+// Every capture a press takes is given back by its release, and only that
+// one. A press on a control the toolkit cannot grab with yet (its frame never
+// shown) takes none: wx would keep the control on its capture stack after the
+// failed grab, and a later release elsewhere would hand the capture back to
+// the dead control. A capture the toolkit takes away is forgotten, so the
+// release that follows releases nothing.
+TEST_F(ControlGui, PressesTakeAndGiveBackTheMouseCaptureInPairs)
+{
+    {
+        auto* hidden = new wxFrame(nullptr, wxID_ANY, "never shown");
+        auto* unseen = new Probe(hidden, wxPoint(0, 0));
+        wxMouseEvent down = mouseAt(wxEVT_LEFT_DOWN, 5, 5), up = mouseAt(wxEVT_LEFT_UP, 5, 5);
+        unseen->OnLDown(down);
+        EXPECT_TRUE(unseen->isPressed());
+        EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+        unseen->OnLUp(up);
+        hidden->Destroy();
+        runQueued();
+    }
+    frame->Move(700, 560);
+    frame->Raise();
+    pump(250);
+    auto* p = new Probe(panel, wxPoint(10, 10));
+    auto* other = new Probe(panel, wxPoint(100, 10));
+    pump(60);
+    wxUIActionSimulator sim;
+    for (Probe* probe : {p, other}) {
+        sim.MouseMove(probe->ClientToScreen(wxPoint(20, 15)));
+        pump(60);
+        sim.MouseDown();
+        ASSERT_TRUE(waitFor([&] { return probe->isPressed(); }));
+        EXPECT_EQ(wxWindow::GetCapture(), probe);
+        sim.MouseUp();
+        ASSERT_TRUE(waitFor([&] { return !probe->isPressed(); }));
+        EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+    }
+    // The toolkit breaks the grab mid-press (another program's grab, a
+    // modal window): the release after it has nothing to give back.
+    wxMouseEvent down = mouseAt(wxEVT_LEFT_DOWN, 5, 5), up = mouseAt(wxEVT_LEFT_UP, 5, 5);
+    p->OnLDown(down);
+    ASSERT_EQ(wxWindow::GetCapture(), p);
+    p->GTKReleaseMouseAndNotify();
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+    p->OnLUp(up);
+    EXPECT_FALSE(p->isPressed());
+    // A control destroyed mid-press gives its capture back.
+    other->OnLDown(down);
+    ASSERT_EQ(wxWindow::GetCapture(), other);
+    other->Destroy();
+    runQueued();
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+    p->OnLDown(down);
+    EXPECT_EQ(wxWindow::GetCapture(), p);
+    p->OnLUp(up);
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+}
+
 // ---- knob: drag, inertia, steps and glide ------------------------------------------
 
 TEST_F(ControlGui, KnobFollowsThePointerWithGainAndPostsEveryTick)

@@ -133,12 +133,18 @@ TEST(Lv2Lilv, BothPluginsArePresentWithTheirAudioLayouts)
 {
     ASSERT_NE(world().stereo, nullptr);
     ASSERT_NE(world().mono, nullptr);
+    // Hosts list the plug-ins by name: the effect name the VST plug-in and
+    // the window titles show.
     struct Case
     {
         const LilvPlugin* plugin;
         uint32_t audioIn, audioOut;
-    } cases[] = {{world().stereo, 2, 2}, {world().mono, 1, 1}};
+        const char* name;
+    } cases[] = {{world().stereo, 2, 2, "Korvanti LXPR"}, {world().mono, 1, 1, "Korvanti LXPR (mono)"}};
     for (const Case& c : cases) {
+        LilvNode* name = lilv_plugin_get_name(c.plugin);
+        EXPECT_EQ(nodeText(name), c.name);
+        lilv_node_free(name);
         LilvNode* audio = world().uri(LV2_CORE__AudioPort);
         LilvNode* input = world().uri(LV2_CORE__InputPort);
         LilvNode* output = world().uri(LV2_CORE__OutputPort);
