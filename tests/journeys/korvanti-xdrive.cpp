@@ -9,7 +9,7 @@
 //   korvanti-xdrive drag X0 Y0 X1 Y1 [MS]    button 1 held from one point to the other (and MS there)
 //   korvanti-xdrive key KEY...               key names as X spells them, "ctrl+a" for chords
 //   korvanti-xdrive type TEXT                printable ASCII
-//   korvanti-xdrive count X Y W H RRGGBB     pixels of that colour in a screen rectangle
+//   korvanti-xdrive count X Y W H RRGGBB [T] pixels of that colour (each channel within T) in a screen rectangle
 //   korvanti-xdrive keep X Y W H FILE        the screen rectangle's pixels, kept for `changed`
 //   korvanti-xdrive changed X Y W H FILE     pixels of the rectangle that differ from the kept ones
 //   korvanti-xdrive at X Y                   id of the top-most shown window at a screen point
@@ -178,17 +178,22 @@ int grab(Window w, const char* file, int wantW, int wantH)
     return 0;
 }
 
-int count(int x, int y, int w, int h, unsigned long colour)
+int count(int x, int y, int w, int h, unsigned long colour, int tolerance)
 {
     XImage* image = XGetImage(g_display, DefaultRootWindow(g_display), x, y, w, h, AllPlanes, ZPixmap);
     if (image == nullptr) {
         std::fprintf(stderr, "korvanti-xdrive: XGetImage failed\n");
         return 1;
     }
+    auto near = [tolerance](unsigned long a, unsigned long b, int shift) {
+        return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) <= tolerance;
+    };
     long n = 0;
     for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i)
-            n += (XGetPixel(image, i, j) & 0xFFFFFF) == colour ? 1 : 0;
+        for (int i = 0; i < w; ++i) {
+            const unsigned long p = XGetPixel(image, i, j);
+            n += near(p, colour, 16) && near(p, colour, 8) && near(p, colour, 0) ? 1 : 0;
+        }
     XDestroyImage(image);
     std::printf("%ld\n", n);
     return 0;
@@ -411,7 +416,7 @@ int main(int argc, char** argv)
         rc = typeText(argv[2]);
     else if (command == "count" && argc >= 7)
         rc = count(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
-                   std::strtoul(argv[6], nullptr, 16));
+                   std::strtoul(argv[6], nullptr, 16), argc >= 8 ? std::atoi(argv[7]) : 0);
     else if ((command == "keep" || command == "changed") && argc >= 7)
         rc = (command == "keep" ? keep : changed)(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                                                   std::atoi(argv[5]), argv[6]);
