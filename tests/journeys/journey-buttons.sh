@@ -47,7 +47,23 @@ opened_window() { # BEFORE FILE-STEM
     }
     sleep 0.3
 }
-# A click on the module's face, away from its controls (left, by its name):
+# A point of the module's face at screen row Y that no control covers
+# (from the left, by its name), its screen x.
+free_x() { # MODULE Y
+    awk -F'\t' -v m="module:$1" -v y="$2" '
+        { n = split($1, p, "/"); split($2, r, " ") }
+        p[n] == m { px = r[1] }
+        p[n - 1] == m && y >= r[2] && y < r[2] + r[4] { k++; lo[k] = r[1]; hi[k] = r[1] + r[3] }
+        END {
+            for (x = px + 120; x < px + 700; x += 8) {
+                free = 1
+                for (i = 1; i <= k; i++) if (x >= lo[i] - 4 && x < hi[i] + 4) free = 0
+                if (free) { print x; exit }
+            }
+            print px + 120
+        }' "$windows"
+}
+# A click on the module's face, away from its controls:
 # the face menu. A module out of the rack's view is scrolled to first with
 # the wheel, as a player does.
 open_face() { # MODULE [Y-OFFSET]
@@ -63,7 +79,7 @@ open_face() { # MODULE [Y-OFFSET]
         elif [ "$y" -ge "$bottom" ]; then
             "$xdrive" click $(centre wxScrollBar#-2057) 5
         else
-            "$xdrive" click $(($1 + 120)) "$y"
+            "$xdrive" click $(free_x "$module" "$y") "$y"
             sleep 0.3
             fresh 2
             grep -q "^\[popup 0\]	" "$windows" && return 0
