@@ -169,7 +169,7 @@ done
 sound0=$(third_db)
 "$xdrive" keep $(button_rect "$amp" IDS_ENABLE_MODULE) "$work/lamp.raw"
 click_button "$amp" IDS_ENABLE_MODULE
-"$xdrive" click 20 20 # the pointer off the button, as its look on hover is not its state
+"$xdrive" click 20 20 # the pointer off the button (on the bare desktop): its look on hover is not its state
 sleep 0.4
 lamp=$("$xdrive" changed $(button_rect "$amp" IDS_ENABLE_MODULE) "$work/lamp.raw")
 sound1=$(third_db)
@@ -294,7 +294,7 @@ if [ -n "$low" ]; then
     off=$(awk -F'\t' -v h="$sh" '/^\[popup 0\]/ { split($2, r, " "); if (r[2] < 0 || r[2] + r[4] > h) print $1 }' "$windows" | wc -l)
     rows=$(grep -c "^\[popup 0\]/menu:" "$windows")
     check "all $rows entries of the low face menu are on the screen ($off off it)" "$off == 0 && $rows == 12"
-    # Remove all modules, the last entry but a few, chosen from that menu.
+    # Remove all modules, chosen from that menu.
     pick_entry IDS_DELETE_ALL_MODULES
     sleep 0.8
     fresh 2
