@@ -5,10 +5,12 @@
 #include "kwxDropDown.h"
 #include "kwxMessageDialog.h"
 #include "kwxModulePanel.h"
+#include "kwxPopupMenu.h"
 
 #include <wx/anybutton.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -55,17 +57,46 @@ std::string textOf(wxWindow* w)
     return std::string();
 }
 
+std::string rectText(const wxRect& r)
+{
+    return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+           std::to_string(r.height);
+}
+
 void listWindow(wxWindow* w, const std::string& parent, std::string& out)
 {
     if (!w->IsShown())
         return;
     const std::string path = parent + "/" + keyOf(w);
-    const wxRect r = w->GetScreenRect();
-    out += path + "\t" + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
-           std::to_string(r.height) + "\t" + textOf(w) + "\n";
+    out += path + "\t" + rectText(w->GetScreenRect()) + "\t" + textOf(w) + "\n";
     for (wxWindow* child : w->GetChildren())
         if (!child->IsTopLevel())
             listWindow(child, path, out);
+}
+
+// The open popup menu is drawn, not made of windows: each level as
+// "[popup N]" and each row as "[popup N]/menu:<id>" with its screen rect,
+// label and "enabled checked" flags.
+void listPopup(std::string& out)
+{
+    int level = 0;
+    for (kwxPopupMenu* p = kwxPopupMenu::current(); p != nullptr && p->IsShown() && p->menu() != nullptr;
+         p = p->openChild(), ++level) {
+        const std::string name = "[popup " + std::to_string(level) + "]";
+        out += name + "\t" + rectText(p->GetScreenRect()) + "\t\n";
+        const wxPoint origin = p->ClientToScreen(wxPoint(0, 0));
+        const auto& rows = p->itemRects();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const wxMenuItem* item = p->menu()->FindItemByPosition(i);
+            if (item == nullptr || item->IsSeparator())
+                continue;
+            const wxString xrc = wxXmlResource::FindXRCIDById(item->GetId());
+            const std::string key = xrc.empty() ? "#" + std::to_string(item->GetId()) : std::string(xrc.utf8_str());
+            out += name + "/menu:" + key + "\t" + rectText(wxRect(origin + rows[i].GetPosition(), rows[i].GetSize())) +
+                   "\t" + std::string(item->GetItemLabelText().utf8_str()) + "\t" + (item->IsEnabled() ? "1" : "0") +
+                   " " + (item->IsCheckable() && item->IsChecked() ? "1" : "0") + "\n";
+        }
+    }
 }
 
 // "<path>.windows": every shown top-level window (titled) and what is on it,
@@ -74,12 +105,13 @@ void writeWindows()
 {
     std::string out;
     for (wxWindow* top : wxTopLevelWindows) {
-        if (!top->IsShown())
+        if (!top->IsShown() || dynamic_cast<kwxPopupMenu*>(top) != nullptr)
             continue;
         auto* frame = dynamic_cast<wxTopLevelWindow*>(top);
         const std::string title = frame != nullptr ? std::string(frame->GetTitle().utf8_str()) : std::string();
         listWindow(top, "[" + title + "]", out);
     }
+    listPopup(out);
     const wxString path = g_path + ".windows";
     kwxAtomicWrite(path, out.data(), out.size());
 }

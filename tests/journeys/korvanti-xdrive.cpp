@@ -6,10 +6,13 @@
 //   korvanti-xdrive gone TITLE [SECONDS]     0 once no shown window's title starts with TITLE
 //   korvanti-xdrive grab ID FILE.png [W H]   the window's pixels; fails when one colour or not W x H
 //   korvanti-xdrive click X Y [BUTTON]       at screen pixels (button 1 left, 3 right)
-//   korvanti-xdrive drag X0 Y0 X1 Y1         button 1 held from one point to the other
+//   korvanti-xdrive drag X0 Y0 X1 Y1 [MS]    button 1 held from one point to the other (and MS there)
 //   korvanti-xdrive key KEY...               key names as X spells them, "ctrl+a" for chords
 //   korvanti-xdrive type TEXT                printable ASCII
-//   korvanti-xdrive count X Y W H RRGGBB     pixels of that colour in a screen rectangle
+//   korvanti-xdrive count X Y W H RRGGBB [T] pixels of that colour (each channel within T) in a screen rectangle
+//   korvanti-xdrive keep X Y W H FILE        the screen rectangle's pixels, kept for `changed`
+//   korvanti-xdrive changed X Y W H FILE     pixels of the rectangle that differ from the kept ones
+//   korvanti-xdrive at X Y                   id of the top-most shown window at a screen point
 //   korvanti-xdrive close ID                 asks the window to close, as its close box does
 //   korvanti-xdrive list                     every shown window with a title (for a failing journey's log)
 // Exit 0 done, 1 failed (said on stderr), 2 bad use.
@@ -20,6 +23,7 @@
 #include <png.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,19 +178,100 @@ int grab(Window w, const char* file, int wantW, int wantH)
     return 0;
 }
 
-int count(int x, int y, int w, int h, unsigned long colour)
+int count(int x, int y, int w, int h, unsigned long colour, int tolerance)
 {
     XImage* image = XGetImage(g_display, DefaultRootWindow(g_display), x, y, w, h, AllPlanes, ZPixmap);
     if (image == nullptr) {
         std::fprintf(stderr, "korvanti-xdrive: XGetImage failed\n");
         return 1;
     }
+    auto near = [tolerance](unsigned long a, unsigned long b, int shift) {
+        return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) <= tolerance;
+    };
     long n = 0;
     for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i)
-            n += (XGetPixel(image, i, j) & 0xFFFFFF) == colour ? 1 : 0;
+        for (int i = 0; i < w; ++i) {
+            const unsigned long p = XGetPixel(image, i, j);
+            n += near(p, colour, 16) && near(p, colour, 8) && near(p, colour, 0) ? 1 : 0;
+        }
     XDestroyImage(image);
     std::printf("%ld\n", n);
+    return 0;
+}
+
+// The rectangle's pixels as raw 32-bit values, row by row.
+bool screenPixels(int x, int y, int w, int h, std::vector<std::uint32_t>& out)
+{
+    XImage* image = XGetImage(g_display, DefaultRootWindow(g_display), x, y, w, h, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        std::fprintf(stderr, "korvanti-xdrive: XGetImage failed\n");
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(w) * h);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            out[static_cast<std::size_t>(j) * w + i] = static_cast<std::uint32_t>(XGetPixel(image, i, j) & 0xFFFFFF);
+    XDestroyImage(image);
+    return true;
+}
+
+int keep(int x, int y, int w, int h, const char* file)
+{
+    std::vector<std::uint32_t> pixels;
+    if (!screenPixels(x, y, w, h, pixels))
+        return 1;
+    FILE* out = std::fopen(file, "wb");
+    if (out == nullptr || std::fwrite(pixels.data(), sizeof(std::uint32_t), pixels.size(), out) != pixels.size()) {
+        std::fprintf(stderr, "korvanti-xdrive: cannot write %s\n", file);
+        if (out != nullptr)
+            std::fclose(out);
+        return 1;
+    }
+    std::fclose(out);
+    return 0;
+}
+
+int changed(int x, int y, int w, int h, const char* file)
+{
+    std::vector<std::uint32_t> now, before(static_cast<std::size_t>(w) * h);
+    FILE* in = std::fopen(file, "rb");
+    const bool read = in != nullptr && std::fread(before.data(), sizeof(std::uint32_t), before.size(), in) == before.size();
+    if (in != nullptr)
+        std::fclose(in);
+    if (!read) {
+        std::fprintf(stderr, "korvanti-xdrive: no kept %dx%d pixels in %s\n", w, h, file);
+        return 1;
+    }
+    if (!screenPixels(x, y, w, h, now))
+        return 1;
+    long n = 0;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        n += now[i] != before[i] ? 1 : 0;
+    std::printf("%ld\n", n);
+    return 0;
+}
+
+// Top-level windows are the root's children, bottom to top.
+int windowAt(int x, int y)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(g_display, DefaultRootWindow(g_display), &root, &parent, &children, &n))
+        return 1;
+    Window found = 0;
+    for (unsigned i = n; i-- > 0 && found == 0;) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(g_display, children[i], &a) && a.map_state == IsViewable && x >= a.x &&
+            y >= a.y && x < a.x + a.width && y < a.y + a.height)
+            found = children[i];
+    }
+    if (children != nullptr)
+        XFree(children);
+    if (found == 0) {
+        std::fprintf(stderr, "korvanti-xdrive: no window at %d %d\n", x, y);
+        return 1;
+    }
+    std::printf("0x%lx\n", found);
     return 0;
 }
 
@@ -206,7 +291,7 @@ int click(int x, int y, unsigned button)
     return 0;
 }
 
-int drag(int x0, int y0, int x1, int y1)
+int drag(int x0, int y0, int x1, int y1, int holdMs)
 {
     moveTo(x0, y0);
     XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
@@ -214,7 +299,7 @@ int drag(int x0, int y0, int x1, int y1)
     const int steps = 12;
     for (int i = 1; i <= steps; ++i)
         moveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
-    settle(80);
+    settle(80 + holdMs);
     XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
     settle(120);
     return 0;
@@ -291,7 +376,7 @@ int closeWindow(Window w)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: korvanti-xdrive find|gone|grab|click|drag|key|type|close|list ...\n");
+    std::fprintf(stderr, "usage: korvanti-xdrive find|gone|grab|click|drag|key|type|count|keep|changed|at|close|list ...\n");
     return 2;
 }
 
@@ -321,7 +406,8 @@ int main(int argc, char** argv)
     else if (command == "click" && argc >= 4)
         rc = click(std::atoi(argv[2]), std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : 1);
     else if (command == "drag" && argc >= 6)
-        rc = drag(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+        rc = drag(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                  argc >= 7 ? std::atoi(argv[6]) : 0);
     else if (command == "key" && argc >= 3) {
         rc = 0;
         for (int i = 2; i < argc && rc == 0; ++i)
@@ -330,7 +416,12 @@ int main(int argc, char** argv)
         rc = typeText(argv[2]);
     else if (command == "count" && argc >= 7)
         rc = count(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
-                   std::strtoul(argv[6], nullptr, 16));
+                   std::strtoul(argv[6], nullptr, 16), argc >= 8 ? std::atoi(argv[7]) : 0);
+    else if ((command == "keep" || command == "changed") && argc >= 7)
+        rc = (command == "keep" ? keep : changed)(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                                                  std::atoi(argv[5]), argv[6]);
+    else if (command == "at" && argc >= 4)
+        rc = windowAt(std::atoi(argv[2]), std::atoi(argv[3]));
     else if (command == "close" && argc >= 3)
         rc = closeWindow(std::strtoul(argv[2], nullptr, 0));
     else if (command == "list") {

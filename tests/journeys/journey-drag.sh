@@ -1,0 +1,108 @@
+# Drag to reorder and to delete: a module panel is taken by its left strip
+# and moved onto another panel with a real drag, grabbed while the button is
+# still held (the faint copy, the red frame and the move marker), then one is
+# thrown off the rack sideways (the delete frame and marker) and is gone.
+# Sourced by journey.sh.
+
+# The rack's modules top to bottom, "name x y w h" per line.
+rack_modules() {
+    awk -F'\t' '{ n = split($1, p, "/"); if (p[n] ~ /^module:/) print substr(p[n], 8), $2 }' "$windows" |
+        sort -k3,3n
+}
+rack_order() { rack_modules | awk '{ printf "%s ", $1 }'; }
+module_rect() { rack_modules | awk -v m="$1" '$1 == m { print $2, $3, $4, $5; exit }'; }
+# Pixels of a colour over the rack (each channel within the tolerance).
+rack_count() { "$xdrive" count $rack "$1" "${2:-0}"; }
+# The frame's red: etched between (191, 0, 0) and (255, 64, 64).
+red_count() { rack_count df2020 40; }
+# The drag is drawn on a window of its own over the rack view: grabbed with
+# the view's size.
+shot_overlay() { # FILE
+    local id size
+    set -- "$1" $view
+    id=$("$xdrive" at $(($2 + 5)) $(($3 + 5))) || { fail "no window over the rack"; return 1; }
+    if size=$("$xdrive" grab "$id" "$shots/$1" $4 $5); then
+        pass "the drag's window grabbed ($size) into $1"
+    else
+        fail "the drag's window in $1 ($size)"
+    fi
+}
+
+seed_jack
+start_live --program 2
+main_up
+learn_title
+view=$(rect wxPanel#-2049)
+rack=$(rect wxScrollBar#-2057 | awk '{ print $1 - 750, $2, 750, $4 }')
+[ -z "$rack" ] && rack=$(rect IDS_CHAINHEADERPANEL | awk '{ print $1, $2, $3, 800 }')
+echo "rack on screen: $rack"
+order0=$(rack_order)
+echo "modules: $order0"
+set -- $order0
+[ $# -ge 4 ] || fail "program 2 shows fewer than four modules: $order0"
+first=$1 third=$3
+before_sound=$(measure KorvantiLive:in_0 KorvantiLive:out_0)
+echo "sound before the drags: $before_sound dB"
+shot "$main_title" journey-drag-before.png
+
+# Move: the third module by its left strip onto the first.
+set -- $(module_rect "$third")
+fx=$(($1 + 12)) fy=$(($2 + $4 / 2)) grab_y=$(($4 / 2))
+set -- $(module_rect "$first")
+tx=$fx ty=$(($2 + $4 / 2))
+ghost_top=$((ty - grab_y))
+band="$(echo $rack | cut -d' ' -f1) $ghost_top 750 $(module_rect "$third" | cut -d' ' -f4)"
+"$xdrive" keep $band "$work/band.raw"
+red0=$(red_count)
+amber0=$(rack_count ffa531)
+"$xdrive" drag $fx $fy $tx $ty 2500 &
+dragger=$!
+sleep 1.6
+red1=$(red_count)
+amber1=$(rack_count ffa531)
+changed=$("$xdrive" changed $band "$work/band.raw")
+shot_overlay journey-drag-move.png
+wait "$dragger"
+echo "while moving: red $red0 -> $red1, amber $amber0 -> $amber1, $changed pixels of the band changed"
+check "the move frame shows in red ($red0 -> $red1 pixels)" "$red1 >= $red0 + 1000"
+check "the move marker shows in amber ($amber0 -> $amber1 pixels)" "$amber1 >= $amber0 + 100"
+check "the faint copy covers the band it is over ($changed pixels changed)" "$changed >= 750 * 40"
+sleep 0.8
+fresh 2
+order1=$(rack_order)
+echo "after the move: $order1"
+set -- $order1
+[ "$1" = "$third" ] && [ "$order1" != "$order0" ] && pass "$third moved to the top of the chain" ||
+    fail "order after the move: $order1 (was $order0)"
+red2=$(red_count)
+check "the drag feedback is gone after the release ($red2 red pixels)" "$red2 <= $red0"
+shot "$main_title" journey-drag-moved.png
+
+# Delete: the fourth module by its left strip, sideways beyond the rack's
+# right edge over the second.
+set -- $order1
+victim=$4 over=$2
+set -- $(module_rect "$victim")
+fx=$(($1 + 12)) fy=$(($2 + $4 / 2))
+set -- $(module_rect "$over")
+tx=$(($1 + 750 + 40)) ty=$(($2 + $4 / 2))
+"$xdrive" drag $fx $fy $tx $ty 2500 &
+dragger=$!
+sleep 1.6
+red3=$(red_count)
+shot_overlay journey-drag-delete.png
+wait "$dragger"
+echo "while deleting: red $red0 -> $red3"
+# The frame and both diagonals: more red than the move frame alone.
+check "the delete frame and cross show in red ($red3 pixels, move $red1)" "$red3 >= $red1 + 500"
+sleep 0.8
+fresh 2
+order2=$(rack_order)
+echo "after the delete: $order2"
+echo " $order2" | grep -q " $victim " && fail "$victim still in the rack: $order2" || pass "$victim deleted"
+[ "$(echo $order2 | wc -w)" -eq $(($(echo $order1 | wc -w) - 1)) ] && pass "one module fewer" ||
+    fail "modules: $order1 became $order2"
+shot "$main_title" journey-drag-deleted.png
+r=$(measure KorvantiLive:in_0 KorvantiLive:out_0)
+check "the sound still goes through after the drags ($r dB)" "\"$r\" != \"\" && $r > -60"
+quit_live
