@@ -9,6 +9,7 @@
 #include <wx/anybutton.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -52,6 +53,9 @@ std::string textOf(wxWindow* w)
         return std::string(drop->GetSelectionByString().utf8_str());
     if (auto* text = dynamic_cast<wxTextCtrl*>(w))
         return std::string(text->GetValue().utf8_str());
+    // A label known by its stock id (wxID_STATIC) says its text here.
+    if (auto* label = dynamic_cast<wxStaticText*>(w))
+        return std::string(label->GetLabel().utf8_str());
     return std::string();
 }
 
@@ -63,6 +67,22 @@ void listWindow(wxWindow* w, const std::string& parent, std::string& out)
     const wxRect r = w->GetScreenRect();
     out += path + "\t" + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
            std::to_string(r.height) + "\t" + textOf(w) + "\n";
+    // The rows of a report list, each with its screen rectangle and its
+    // columns' texts joined by " | ", where they are in sight.
+    if (auto* list = dynamic_cast<wxListCtrl*>(w); list != nullptr && list->InReportView()) {
+        const wxRect view(wxPoint(0, 0), list->GetClientSize());
+        for (long row = 0; row < list->GetItemCount(); ++row) {
+            wxRect item;
+            if (!list->GetItemRect(row, item) || !view.Contains(item.GetTopLeft()))
+                continue;
+            const wxPoint at = list->ClientToScreen(item.GetTopLeft());
+            std::string text;
+            for (int column = 0; column < list->GetColumnCount(); ++column)
+                text += (column > 0 ? " | " : "") + std::string(list->GetItemText(row, column).utf8_str());
+            out += path + "/row:" + std::to_string(row) + "\t" + std::to_string(at.x) + " " + std::to_string(at.y) +
+                   " " + std::to_string(item.width) + " " + std::to_string(item.height) + "\t" + text + "\n";
+        }
+    }
     for (wxWindow* child : w->GetChildren())
         if (!child->IsTopLevel())
             listWindow(child, path, out);

@@ -6,10 +6,12 @@
 //   korvanti-xdrive gone TITLE [SECONDS]     0 once no shown window's title starts with TITLE
 //   korvanti-xdrive grab ID FILE.png [W H]   the window's pixels; fails when one colour or not W x H
 //   korvanti-xdrive click X Y [BUTTON]       at screen pixels (button 1 left, 3 right)
+//   korvanti-xdrive move X Y                 the pointer to screen pixels, no click
 //   korvanti-xdrive drag X0 Y0 X1 Y1         button 1 held from one point to the other
 //   korvanti-xdrive key KEY...               key names as X spells them, "ctrl+a" for chords
 //   korvanti-xdrive type TEXT                printable ASCII
 //   korvanti-xdrive count X Y W H RRGGBB     pixels of that colour in a screen rectangle
+//   korvanti-xdrive hash X Y W H             a checksum of a screen rectangle's pixels (did it change?)
 //   korvanti-xdrive close ID                 asks the window to close, as its close box does
 //   korvanti-xdrive list                     every shown window with a title (for a failing journey's log)
 // Exit 0 done, 1 failed (said on stderr), 2 bad use.
@@ -190,6 +192,24 @@ int count(int x, int y, int w, int h, unsigned long colour)
     return 0;
 }
 
+int hash(int x, int y, int w, int h)
+{
+    XImage* image = XGetImage(g_display, DefaultRootWindow(g_display), x, y, w, h, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        std::fprintf(stderr, "korvanti-xdrive: XGetImage failed\n");
+        return 1;
+    }
+    unsigned long long sum = 1469598103934665603ull; // FNV-1a
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            sum ^= XGetPixel(image, i, j) & 0xFFFFFF;
+            sum *= 1099511628211ull;
+        }
+    XDestroyImage(image);
+    std::printf("%016llx\n", sum);
+    return 0;
+}
+
 void moveTo(int x, int y)
 {
     XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
@@ -320,7 +340,10 @@ int main(int argc, char** argv)
                   argc >= 6 ? std::atoi(argv[5]) : 0);
     else if (command == "click" && argc >= 4)
         rc = click(std::atoi(argv[2]), std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : 1);
-    else if (command == "drag" && argc >= 6)
+    else if (command == "move" && argc >= 4) {
+        moveTo(std::atoi(argv[2]), std::atoi(argv[3]));
+        rc = 0;
+    } else if (command == "drag" && argc >= 6)
         rc = drag(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     else if (command == "key" && argc >= 3) {
         rc = 0;
@@ -331,6 +354,8 @@ int main(int argc, char** argv)
     else if (command == "count" && argc >= 7)
         rc = count(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                    std::strtoul(argv[6], nullptr, 16));
+    else if (command == "hash" && argc >= 6)
+        rc = hash(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     else if (command == "close" && argc >= 3)
         rc = closeWindow(std::strtoul(argv[2], nullptr, 0));
     else if (command == "list") {
