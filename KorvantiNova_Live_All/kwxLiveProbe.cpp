@@ -7,11 +7,13 @@
 #include "kwxModulePanel.h"
 
 #include <wx/anybutton.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -53,6 +55,11 @@ std::string textOf(wxWindow* w)
         return std::string(drop->GetSelectionByString().utf8_str());
     if (auto* text = dynamic_cast<wxTextCtrl*>(w))
         return std::string(text->GetValue().utf8_str());
+    // Ticked or not, as the box shows it.
+    if (auto* box = dynamic_cast<wxCheckBox*>(w))
+        return box->GetValue() ? "1" : "0";
+    if (auto* radio = dynamic_cast<wxRadioButton*>(w))
+        return radio->GetValue() ? "1" : "0";
     // A label known by its stock id (wxID_STATIC) says its text here.
     if (auto* label = dynamic_cast<wxStaticText*>(w))
         return std::string(label->GetLabel().utf8_str());

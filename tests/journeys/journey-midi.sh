@@ -53,6 +53,7 @@ sleep 0.5
 send_cc 20 127
 up=$(knob_look)
 loud=$(measure KorvantiLive:in_0 KorvantiLive:out_0)
+shot "$main_title" journey-midi-knob-at-127.png
 send_cc 20 0
 down=$(knob_look)
 quiet=$(measure KorvantiLive:in_0 KorvantiLive:out_0)
@@ -126,12 +127,11 @@ press wxID_CANCEL "MIDI map"
 "$xdrive" gone "MIDI map" 5 || fail "the map stayed open"
 away
 still=$(knob_look)
-quiet=$(measure KorvantiLive:in_0 KorvantiLive:out_0)
 send_cc 20 127
 after=$(knob_look)
 same=$(measure KorvantiLive:in_0 KorvantiLive:out_0)
 [ -n "$after" ] && [ "$still" = "$after" ] && pass "cleared, controller 20 leaves the knob alone" ||
     fail "the knob moved after Clear ($still, $after)"
-check "cleared, controller 20 leaves the sound quiet ($quiet dB, then $same dB; $loud dB when it acted)" \
-    "\"$quiet\" != \"\" && \"$same\" != \"\" && $same < $loud - 10"
+check "cleared, controller 20 leaves the sound quiet ($same dB; $loud dB at 127, $quiet dB at 0 when it acted)" \
+    "\"$same\" != \"\" && $same < $loud - 10"
 quit_live
