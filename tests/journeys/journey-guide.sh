@@ -71,7 +71,22 @@ echo "$cabs" | grep -Eq '^auto select cabs *= *false$' && pass "options.ini: aut
     fail "options.ini says \"$cabs\""
 
 # About: the picture's size, and a click closes it.
-size=$(file -b "$data/skins/splash.jpg" | grep -o '[0-9]\+x[0-9]\+' | tail -1)
+# The picture's size from its JPEG frame header (SOF0..SOF2).
+size=$(python3 - "$data/skins/splash.jpg" <<'EOP'
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+i = 2
+while i + 9 < len(d):
+    marker, length = d[i + 1], struct.unpack(">H", d[i + 2:i + 4])[0]
+    if marker in (0xC0, 0xC1, 0xC2):
+        h, w = struct.unpack(">HH", d[i + 5:i + 9])
+        print(f"{w}x{h}")
+        break
+    i += 2 + length
+EOP
+)
+echo "about picture: $size"
+[ -n "$size" ] || fail "no picture size in skins/splash.jpg"
 press IDS_ABOUT
 shot "Splash" journey-guide-about.png ${size%x*} ${size#*x}
 at=$("$xdrive" find "Splash" 2) && fresh 1
