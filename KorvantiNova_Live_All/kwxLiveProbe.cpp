@@ -8,11 +8,14 @@
 #include "kwxPopupMenu.h"
 
 #include <wx/anybutton.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -54,6 +57,14 @@ std::string textOf(wxWindow* w)
         return std::string(drop->GetSelectionByString().utf8_str());
     if (auto* text = dynamic_cast<wxTextCtrl*>(w))
         return std::string(text->GetValue().utf8_str());
+    // Ticked or not, as the box shows it.
+    if (auto* box = dynamic_cast<wxCheckBox*>(w))
+        return box->GetValue() ? "1" : "0";
+    if (auto* radio = dynamic_cast<wxRadioButton*>(w))
+        return radio->GetValue() ? "1" : "0";
+    // A label known by its stock id (wxID_STATIC) says its text here.
+    if (auto* label = dynamic_cast<wxStaticText*>(w))
+        return std::string(label->GetLabel().utf8_str());
     return std::string();
 }
 
@@ -69,6 +80,22 @@ void listWindow(wxWindow* w, const std::string& parent, std::string& out)
         return;
     const std::string path = parent + "/" + keyOf(w);
     out += path + "\t" + rectText(w->GetScreenRect()) + "\t" + textOf(w) + "\n";
+    // The rows of a report list, each with its screen rectangle and its
+    // columns' texts joined by " | ", where they are in sight.
+    if (auto* list = dynamic_cast<wxListCtrl*>(w); list != nullptr && list->InReportView()) {
+        const wxRect view(wxPoint(0, 0), list->GetClientSize());
+        for (long row = 0; row < list->GetItemCount(); ++row) {
+            wxRect item;
+            if (!list->GetItemRect(row, item) || !view.Contains(item.GetTopLeft()))
+                continue;
+            const wxPoint at = list->ClientToScreen(item.GetTopLeft());
+            std::string text;
+            for (int column = 0; column < list->GetColumnCount(); ++column)
+                text += (column > 0 ? " | " : "") + std::string(list->GetItemText(row, column).utf8_str());
+            out += path + "/row:" + std::to_string(row) + "\t" + std::to_string(at.x) + " " + std::to_string(at.y) +
+                   " " + std::to_string(item.width) + " " + std::to_string(item.height) + "\t" + text + "\n";
+        }
+    }
     for (wxWindow* child : w->GetChildren())
         if (!child->IsTopLevel())
             listWindow(child, path, out);

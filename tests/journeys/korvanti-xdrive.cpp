@@ -6,12 +6,14 @@
 //   korvanti-xdrive gone TITLE [SECONDS]     0 once no shown window's title starts with TITLE
 //   korvanti-xdrive grab ID FILE.png [W H]   the window's pixels; fails when one colour or not W x H
 //   korvanti-xdrive click X Y [BUTTON]       at screen pixels (button 1 left, 3 right)
+//   korvanti-xdrive move X Y                 the pointer to screen pixels, no click
 //   korvanti-xdrive drag X0 Y0 X1 Y1 [MS]    button 1 held from one point to the other (and MS there)
 //   korvanti-xdrive key KEY...               key names as X spells them, "ctrl+a" for chords
 //   korvanti-xdrive type TEXT                printable ASCII
 //   korvanti-xdrive count X Y W H RRGGBB [T] pixels of that colour (each channel within T) in a screen rectangle
 //   korvanti-xdrive keep X Y W H FILE        the screen rectangle's pixels, kept for `changed`
 //   korvanti-xdrive changed X Y W H FILE     pixels of the rectangle that differ from the kept ones
+//   korvanti-xdrive hash X Y W H             a checksum of a screen rectangle's pixels (did it change?)
 //   korvanti-xdrive at X Y                   id of the top-most shown window at a screen point
 //   korvanti-xdrive close ID                 asks the window to close, as its close box does
 //   korvanti-xdrive list                     every shown window with a title (for a failing journey's log)
@@ -275,6 +277,20 @@ int windowAt(int x, int y)
     return 0;
 }
 
+int hash(int x, int y, int w, int h)
+{
+    std::vector<std::uint32_t> pixels;
+    if (!screenPixels(x, y, w, h, pixels))
+        return 1;
+    unsigned long long sum = 1469598103934665603ull; // FNV-1a
+    for (std::uint32_t p : pixels) {
+        sum ^= p;
+        sum *= 1099511628211ull;
+    }
+    std::printf("%016llx\n", sum);
+    return 0;
+}
+
 void moveTo(int x, int y)
 {
     XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
@@ -405,7 +421,10 @@ int main(int argc, char** argv)
                   argc >= 6 ? std::atoi(argv[5]) : 0);
     else if (command == "click" && argc >= 4)
         rc = click(std::atoi(argv[2]), std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : 1);
-    else if (command == "drag" && argc >= 6)
+    else if (command == "move" && argc >= 4) {
+        moveTo(std::atoi(argv[2]), std::atoi(argv[3]));
+        rc = 0;
+    } else if (command == "drag" && argc >= 6)
         rc = drag(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                   argc >= 7 ? std::atoi(argv[6]) : 0);
     else if (command == "key" && argc >= 3) {
@@ -422,6 +441,8 @@ int main(int argc, char** argv)
                                                   std::atoi(argv[5]), argv[6]);
     else if (command == "at" && argc >= 4)
         rc = windowAt(std::atoi(argv[2]), std::atoi(argv[3]));
+    else if (command == "hash" && argc >= 6)
+        rc = hash(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     else if (command == "close" && argc >= 3)
         rc = closeWindow(std::strtoul(argv[2], nullptr, 0));
     else if (command == "list") {

@@ -1,0 +1,142 @@
+# Help, Options and About as a player meets them. The user guide opens with
+# the desktop's opener (xdg-open): a stand-in of it on the PATH records what
+# it was asked to open, which must be the guide in the shared folder, the
+# same file as the installed one. Options: a setting changed and kept by
+# Done is in options.ini and shown again after a restart. About: the about
+# window has the size of its picture and a click closes it.
+bin="$work/bin"
+mkdir -p "$bin"
+opened="$work/opened.txt"
+cat >"$bin/xdg-open" <<EOS
+#!/bin/sh
+printf '%s\n' "\$@" >>"$opened"
+EOS
+chmod +x "$bin/xdg-open"
+wait_opened() { # lines
+    for _ in $(seq 50); do
+        [ "$(wc -l <"$opened" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+seed_jack
+PATH="$bin:$PATH" start_live --program 2
+main_up
+learn_title
+# Help > Userguide (the second entry of the Help menu).
+"$xdrive" key alt+h
+sleep 0.4
+"$xdrive" key Down Return
+if wait_opened 1; then
+    guide=$(sed -n 1p "$opened")
+    echo "the opener was given: $guide"
+    [ "$guide" = "$shared/userguide.pdf" ] && pass "Help > Userguide opens the guide in the shared folder" ||
+        fail "Help > Userguide opened \"$guide\""
+    [ -s "$guide" ] && cmp -s "$guide" "$data/userguide.pdf" && pass "it is the installed guide" ||
+        fail "\"$guide\" is not the installed guide"
+    head -c 5 "$guide" | grep -q "%PDF-" && pass "the guide is a PDF document" || fail "the guide is no PDF"
+else
+    fail "Help > Userguide opened nothing"
+fi
+# The chain header's help key opens the same guide (a C locale: no
+# translated guide is looked for).
+press IDS_HELP_FILE
+sleep 0.5
+wait_opened 2
+key=$(sed -n 2p "$opened")
+[ "$key" = "$shared/userguide.pdf" ] && pass "the help key opens the same guide" || fail "the help key opened \"$key\""
+message_seen "Could not open the help file" && answer_message journey-guide-help-key-message.png
+
+# Options: "Load default cabinet" (on by default) is switched off.
+press IDS_OPTIONS
+wait_line "dialog Options..." 5
+fresh 2
+shot "Options..." journey-guide-options.png
+cab=$(shown_text "wxCheckBox#10007" "Options...")
+[ "$cab" = "1" ] && pass "\"Load default cabinet\" is ticked at first" || fail "\"Load default cabinet\" shows \"$cab\""
+press "wxCheckBox#10007" "Options..."
+sleep 0.3
+fresh 2
+cab=$(shown_text "wxCheckBox#10007" "Options...")
+[ "$cab" = "0" ] && pass "a click clears \"Load default cabinet\"" || fail "after the click it shows \"$cab\""
+shot "Options..." journey-guide-options-changed.png
+press "label:Done#10134" "Options..."
+"$xdrive" gone "Options..." 5 && pass "Done closes the options" || fail "the options stayed open"
+sleep 0.3
+# options.ini is UTF-16 text with a byte-order mark.
+cabs=$(iconv -f UTF-16 -t UTF-8 "$shared/options.ini" 2>/dev/null | tr -d '\r' | grep '^auto select cabs')
+echo "options.ini: $cabs"
+echo "$cabs" | grep -Eq '^auto select cabs *= *false$' && pass "options.ini: auto select cabs = false" ||
+    fail "options.ini says \"$cabs\""
+
+# About: the picture's size, and a click closes it.
+# The picture's size from its JPEG frame header (SOF0..SOF2).
+size=$(python3 - "$data/skins/splash.jpg" <<'EOP'
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+i = 2
+while i + 9 < len(d):
+    marker, length = d[i + 1], struct.unpack(">H", d[i + 2:i + 4])[0]
+    if marker in (0xC0, 0xC1, 0xC2):
+        h, w = struct.unpack(">HH", d[i + 5:i + 9])
+        print(f"{w}x{h}")
+        break
+    i += 2 + length
+EOP
+)
+echo "about picture: $size"
+[ -n "$size" ] || fail "no picture size in skins/splash.jpg"
+press IDS_ABOUT
+shot "Splash" journey-guide-about.png ${size%x*} ${size#*x}
+at=$("$xdrive" find "Splash" 2) && fresh 1
+about=$(rect "kwxSplash" "Splash")
+[ -z "$about" ] && about=$(awk -F'\t' '/^\[Splash\]/ { print $2; exit }' "$windows")
+if [ -n "$about" ]; then
+    set -- $about
+    "$xdrive" click $(($1 + $3 / 2)) $(($2 + $4 / 2))
+    "$xdrive" gone "Splash" 5 && pass "a click closes the about window" || fail "the about window stayed after a click"
+else
+    fail "no about window in the window list"
+fi
+quit_live
+
+# After a restart the options show the setting as it was left. This time
+# the desktop's own opener is on the PATH: where the machine has none, the
+# help key says so.
+start_live
+main_up
+if command -v xdg-open >/dev/null; then
+    echo "(this machine has an xdg-open: the help key is not pressed without the stand-in)"
+else
+    press IDS_HELP_FILE
+    sleep 0.8
+    message_seen "Could not open the help file: userguide.pdf  Please install an appropriate reader." &&
+        pass "without an opener the help key says to install a reader" || fail "without an opener the help key said nothing"
+    # The skinned box has no title: it is the program's one untitled window
+    # on screen of more than a pixel. Grabbed, then its "Ok" (centred at the
+    # bottom) clicked.
+    box=$(xwininfo -root -tree | awk '/\(has no name\): \("KorvantiLive"/ {
+        for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) g = $i
+        split(g, wh, /[x+]/); split($NF, at, "+")
+        if (wh[1] > 1 && wh[2] > 1) { print $1, at[2], at[3], wh[1], wh[2]; exit } }')
+    if [ -n "$box" ]; then
+        set -- $box
+        size=$("$xdrive" grab "$1" "$shots/journey-guide-no-reader-message.png") &&
+            pass "the message box grabbed ($size)" || fail "the message box ($size)"
+        "$xdrive" click $(($2 + $4 / 2)) $(($3 + $5 - 19))
+        sleep 0.5
+    else
+        fail "no message box on screen"
+    fi
+    "$xdrive" find "$main_title" 2 >/dev/null || fail "the main window is gone"
+fi
+press IDS_OPTIONS
+wait_line "dialog Options..." 5
+fresh 2
+cab=$(shown_text "wxCheckBox#10007" "Options...")
+[ "$cab" = "0" ] && pass "after a restart \"Load default cabinet\" is still clear" ||
+    fail "after a restart \"Load default cabinet\" shows \"$cab\""
+press "label:Done#10134" "Options..."
+"$xdrive" gone "Options..." 5 || fail "the options stayed open"
+quit_live
