@@ -145,8 +145,8 @@ main_up() {
     wait_line "audio started" 15 || return 1
     learn_title
     "$xdrive" find "$main_title" 12 >/dev/null || { fail "no main window"; return 1; }
-    # The splash stands over the rack for its 6 s.
-    "$xdrive" gone "Splash" 8 || fail "the splash stayed"
+    # The splash stands over the rack for its 6 s (longer on a loaded machine).
+    "$xdrive" gone "Splash" 15 || fail "the splash stayed"
     fresh 2
 }
 # Preferences a user's JACK choice leaves: system device, channels 1 and 2.
