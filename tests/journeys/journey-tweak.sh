@@ -42,13 +42,11 @@ open_grab_close() { # KEY TOP WANT FILE MINW MINH [KEEP]
         return 1
     fi
     { [ -z "$3" ] || [ "$title" = "$3" ]; } && pass "\"$title\" opened" || fail "\"$1\" opened \"$title\", not \"$3\""
-    fresh 2
     shot_min "$title" "$4" "$5" "$6"
     [ -n "${7:-}" ] && return 0
     id=$("$xdrive" find "$title" 2) && "$xdrive" close "$id"
     "$xdrive" gone "$title" 8 && pass "\"$title\" closed with its close box" ||
         { fail "\"$title\" stayed"; "$xdrive" key Escape; }
-    fresh 1
 }
 level() { # the rms of 1 kHz through the rig, dB
     measure KorvantiLive:in_0 KorvantiLive:out_0
