@@ -29,18 +29,18 @@ differs() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { x = a - b; if (x < 0) x =
 # room (a stereo 32-bit float WAVE file, 48 kHz) and a file that is no WAVE file.
 seed_jack
 mkdir -p "$shared/impulses"
-python3 - "$shared/impulses/Room.wav" <<'PY'
-import math, struct, sys
-rate, frames = 48000, 4800
-taps = []
-for n in range(frames):
-    v = 1.0 if n == 0 else 0.05 * math.exp(-n / 100.0) * math.sin(2 * math.pi * 180 * n / rate)
-    taps += [v, v]
-data = struct.pack("<%df" % len(taps), *taps)
-fmt = struct.pack("<HHIIHH", 3, 2, rate, rate * 8, 8, 32)
-body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
-open(sys.argv[1], "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
-PY
+# Room.wav: the direct sound and one echo of half its height 2.5 ms later,
+# which takes away from a 1 kHz tone what the echo of a dry path would not
+# (480 frames, stereo float, 48 kHz), written byte by byte.
+{
+    printf 'RIFF\x24\x0f\x00\x00WAVEfmt \x10\x00\x00\x00\x03\x00\x02\x00'
+    printf '\x80\xbb\x00\x00\x00\xdc\x05\x00\x08\x00\x20\x00data\x00\x0f\x00\x00'
+    printf '\x00\x00\x80\x3f\x00\x00\x80\x3f'
+    head -c $((119 * 8)) /dev/zero
+    printf '\x00\x00\x00\x3f\x00\x00\x00\x3f'
+    head -c $((359 * 8)) /dev/zero
+} >"$shared/impulses/Room.wav"
+[ "$(stat -c %s "$shared/impulses/Room.wav")" = 3884 ] || fail "Room.wav not written whole"
 printf 'This is a shopping list, not an impulse response.\n' >"$shared/impulses/Broken.wav"
 cp "$shared/impulses/Broken.wav" "$work/broken.orig"
 
