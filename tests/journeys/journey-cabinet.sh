@@ -126,7 +126,8 @@ grep "^message" "$probe" | tail -2
 message_seen "" && pass "a message for the broken file" || fail "no message for the broken file"
 answer_message journey-cabinet-broken-file-message.png
 l4=$(level)
-differs "$l4" "$l3" 0.5 && fail "the sound changed with the broken file ($l3 dB became $l4 dB)" ||
+# (A dry path instead of the room is some 9 dB louder.)
+differs "$l4" "$l3" 3 && fail "the sound changed with the broken file ($l3 dB became $l4 dB)" ||
     pass "the room still plays ($l4 dB)"
 cmp -s "$shared/impulses/Broken.wav" "$work/broken.orig" && pass "Broken.wav untouched" || fail "Broken.wav changed"
 quit_live
