@@ -6,6 +6,7 @@
 #include "kwxMessageDialog.h"
 #include "kwxModulePanel.h"
 #include "kwxPopupMenu.h"
+#include "tweakModuleDialog.h"
 
 #include <wx/anybutton.h>
 #include <wx/checkbox.h>
@@ -21,6 +22,7 @@
 #include <wx/toplevel.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -53,8 +55,11 @@ std::string textOf(wxWindow* w)
 {
     if (auto* choice = dynamic_cast<wxChoice*>(w))
         return std::string(choice->GetStringSelection().utf8_str()) + "\t" + std::to_string(choice->GetCount());
-    if (auto* drop = dynamic_cast<kwxDropDown*>(w))
-        return std::string(drop->GetSelectionByString().utf8_str());
+    if (auto* drop = dynamic_cast<kwxDropDown*>(w)) {
+        // A name shown without an item (a file loaded from elsewhere) counts too.
+        const wxString text = drop->getSelected() >= 0 ? drop->GetSelectionByString() : drop->getCurrentText();
+        return std::string(text.utf8_str());
+    }
     if (auto* text = dynamic_cast<wxTextCtrl*>(w))
         return std::string(text->GetValue().utf8_str());
     // Ticked or not, as the box shows it.
@@ -94,6 +99,20 @@ void listWindow(wxWindow* w, const std::string& parent, std::string& out)
                 text += (column > 0 ? " | " : "") + std::string(list->GetItemText(row, column).utf8_str());
             out += path + "/row:" + std::to_string(row) + "\t" + std::to_string(at.x) + " " + std::to_string(at.y) +
                    " " + std::to_string(item.width) + " " + std::to_string(item.height) + "\t" + text + "\n";
+        }
+    }
+    // The overview's components are pictures on its board, not windows:
+    // "tweak:TYPE:LABEL" with the picture's rectangle, in list order ("/"
+    // in a label written "|", as it separates the path).
+    if (auto* overview = dynamic_cast<tweakModuleDialog*>(w); overview != nullptr && overview->composeBoard()) {
+        for (const TWEAK_PARAM& e : overview->tweaks().entries) {
+            std::string label = e.label;
+            std::replace(label.begin(), label.end(), '/', '|');
+            const kwxPictureSize size = overview->pictureSize(e.picture);
+            const kwxOverviewRect p = kwxTweakPictureRect(e, size);
+            const wxPoint at = overview->ClientToScreen(wxPoint(p.x, p.y));
+            out += path + "/tweak:" + std::to_string(e.type) + ":" + label + "\t" + std::to_string(at.x) + " " +
+                   std::to_string(at.y) + " " + std::to_string(p.w) + " " + std::to_string(p.h) + "\t\n";
         }
     }
     for (wxWindow* child : w->GetChildren())

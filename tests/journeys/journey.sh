@@ -77,6 +77,13 @@ entry() { # KEY [TOP]
 # Centre of a control on the screen, "x y"; empty when it is not shown.
 centre() { entry "$@" | awk -F'\t' '{ split($2, r, " "); print int(r[1] + r[3] / 2), int(r[2] + r[4] / 2) }'; }
 rect() { entry "$@" | awk -F'\t' '{ print $2 }'; }
+# Centre of a control on the panel of one module, "x y".
+module_centre() { # MODULE KEY
+    awk -F'\t' -v m="module:$1" -v key="$2" '
+        { n = split($1, p, "/") }
+        p[n] == key && p[n - 1] == m { split($2, r, " "); print int(r[1] + r[3] / 2), int(r[2] + r[4] / 2); exit }' \
+        "$windows" 2>/dev/null
+}
 shown_text() { entry "$@" | awk -F'\t' '{ print $3 }'; }
 # The player clicks a control; waits for a fresh window list first.
 press() { # KEY [TOP] [BUTTON]

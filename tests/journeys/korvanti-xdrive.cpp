@@ -396,6 +396,14 @@ int usage()
     return 2;
 }
 
+// Windows come and go while the tree is walked (a splash closing, a menu
+// level): a window gone between listing and asking is simply not shown.
+// Xlib's default handler would end the program instead.
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -407,6 +415,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "korvanti-xdrive: no display\n");
         return 1;
     }
+    XSetErrorHandler(ignoreXErrors);
     int ev = 0, er = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(g_display, &ev, &er, &major, &minor)) {
         std::fprintf(stderr, "korvanti-xdrive: the display has no XTest\n");

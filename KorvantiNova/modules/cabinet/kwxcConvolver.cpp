@@ -78,9 +78,12 @@ void kwxcConvolver<T, Q>::load(const wxString& path, float processingRate, float
     if (result == kwxImpulseFileResult::notOpened) {
         KWX_LOG(ULX_LOG_ERROR, "%s", couldNotOpen);
         // The reader has told the user about a file it could not open at all,
-        // but only logged one that is not a RIFF file.
-        if (wxFileExists(path))
+        // but only logged one that is not a RIFF file. Such a file is refused
+        // like any other the cabinet cannot use, so the playing one stays.
+        if (wxFileExists(path)) {
+            unusable = true;
             kwxReportImpulseLoadFailure(path);
+        }
         return;
     }
     bool usable = result == kwxImpulseFileResult::loaded;

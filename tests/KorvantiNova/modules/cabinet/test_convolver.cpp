@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <wx/file.h>
 
 namespace {
 
@@ -233,6 +234,11 @@ TYPED_TEST(CabinetTest, RefusedImpulseKeepsThePreviousOne)
         plain[i] = static_cast<float>(std::exp(-i / 4.0));
     ASSERT_TRUE(kvnWriteWave(dir + "/impulses/huge.wav", huge, 1, 44100));
     ASSERT_TRUE(kvnWriteWave(dir + "/impulses/1hz.wav", plain, 1, 1));
+    {
+        wxFile text(dir + "/impulses/text.wav", wxFile::write);
+        ASSERT_TRUE(text.IsOpened());
+        text.Write(wxString("A shopping list, not an impulse response.\n"));
+    }
     struct Case
     {
         const char* name;
@@ -241,6 +247,7 @@ TYPED_TEST(CabinetTest, RefusedImpulseKeepsThePreviousOne)
     const Case cases[] = {
         {"huge.wav", sizeof(T) == sizeof(float)}, // a double converts it finely
         {"1hz.wav", true},
+        {"text.wav", true}, // not a RIFF file at all
         {"missing.wav", false}, // no file at all: no impulse, as before
     };
     for (const Case& c : cases) {

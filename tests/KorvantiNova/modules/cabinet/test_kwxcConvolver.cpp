@@ -207,6 +207,18 @@ TYPED_TEST(FirTest, UnusableImpulsesAreRefused)
     }
     kwxcConvolver<T, TypeParam::Q> missing(dir + "/no-such-impulse.wav", 48000.0f, kNoTrim);
     EXPECT_FALSE(missing.unusableFile());
+    // A file that is there but no RIFF file is refused and reported.
+    {
+        wxFile text(dir + "/not-riff.wav", wxFile::write);
+        ASSERT_TRUE(text.IsOpened());
+        text.Write(wxString("A shopping list, not an impulse response.\n"));
+    }
+    kwxLogAndMessageCapture log;
+    kwxcConvolver<T, TypeParam::Q> notRiff(dir + "/not-riff.wav", 48000.0f, kNoTrim);
+    EXPECT_TRUE(notRiff.unusableFile());
+    EXPECT_EQ(notRiff.getLength(), 0);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_NE(log.messages[0].text.find("Could not load file"), std::string::npos);
 }
 
 TYPED_TEST(FirTest, ConvolutionMatchesNaiveSum)
