@@ -1,5 +1,6 @@
 #include "TweakModuleTonestack.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <wx/button.h>
@@ -48,6 +49,11 @@ void TweakModuleTonestack::setStruct(TONESTACK_SET* set)
         m_choice->Append(wxString::FromUTF8(TweakModuleTonestackCore::entryName(row)),
                          reinterpret_cast<void*>(static_cast<intptr_t>(TweakModuleTonestackCore::entryId(row))));
     m_choice->SetSelection(m_core.selection() >= 0 ? m_core.selection() : wxNOT_FOUND);
+    // The catalogue's names are wider than the empty choice: show them whole.
+    m_choice->InvalidateBestSize();
+    m_choice->SetMinSize(wxSize(std::max(150, m_choice->GetBestSize().x), -1));
+    if (GetSizer() != nullptr)
+        GetSizer()->SetSizeHints(this);
 }
 
 bool TweakModuleTonestack::assimilateStruct()

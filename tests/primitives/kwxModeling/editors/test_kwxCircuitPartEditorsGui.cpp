@@ -22,6 +22,7 @@
 #include "kwxTweakOverview.h"
 #include "kwxcTonestack.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -437,6 +438,11 @@ TEST_F(CircuitPartEditors, TonestackSelectsByIdentifierAndStoresTheRowIdentifier
             EXPECT_EQ(d.GetTitle(), "Tone stack");
             EXPECT_EQ(static_cast<int>(d.choice()->GetCount()), getTonestackNumber());
             EXPECT_EQ(d.choice()->GetSelection(), c.selected);
+            // Every catalogue name fits the choice.
+            int widest = 0;
+            for (unsigned i = 0; i < d.choice()->GetCount(); ++i)
+                widest = std::max(widest, d.choice()->GetTextExtent(d.choice()->GetString(i)).x);
+            EXPECT_GT(d.choice()->GetSize().x, widest);
             if (c.pickRow >= 0)
                 pick(d.choice(), c.pickRow);
             EXPECT_EQ(set.type, c.stored); // written only when the dialog ends
