@@ -58,10 +58,14 @@ bool viewable(::Window w)
     return XGetWindowAttributes(g_display, w, &a) != 0 && a.map_state == IsViewable;
 }
 
-// A top-level transient for the host, shown or not yet.
+// A top-level transient for the host, shown or not yet. Before the window
+// manager took it in it is still the root's child.
 ::Window findTransient(::Window host)
 {
-    for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display))) {
+    std::vector<::Window> candidates = kwxX11::childrenOf(g_display, DefaultRootWindow(g_display));
+    for (::Window w : kwxX11::topLevels(g_display))
+        candidates.push_back(w);
+    for (::Window w : candidates) {
         ::Window transientFor = 0;
         if (w != host && XGetTransientForHint(g_display, w, &transientFor) && transientFor == host)
             return w;
@@ -78,7 +82,7 @@ bool viewable(::Window w)
             wrapped = true;
             return w;
         }
-    for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display))) {
+    for (::Window w : kwxX11::topLevels(g_display)) {
         ::Window transientFor = 0;
         if (w != host && XGetTransientForHint(g_display, w, &transientFor) && transientFor == host && viewable(w)) {
             wrapped = false;
@@ -96,8 +100,7 @@ bool viewable(::Window w)
     ::Window window = XCreateWindow(g_display, RootWindow(g_display, screen), x, y, w, h, 0, CopyFromParent,
                                     InputOutput, CopyFromParent, CWBackPixel, &attributes);
     XStoreName(g_display, window, "Korvanti VST test host");
-    XMapWindow(g_display, window);
-    XSync(g_display, False);
+    kwxX11::mapPlaced(g_display, window, x, y);
     return window;
 }
 
