@@ -29,6 +29,24 @@ GdkFilterReturn destroyFilter(GdkXEvent* xevent, GdkEvent*, gpointer data)
     return GDK_FILTER_REMOVE;
 }
 
+// The host's window takes the GUI's size. A host on this process's own
+// toolkit has its frame resized through the toolkit as well: metacity keeps a
+// managed window's size against a bare X request, and the toolkit would put
+// its own size back. (openbox takes the X request, whose size the toolkit then
+// adopts; the toolkit alone guesses openbox's frame wrongly at first.)
+void resizeHostWindow(Display* display, ::Window host, const wxSize& size)
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        GtkWidget* widget = window->GetHandle();
+        GdkWindow* gdkWindow = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+        if (gdkWindow != nullptr && GDK_IS_X11_WINDOW(gdkWindow) && GDK_WINDOW_XID(gdkWindow) == host) {
+            window->SetClientSize(size);
+            break;
+        }
+    }
+    XResizeWindow(display, host, size.x, size.y);
+}
+
 }  // namespace
 
 kwxMacTlwHook::kwxMacTlwHook(unsigned long windowRefExisting, const wxSize& size, bool bStayOnTop,
@@ -54,7 +72,7 @@ void kwxMacTlwHook::MacCreateRealWindow(const wxSize& size, bool bStayOnTop)
     {
         kwxX11Trap trap;
         if (size != wxDefaultSize)
-            XResizeWindow(display, m_windowRefExisting, size.x, size.y);
+            resizeHostWindow(display, m_windowRefExisting, size);
         XReparentWindow(display, m_own, m_windowRefExisting, 0, 0);
         if (trap.failed())
             KWX_LOG(ULX_LOG_ERROR, "Could not place the editor in host window 0x%lx", m_windowRefExisting);
