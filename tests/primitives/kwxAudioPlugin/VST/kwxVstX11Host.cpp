@@ -558,7 +558,13 @@ int main(int argc, char** argv)
         kwxVstDispatch(g_effect, kwxVstEffClose);
     }
     std::printf("survived=1\n");
+#ifndef __SANITIZE_ADDRESS__
     dlclose(lib);
+#else
+    // Kept loaded under the leak checker, so that what the library leaves
+    // behind is reported with its own functions, not as an unknown module.
+    (void)lib;
+#endif
     XCloseDisplay(g_display);
     return 0;
 }

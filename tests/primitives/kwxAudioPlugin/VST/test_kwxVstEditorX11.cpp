@@ -207,7 +207,11 @@ TEST(VstEditorX11Close, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
     auto r = runHost("", "'Somehost' 2400 cycles=50");
     EXPECT_EQ(r["cycles_shown"], "50");
     EXPECT_GT(std::atol(r["audio_blocks"].c_str()), 100);
+#ifndef KWX_SANITIZER_BUILD
+    // The sanitizers hold freed memory back (quarantine); there the leak
+    // checker at the host's exit (its status) stands for this.
     EXPECT_LT(std::atol(r["rss_growth_kb"].c_str()), 1024) << r["rss_growth_kb"];
+#endif
     EXPECT_EQ(r["survived"], "1");
     EXPECT_EQ(r["exit"], "0");
 }
