@@ -35,7 +35,6 @@ bool g_borrowed = false;  // the host runs the toolkit itself (a wx host)
 std::string g_refusal;
 std::vector<kwxHostingTicker*> g_tickers;
 std::chrono::steady_clock::time_point g_lastTick;
-kwxModalStackEnder g_ender;
 // The GUI loads its skin once per process; the toolkit's clean-up would delete
 // the resources with it, so they are kept aside until the next start.
 wxXmlResource* g_keptResources = nullptr;
@@ -200,8 +199,8 @@ void detachDialog(wxDialog* dialog)
 
 // A native GTK dialog runs its own loop and ends through its response at any
 // depth. One of the toolkit's own can end its loop only while that loop is the
-// innermost: the innermost one ends, outer ones are hidden and detached (the
-// GUI shell's own stack ender ends each in turn).
+// innermost: the innermost one ends, outer ones each once the loop inside
+// them has returned.
 bool opensOver(const wxDialog* dialog, const wxWindow* hostingWindow)
 {
     for (const wxWindow* w = dialog->GetParent(); w != nullptr; w = w->GetParent()) {
@@ -419,15 +418,7 @@ void kwxDllAppRemoveTicker(kwxHostingTicker* ticker)
     g_tickers.erase(std::remove(g_tickers.begin(), g_tickers.end(), ticker), g_tickers.end());
 }
 
-void kwxSetModalStackEnder(kwxModalStackEnder ender) { g_ender = std::move(ender); }
-
-void kwxEndModalStack(wxWindow* hostingWindow)
-{
-    if (g_ender)
-        g_ender(hostingWindow);
-    else
-        endTrackedStack(hostingWindow);
-}
+void kwxEndModalStack(wxWindow* hostingWindow) { endTrackedStack(hostingWindow); }
 
 int kwxTrackedModalDepth() { return g_tracker != nullptr ? static_cast<int>(g_tracker->stack.size()) : 0; }
 
