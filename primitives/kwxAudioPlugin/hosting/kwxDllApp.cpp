@@ -35,7 +35,6 @@ bool g_borrowed = false;  // the host runs the toolkit itself (a wx host)
 std::string g_refusal;
 std::vector<kwxHostingTicker*> g_tickers;
 std::chrono::steady_clock::time_point g_lastTick;
-kwxModalStackEnder g_ender;
 // The GUI loads its skin once per process; the toolkit's clean-up would delete
 // the resources with it, so they are kept aside until the next start.
 wxXmlResource* g_keptResources = nullptr;
@@ -44,6 +43,9 @@ wxXmlResource* g_keptResources = nullptr;
 std::vector<wxDialog*> g_levelled;
 // The gtk_main level of every modal loop running now, outermost first.
 std::vector<guint> g_dialogLevels;
+// Dialogs of a closed hosting window whose loops run outside another one,
+// outermost first: each is ended once the loop inside it has returned.
+std::vector<wxDialog*> g_endWhenInnerReturns;
 // Hosting windows closed under running modal loops, waiting for them to return.
 std::vector<std::function<void()>> g_destroys;
 guint g_destroyTimer = 0;
@@ -127,7 +129,18 @@ protected:
         auto it = std::find(stack.begin(), stack.end(), dialog);
         if (it != stack.end())
             stack.erase(it);
+        // Back in the loop around it: when that one is to end as well, its
+        // loop is the running one now and can be told to.
+        std::erase(g_endWhenInnerReturns, dialog);
+        if (!g_endWhenInnerReturns.empty()) {
+            wxDialog* next = g_endWhenInnerReturns.back();
+            g_endWhenInnerReturns.pop_back();
+            endDialog(next);
+        }
     }
+
+public:
+    static void endDialog(wxDialog* dialog);
 };
 
 ModalTracker* g_tracker = nullptr;
@@ -157,6 +170,7 @@ void endToolkit()
         delete g_tracker;
         g_tracker = nullptr;
     }
+    g_endWhenInnerReturns.clear();
     g_tickers.clear();
     if (!g_borrowed) {
         if (wxXmlResource* resources = wxXmlResource::Set(nullptr); resources != nullptr) {
@@ -185,8 +199,8 @@ void detachDialog(wxDialog* dialog)
 
 // A native GTK dialog runs its own loop and ends through its response at any
 // depth. One of the toolkit's own can end its loop only while that loop is the
-// innermost: the innermost one ends, outer ones are hidden and detached (the
-// GUI shell's own stack ender ends each in turn).
+// innermost: the innermost one ends, outer ones each once the loop inside
+// them has returned.
 bool opensOver(const wxDialog* dialog, const wxWindow* hostingWindow)
 {
     for (const wxWindow* w = dialog->GetParent(); w != nullptr; w = w->GetParent()) {
@@ -194,6 +208,17 @@ bool opensOver(const wxDialog* dialog, const wxWindow* hostingWindow)
             return true;
     }
     return false;
+}
+
+void ModalTracker::endDialog(wxDialog* dialog)
+{
+    GtkWidget* widget = dialog->GetHandle();
+    if (!dialog->IsModal()) {
+        if (widget != nullptr && GTK_IS_DIALOG(widget))
+            gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+        return;
+    }
+    dialog->EndModal(wxID_CANCEL);
 }
 
 // Only the dialogs over this hosting window: another instance's editor keeps
@@ -207,19 +232,17 @@ void endTrackedStack(wxWindow* hostingWindow)
     for (wxDialog* dialog : g_tracker->stack)
         (opensOver(dialog, hostingWindow) ? open : others).push_back(dialog);
     g_tracker->stack = others;
-    // Every loop is ended, innermost first: an outer one's end waits for the
-    // inner ones to return (each passes the quit outwards, see runAtOwnLevel).
-    for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        wxDialog* dialog = *it;
-        GtkWidget* widget = dialog->GetHandle();
+    // Every loop is ended, innermost first. The toolkit ends only the loop that
+    // runs now (an outer dialog told to end while an inner loop runs keeps
+    // running, and no longer counts as modal): the innermost is ended here,
+    // each outer one when the loop inside it has returned (ModalTracker::Exit).
+    for (wxDialog* dialog : open)
         detachDialog(dialog);
-        if (!dialog->IsModal()) {
-            if (widget != nullptr && GTK_IS_DIALOG(widget))
-                gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
-            continue;
-        }
-        dialog->EndModal(wxID_CANCEL);
-    }
+    if (open.empty())
+        return;
+    for (std::size_t i = 0; i + 1 < open.size(); ++i)
+        g_endWhenInnerReturns.push_back(open[i]);
+    ModalTracker::endDialog(open.back());
 }
 
 bool modalRunning() { return !g_dialogLevels.empty() || !g_levelled.empty(); }
@@ -395,15 +418,7 @@ void kwxDllAppRemoveTicker(kwxHostingTicker* ticker)
     g_tickers.erase(std::remove(g_tickers.begin(), g_tickers.end(), ticker), g_tickers.end());
 }
 
-void kwxSetModalStackEnder(kwxModalStackEnder ender) { g_ender = std::move(ender); }
-
-void kwxEndModalStack(wxWindow* hostingWindow)
-{
-    if (g_ender)
-        g_ender(hostingWindow);
-    else
-        endTrackedStack(hostingWindow);
-}
+void kwxEndModalStack(wxWindow* hostingWindow) { endTrackedStack(hostingWindow); }
 
 int kwxTrackedModalDepth() { return g_tracker != nullptr ? static_cast<int>(g_tracker->stack.size()) : 0; }
 

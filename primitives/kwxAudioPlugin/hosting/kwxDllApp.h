@@ -58,11 +58,9 @@ void kwxDllAppAddTicker(kwxHostingTicker* ticker);
 void kwxDllAppRemoveTicker(kwxHostingTicker* ticker);
 
 // Ends the modal dialogs open over the GUI in a hosting window, innermost
-// first, before that window is destroyed. The GUI shell installs the ender of
-// its own modal stack; without one, the dialogs the toolkit shows modally are
-// tracked and those whose parent lies in the hosting window are ended here.
-using kwxModalStackEnder = std::function<void(wxWindow* hostingWindow)>;
-void kwxSetModalStackEnder(kwxModalStackEnder ender);
+// first, before that window is destroyed: every dialog the toolkit shows
+// modally is tracked (skinned messages, editors, native choosers alike), and
+// those whose parent lies in the hosting window are ended.
 void kwxEndModalStack(wxWindow* hostingWindow);
 int kwxTrackedModalDepth();  // modal dialogs open now (tracked ones)
 

@@ -29,6 +29,32 @@ GdkFilterReturn destroyFilter(GdkXEvent* xevent, GdkEvent*, gpointer data)
     return GDK_FILTER_REMOVE;
 }
 
+// A host window that is a top-level of this process's own toolkit (a host on
+// the same toolkit).
+wxWindow* toolkitHostWindow(::Window host)
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        GtkWidget* widget = window->GetHandle();
+        GdkWindow* gdkWindow = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+        if (gdkWindow != nullptr && GDK_IS_X11_WINDOW(gdkWindow) && GDK_WINDOW_XID(gdkWindow) == host)
+            return window;
+    }
+    return nullptr;
+}
+
+// The host's window takes the GUI's size. A host frame of this toolkit is
+// resized through the toolkit as well: metacity keeps a managed window's size
+// against a bare X request, and the toolkit would put its own size back.
+// (openbox takes the X request, whose size the toolkit then adopts.)
+bool resizeHostWindow(Display* display, ::Window host, const wxSize& size)
+{
+    wxWindow* window = toolkitHostWindow(host);
+    if (window != nullptr)
+        window->SetClientSize(size);
+    XResizeWindow(display, host, size.x, size.y);
+    return window != nullptr;
+}
+
 }  // namespace
 
 kwxMacTlwHook::kwxMacTlwHook(unsigned long windowRefExisting, const wxSize& size, bool bStayOnTop,
@@ -53,8 +79,8 @@ void kwxMacTlwHook::MacCreateRealWindow(const wxSize& size, bool bStayOnTop)
     gdk_window_add_filter(nullptr, destroyFilter, this);
     {
         kwxX11Trap trap;
-        if (size != wxDefaultSize)
-            XResizeWindow(display, m_windowRefExisting, size.x, size.y);
+        if (size != wxDefaultSize && resizeHostWindow(display, m_windowRefExisting, size))
+            m_hostResizeTicks = 10;
         XReparentWindow(display, m_own, m_windowRefExisting, 0, 0);
         if (trap.failed())
             KWX_LOG(ULX_LOG_ERROR, "Could not place the editor in host window 0x%lx", m_windowRefExisting);
@@ -87,6 +113,12 @@ void kwxMacTlwHook::hostingTick()
 {
     if (m_bClosing || m_bHostGone || m_guiSize == wxDefaultSize)
         return;
+    if (m_hostResizeTicks > 0) {
+        --m_hostResizeTicks;
+        wxWindow* host = toolkitHostWindow(m_windowRefExisting);
+        if (host != nullptr && host->GetClientSize() != m_guiSize)
+            host->SetClientSize(m_guiSize);
+    }
     Display* display = kwxX11Display();
     if (display == nullptr || m_own == 0)
         return;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace kwxX11 {
 
@@ -32,6 +33,76 @@ std::vector<::Window> childrenOf(Display* display, ::Window w)
         XFree(children);
     }
     return out;
+}
+
+namespace {
+
+bool hasWmState(Display* display, ::Window w)
+{
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(display, w, wmState, 0, 2, False, AnyPropertyType, &type, &format, &count,
+                                        &after, &data)
+                         == Success
+                     && type != None;
+    if (data != nullptr)
+        XFree(data);
+    return has;
+}
+
+// The client inside a manager's frame: the first window with WM_STATE below it.
+::Window clientBelow(Display* display, ::Window frame, int depth)
+{
+    for (::Window w : childrenOf(display, frame)) {
+        if (hasWmState(display, w))
+            return w;
+        if (depth > 0)
+            if (const ::Window found = clientBelow(display, w, depth - 1); found != 0)
+                return found;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::vector<::Window> topLevels(Display* display)
+{
+    std::vector<::Window> out;
+    for (::Window w : childrenOf(display, DefaultRootWindow(display))) {
+        if (hasWmState(display, w)) {
+            out.push_back(w);
+            continue;
+        }
+        const ::Window client = clientBelow(display, w, 2);
+        out.push_back(client != 0 ? client : w);
+    }
+    return out;
+}
+
+void mapPlaced(Display* display, ::Window w, int x, int y)
+{
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition;
+    hints.x = x;
+    hints.y = y;
+    XSetWMNormalHints(display, w, &hints);
+    XMapWindow(display, w);
+    XSync(display, False);
+    // Mapped, then placed by the manager: wait until viewable and still.
+    int lastX = -100000, lastY = -100000, still = 0;
+    for (int i = 0; i < 200 && still < 5; ++i) {
+        int rx = 0, ry = 0, rw = 0, rh = 0;
+        bool viewable = false;
+        rootRect(display, w, rx, ry, rw, rh, viewable);
+        still = viewable && rx == lastX && ry == lastY ? still + 1 : 0;
+        lastX = rx;
+        lastY = ry;
+        struct timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 bool hasNetState(Display* display, ::Window w, const char* stateName)

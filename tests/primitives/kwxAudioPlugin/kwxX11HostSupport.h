@@ -10,6 +10,14 @@ namespace kwxX11 {
 // The window's place on the root and its size; false if it is gone.
 bool rootRect(Display* display, ::Window w, int& x, int& y, int& width, int& height, bool& viewable);
 std::vector<::Window> childrenOf(Display* display, ::Window w);
+// The applications' top-level windows: the root's children, or under a window
+// manager that reparents (openbox, metacity) the client windows inside its
+// frames (those carrying WM_STATE, found below the root's children).
+std::vector<::Window> topLevels(Display* display);
+// Maps a top-level window at (x, y) as a host's window and returns once it is
+// viewable where the window manager put it (a host opens editors on a shown
+// window); the position is given as the user's, which a manager keeps.
+void mapPlaced(Display* display, ::Window w, int x, int y);
 bool hasNetState(Display* display, ::Window w, const char* stateName);
 // The whole root window as an RGB PNG.
 bool writeRootPng(Display* display, const char* path);

@@ -757,7 +757,11 @@ TEST_F(Lv2UiHost, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
     EXPECT_GT(blocks.load(), 100);
     const long growth = rssKb() - baseline;
     std::printf("rss_growth_kb=%ld\n", growth);
+#ifndef KWX_SANITIZER_BUILD
+    // The sanitizers hold freed memory back (quarantine); there the leak
+    // checker at exit stands for this.
     EXPECT_LT(growth, 1024);
+#endif
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // window and driven by editor idle calls. It prints its findings as key=value.
 //   kwx_vst_x11host LIBRARY PRODUCT VSTVERSION [offset-y=N] [override=TEXT]
 //                   [shot=PATH] [program=N] [effect-first] [again] [close-under-message]
+//                   [close-under-tweak] [tweak-entry=X,Y] [step-shots=PREFIX]
 //                   [cycles=N]  (N more openings and closings, audio running meanwhile)
 //   kwx_vst_x11host --root-shot PATH
 #include "kwxVstTestHost.h"
@@ -58,10 +59,14 @@ bool viewable(::Window w)
     return XGetWindowAttributes(g_display, w, &a) != 0 && a.map_state == IsViewable;
 }
 
-// A top-level transient for the host, shown or not yet.
+// A top-level transient for the host, shown or not yet. Before the window
+// manager took it in it is still the root's child.
 ::Window findTransient(::Window host)
 {
-    for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display))) {
+    std::vector<::Window> candidates = kwxX11::childrenOf(g_display, DefaultRootWindow(g_display));
+    for (::Window w : kwxX11::topLevels(g_display))
+        candidates.push_back(w);
+    for (::Window w : candidates) {
         ::Window transientFor = 0;
         if (w != host && XGetTransientForHint(g_display, w, &transientFor) && transientFor == host)
             return w;
@@ -78,7 +83,7 @@ bool viewable(::Window w)
             wrapped = true;
             return w;
         }
-    for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display))) {
+    for (::Window w : kwxX11::topLevels(g_display)) {
         ::Window transientFor = 0;
         if (w != host && XGetTransientForHint(g_display, w, &transientFor) && transientFor == host && viewable(w)) {
             wrapped = false;
@@ -96,8 +101,7 @@ bool viewable(::Window w)
     ::Window window = XCreateWindow(g_display, RootWindow(g_display, screen), x, y, w, h, 0, CopyFromParent,
                                     InputOutput, CopyFromParent, CWBackPixel, &attributes);
     XStoreName(g_display, window, "Korvanti VST test host");
-    XMapWindow(g_display, window);
-    XSync(g_display, False);
+    kwxX11::mapPlaced(g_display, window, x, y);
     return window;
 }
 
@@ -151,6 +155,10 @@ int main(int argc, char** argv)
     std::string shot, overrides;
     bool effectFirst = false;
     bool closeUnderMessage = false;
+    bool closeUnderTweak = false;
+    // The first tube of the amplifier's overview, from the overview's origin.
+    int tweakEntryX = 81, tweakEntryY = 203;
+    std::string stepShots;
     int cycles = 0;
     bool again = false;
     int program = -1;
@@ -171,6 +179,12 @@ int main(int argc, char** argv)
             cycles = std::atoi(a.c_str() + 7);
         else if (a == "close-under-message")
             closeUnderMessage = true;
+        else if (a == "close-under-tweak")
+            closeUnderTweak = true;
+        else if (a.rfind("tweak-entry=", 0) == 0)
+            std::sscanf(a.c_str() + 12, "%d,%d", &tweakEntryX, &tweakEntryY);
+        else if (a.rfind("step-shots=", 0) == 0)
+            stepShots = a.substr(11);
         else if (a == "effect-first")
             effectFirst = true;
         else if (a == "again")
@@ -275,6 +289,112 @@ int main(int argc, char** argv)
             std::printf("follows=%d\n",
                         nx - hx == ex - hostX && ny - hy == ey - hostY && (nx != ex || ny != ey) ? 1 : 0);
         }
+    }
+    if (closeUnderTweak && editor != 0) {
+        // The host closes the editor while a model editor opened from a
+        // module's tweak overview is open: two modal loops, one inside the
+        // other, both running the host's GLib events. Then it opens it again.
+        int ex = 0, ey = 0, ew = 0, eh = 0;
+        bool ev = false;
+        kwxX11::rootRect(g_display, editor, ex, ey, ew, eh, ev);
+        struct Tweaking
+        {
+            std::vector<::Window> before;
+            std::string shots;
+            int entryX = 0, entryY = 0;
+            ::Window overview = 0;
+            bool modelEditorShown = false;
+            bool closed = false;
+        } tweaking;
+        tweaking.before = kwxX11::topLevels(g_display);
+        const std::vector<::Window> initial = tweaking.before;
+        tweaking.shots = stepShots;
+        tweaking.entryX = tweakEntryX;
+        tweaking.entryY = tweakEntryY;
+        // A shown top-level that was not there before.
+        static const auto newWindow = [](const Tweaking& t, ::Window except) -> ::Window {
+            for (::Window w : kwxX11::topLevels(g_display))
+                if (w != except && viewable(w) && std::find(t.before.begin(), t.before.end(), w) == t.before.end())
+                    return w;
+            return 0;
+        };
+        // Inside the overview's loop: click the entry that opens a model editor.
+        g_timeout_add(1500, [](gpointer data) -> gboolean {
+            auto* t = static_cast<Tweaking*>(data);
+            t->overview = newWindow(*t, 0);
+            if (!t->shots.empty())
+                kwxX11::writeRootPng(g_display, (t->shots + "-overview.png").c_str());
+            if (t->overview == 0) {
+                kwxVstDispatch(g_effect, kwxVstEffEditClose);
+                t->closed = true;
+                return G_SOURCE_REMOVE;
+            }
+            t->before = kwxX11::topLevels(g_display);
+            int ox = 0, oy = 0, ow = 0, oh = 0;
+            bool ov = false;
+            kwxX11::rootRect(g_display, t->overview, ox, oy, ow, oh, ov);
+            XTestFakeMotionEvent(g_display, -1, ox + t->entryX, oy + t->entryY, CurrentTime);
+            XSync(g_display, False);
+            g_timeout_add(200, [](gpointer) -> gboolean {
+                XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
+                XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+                XSync(g_display, False);
+                return G_SOURCE_REMOVE;
+            }, nullptr);
+            // Inside the model editor's loop: the host closes the editor.
+            g_timeout_add(1800, [](gpointer data) -> gboolean {
+                auto* t = static_cast<Tweaking*>(data);
+                t->modelEditorShown = newWindow(*t, t->overview) != 0;
+                if (!t->shots.empty())
+                    kwxX11::writeRootPng(g_display, (t->shots + "-model-editor.png").c_str());
+                kwxVstDispatch(g_effect, kwxVstEffEditClose);
+                t->closed = true;
+                return G_SOURCE_REMOVE;
+            }, t);
+            return G_SOURCE_REMOVE;
+        }, &tweaking);
+        // The amplifier's tweak button, pressed and let go a moment later
+        // (it is momentary and answers while held; the overview's loop then
+        // runs inside this press, so the rest happens on the host's timers).
+        XTestFakeMotionEvent(g_display, -1, ex + 681, ey + 339, CurrentTime);
+        XSync(g_display, False);
+        runFor(100);
+        g_timeout_add(150, [](gpointer) -> gboolean {
+            XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+            XSync(g_display, False);
+            return G_SOURCE_REMOVE;
+        }, nullptr);
+        XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
+        XSync(g_display, False);
+        const auto waiting = std::chrono::steady_clock::now();
+        while (!tweaking.closed && msSince(waiting) < 8000)
+            runFor(50);
+        runFor(500);
+        std::printf("tweak_overview_shown=%d\nmodel_editor_shown=%d\nclosed_under_tweak=%d\n",
+                    tweaking.overview != 0 ? 1 : 0, tweaking.modelEditorShown ? 1 : 0, tweaking.closed ? 1 : 0);
+        std::printf("editor_after_close_under_tweak=%s\n", viewable(editor) ? "shown" : "gone");
+        std::printf("overview_after_close_under_tweak=%s\n",
+                    tweaking.overview != 0 && viewable(tweaking.overview) ? "shown" : "gone");
+        // Shown windows that came with the overview and stayed.
+        std::size_t strays = 0;
+        for (::Window w : kwxX11::topLevels(g_display))
+            strays += viewable(w) && std::find(initial.begin(), initial.end(), w) == initial.end() ? 1 : 0;
+        std::printf("windows_left_under_tweak=%zu\n", strays);
+        kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
+        ::Window reopened = 0;
+        bool reWrapped = false;
+        const auto opening = std::chrono::steady_clock::now();
+        while (reopened == 0 && msSince(opening) < 5000) {
+            runFor(20);
+            reopened = findEditor(hostWindow, reWrapped);
+        }
+        int colours = 0, plainShare = 100;
+        for (int tries = 0; reopened != 0 && tries < 30 && colours <= 1000; ++tries) {
+            runFor(100);
+            measureContent(reopened, colours, plainShare);
+        }
+        std::printf("reopened_colours=%d\n", colours);
     }
     if (closeUnderMessage && editor != 0) {
         // A host whose events run on GLib (they run inside the plug-in's
@@ -438,7 +558,13 @@ int main(int argc, char** argv)
         kwxVstDispatch(g_effect, kwxVstEffClose);
     }
     std::printf("survived=1\n");
+#ifndef __SANITIZE_ADDRESS__
     dlclose(lib);
+#else
+    // Kept loaded under the leak checker, so that what the library leaves
+    // behind is reported with its own functions, not as an unknown module.
+    (void)lib;
+#endif
     XCloseDisplay(g_display);
     return 0;
 }

@@ -175,6 +175,29 @@ TEST(VstEditorX11Close, ClosingUnderAnOpenMessageEndsItFirstAndOpensAgain)
     EXPECT_EQ(r["exit"], "0");
 }
 
+// The host closes the editor while a model editor (the tube editor opened
+// from the amplifier's tweak overview) is open: two loops, one inside the
+// other. Both end, innermost first, no window of them stays, and the editor
+// opens again with the rack. Freed memory is overwritten.
+TEST(VstEditorX11Close, ClosingUnderATweakEditorEndsBothLoopsAndOpensAgain)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+    setenv("MALLOC_PERTURB_", "165", 1);
+    auto r = runHost("", "'Somehost' 2400 close-under-tweak");
+    unsetenv("MALLOC_PERTURB_");
+    EXPECT_EQ(r["tweak_overview_shown"], "1");
+    EXPECT_EQ(r["model_editor_shown"], "1");
+    EXPECT_EQ(r["closed_under_tweak"], "1");
+    EXPECT_EQ(r["editor_after_close_under_tweak"], "gone");
+    EXPECT_EQ(r["overview_after_close_under_tweak"], "gone");
+    EXPECT_EQ(r["windows_left_under_tweak"], "0");
+    EXPECT_GT(std::atoi(r["reopened_colours"].c_str()), 1000);
+    EXPECT_EQ(r["editor_after_close"], "gone");
+    EXPECT_EQ(r["survived"], "1");
+    EXPECT_EQ(r["exit"], "0");
+}
+
 // Fifty openings and closings of the editor while a thread processes audio:
 // each shows the editor, and memory stays flat after the caches filled.
 TEST(VstEditorX11Close, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
@@ -184,7 +207,11 @@ TEST(VstEditorX11Close, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
     auto r = runHost("", "'Somehost' 2400 cycles=50");
     EXPECT_EQ(r["cycles_shown"], "50");
     EXPECT_GT(std::atol(r["audio_blocks"].c_str()), 100);
+#ifndef KWX_SANITIZER_BUILD
+    // The sanitizers hold freed memory back (quarantine); there the leak
+    // checker at the host's exit (its status) stands for this.
     EXPECT_LT(std::atol(r["rss_growth_kb"].c_str()), 1024) << r["rss_growth_kb"];
+#endif
     EXPECT_EQ(r["survived"], "1");
     EXPECT_EQ(r["exit"], "0");
 }

@@ -460,16 +460,29 @@ int scenarioModalTwoEditors()
     return 0;
 }
 
-int scenarioModal(bool fake)
+int scenarioModal(bool nested)
 {
     g_host = makeHost(60, 40, 300, 200);
     g_inst = g_plugin.kwxtp_new();
     std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, g_host, 0, 1, 0, kGuiW, kGuiH));
     runUntilShown();
-    if (fake) {
-        g_plugin.kwxtp_fake_stack(g_inst);
-        g_plugin.kwxtp_close(g_inst);
-        std::printf("fake_log=%s\n", g_plugin.kwxtp_fake_stack_log());
+    if (nested) {
+        // Closed from the host's loop while both dialogs run.
+        g_plugin.kwxtp_nested_dialogs(g_inst);
+        const guint closer = g_timeout_add(20, [](gpointer) -> gboolean {
+            if (g_plugin.kwxtp_modal_depth() < 2)
+                return G_SOURCE_CONTINUE;
+            g_plugin.kwxtp_close(g_inst);
+            g_closed = true;
+            return G_SOURCE_REMOVE;
+        }, nullptr);
+        runUntil([] { return g_closed && std::string(g_plugin.kwxtp_nested_log()).find("outer") != std::string::npos; },
+                 5000);
+        if (!g_closed)
+            g_source_remove(closer);
+        runFor(100);
+        std::printf("nested_log=%s\n", g_plugin.kwxtp_nested_log());
+        std::printf("modal_depth_at_end=%d\n", g_plugin.kwxtp_modal_depth());
     } else {
         g_plugin.kwxtp_message_box_later(g_inst);
         const guint closer = g_timeout_add(20, closeEditorWhenModal, nullptr);
@@ -530,7 +543,7 @@ int main(int argc, char** argv)
         result = scenarioModal(false);
     else if (scenario == "modal-two")
         result = scenarioModalTwoEditors();
-    else if (scenario == "modal-fake")
+    else if (scenario == "modal-nested")
         result = scenarioModal(true);
     std::printf("host_x_errors=%d\n", g_xErrors);
     XCloseDisplay(g_display);

@@ -9,6 +9,7 @@
 #include "kwxMacTlwHook.h"
 #include "kwxX11Host.h"
 
+#include <wx/weakref.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
@@ -35,8 +36,7 @@ struct Instance
     double gain = 0.5;
 };
 
-std::vector<std::string> g_fakeStack;
-std::string g_fakeLog;
+std::string g_nestedLog;
 
 wxWindow* makeContent(Instance* inst, wxWindow* parent)
 {
@@ -179,25 +179,32 @@ KWXTP_EXPORT int kwxtp_message_box_later(void* p)
 
 KWXTP_EXPORT int kwxtp_box_result(void* p) { return static_cast<Instance*>(p)->boxResult; }
 
-// Installs a stand-in for the GUI shell's modal stack: two dialogs, ended
-// innermost first; the log notes whether the GUI still existed then.
-KWXTP_EXPORT int kwxtp_fake_stack(void* p)
+// Two dialogs over the GUI, the inner one opened from inside the outer one's
+// loop (as an editor opened from the tweak overview). Each notes, when its
+// loop has returned, whether the GUI it opened over still existed then.
+KWXTP_EXPORT int kwxtp_nested_dialogs(void* p)
 {
     auto* inst = static_cast<Instance*>(p);
-    g_fakeStack = {"outer", "inner"};
-    g_fakeLog.clear();
-    kwxSetModalStackEnder([inst](wxWindow* hostingWindow) {
-        if (hostingWindow != hosting(inst))
-            g_fakeLog += "wrong window,";
-        while (!g_fakeStack.empty()) {
-            g_fakeLog += g_fakeStack.back() + (inst->content != nullptr && inst->button != nullptr ? "+gui," : "-gui,");
-            g_fakeStack.pop_back();
-        }
+    if (inst->content == nullptr)
+        return 0;
+    g_nestedLog.clear();
+    wxWeakRef<wxWindow> gui(inst->content);
+    wxTheApp->CallAfter([gui] {
+        if (!gui)
+            return;
+        wxDialog outer(gui.get(), wxID_ANY, "Outer dialog", wxDefaultPosition, wxSize(220, 120));
+        outer.CallAfter([gui, &outer] {
+            wxDialog inner(&outer, wxID_ANY, "Inner dialog", wxDefaultPosition, wxSize(160, 90));
+            inner.ShowModal();
+            g_nestedLog += std::string("inner") + (gui ? "+gui," : "-gui,");
+        });
+        outer.ShowModal();
+        g_nestedLog += std::string("outer") + (gui ? "+gui," : "-gui,");
     });
     return 1;
 }
 
-KWXTP_EXPORT const char* kwxtp_fake_stack_log() { return g_fakeLog.c_str(); }
+KWXTP_EXPORT const char* kwxtp_nested_log() { return g_nestedLog.c_str(); }
 
 // A dialog opened after the hosting window, not asking to stay on top.
 KWXTP_EXPORT unsigned long kwxtp_later_dialog(void* p, long* style)

@@ -35,10 +35,10 @@ typedef unsigned long (*kwxtp_dialog_fn)(void*, long* style);
     X(kwxtp_frame_style, kwxtp_int_fn)                                                             \
     X(kwxtp_message_box_later, kwxtp_int_fn)                                                       \
     X(kwxtp_box_result, kwxtp_int_fn)                                                              \
-    X(kwxtp_fake_stack, kwxtp_int_fn)                                                              \
+    X(kwxtp_nested_dialogs, kwxtp_int_fn)                                                              \
     X(kwxtp_later_dialog, kwxtp_dialog_fn)                                                         \
     X(kwxtp_modal_depth, kwxtp_global_fn)                                                          \
     X(kwxtp_app_running, kwxtp_global_fn)                                                          \
     X(kwxtp_instances, kwxtp_global_fn)                                                            \
-    X(kwxtp_fake_stack_log, kwxtp_text_fn)                                                         \
+    X(kwxtp_nested_log, kwxtp_text_fn)                                                           \
     X(kwxtp_refusal, kwxtp_text_fn)

@@ -29,33 +29,6 @@ public:
     bool OnInit() override { return true; }
 };
 
-// True when metacity manages the display (its check window on the root).
-bool managedByMetacity()
-{
-    Display* display = kwxX11Display();
-    if (display == nullptr)
-        return false;
-    auto property = [display](::Window w, const char* name, Atom type, unsigned char** data) {
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        *data = nullptr;
-        return XGetWindowProperty(display, w, XInternAtom(display, name, False), 0, 64, False, type, &actual, &format,
-                                  &count, &after, data) == 0 && *data != nullptr && count > 0;
-    };
-    unsigned char* data = nullptr;
-    if (!property(DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &data))
-        return false;
-    const ::Window check = *reinterpret_cast<::Window*>(data);
-    XFree(data);
-    kwxX11Trap trap;
-    if (!property(check, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False), &data))
-        return false;
-    const bool metacity = std::string(reinterpret_cast<char*>(data)) == "Metacity";
-    XFree(data);
-    return metacity;
-}
-
 TEST(DllAppInWxHost, UsesTheHostsApplicationAndLeavesItRunning)
 {
 #ifdef KWX_SANITIZER_BUILD
@@ -87,15 +60,11 @@ TEST(DllAppInWxHost, UsesTheHostsApplicationAndLeavesItRunning)
         if (i >= 20)
             wxMilliSleep(10);
     }
-    // The editor always takes the GUI size. The host's own top level follows
-    // the request on a bare server and under openbox; metacity keeps a managed
-    // window's size against a request that is not the window's own toolkit's,
-    // so there the host has to resize itself, as hosts do on the editor's
-    // size request.
+    // The editor takes the GUI size, and the host's own top level follows,
+    // under any window manager (metacity keeps a managed window's size against
+    // a bare X request: the request goes through the toolkit).
     EXPECT_EQ(editor->GetClientSize(), wxSize(320, 180));
-    if (!managedByMetacity()) {
-        EXPECT_EQ(hostFrame->GetClientSize(), wxSize(320, 180));
-    }
+    EXPECT_EQ(hostFrame->GetClientSize(), wxSize(320, 180));
     closeKwxTlwHook(editor);
 
     kwxDllAppRemoveInstance();

@@ -248,11 +248,13 @@ TEST(HostingX11, LoadOpenCloseUnloadThreeTimes)
 TEST(HostingX11, ModalStackIsEndedBeforeTheWindowGoes)
 {
     REQUIRE_DISPLAY();
-    // the GUI shell's stack: ended innermost first while the GUI still exists
-    const HostRun fake = runHost("modal-fake", "glib");
-    EXPECT_EQ(fake["fake_log"], "inner+gui,outer+gui,");
-    EXPECT_EQ(fake["host_children_after_close"], "0");
-    expectCleanEnd(fake);
+    // two dialogs, one opened inside the other's loop: ended innermost first
+    // while the GUI still exists
+    const HostRun nested = runHost("modal-nested", "glib");
+    EXPECT_EQ(nested["nested_log"], "inner+gui,outer+gui,");
+    EXPECT_EQ(nested["modal_depth_at_end"], "0");
+    EXPECT_EQ(nested["host_children_after_close"], "0");
+    expectCleanEnd(nested);
     // a real message box open when the host closes the editor
     const HostRun real = runHost("modal", "glib");
     EXPECT_EQ(real["modal_depth_before_close"], "1");
