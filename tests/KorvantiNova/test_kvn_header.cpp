@@ -17,6 +17,7 @@
 #include "kwxSlider.h"
 #include "kwxTestControlEngine.h"
 #include "kwxTextFile.h"
+#include "kwxWindowGrab.h"
 
 #include <atomic>
 #include <filesystem>
@@ -25,10 +26,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <gtk/gtk.h>
 #include <wx/frame.h>
-#include <wx/stopwatch.h>
-#include <wx/utils.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
@@ -65,21 +63,6 @@ public:
 
 constexpr int kLeadProgram = 2;
 
-// Under a window manager the frame is mapped a little later: a press before
-// that could not take the pointer.
-void waitUntilMapped(wxWindow* window)
-{
-    GtkWidget* widget = window->GetHandle();
-    wxStopWatch clock;
-    while (clock.Time() < 2000) {
-        wxTheApp->Yield(true);
-        GdkWindow* native = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
-        if (native == nullptr || gdk_window_is_viewable(native))
-            break;
-        wxMilliSleep(5);
-    }
-}
-
 // The rack with the factory bank and a program loaded; its header.
 class Rack
 {
@@ -97,7 +80,9 @@ public:
         header = dynamic_cast<chainHeaderPanel*>(gui->getHeaderPanel());
         if (header != nullptr && header->levelsTimer() != nullptr)
             header->levelsTimer()->Stop(); // the tests tick it themselves
-        waitUntilMapped(frame);
+        // Under a window manager the frame is mapped a little later: a press
+        // before that could not take the pointer.
+        kwxSettleWindow(frame, 2000);
     }
     ~Rack()
     {

@@ -136,6 +136,26 @@ void measureContent(::Window editor, int& colours, int& plainShare)
     plainShare = samples > 0 ? plain * 100 / samples : 100;
 }
 
+// Opens the editor again after a close and waits for the rack to show:
+// the distinct colours it shows (0 when no editor came).
+int reopenedColours(::Window hostWindow)
+{
+    kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
+    ::Window reopened = 0;
+    bool wrapped = false;
+    const auto opening = std::chrono::steady_clock::now();
+    while (reopened == 0 && msSince(opening) < 5000) {
+        runFor(20);
+        reopened = findEditor(hostWindow, wrapped);
+    }
+    int colours = 0, plainShare = 100;
+    for (int tries = 0; reopened != 0 && tries < 30 && colours <= 1000; ++tries) {
+        runFor(100);
+        measureContent(reopened, colours, plainShare);
+    }
+    return colours;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -380,21 +400,7 @@ int main(int argc, char** argv)
         for (::Window w : kwxX11::topLevels(g_display))
             strays += viewable(w) && std::find(initial.begin(), initial.end(), w) == initial.end() ? 1 : 0;
         std::printf("windows_left_under_tweak=%zu\n", strays);
-        kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
-                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
-        ::Window reopened = 0;
-        bool reWrapped = false;
-        const auto opening = std::chrono::steady_clock::now();
-        while (reopened == 0 && msSince(opening) < 5000) {
-            runFor(20);
-            reopened = findEditor(hostWindow, reWrapped);
-        }
-        int colours = 0, plainShare = 100;
-        for (int tries = 0; reopened != 0 && tries < 30 && colours <= 1000; ++tries) {
-            runFor(100);
-            measureContent(reopened, colours, plainShare);
-        }
-        std::printf("reopened_colours=%d\n", colours);
+        std::printf("reopened_colours=%d\n", reopenedColours(hostWindow));
     }
     if (closeUnderMessage && editor != 0) {
         // A host whose events run on GLib (they run inside the plug-in's
@@ -434,21 +440,7 @@ int main(int argc, char** argv)
         std::printf("message_shown=%d\nclosed_under_message=%d\n", closing.messageShown ? 1 : 0,
                     closing.closed ? 1 : 0);
         std::printf("editor_after_close_under_message=%s\n", viewable(editor) ? "shown" : "gone");
-        kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
-                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
-        ::Window reopened = 0;
-        bool reWrapped = false;
-        const auto opening = std::chrono::steady_clock::now();
-        while (reopened == 0 && msSince(opening) < 5000) {
-            runFor(20);
-            reopened = findEditor(hostWindow, reWrapped);
-        }
-        int colours = 0, plainShare = 100;
-        for (int tries = 0; reopened != 0 && tries < 30 && colours <= 1000; ++tries) {
-            runFor(100);
-            measureContent(reopened, colours, plainShare);
-        }
-        std::printf("reopened_colours=%d\n", colours);
+        std::printf("reopened_colours=%d\n", reopenedColours(hostWindow));
     }
     if (cycles > 0 && editor != 0) {
         // Audio on a thread of its own while the editor opens and closes.
