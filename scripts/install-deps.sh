@@ -8,7 +8,7 @@ packages=(
     portaudio19-dev libportmidi-dev
     libzita-convolver-dev
     xvfb xauth fonts-dejavu-core
-    metacity openbox x11-utils
+    metacity openbox x11-utils xdg-utils
     libcairo2-dev
     libjpeg-dev
     qtractor

@@ -1,17 +1,28 @@
 # Help, Options and About as a player meets them. The user guide opens with
-# the desktop's opener (xdg-open): a stand-in of it on the PATH records what
-# it was asked to open, which must be the guide in the shared folder, the
-# same file as the installed one. Options: a setting changed and kept by
-# Done is in options.ini and shown again after a restart. About: the about
-# window has the size of its picture and a click closes it.
-bin="$work/bin"
-mkdir -p "$bin"
+# the desktop's own opener (xdg-open, from xdg-utils) and the PDF reader the
+# desktop names for it: here a reader of the journey's own, registered as the
+# user's choice for PDF documents, records what it was asked to open, which
+# must be the guide in the shared folder, the same file as the installed one.
+# Options: a setting changed and kept by Done is in options.ini and shown
+# again after a restart. About: the about window has the size of its picture
+# and a click closes it.
+command -v xdg-open >/dev/null || fail "no xdg-open (xdg-utils) on this machine"
 opened="$work/opened.txt"
-cat >"$bin/xdg-open" <<EOS
+reader="$work/pdf-reader"
+cat >"$reader" <<EOS
 #!/bin/sh
 printf '%s\n' "\$@" >>"$opened"
 EOS
-chmod +x "$bin/xdg-open"
+chmod +x "$reader"
+mkdir -p "$work/xdg-data/applications" "$work/xdg-config"
+cat >"$work/xdg-data/applications/korvanti-journey-reader.desktop" <<EOS
+[Desktop Entry]
+Type=Application
+Name=Journey PDF reader
+Exec=$reader %f
+MimeType=application/pdf;
+EOS
+printf '[Default Applications]\napplication/pdf=korvanti-journey-reader.desktop\n' >"$work/xdg-config/mimeapps.list"
 wait_opened() { # lines
     for _ in $(seq 50); do
         [ "$(wc -l <"$opened" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
@@ -21,7 +32,7 @@ wait_opened() { # lines
 }
 
 seed_jack
-PATH="$bin:$PATH" start_live --program 2
+XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config" start_live --program 2
 main_up
 learn_title
 # Help > Userguide (the second entry of the Help menu).
@@ -30,7 +41,7 @@ sleep 0.4
 "$xdrive" key Down Return
 if wait_opened 1; then
     guide=$(sed -n 1p "$opened")
-    echo "the opener was given: $guide"
+    echo "the reader was given: $guide"
     [ "$guide" = "$shared/userguide.pdf" ] && pass "Help > Userguide opens the guide in the shared folder" ||
         fail "Help > Userguide opened \"$guide\""
     [ -s "$guide" ] && cmp -s "$guide" "$data/userguide.pdf" && pass "it is the installed guide" ||
@@ -46,7 +57,8 @@ sleep 0.5
 wait_opened 2
 key=$(sed -n 2p "$opened")
 [ "$key" = "$shared/userguide.pdf" ] && pass "the help key opens the same guide" || fail "the help key opened \"$key\""
-message_seen "Could not open the help file" && answer_message journey-guide-help-key-message.png
+message_seen "Could not open the help file" &&
+    { fail "the help key found no reader"; answer_message journey-guide-help-key-message.png; }
 
 # Options: "Load default cabinet" (on by default) is switched off.
 press IDS_OPTIONS
@@ -101,36 +113,9 @@ else
 fi
 quit_live
 
-# After a restart the options show the setting as it was left. This time
-# the desktop's own opener is on the PATH: where the machine has none, the
-# help key says so.
+# After a restart the options show the setting as it was left.
 start_live
 main_up
-if command -v xdg-open >/dev/null; then
-    echo "(this machine has an xdg-open: the help key is not pressed without the stand-in)"
-else
-    press IDS_HELP_FILE
-    sleep 0.8
-    message_seen "Could not open the help file: userguide.pdf  Please install an appropriate reader." &&
-        pass "without an opener the help key says to install a reader" || fail "without an opener the help key said nothing"
-    # The skinned box has no title: it is the program's one untitled window
-    # on screen of more than a pixel. Grabbed, then its "Ok" (centred at the
-    # bottom) clicked.
-    box=$(xwininfo -root -tree | awk '/\(has no name\): \("KorvantiLive"/ {
-        for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) g = $i
-        split(g, wh, /[x+]/); split($NF, at, "+")
-        if (wh[1] > 1 && wh[2] > 1) { print $1, at[2], at[3], wh[1], wh[2]; exit } }')
-    if [ -n "$box" ]; then
-        set -- $box
-        size=$("$xdrive" grab "$1" "$shots/journey-guide-no-reader-message.png") &&
-            pass "the message box grabbed ($size)" || fail "the message box ($size)"
-        "$xdrive" click $(($2 + $4 / 2)) $(($3 + $5 - 19))
-        sleep 0.5
-    else
-        fail "no message box on screen"
-    fi
-    "$xdrive" find "$main_title" 2 >/dev/null || fail "the main window is gone"
-fi
 press IDS_OPTIONS
 wait_line "dialog Options..." 5
 fresh 2
