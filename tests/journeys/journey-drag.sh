@@ -54,18 +54,20 @@ ghost_top=$((ty - grab_y))
 band="$(echo $rack | cut -d' ' -f1) $ghost_top 750 $(module_rect "$third" | cut -d' ' -f4)"
 "$xdrive" keep $band "$work/band.raw"
 red0=$(red_count)
-amber0=$(rack_count ffa531)
+# The marker's amber, counted over the band the copy lands on: the rack's
+# lit lamps elsewhere come and go with the sound.
+amber0=$("$xdrive" count $band ffa531 20)
 "$xdrive" drag $fx $fy $tx $ty 2500 &
 dragger=$!
 sleep 1.6
 red1=$(red_count)
-amber1=$(rack_count ffa531)
+amber1=$("$xdrive" count $band ffa531 20)
 changed=$("$xdrive" changed $band "$work/band.raw")
 shot_overlay journey-drag-move.png
 wait "$dragger"
 echo "while moving: red $red0 -> $red1, amber $amber0 -> $amber1, $changed pixels of the band changed"
 check "the move frame shows in red ($red0 -> $red1 pixels)" "$red1 >= $red0 + 1000"
-check "the move marker shows in amber ($amber0 -> $amber1 pixels)" "$amber1 >= $amber0 + 100"
+check "the move marker shows in amber ($amber0 -> $amber1 pixels)" "$amber1 >= $amber0 + 2000"
 check "the faint copy covers the band it is over ($changed pixels changed)" "$changed >= 750 * 40"
 sleep 0.8
 fresh 2
