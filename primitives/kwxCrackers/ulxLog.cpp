@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -90,10 +91,25 @@ struct RowResult
     int depth;
 };
 
-RowResult buildRow(const char* sourceFile, int line, unsigned type)
+// Where and when a record was made.
+struct Origin
+{
+    std::time_t when;
+    unsigned thread;
+    int slot;
+    int depth;
+};
+
+Origin callingThread()
 {
     const int slot = ulxLogGetThreadScopeLevelIndex();
-    const int depth = slot >= 0 ? threadScopeLevel[slot].depth : 0;
+    return {std::time(nullptr), ulxLogCurrentThreadId(), slot, slot >= 0 ? threadScopeLevel[slot].depth : 0};
+}
+
+RowResult buildRow(const char* sourceFile, int line, unsigned type, const Origin& origin)
+{
+    const int slot = origin.slot;
+    const int depth = origin.depth;
     const unsigned slotCol = ulxLogGetScopeColor(slot);
     const TypeInfo info = typeInfo(type);
 
@@ -103,9 +119,8 @@ RowResult buildRow(const char* sourceFile, int line, unsigned type)
         return {nullptr, slot, depth};
 
     char when[32] = {};
-    const std::time_t now = std::time(nullptr);
     std::tm tmNow{};
-    localtime_r(&now, &tmNow);
+    localtime_r(&origin.when, &tmNow);
     std::strftime(when, sizeof when, "%a %b %e %H:%M:%S %Y", &tmNow);
 
     const char* cls = info.smallWhite ? " class=\"small_white\"" : "";
@@ -115,8 +130,143 @@ RowResult buildRow(const char* sourceFile, int line, unsigned type)
                   "bgcolor=\"#%6x\">%d</td><td bgcolor=\"#%6x\"><a title=\"%s (Line %d) {%d} Thrd: 0x%08x "
                   "THIS_OF_PBLOG\">%s</a></td>\n</tr></table>\n\n",
                   info.colour, cls, when, cls, info.word, depth * 20 + 1, slotCol, slot, shade,
-                  ulxLogGetFilePart(sourceFile), line, depth, ulxLogCurrentThreadId(), s_message);
+                  ulxLogGetFilePart(sourceFile), line, depth, origin.thread, s_message);
     return {s_row, slot, depth};
+}
+
+// Writes the record whose text is in s_message to the forward, the observer
+// and the session target. Answers whether the text should go to a foreign
+// toolkit target too, which the caller does after the lock.
+bool emitLocked(const char* sourceFile, int line, unsigned type, const Origin& origin)
+{
+    if (s_forward != nullptr) {
+        const ulxLogForward to = s_forward;
+        to(sourceFile, line, type, s_message);
+        return false;
+    }
+    const RowResult r = buildRow(sourceFile, line, type, origin);
+    if (s_observer) {
+        const ulxLogRecord rec{ulxLogGetFilePart(sourceFile), line, type, s_message, r.row, r.slot, r.depth};
+        s_observer(rec);
+    }
+    if (r.row == nullptr || !wxLog::IsEnabled() || type > wxLog::GetLogLevel())
+        return false;
+    wxLog* target = wxLog::GetActiveTarget();
+    if (auto* session = dynamic_cast<kwxPBlog*>(target)) {
+        session->appendRow(r.row);
+        return false;
+    }
+    // Another target gets the plain text, and only at the toolkit's own
+    // levels (never 0, which the toolkit treats as fatal).
+    return target != nullptr && type >= 1 && type <= 7;
+}
+
+void formatMessage(unsigned& type, const char* format, va_list args)
+{
+    s_message[0] = '\0';
+    const int n = std::vsnprintf(s_message, sizeof s_message, format != nullptr ? format : "", args);
+    if (n < 0 && s_message[0] == '\0') {
+        std::snprintf(s_message, sizeof s_message, "%s",
+                      "This is not a log message -- You see this message because 'wxVsnprintf' failed.");
+        type = ULX_LOG_ERROR;
+    }
+}
+
+// Records of the audio threads. Many producers (each instance's audio thread)
+// claim slots with a compare-and-swap on the tail; the one consumer holds
+// csProtectLog. A slot's sequence says whose turn it is: pos for the producer
+// of pos, pos + 1 once written, pos + size once read.
+thread_local bool t_realtime = false;
+
+struct DeferredRecord
+{
+    std::atomic<std::size_t> sequence{0};
+    const char* file = nullptr;
+    int line = 0;
+    unsigned type = 0;
+    std::time_t when = 0;
+    unsigned thread = 0;
+    char text[ULX_LOG_DEFERRED_TEXT] = {};
+};
+
+struct DeferredQueue
+{
+    static constexpr std::size_t kSize = ULX_LOG_DEFERRED_RECORDS;
+    static_assert((kSize & (kSize - 1)) == 0, "a power of two, so that positions wrap cleanly");
+    DeferredQueue()
+    {
+        for (std::size_t i = 0; i < kSize; ++i)
+            records[i].sequence.store(i, std::memory_order_relaxed);
+    }
+    DeferredRecord records[kSize];
+    std::atomic<std::size_t> tail{0};
+    std::atomic<std::size_t> head{0};
+    std::atomic<unsigned> dropped{0};
+};
+DeferredQueue s_deferred;
+
+void deferRecord(const char* sourceFile, int line, unsigned type, const char* format, va_list args)
+{
+    DeferredQueue& q = s_deferred;
+    std::size_t pos = q.tail.load(std::memory_order_relaxed);
+    for (;;) {
+        DeferredRecord& r = q.records[pos % DeferredQueue::kSize];
+        const std::size_t sequence = r.sequence.load(std::memory_order_acquire);
+        const auto lead = static_cast<std::ptrdiff_t>(sequence - pos);
+        if (lead < 0) { // full: the consumer has not come by
+            q.dropped.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        if (lead > 0) { // another producer took it
+            pos = q.tail.load(std::memory_order_relaxed);
+            continue;
+        }
+        if (q.tail.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
+            r.file = sourceFile;
+            r.line = line;
+            r.type = type;
+            r.when = std::time(nullptr);
+            r.thread = ulxLogCurrentThreadId();
+            r.text[0] = '\0';
+            if (std::vsnprintf(r.text, sizeof r.text, format != nullptr ? format : "", args) < 0 &&
+                r.text[0] == '\0') {
+                std::snprintf(r.text, sizeof r.text, "%s", "This is not a log message -- formatting failed.");
+                r.type = ULX_LOG_ERROR;
+            }
+            r.sequence.store(pos + 1, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+// Writes (or, with logging off, discards) what the audio threads left. Their
+// records are of this log's own types, which a foreign toolkit target never
+// shows, so they only go to the forward, the observer and the session.
+void drainDeferredLocked()
+{
+    DeferredQueue& q = s_deferred;
+    const bool on = IsUlxLoggingEnabled();
+    for (;;) {
+        const std::size_t pos = q.head.load(std::memory_order_relaxed);
+        DeferredRecord& r = q.records[pos % DeferredQueue::kSize];
+        if (r.sequence.load(std::memory_order_acquire) != pos + 1)
+            break;
+        std::snprintf(s_message, sizeof s_message, "%s", r.text);
+        const char* file = r.file;
+        const int line = r.line;
+        const unsigned type = r.type;
+        const Origin origin{r.when, r.thread, -1, 0};
+        r.sequence.store(pos + DeferredQueue::kSize, std::memory_order_release);
+        q.head.store(pos + 1, std::memory_order_release);
+        if (on)
+            emitLocked(file, line, type, origin);
+    }
+    const unsigned dropped = q.dropped.exchange(0, std::memory_order_relaxed);
+    if (dropped > 0 && on) {
+        std::snprintf(s_message, sizeof s_message, "%u log records of the audio thread were lost: too many at once",
+                      dropped);
+        emitLocked(__FILE__, __LINE__, ULX_LOG_WARNING, callingThread());
+    }
 }
 
 void refreshFlagLocked()
@@ -208,58 +358,61 @@ unsigned ulxLogGetScopeColor(int slot)
 const char* ulxLogAllFieldFormat(const char* sourceFile, int line, unsigned type)
 {
     std::lock_guard<std::recursive_mutex> lock(csProtectLog);
-    return buildRow(sourceFile, line, type).row;
+    return buildRow(sourceFile, line, type, callingThread()).row;
 }
 
 void ulxLogAllFields(const char* sourceFile, int line, unsigned type, const char* format, ...)
 {
     if (!IsUlxLoggingEnabled())
         return;
-
-    std::string forward; // a toolkit-level message for a foreign target, sent after the lock
+    va_list args;
+    va_start(args, format);
+    if (t_realtime) {
+        deferRecord(sourceFile, line, type, format, args);
+        va_end(args);
+        return;
+    }
+    bool toForeignTarget = false;
+    std::string forward;
     {
         std::lock_guard<std::recursive_mutex> lock(csProtectLog);
-        if (!IsUlxLoggingEnabled()) // stopped while we waited
-            return;
-        s_message[0] = '\0';
-        va_list args;
-        va_start(args, format);
-        const int n = std::vsnprintf(s_message, sizeof s_message, format != nullptr ? format : "", args);
-        va_end(args);
-        if (n < 0 && s_message[0] == '\0') {
-            std::snprintf(s_message, sizeof s_message, "%s",
-                          "This is not a log message -- You see this message because 'wxVsnprintf' failed.");
-            type = ULX_LOG_ERROR;
+        if (IsUlxLoggingEnabled()) { // not stopped while we waited
+            drainDeferredLocked();
+            formatMessage(type, format, args);
+            toForeignTarget = emitLocked(sourceFile, line, type, callingThread());
+            if (toForeignTarget)
+                forward = s_message;
         }
-
-        if (s_forward != nullptr) {
-            const ulxLogForward to = s_forward;
-            to(sourceFile, line, type, s_message);
-            return;
-        }
-        const RowResult r = buildRow(sourceFile, line, type);
-        if (s_observer) {
-            const ulxLogRecord rec{ulxLogGetFilePart(sourceFile), line, type, s_message, r.row, r.slot, r.depth};
-            s_observer(rec);
-        }
-        if (r.row == nullptr || !wxLog::IsEnabled() || type > wxLog::GetLogLevel())
-            return;
-        wxLog* target = wxLog::GetActiveTarget();
-        if (auto* session = dynamic_cast<kwxPBlog*>(target)) {
-            session->appendRow(r.row);
-            return;
-        }
-        // Another target gets the plain text, and only at the toolkit's own
-        // levels (never 0, which the toolkit treats as fatal).
-        if (target == nullptr || type < 1 || type > 7)
-            return;
-        forward = s_message;
     }
-    wxLog::OnLog(type, wxString::FromUTF8(forward.c_str()), std::time(nullptr));
+    va_end(args);
+    if (toForeignTarget)
+        wxLog::OnLog(type, wxString::FromUTF8(forward.c_str()), std::time(nullptr));
+}
+
+ulxLogRealtimeScope::ulxLogRealtimeScope() : m_previous(t_realtime) { t_realtime = true; }
+
+ulxLogRealtimeScope::~ulxLogRealtimeScope() { t_realtime = m_previous; }
+
+bool ulxLogOnRealtimeThread() { return t_realtime; }
+
+bool ulxLogDeferredPending()
+{
+    return s_deferred.tail.load(std::memory_order_acquire) != s_deferred.head.load(std::memory_order_acquire) ||
+           s_deferred.dropped.load(std::memory_order_relaxed) != 0;
+}
+
+void ulxLogFlushDeferred()
+{
+    if (t_realtime || !ulxLogDeferredPending())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(csProtectLog);
+    drainDeferredLocked();
 }
 
 void quarkScopeLog::enter()
 {
+    if (t_realtime)
+        return;
     std::lock_guard<std::recursive_mutex> lock(csProtectLog);
     m_slot = ulxLogGetThreadScopeLevelIndex();
     ulxLogGetScopeLevel(m_slot, 1);
@@ -341,6 +494,7 @@ void ulxLogStop()
         kwxPBlog* target = s_sessionTarget;
         // Still counted as on, so the closing lines are written.
         g_ulxLogEnabled.store(true, std::memory_order_relaxed);
+        drainDeferredLocked();
         if (wxLog::GetActiveTarget() == target)
             wxLog::SetActiveTarget(nullptr);
         delete target; // forgets itself

@@ -43,6 +43,31 @@ void ulxLogAllFields(const char* sourceFile, int line, unsigned type, const char
             ulxLogAllFields(__FILE__, __LINE__, (type), __VA_ARGS__);          \
     } while (0)
 
+// The audio thread never waits for the log's lock or its file. While a
+// ulxLogRealtimeScope lives on a thread, its records are copied into a fixed
+// lock-free queue (the text cut to ULX_LOG_DEFERRED_TEXT - 1 bytes; records
+// beyond its room are counted and reported) and written by the next record of
+// another thread, by ulxLogFlushDeferred or when the session ends. Scopes
+// entered there write no rows.
+constexpr int ULX_LOG_DEFERRED_RECORDS = 256;
+constexpr int ULX_LOG_DEFERRED_TEXT = 256;
+class ulxLogRealtimeScope
+{
+public:
+    ulxLogRealtimeScope();
+    ~ulxLogRealtimeScope();
+    ulxLogRealtimeScope(const ulxLogRealtimeScope&) = delete;
+    ulxLogRealtimeScope& operator=(const ulxLogRealtimeScope&) = delete;
+
+private:
+    bool m_previous;
+};
+bool ulxLogOnRealtimeThread();
+// Any thread, lock-free: records wait in the queue.
+bool ulxLogDeferredPending();
+// Writes the waiting records (not from inside a ulxLogRealtimeScope).
+void ulxLogFlushDeferred();
+
 // Record building (under the log lock).
 // One process-wide recursive lock: the same thread re-enters it on its way from
 // ulxLogAllFields through row building to the target.

@@ -38,8 +38,10 @@ public:
     ulxLogCapture(const ulxLogCapture&) = delete;
     ulxLogCapture& operator=(const ulxLogCapture&) = delete;
 
+    // Both readers first write what the audio thread left waiting.
     std::vector<Entry> entries() const
     {
+        ulxLogFlushDeferred();
         std::lock_guard<std::mutex> lock(m_lock);
         return m_entries;
     }
@@ -51,6 +53,7 @@ public:
     // Whether a record's message contains text (of the given type, when not 0).
     bool contains(const char* text, unsigned type = 0) const
     {
+        ulxLogFlushDeferred();
         std::lock_guard<std::mutex> lock(m_lock);
         for (const Entry& e : m_entries)
             if ((type == 0 || e.type == type) && e.message.find(text) != std::string::npos)

@@ -147,6 +147,7 @@ void kwxLv2Plugin::deactivate()
 
 void kwxLv2Plugin::run(std::uint32_t frames)
 {
+    ulxLogRealtimeScope realtimeLog;
     II_miscNativeAccess* engine = getCurrentEngine();
     if (engine != nullptr) {
         const int n = static_cast<int>(controls.size());

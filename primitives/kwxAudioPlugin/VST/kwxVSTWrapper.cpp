@@ -138,6 +138,7 @@ void kwxVSTWrapper::setSampleRate(float rate)
 
 void kwxVSTWrapper::processReplacing(float** inputs, float** outputs, std::int32_t frames)
 {
+    ulxLogRealtimeScope realtimeLog;
     const unsigned long self = currentThread();
     if (m_processingThread.load(std::memory_order_relaxed) != self)
         m_processingThread.store(self, std::memory_order_relaxed);
@@ -150,6 +151,7 @@ std::int32_t kwxVSTWrapper::processEvents(kwxVstEventList* events)
     // On the processing thread: no scope, no log line, no lock of ours. An
     // event of unexpected size is noted and written from the next call on
     // the user-interface thread.
+    ulxLogRealtimeScope realtimeLog;
     II_miscNativeAccess* e = getCurrentEngine();
     const std::int32_t count = events->numEvents;
     for (std::int32_t i = 0; i < count; ++i) {

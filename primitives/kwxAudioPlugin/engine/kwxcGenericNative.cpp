@@ -85,6 +85,7 @@ kwxcGenericNative<T, Q>::~kwxcGenericNative()
     KWX_SCOPE("~kwxcGenericNative");
     // No pending program load may run on a half-destroyed engine.
     programRequest.withdraw();
+    logFlushRequest.withdraw();
     deleteCurrentModules(automationMap, moduleChain);
     releasePresetManager(presetManager);
     presetManager = nullptr;

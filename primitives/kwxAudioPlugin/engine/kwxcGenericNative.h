@@ -21,6 +21,7 @@
 #include "kwxMidiLearnDialog.h"
 #include "kwxMidiLookup.h"
 #include "kwxGuiThreadPost.h"
+#include "ulxLog.h"
 #include "kwxPendingValues.h"
 #include "kwxPresetTimer.h"
 #include "kwxcControlCallback_GN.h"
@@ -392,6 +393,7 @@ protected:
     kwxPendingValues<16> pendingPrograms;
     kwxGuiRequest programRequest{[this] { runPendingProgramLoad(); }};
     void runPendingProgramLoad();
+    kwxGuiRequest logFlushRequest{[] { ulxLogFlushDeferred(); }};
     std::atomic<bool> fastOutputRamp{false}; // ramp step 0.05 instead of 0.0001
     std::atomic<bool> rampFromZero{false};   // after a skip the ramp restarts at 0
     std::atomic<bool> restartRamps{false};   // a skip was raised since the last block

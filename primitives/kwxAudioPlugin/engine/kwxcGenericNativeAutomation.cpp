@@ -148,9 +148,12 @@ bool kwxcGenericNative<T, Q>::applyHostAutomation(int index, float value, bool n
 {
     if (!isAutomationOn())
         return true;
+    // The name is a string built on the heap: not on the audio thread.
     if (IsUlxLoggingEnabled())
         KWX_LOG(ULX_LOG_TEXTDUMP, "Incoming automation. Parameter %d, name %s, value %f", index,
-                static_cast<const char*>(getAutoParameterName(index).utf8_str()), static_cast<double>(value));
+                ulxLogOnRealtimeThread() ? "-"
+                                         : static_cast<const char*>(getAutoParameterName(index).utf8_str()),
+                static_cast<double>(value));
     if (!std::isfinite(value)) {
         KWX_LOG(ULX_LOG_ERROR, "Tried to feed invalid number through automation. iAutoParameterIndex %d", index);
         return false;
@@ -256,7 +259,9 @@ void kwxcGenericNative<T, Q>::logAutomationToHost(int index, double value, doubl
 {
     if (IsUlxLoggingEnabled())
         KWX_LOG(ULX_LOG_TEXTDUMP, "Sending automation. Parameter %d, name %s, value %f. (Min = %f, Max = %f)", index,
-                static_cast<const char*>(getAutoParameterName(index).utf8_str()), value, min, max);
+                ulxLogOnRealtimeThread() ? "-"
+                                         : static_cast<const char*>(getAutoParameterName(index).utf8_str()),
+                value, min, max);
 }
 
 template <typename T, int Q>

@@ -34,6 +34,7 @@ template <typename T, int Q>
 bool kwxcGenericNative<T, Q>::processMidiMessage(unsigned char status, unsigned char data1, unsigned char data2)
 {
     if (callerIsAudioThread()) {
+        ulxLogRealtimeScope realtimeLog;
         // The audio thread never waits for a load or an edit: the message
         // waits for the next block instead.
         kwxEngineLockTry hold(engineLock);

@@ -108,6 +108,10 @@ template <typename T, int Q>
 void kwxcGenericNative<T, Q>::processBlock(float* const* inputs, float* const* outputs, const float* interleavedIn,
                                            float* interleavedOut, int stride, int frames, int channels)
 {
+    // Lines logged here wait in the log's queue; the GUI thread writes them.
+    ulxLogRealtimeScope realtimeLog;
+    if (ulxLogDeferredPending())
+        logFlushRequest.raise();
     // Held for the whole block: preparation may resize the buffers the block
     // works in, and it does so under this lock. One attempt only: a program
     // load, a preparation or a chain edit holds the lock while the chain is

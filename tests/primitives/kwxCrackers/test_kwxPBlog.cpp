@@ -103,6 +103,32 @@ TEST_F(SessionLog, WritesHeadRowsAndClosingLines)
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
+TEST_F(SessionLog, AudioThreadLinesAreWrittenByOthersOrAtTheEnd)
+{
+    const std::string path = sharedDir() + "/Session3.htm";
+    ASSERT_TRUE(ulxLogStart("Test", path.c_str()));
+    std::thread([] {
+        ulxLogRealtimeScope audio;
+        KWX_LOG(ULX_LOG_STATUS, "Chunk size is now %d samples", 128);
+    }).join();
+    EXPECT_EQ(readFile(path).find("Chunk size"), std::string::npos); // waits for another thread
+    KWX_LOG(ULX_LOG_INFO, "a GUI line");
+    std::string text = readFile(path);
+    const std::size_t audio = text.find(">Chunk size is now 128 samples</a>");
+    ASSERT_NE(audio, std::string::npos);
+    EXPECT_LT(audio, text.find(">a GUI line</a>"));
+
+    std::thread([] {
+        ulxLogRealtimeScope audio;
+        KWX_LOG(ULX_LOG_STATUS, "Our critical thread id is %d", 1);
+    }).join();
+    ulxLogStop();
+    text = readFile(path);
+    const std::size_t last = text.find(">Our critical thread id is 1</a>");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_LT(last, text.find(kClosing));
+}
+
 TEST_F(SessionLog, UncreatableFileLeavesLoggingOff)
 {
     const std::string path = sharedDir() + "/no/such/folder/Session.htm";

@@ -77,6 +77,78 @@ TEST(UlxLog, DisabledCallsTakeNoLockFormatNothingAllocateNothing)
     EXPECT_EQ(allocations, 0u);
 }
 
+TEST(UlxLog, AudioThreadRecordsWaitWithoutLockOrAllocationInTheirOrder)
+{
+    ulxLogCapture log;
+    // The GUI holds the log lock for long: the audio thread must not wait.
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> lock(csProtectLog);
+        locked.set_value();
+        release.get_future().wait();
+    });
+    locked.get_future().wait();
+
+    const std::string longText(400, 'x');
+    auto done = std::async(std::launch::async, [&longText] {
+        const unsigned self = ulxLogCurrentThreadId();
+        ulxLogRealtimeScope audio;
+        kwxtest::AllocationCounter allocations;
+        for (int i = 0; i < 100; ++i) {
+            KWX_SCOPE("audio block");
+            KWX_LOG(ULX_LOG_STATUS, "block %d", i);
+        }
+        KWX_LOG(ULX_LOG_VERBOSE, "%s", longText.c_str());
+        return std::make_pair(self, allocations.count());
+    });
+    const bool finished = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(ulxLogDeferredPending());
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(finished);
+    const auto [audioThread, allocations] = done.get();
+    EXPECT_EQ(allocations, 0u);
+
+    const auto entries = log.entries(); // writes what waited
+    EXPECT_FALSE(ulxLogDeferredPending());
+    ASSERT_EQ(entries.size(), 101u); // scopes on the audio thread write no rows
+    char thread[32];
+    std::snprintf(thread, sizeof thread, "Thrd: 0x%08x", audioThread);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(entries[i].message, "block " + std::to_string(i));
+        EXPECT_EQ(entries[i].type, ULX_LOG_STATUS);
+        EXPECT_EQ(entries[i].file, "test_ulxLog.cpp");
+        EXPECT_NE(entries[i].row.find(thread), std::string::npos) << entries[i].row;
+    }
+    EXPECT_EQ(entries[100].message, longText.substr(0, ULX_LOG_DEFERRED_TEXT - 1));
+}
+
+TEST(UlxLog, AudioThreadRecordsBeyondTheQueueAreCountedAndReported)
+{
+    ulxLogCapture log;
+    const int extra = 7;
+    std::thread([] {
+        ulxLogRealtimeScope audio;
+        for (int i = 0; i < ULX_LOG_DEFERRED_RECORDS + extra; ++i)
+            KWX_LOG(ULX_LOG_STATUS, "record %d", i);
+    }).join();
+    const auto entries = log.entries();
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(ULX_LOG_DEFERRED_RECORDS + 1));
+    EXPECT_EQ(entries.front().message, "record 0");
+    EXPECT_EQ(entries[ULX_LOG_DEFERRED_RECORDS - 1].message,
+              "record " + std::to_string(ULX_LOG_DEFERRED_RECORDS - 1));
+    EXPECT_EQ(entries.back().type, ULX_LOG_WARNING);
+    EXPECT_EQ(entries.back().message, "7 log records of the audio thread were lost: too many at once");
+
+    // The queue has its room again.
+    std::thread([] {
+        ulxLogRealtimeScope audio;
+        KWX_LOG(ULX_LOG_STATUS, "after the flood");
+    }).join();
+    EXPECT_TRUE(log.contains("after the flood"));
+}
+
 TEST(UlxLog, FilePartOfSourcePaths)
 {
     struct Case

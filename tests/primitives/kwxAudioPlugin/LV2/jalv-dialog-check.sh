@@ -193,6 +193,8 @@ sleep 1
 # The UI's own lines and the engine's after the UI opened reach the session log.
 grep -q "Window settings: " "$log" 2>/dev/null && echo "log_ui_line=1" || { echo "log_ui_line=0"; failed=1; }
 grep -q "kwxLv2Plugin::announce" "$log" 2>/dev/null && echo "log_engine_line=1" || { echo "log_engine_line=0"; failed=1; }
+# The audio thread's lines wait for another thread to write them.
+grep -q "Our critical thread id is" "$log" 2>/dev/null && echo "log_audio_line=1" || { echo "log_audio_line=0"; failed=1; }
 grep -q "Trace: (focus)" "$out" && { echo "traces_on_stderr=1"; failed=1; } || echo "traces_on_stderr=0"
 
 # jalv quits on SIGINT as on its window's close; it must end cleanly.
