@@ -150,7 +150,7 @@ std::int32_t kwxVSTWrapper::processEvents(kwxVstEventList* events)
 {
     // On the processing thread: no scope, no log line, no lock of ours. An
     // event of unexpected size is noted and written from the next call on
-    // the user-interface thread.
+    // the user-interface thread; the engine's lines wait in the log's queue.
     ulxLogRealtimeScope realtimeLog;
     II_miscNativeAccess* e = getCurrentEngine();
     const std::int32_t count = events->numEvents;

@@ -393,6 +393,7 @@ protected:
     kwxPendingValues<16> pendingPrograms;
     kwxGuiRequest programRequest{[this] { runPendingProgramLoad(); }};
     void runPendingProgramLoad();
+    // Log lines of the audio thread wait until the GUI thread writes them.
     kwxGuiRequest logFlushRequest{[] { ulxLogFlushDeferred(); }};
     std::atomic<bool> fastOutputRamp{false}; // ramp step 0.05 instead of 0.0001
     std::atomic<bool> rampFromZero{false};   // after a skip the ramp restarts at 0
