@@ -41,6 +41,34 @@ std::string timeCell(const std::string& row)
     return row.substr(start, row.find("</td>", start) - start);
 }
 
+// Holds the log lock on another thread, as a long writer would, until released.
+class LogLockHolder
+{
+public:
+    LogLockHolder()
+    {
+        std::promise<void> locked;
+        m_thread = std::thread([this, &locked] {
+            std::lock_guard<std::recursive_mutex> lock(csProtectLog);
+            locked.set_value();
+            m_release.get_future().wait();
+        });
+        locked.get_future().wait();
+    }
+    ~LogLockHolder() { release(); }
+    void release()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_release.set_value();
+        m_thread.join();
+    }
+
+private:
+    std::promise<void> m_release;
+    std::thread m_thread;
+};
+
 } // namespace
 
 TEST(UlxLog, DisabledCallsTakeNoLockFormatNothingAllocateNothing)
@@ -48,14 +76,7 @@ TEST(UlxLog, DisabledCallsTakeNoLockFormatNothingAllocateNothing)
     ASSERT_FALSE(IsUlxLoggingEnabled());
     // Another thread holds the log lock for the whole test: a disabled call
     // that tried to take it would never return.
-    std::promise<void> locked;
-    std::promise<void> release;
-    std::thread holder([&] {
-        std::lock_guard<std::recursive_mutex> lock(csProtectLog);
-        locked.set_value();
-        release.get_future().wait();
-    });
-    locked.get_future().wait();
+    LogLockHolder holder;
 
     auto done = std::async(std::launch::async, [] {
         int evaluated = 0;
@@ -69,8 +90,7 @@ TEST(UlxLog, DisabledCallsTakeNoLockFormatNothingAllocateNothing)
         return std::make_pair(evaluated, allocations.count());
     });
     const bool finished = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    release.set_value();
-    holder.join();
+    holder.release();
     ASSERT_TRUE(finished);
     const auto [evaluated, allocations] = done.get();
     EXPECT_EQ(evaluated, 0); // arguments are not even evaluated
@@ -81,14 +101,7 @@ TEST(UlxLog, AudioThreadRecordsWaitWithoutLockOrAllocationInTheirOrder)
 {
     ulxLogCapture log;
     // The GUI holds the log lock for long: the audio thread must not wait.
-    std::promise<void> locked;
-    std::promise<void> release;
-    std::thread holder([&] {
-        std::lock_guard<std::recursive_mutex> lock(csProtectLog);
-        locked.set_value();
-        release.get_future().wait();
-    });
-    locked.get_future().wait();
+    LogLockHolder holder;
 
     const std::string longText(400, 'x');
     auto done = std::async(std::launch::async, [&longText] {
@@ -104,8 +117,7 @@ TEST(UlxLog, AudioThreadRecordsWaitWithoutLockOrAllocationInTheirOrder)
     });
     const bool finished = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     EXPECT_TRUE(ulxLogDeferredPending());
-    release.set_value();
-    holder.join();
+    holder.release();
     ASSERT_TRUE(finished);
     const auto [audioThread, allocations] = done.get();
     EXPECT_EQ(allocations, 0u);
