@@ -2,6 +2,7 @@
 #include "ulxLogCapture.h"
 
 #include "kwxAllocCounter.h"
+#include "kwxLogLockHolder.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
@@ -41,34 +42,6 @@ std::string timeCell(const std::string& row)
     return row.substr(start, row.find("</td>", start) - start);
 }
 
-// Holds the log lock on another thread, as a long writer would, until released.
-class LogLockHolder
-{
-public:
-    LogLockHolder()
-    {
-        std::promise<void> locked;
-        m_thread = std::thread([this, &locked] {
-            std::lock_guard<std::recursive_mutex> lock(csProtectLog);
-            locked.set_value();
-            m_release.get_future().wait();
-        });
-        locked.get_future().wait();
-    }
-    ~LogLockHolder() { release(); }
-    void release()
-    {
-        if (!m_thread.joinable())
-            return;
-        m_release.set_value();
-        m_thread.join();
-    }
-
-private:
-    std::promise<void> m_release;
-    std::thread m_thread;
-};
-
 } // namespace
 
 TEST(UlxLog, DisabledCallsTakeNoLockFormatNothingAllocateNothing)
@@ -76,7 +49,7 @@ TEST(UlxLog, DisabledCallsTakeNoLockFormatNothingAllocateNothing)
     ASSERT_FALSE(IsUlxLoggingEnabled());
     // Another thread holds the log lock for the whole test: a disabled call
     // that tried to take it would never return.
-    LogLockHolder holder;
+    kwxtest::LogLockHolder holder;
 
     auto done = std::async(std::launch::async, [] {
         int evaluated = 0;
@@ -101,7 +74,7 @@ TEST(UlxLog, AudioThreadRecordsWaitWithoutLockOrAllocationInTheirOrder)
 {
     ulxLogCapture log;
     // The GUI holds the log lock for long: the audio thread must not wait.
-    LogLockHolder holder;
+    kwxtest::LogLockHolder holder;
 
     const std::string longText(400, 'x');
     auto done = std::async(std::launch::async, [&longText] {

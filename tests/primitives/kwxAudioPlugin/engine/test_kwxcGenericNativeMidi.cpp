@@ -3,12 +3,17 @@
 // that point outside the chain.
 #include "kwxAllocCounter.h"
 #include "kwxGuiThreadPost.h"
+#include "kwxLogLockHolder.h"
 #include "kwxTestControlEngine.h"
+#include "ulxLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 #include <wx/app.h>
 
 using kwxtest::ControlEngine;
@@ -189,6 +194,40 @@ TYPED_TEST(EngineMidi, ProgramChangeFromTheAudioThreadAllocatesNothingAndLoadsOn
     EXPECT_EQ(kwxServiceGuiRequests(), 0u); // once per raising
     wxAppConsole::SetInstance(nullptr);
     delete app;
+}
+
+// With the session log on, the audio thread neither waits for the log (a GUI
+// line being written holds its lock) nor allocates for it: its lines, the MIDI
+// message's among them, wait until the GUI thread services its requests.
+TYPED_TEST(EngineMidi, WithTheLogOnTheAudioThreadNeverWaitsForIt)
+{
+    typename TypeParam::Engine e;
+    auto* m = e.addParamModule({kwxtest::kVolume});
+    e.createNewMidiMap(0, kwxtest::kVolume, 0xB0, 7);
+    ulxLogCapture log;
+    kwxtest::LogLockHolder holder;
+    auto audio = std::async(std::launch::async, [&e] {
+        constexpr int kFrames = 64;
+        std::vector<float> in0(kFrames, 0.1f), in1(kFrames, 0.1f), out0(kFrames), out1(kFrames);
+        float* ins[2] = {in0.data(), in1.data()};
+        float* outs[2] = {out0.data(), out1.data()};
+        e.processReplacing32bit(ins, outs, kFrames); // the first block names the audio thread
+        kwxtest::AllocationCounter allocations;
+        e.processMidiMessage(0xB0, 7, 127);
+        e.processReplacing32bit(ins, outs, kFrames);
+        return allocations.count();
+    });
+    const bool finished = audio.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    holder.release();
+    ASSERT_TRUE(finished) << "the audio thread waited for the log";
+    EXPECT_EQ(audio.get(), 0u);
+    EXPECT_FLOAT_EQ(m->floats[kwxtest::kVolume], 32.0f);
+
+    EXPECT_TRUE(ulxLogDeferredPending());
+    EXPECT_GE(kwxServiceGuiRequests(), 1u);
+    EXPECT_FALSE(ulxLogDeferredPending());
+    EXPECT_TRUE(log.contains("Our critical thread id is", ULX_LOG_STATUS));
+    EXPECT_TRUE(log.contains("Incoming Midi message: Status: 176, A: 7, B: 127", ULX_LOG_STATUS));
 }
 
 TYPED_TEST(EngineMidi, LearnDialogTakesMessagesWhileShown)
