@@ -38,7 +38,6 @@ else
     export LV2_PATH
 fi
 session=$work/sessions/kproj
-ardour7-lua "$script" create "$format" "$session" "$tone" >"$work/create.out" 2>&1
 # The program chunk as the session stores it: an LV2 state file, or the
 # VST chunk element of the session file.
 chunk() {
@@ -50,14 +49,35 @@ chunk() {
         grep -o '<chunk [^>]*>[^<]*</chunk>' "$session/kproj.ardour" | sed 's/<[^>]*>//g'
     fi
 }
-chunk >"$work/chunk1"
-if [ "$format" = vst ]; then
-    mkdir -p "$work/trace"
-    KORVANTI_VST_CHUNK_TRACE=$work/trace
-    export KORVANTI_VST_CHUNK_TRACE
+# Two of Ardour's own threads (the main one and the one that names and
+# connects a route's ports) send JACK 1.9.21 requests at once; running side by
+# side on two cores their bytes interleave, the server reads "Unknown request"
+# and drops Ardour ("JACK HALTED"). Ardour runs on one core, where that is
+# rare; a run that still lost the server says nothing of the plug-in: it is
+# made again, and when every attempt lost it the test is skipped.
+cpu=$(awk '/^Cpus_allowed_list:/ { split($2, a, /[-,]/); print a[1] }' /proc/self/status)
+lua() { taskset -c "$cpu" ardour7-lua "$@"; }
+for attempt in 1 2 3; do
+    rm -rf "$work/sessions" "$work/trace"
+    unset KORVANTI_VST_CHUNK_TRACE
+    lua "$script" create "$format" "$session" "$tone" >"$work/create.out" 2>&1
+    chunk >"$work/chunk1"
+    if [ "$format" = vst ]; then
+        mkdir -p "$work/trace"
+        KORVANTI_VST_CHUNK_TRACE=$work/trace
+        export KORVANTI_VST_CHUNK_TRACE
+    fi
+    lua "$script" reload "$format" "$session" "$tone" >"$work/reload.out" 2>&1
+    chunk >"$work/chunk2"
+    halted=0
+    grep -qs "JACK HALTED" "$work/create.out" "$work/reload.out" || break
+    halted=1
+    echo "attempt $attempt: the JACK server dropped Ardour" >&2
+done
+if [ "$halted" = 1 ]; then
+    echo "the JACK server dropped Ardour in every attempt: skipped"
+    exit 77
 fi
-ardour7-lua "$script" reload "$format" "$session" "$tone" >"$work/reload.out" 2>&1
-chunk >"$work/chunk2"
 [ -n "${KWX_ARDOUR_KEEP:-}" ] && cp "$work/chunk1" "$work/chunk2" "$KWX_ARDOUR_KEEP"/
 grep -q '^plugin=1' "$work/create.out" || cat "$work/create.out" >&2
 {
