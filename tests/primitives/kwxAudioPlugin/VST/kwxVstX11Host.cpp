@@ -93,6 +93,18 @@ bool viewable(::Window w)
     return 0;
 }
 
+// Waits up to timeoutMs for the editor an open asked for; 0 when none came.
+::Window awaitEditor(::Window host, bool& wrapped, double timeoutMs)
+{
+    ::Window editor = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (editor == 0 && msSince(start) < timeoutMs) {
+        runFor(20);
+        editor = findEditor(host, wrapped);
+    }
+    return editor;
+}
+
 ::Window makeHost(int x, int y, int w, int h)
 {
     const int screen = DefaultScreen(g_display);
@@ -141,13 +153,8 @@ void measureContent(::Window editor, int& colours, int& plainShare)
 int reopenedColours(::Window hostWindow)
 {
     kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
-    ::Window reopened = 0;
     bool wrapped = false;
-    const auto opening = std::chrono::steady_clock::now();
-    while (reopened == 0 && msSince(opening) < 5000) {
-        runFor(20);
-        reopened = findEditor(hostWindow, wrapped);
-    }
+    const ::Window reopened = awaitEditor(hostWindow, wrapped, 5000);
     int colours = 0, plainShare = 100;
     for (int tries = 0; reopened != 0 && tries < 30 && colours <= 1000; ++tries) {
         runFor(100);
@@ -264,13 +271,8 @@ int main(int argc, char** argv)
         kwxX11::rootRect(g_display, hostWindow, qx, qy, qw, qh, qv);
         std::printf("placed_offset=%d,%d\n", px - qx, py - qy);
     }
-    ::Window editor = 0;
     bool wrapped = false;
-    const auto start = std::chrono::steady_clock::now();
-    while (editor == 0 && msSince(start) < 5000) {
-        runFor(20);
-        editor = findEditor(hostWindow, wrapped);
-    }
+    const ::Window editor = awaitEditor(hostWindow, wrapped, 5000);
     runFor(300);
     if (editor == 0) {
         std::printf("style=none\n");
@@ -484,12 +486,7 @@ int main(int argc, char** argv)
             kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
             bool w = false;
-            ::Window e = 0;
-            const auto t = std::chrono::steady_clock::now();
-            while (e == 0 && msSince(t) < 3000) {
-                runFor(20);
-                e = findEditor(hostWindow, w);
-            }
+            const ::Window e = awaitEditor(hostWindow, w, 3000);
             shown += e != 0 ? 1 : 0;
             runFor(60);
             kwxVstDispatch(g_effect, kwxVstEffEditClose);
@@ -531,13 +528,8 @@ int main(int argc, char** argv)
             std::printf("again_rect=%d,%d,%d,%d\n", again->top, again->left, again->bottom, again->right);
         kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
-        ::Window second = 0;
         bool secondWrapped = false;
-        const auto reopened = std::chrono::steady_clock::now();
-        while (second == 0 && msSince(reopened) < 5000) {
-            runFor(20);
-            second = findEditor(hostWindow, secondWrapped);
-        }
+        const ::Window second = awaitEditor(hostWindow, secondWrapped, 5000);
         runFor(300);
         int colours = 0, plainShare = 100;
         for (int tries = 0; second != 0 && tries < 30 && colours <= 1000; ++tries) {
