@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,8 +86,8 @@ std::string threeChannelWave()
     return s + data;
 }
 
-// A bank holding the factory lead program without its cabinet, as program 2.
-bool writeLeadWithoutCabinet(const std::string& path)
+// A bank holding the factory lead program, changed by edit, as program 2.
+bool writeLeadVariant(const std::string& path, const char* bankName, const std::function<bool(kwxProgramState&)>& edit)
 {
     BANK_FILE_HEADER header;
     kwxProgramList programs;
@@ -98,14 +99,8 @@ bool writeLeadWithoutCabinet(const std::string& path)
         kwxProgramState state;
         if (kwxProgramBlock::read(p.data.data(), static_cast<int>(p.data.size()), state) != kwxProgramBlock::kOk)
             return false;
-        std::vector<kwxProgramModule> kept;
-        for (const kwxProgramModule& m : state.modules)
-            if (m.name != "convolver")
-                kept.push_back(m);
-        if (kept.size() + 1 != state.modules.size())
+        if (!edit(state))
             return false;
-        state.modules = kept;
-        state.automationMap.clear(); // its module indices no longer hold
         int length = 0;
         char* block = kwxProgramBlock::write(state, &length);
         GENERIC_NATIVE_PROGRAM q;
@@ -114,9 +109,54 @@ bool writeLeadWithoutCabinet(const std::string& path)
         q.data.assign(block, block + length);
         delete[] block;
         kwxProgramList one{q};
-        return kwxBankFile::save(wxString::FromUTF8(path.c_str()), kwxBankFile::makeHeader(7, "No cabinet"), &one);
+        return kwxBankFile::save(wxString::FromUTF8(path.c_str()), kwxBankFile::makeHeader(7, bankName), &one);
     }
     return false;
+}
+
+bool writeLeadWithoutCabinet(const std::string& path)
+{
+    return writeLeadVariant(path, "No cabinet", [](kwxProgramState& state) {
+        std::vector<kwxProgramModule> kept;
+        for (const kwxProgramModule& m : state.modules)
+            if (m.name != "convolver")
+                kept.push_back(m);
+        if (kept.size() + 1 != state.modules.size())
+            return false;
+        state.modules = kept;
+        state.automationMap.clear(); // its module indices no longer hold
+        return true;
+    });
+}
+
+// The lead program with its cabinet naming impulse, a full path: the
+// cabinet's record (1132 bytes) ends its module block and starts with the
+// name in UTF-32BE, followed by the little-endian "relative" flag.
+bool writeLeadWithImpulse(const std::string& path, const std::string& impulse)
+{
+    return writeLeadVariant(path, "Impulse", [&](kwxProgramState& state) {
+        constexpr std::size_t kRecord = 1132, kNameBytes = 1024;
+        for (kwxProgramModule& m : state.modules) {
+            if (m.name != "convolver" || m.block.size() < kRecord || impulse.size() >= kNameBytes / 4)
+                continue;
+            char* record = m.block.data() + (m.block.size() - kRecord);
+            std::memset(record, 0, kNameBytes + 4);
+            for (std::size_t i = 0; i < impulse.size(); ++i)
+                record[4 * i + 3] = impulse[i]; // ASCII paths only
+            return true;
+        }
+        return false;
+    });
+}
+
+// The lead program with the chain header's stored input and output levels replaced.
+bool writeLeadWithLevels(const std::string& path, float inputDb, float outputDb)
+{
+    return writeLeadVariant(path, "Levels", [&](kwxProgramState& state) {
+        state.inputLevelDb = inputDb;
+        state.outputLevelDb = outputDb;
+        return true;
+    });
 }
 
 // Runs the tool with a pseudo terminal as its standard output and error, and
@@ -153,35 +193,6 @@ std::string runOnTerminal(const std::vector<std::string>& args, int& exitCode)
 std::size_t lineCount(const std::string& s)
 {
     return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
-}
-
-// A bank holding the factory lead program with the chain header's stored
-// input and output levels replaced, as program 2.
-bool writeLeadWithLevels(const std::string& path, float inputDb, float outputDb)
-{
-    BANK_FILE_HEADER header;
-    kwxProgramList programs;
-    if (!kwxBankFile::load(wxString::FromUTF8((kData + "/banks/0.bank").c_str()), &header, &programs))
-        return false;
-    for (GENERIC_NATIVE_PROGRAM& p : programs) {
-        if (static_cast<int>(p.header.programId) != 2)
-            continue;
-        kwxProgramState state;
-        if (kwxProgramBlock::read(p.data.data(), static_cast<int>(p.data.size()), state) != kwxProgramBlock::kOk)
-            return false;
-        state.inputLevelDb = inputDb;
-        state.outputLevelDb = outputDb;
-        int length = 0;
-        char* block = kwxProgramBlock::write(state, &length);
-        GENERIC_NATIVE_PROGRAM q;
-        q.header = p.header;
-        q.header.dataLength = length;
-        q.data.assign(block, block + length);
-        delete[] block;
-        kwxProgramList one{q};
-        return kwxBankFile::save(wxString::FromUTF8(path.c_str()), kwxBankFile::makeHeader(7, "Levels"), &one);
-    }
-    return false;
 }
 
 std::vector<float> guitar(double seconds, std::vector<KvnPluck> notes)
@@ -621,4 +632,56 @@ TEST_F(RenderTool, LeadSpectrumHasHarmonicsAndCabinetRollOff)
     const std::vector<double> pb = powerSpectrum(readWave(bare).channels.at(0), 4800, n);
     const double bareRatio = dB(bandEnergy(pb, rate, n, 8000.0, 24000.0) / bandEnergy(pb, rate, n, 200.0, 4000.0));
     EXPECT_GT(bareRatio - dB(top / body), 20.0) << bareRatio;
+}
+
+// A cabinet impulse the tool cannot use is said in one line on standard
+// error; the program still renders, without its cabinet.
+TEST_F(RenderTool, UnusableCabinetImpulseIsSaidAndRenderingGoesOn)
+{
+    const std::string fifo = folder + "/impulse-fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sparse = folder + "/impulse-sparse.wav";
+    {
+        const int fd = ::open(sparse.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, (off_t(1) << 31) - 1), 0);
+        ::close(fd);
+    }
+    const std::string socketPath = folder + "/impulse-socket";
+    ASSERT_EQ(std::system(("python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind(\"" + socketPath +
+                           "\")'").c_str()),
+              0);
+    const std::string folderPath = folder + "/impulse-folder";
+    std::filesystem::create_directories(folderPath);
+    const std::string in = folder + "/a2.wav";
+    ASSERT_TRUE(writeWave(in, {guitar(1.0, {KvnPluck{0.0, 110.0, 0.5, 1.0}})}, 48000));
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing", folder + "/no-such-impulse.wav"},
+        {"FIFO", fifo},
+        {"character device", "/dev/zero"},
+        {"folder", folderPath},
+        {"socket", socketPath},
+        {"sparse 2 GiB", sparse},
+    };
+    for (const auto& [what, impulse] : cases) {
+        SCOPED_TRACE(what);
+        const std::string bank = folder + "/impulse.bank";
+        ASSERT_TRUE(writeLeadWithImpulse(bank, impulse));
+        const std::string out = folder + "/out.wav";
+        std::filesystem::remove(out);
+        const RunResult r = run("timeout", {"60", kRender, "--bank", bank, "--program", "2", in, out});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        // The warning, then the usual line naming the output.
+        std::size_t warnings = 0;
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(impulse) != std::string::npos) {
+                ++warnings;
+                EXPECT_EQ(line.rfind("korvanti-render: warning: ", 0), 0u) << line;
+            }
+        EXPECT_EQ(warnings, 1u) << r.err;
+        EXPECT_EQ(lineCount(r.err), 2u) << r.err;
+        EXPECT_GT(readWave(out).frames(), 0);
+    }
 }

@@ -3,8 +3,11 @@
 // writes 32-bit float WAVE at the input's rate. Exit 0 on success (and for
 // --help, which prints the usage on standard output), 1 when the input, the
 // bank or the program cannot be used (nothing is written then), 2 for a
-// mistake on the command line. Every error is one line on standard error.
+// mistake on the command line. Every error is one line on standard error;
+// what the engine would tell a user in a box (an impulse it cannot load) is a
+// warning line there too, and rendering goes on.
 #include "kvnRender.h"
+#include "kwxMessage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +47,9 @@ int main(int argc, char** argv)
         std::fputs(kvnRenderUsage(), stdout);
         return 0;
     }
+    kwxSetMessageSink([](const kwxMessageRecord& record) {
+        std::fprintf(stderr, "korvanti-render: warning: %s\n", oneLine(record.text).c_str());
+    });
     KvnRenderReport report;
     if (!kvnRenderFile(options, report, message)) {
         std::fprintf(stderr, "korvanti-render: %s\n", oneLine(message).c_str());
