@@ -36,6 +36,11 @@ bool kwxLiveRestoreState(II_miscNativeAccess& engine, const wxString& path, int 
     kwxFile file(path, kwxFile::kwxRead);
     if (!file.IsOpened())
         return false;
+    if (const long long length = file.Length(); length > kLiveStateMaxBytes) {
+        KWX_LOG(ULX_LOG_WARNING, "State file %s is %lld bytes, more than the %lld any saved state takes; keeping the "
+                                 "created state", path.utf8_string().c_str(), length, kLiveStateMaxBytes);
+        return false;
+    }
     int size = 0;
     std::unique_ptr<unsigned char[]> block(file.getAsBlock(size));
     file.Close();

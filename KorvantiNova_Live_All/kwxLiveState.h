@@ -8,6 +8,10 @@ class II_miscNativeAccess;
 inline constexpr const char* kLiveStateFile = "live_preset.dat";
 inline constexpr const char* kLivePrefsFile = "preferences.dat";
 
+// A whole rack's state takes some tens of kilobytes; a state file larger
+// than this is not one the program saved and is not read at all.
+inline constexpr long long kLiveStateMaxBytes = 16LL * 1024 * 1024;
+
 // The state file's path in a folder (the shared directory).
 wxString kwxLiveStatePath(const wxString& folder);
 
@@ -15,8 +19,9 @@ wxString kwxLiveStatePath(const wxString& folder);
 // engine had none or the file could not be written (the old file then stays).
 bool kwxLiveSaveState(II_miscNativeAccess& engine, const wxString& path);
 
-// Hands the file's bytes to the engine; a missing, empty or unreadable file
-// leaves the engine as it was created (an empty block would empty its chain).
+// Hands the file's bytes to the engine; a missing, empty, unreadable or too
+// large file leaves the engine as it was created (an empty block would empty
+// its chain).
 // True when the engine took the block.
 // With bank and program naming the program selected when the state was
 // saved (-1: none), that bank and program are selected again and the state

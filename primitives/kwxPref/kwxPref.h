@@ -51,6 +51,9 @@ public:
     static constexpr std::int32_t kVersion = 6;
     static constexpr int kHeadSize = 12;
     static constexpr long long kInt64Limit = 922337203685477580LL; // one tenth of the 64-bit range
+    // A store of a few dozen entries of at most a few kilobytes each; a file
+    // larger than this is not read, and the entries in memory stay.
+    static constexpr long long kMaxFileBytes = 16LL * 1024 * 1024;
 
     explicit kwxPref(const wxString& path = wxString());
     virtual ~kwxPref();

@@ -64,6 +64,11 @@ bool kwxPref::loadFromFile()
         KWX_LOG(ULX_LOG_WARNING, "Could not open preferences file");
         return false;
     }
+    if (const long long length = file.Length(); length > kMaxFileBytes) {
+        KWX_LOG(ULX_LOG_WARNING, "Preferences file %s is %lld bytes, more than the %lld it may take; it is not read",
+                KWX_U8(m_path), length, kMaxFileBytes);
+        return false;
+    }
     unsigned char head[kHeadSize] = {};
     int32le version;
     const bool headRead = file.Read(head, kHeadSize) == kHeadSize;

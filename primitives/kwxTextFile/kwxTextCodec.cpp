@@ -4,13 +4,20 @@ namespace {
 
 constexpr wchar_t kEscapeBase = 0xDC00;
 
-bool isEscape(std::uint32_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+// Every encoding writes an escape back as its one byte. No decoder yields a
+// real character in this range: a lone UTF-16 or UTF-32 unit that falls in it
+// is kept as the escapes of its bytes, so it cannot pass for one.
+bool isEscape(std::uint32_t c) { return c >= 0xDC00 && c <= 0xDCFF; }
+
+void putEscapes(const unsigned char* p, std::size_t n, std::wstring& s)
+{
+    for (std::size_t k = 0; k < n; ++k)
+        s += static_cast<wchar_t>(kEscapeBase + p[k]);
+}
 
 void putUtf8(std::uint32_t c, std::string& out)
 {
-    if (isEscape(c)) {
-        out += static_cast<char>(c - kEscapeBase);
-    } else if (c < 0x80) {
+    if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
@@ -96,7 +103,10 @@ std::wstring decodeUtf16(const unsigned char* p, std::size_t n, bool big)
                 continue;
             }
         }
-        s += static_cast<wchar_t>(u); // a lone surrogate is kept as it is
+        if (isEscape(u))
+            putEscapes(p + i, 2, s);
+        else
+            s += static_cast<wchar_t>(u); // a lone surrogate is kept as it is
     }
     if (i < n)
         s += static_cast<wchar_t>(kEscapeBase + p[i]);
@@ -113,7 +123,10 @@ std::wstring decodeUtf32(const unsigned char* p, std::size_t n, bool big)
                                           (static_cast<std::uint32_t>(p[i + 2]) << 8) | p[i + 3]
                                     : (static_cast<std::uint32_t>(p[i + 3]) << 24) | (static_cast<std::uint32_t>(p[i + 2]) << 16) |
                                           (static_cast<std::uint32_t>(p[i + 1]) << 8) | p[i];
-        s += static_cast<wchar_t>(c);
+        if (isEscape(c))
+            putEscapes(p + i, 4, s);
+        else
+            s += static_cast<wchar_t>(c);
     }
     for (; i < n; ++i)
         s += static_cast<wchar_t>(kEscapeBase + p[i]);
@@ -188,6 +201,10 @@ bool kwxTextCodec::encode(const std::wstring& text, std::uint32_t encoding, std:
     r.reserve(text.size() * (encoding >= Utf32BE ? 4 : (encoding >= Utf16BE ? 2 : 1)));
     for (const wchar_t wc : text) {
         std::uint32_t c = static_cast<std::uint32_t>(wc);
+        if (isEscape(c)) {
+            r += static_cast<char>(c - kEscapeBase);
+            continue;
+        }
         switch (encoding) {
         case Utf8:
             putUtf8(c, r);
@@ -217,8 +234,6 @@ bool kwxTextCodec::encode(const std::wstring& text, std::uint32_t encoding, std:
             r += static_cast<char>(c >> 24);
             break;
         default:
-            if (isEscape(c))
-                c -= kEscapeBase;
             if (c > 0xFF)
                 return false;
             r += static_cast<char>(c);

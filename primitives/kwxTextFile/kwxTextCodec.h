@@ -1,8 +1,10 @@
 #pragma once
 // Character encodings of the system's text files: detection by the first bytes,
 // decoding to text and encoding back, byte for byte. Bytes that are not valid
-// in the detected encoding are kept as escape characters (U+DC00 + byte) and
-// written back unchanged, so editing one line never alters another.
+// in the detected encoding (an odd last byte of UTF-16, a lone UTF-16 unit
+// that would read as such a character) are kept as escape characters
+// (U+DC00 + byte) and written back as those bytes, so editing one line never
+// alters another.
 #include <wx/string.h>
 
 #include <cstddef>

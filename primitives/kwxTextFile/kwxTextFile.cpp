@@ -9,6 +9,7 @@
 #include <wx/log.h>
 
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ bool kwxTextFile::OnOpen(const wxString& strBufferName, wxTextBufferOpenMode ope
     wxLogNull quiet;
     if (m_ownFile.IsOpened())
         m_ownFile.Close();
+    if (openMode == ReadAccess) {
+        m_refused = false;
+        m_bytesRead.clear();
+        m_identityRead = Identity();
+        if (m_preread != nullptr)
+            return true; // the bytes are at hand: the disk is not touched
+    }
     // Only regular files, opened without blocking: an options file that is a
     // FIFO would stop the engine's start for ever.
     const bool write = openMode == WriteAccess;
@@ -65,26 +73,89 @@ bool kwxTextFile::OnClose()
     return true;
 }
 
-bool kwxTextFile::OnRead(const wxMBConv&) { return OnReadContent(m_ownFile); }
+bool kwxTextFile::OnRead(const wxMBConv&)
+{
+    if (m_preread != nullptr) {
+        m_bytesRead = *m_preread;
+        m_identityRead = m_prereadIdentity;
+        return OnReadContent(m_bytesRead.data(), m_bytesRead.size());
+    }
+    return OnReadContent(m_ownFile);
+}
 
 bool kwxTextFile::OnReadContent(wxFile& file)
 {
     if (!file.IsOpened())
         return false;
     wxLogNull quiet;
+    m_bytesRead.clear();
+    m_identityRead = Identity();
+    struct stat st;
+    if (::fstat(file.fd(), &st) == 0) {
+        m_identityRead = Identity::of(st);
+        if (st.st_size > kMaxFileBytes) {
+            refuse(static_cast<long long>(st.st_size));
+            return false;
+        }
+    }
     std::vector<unsigned char> bytes;
     unsigned char piece[1024];
     for (;;) {
         const ssize_t n = file.Read(piece, sizeof piece);
         if (n < 0) {
             OnReadContent(bytes.data(), bytes.size());
+            m_identityRead = Identity();
             return false;
         }
         bytes.insert(bytes.end(), piece, piece + n);
+        // A file that grows while it is read is held to the same bound.
+        if (static_cast<long long>(bytes.size()) > kMaxFileBytes) {
+            m_identityRead = Identity();
+            refuse(static_cast<long long>(bytes.size()));
+            return false;
+        }
         if (n < static_cast<ssize_t>(sizeof piece))
             break;
     }
+    m_bytesRead = bytes;
     return OnReadContent(bytes.data(), bytes.size());
+}
+
+void kwxTextFile::refuse(long long size)
+{
+    m_refused = true;
+    KWX_LOG(ULX_LOG_ERROR, "%s is %lld bytes, more than the %lld a text file of this program may hold; it is "
+                           "neither read nor written", KWX_U8(m_strBufferName), size, kMaxFileBytes);
+}
+
+kwxTextFile::Identity kwxTextFile::Identity::of(const struct stat& st)
+{
+    Identity id;
+    id.valid = true;
+    id.device = static_cast<unsigned long long>(st.st_dev);
+    id.inode = static_cast<unsigned long long>(st.st_ino);
+    id.size = static_cast<long long>(st.st_size);
+    id.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    id.ctimeNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return id;
+}
+
+bool kwxTextFile::Identity::of(const wxString& path, Identity& out)
+{
+    struct stat st;
+    if (::stat(path.fn_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    out = of(st);
+    return true;
+}
+
+bool kwxTextFile::OpenFromBytes(const wxString& path, const std::vector<unsigned char>& bytes, const Identity& identity)
+{
+    m_preread = &bytes;
+    m_prereadIdentity = identity;
+    const bool opened = Open(path);
+    m_preread = nullptr;
+    return opened;
 }
 
 bool kwxTextFile::OnReadContent(const unsigned char* data, std::size_t size)
@@ -135,6 +206,10 @@ void kwxTextFile::addDecodedLines(const std::wstring& text)
 
 bool kwxTextFile::OnWrite(wxTextFileType typeNew, const wxMBConv&)
 {
+    if (m_refused) {
+        KWX_LOG(ULX_LOG_ERROR, "can't write buffer '%s' to disk.", KWX_U8(m_strBufferName));
+        return false;
+    }
     wxFileName name(m_strBufferName);
     name.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
     const wxString path = name.GetFullPath();
@@ -161,21 +236,24 @@ bool kwxTextFile::OnWrite(wxTextFileType typeNew, const wxMBConv&)
         bytes = kwxTextCodec::byteOrderMark(encodingCode);
         kwxTextCodec::encode(all, encodingCode, bytes);
     }
-    // The file's first bytes decide how it is read back. Text such as a NUL
-    // byte at the start of an 8-bit file, followed by a line end, can make
-    // them look like another encoding (00 xx 00 0A reads as UTF-16); UTF-8
-    // with its mark reads back as written whatever follows.
-    std::size_t start = 0;
-    const std::size_t mark = kwxTextCodec::byteOrderMark(encodingCode).size();
-    if (!all.empty() &&
-        (kwxTextCodec::detect(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), start, nullptr) !=
-             encodingCode ||
-         start != mark)) {
+    // The bytes must read back as exactly these lines. Text such as a NUL byte
+    // at the start of an 8-bit file, followed by a line end, can make the
+    // first bytes look like another encoding (00 xx 00 0A reads as UTF-16),
+    // and a byte kept from an odd-length UTF-16 file only reads back as
+    // itself at the very end; UTF-8 is tried next, and when that cannot give
+    // the lines back either the file is left as it is.
+    if (!all.empty() && !readsBackAs(bytes, all)) {
         KWX_LOG(ULX_LOG_WARNING, "%s would not read back as written in its encoding and is written as UTF-8",
                 KWX_U8(path));
+        std::string utf8 = kwxTextCodec::byteOrderMark(kwxTextCodec::Utf8);
+        kwxTextCodec::encode(all, kwxTextCodec::Utf8, utf8);
+        if (!readsBackAs(utf8, all)) {
+            KWX_LOG(ULX_LOG_ERROR, "%s cannot be written without changing what it says; it is left as it is",
+                    KWX_U8(path));
+            return false;
+        }
         encodingCode = kwxTextCodec::Utf8;
-        bytes = kwxTextCodec::byteOrderMark(encodingCode);
-        kwxTextCodec::encode(all, encodingCode, bytes);
+        bytes = std::move(utf8);
     }
     if (m_strBufferName.empty() || !kwxAtomicWrite(path, bytes.data(), bytes.size())) {
         KWX_LOG(ULX_LOG_ERROR, "can't write buffer '%s' to disk.", KWX_U8(m_strBufferName));
@@ -183,6 +261,14 @@ bool kwxTextFile::OnWrite(wxTextFileType typeNew, const wxMBConv&)
         return false;
     }
     return true;
+}
+
+bool kwxTextFile::readsBackAs(const std::string& bytes, const std::wstring& text)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t start = 0;
+    const std::uint32_t encoding = kwxTextCodec::detect(data, bytes.size(), start, nullptr);
+    return kwxTextCodec::decode(data + start, bytes.size() - start, encoding) == text;
 }
 
 bool kwxTextFile::splitPair(const wxString& line, wxString& key, wxString& value)

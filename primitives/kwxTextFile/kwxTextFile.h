@@ -20,12 +20,49 @@
 #include <wx/textfile.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+struct stat;
 
 class kwxTextFile : public wxTextFile
 {
 public:
     kwxTextFile();
     ~kwxTextFile() override;
+
+    // These files hold tens of lines. One far larger is not ours: it is
+    // neither read (that alone could stall or exhaust the reader) nor written
+    // over, with one logged error.
+    static constexpr long long kMaxFileBytes = 256 * 1024;
+
+    // Enough of a file's status to tell whether it may have changed since.
+    struct Identity
+    {
+        bool valid = false;
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, mtimeNs = 0, ctimeNs = 0;
+
+        static Identity of(const struct stat& st);
+        // False for a path that names no regular file.
+        static bool of(const wxString& path, Identity& out);
+        bool operator==(const Identity& o) const
+        {
+            return valid && o.valid && device == o.device && inode == o.inode && size == o.size &&
+                   mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs;
+        }
+    };
+
+    // Opens path with the bytes an earlier read of it gave (and that file's
+    // identity), without touching the disk.
+    bool OpenFromBytes(const wxString& path, const std::vector<unsigned char>& bytes, const Identity& identity);
+    // The bytes of the last successful read and the identity of the file they
+    // came from (not valid when unknown).
+    const std::vector<unsigned char>& bytesRead() const { return m_bytesRead; }
+    const Identity& identityRead() const { return m_identityRead; }
+    // The last open met a file larger than kMaxFileBytes (its identity is
+    // then that file's).
+    bool wasRefused() const { return m_refused; }
 
     // The encoding found when the file was read (kwxTextCodec::Encoding); an
     // owner may set it before opening a file that does not exist yet, which
@@ -71,10 +108,17 @@ protected:
     bool OnWrite(wxTextFileType typeNew, const wxMBConv& conv) override;
 
 private:
+    static bool readsBackAs(const std::string& bytes, const std::wstring& text);
+    void refuse(long long size);
     void addDecodedLines(const std::wstring& text);
     int findSectionHeader(const wxString& section) const;
     int findPairInRange(const wxString& key, size_t first, size_t end) const;
     size_t sectionEnd(size_t headerIndex) const;
 
     wxFile m_ownFile;
+    bool m_refused = false; // the file was too large to read: it is not written either
+    std::vector<unsigned char> m_bytesRead;
+    Identity m_identityRead;
+    const std::vector<unsigned char>* m_preread = nullptr;
+    Identity m_prereadIdentity;
 };

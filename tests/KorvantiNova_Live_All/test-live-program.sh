@@ -7,7 +7,7 @@
 #
 #   test-live-program.sh SCENARIO LIVE SEED TONE DATA SHOTS GRAB
 #   GRAB: kwx_grab_window (reads a window's own pixels with XGetImage)
-#   SCENARIO: tone | channel4 | lost | noserver | emptyprefs | screenshots
+#   SCENARIO: tone | channel4 | lost | noserver | emptyprefs | bigfiles | screenshots
 set -u
 scenario=$1 live=$2 seed=$3 tone=$4 data=$5 shots=$6 grab=${7:-}
 if [ -z "${DISPLAY:-}" ]; then
@@ -223,6 +223,22 @@ noserver)
     grep -qx "stream 0" "$KORVANTI_LIVE_PROBE" && pass "no stream (silent)" || fail "a stream runs"
     grep -q "CPU" "$KORVANTI_LIVE_PROBE" && fail "CPU shown without a stream" || pass "bare title"
     quit_live
+    ;;
+bigfiles)
+    # An options file and a state file far larger than anything the program
+    # writes (sparse, so they cost no disk): the window comes as with normal
+    # files because neither is read, and the options file is left alone.
+    seed system 3
+    truncate -s 64M "$KORVANTI_SHARED_DIR/options.ini"
+    truncate -s $((2 * 1024 * 1024 * 1024 - 1)) "$KORVANTI_SHARED_DIR/live_preset.dat"
+    start_live --program 2
+    started
+    read=$(sed -n 's/^rchar: //p' "/proc/$pid/io")
+    check "the start read $read bytes, less than the options file alone" "$read < 64 * 1024 * 1024"
+    answering
+    quit_live
+    [ "$(stat -c '%s %b' "$KORVANTI_SHARED_DIR/options.ini")" = "67108864 0" ] &&
+        pass "options.ini left as it was" || fail "options.ini changed: $(stat -c '%s %b' "$KORVANTI_SHARED_DIR/options.ini")"
     ;;
 emptyprefs)
     start_live

@@ -4,7 +4,9 @@
 #include "kvnEngineFixture.h"
 #include "kwxFifoGuard.h"
 #include "kwxFile.h"
+#include "kwxLargeFiles.h"
 #include "kwxLiveState.h"
+#include "kwxTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +98,9 @@ TEST(LiveState, TheSelectedProgramComesBackWithTheChain)
         EXPECT_TRUE(kwxLiveRestoreState(second.engine(), path, c.bank, c.program)) << c.bank << " " << c.program;
         EXPECT_EQ(stateOf(second.engine()), saved) << c.bank << " " << c.program;
         EXPECT_EQ(second.engine().getCurrentlySelectedPreset(), c.selected) << c.bank << " " << c.program;
-        if (c.selected >= 0)
+        if (c.selected >= 0) {
             EXPECT_EQ(second.engine().getCurrentlySelectedBank(), bank);
+        }
     }
     std::filesystem::remove(path);
 }
@@ -119,6 +122,45 @@ TEST(LiveState, EmptyShortOrMissingFileKeepsTheCreatedState)
     std::filesystem::remove(path);
     EXPECT_FALSE(kwxLiveRestoreState(engine.engine(), path));
     EXPECT_EQ(stateOf(engine.engine()), created);
+}
+
+// A state file far larger than any the program saves (a sparse 2 GiB - 1
+// file held the start for 18 s): a real saved state at its start, zeros up to
+// the size. Refused before it is read, the created state kept, the file left
+// alone.
+TEST(LiveState, AFileFarLargerThanAnySavedStateIsRefusedAndLeftAlone)
+{
+    const std::string path = (std::filesystem::path(folder()) / "huge_preset.dat").string();
+    std::vector<char> lead;
+    {
+        kvntest::FactoryEngine first(false, 48000.0f, 2);
+        ASSERT_TRUE(first.engine().loadProgram(2));
+        lead = stateOf(first.engine());
+    }
+    kvntest::FactoryEngine engine(false, 48000.0f, 2);
+    const std::vector<char> created = stateOf(engine.engine());
+    ASSERT_NE(created, lead);
+    for (const long long size : {(16LL << 20) + 1, 64LL << 20, (2LL << 30) - 1}) {
+        ASSERT_TRUE(kwxtest::makeZeroFile(path, size, true));
+        {
+            std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+            f.write(lead.data(), static_cast<std::streamsize>(lead.size()));
+        }
+        const kwxtest::FileStamp before = kwxtest::FileStamp::of(path);
+        kwxtest::LogCapture log;
+        kwxtest::LargestAllocation::start();
+        EXPECT_FALSE(kwxLiveRestoreState(engine.engine(), path)) << size;
+        const size_t largest = kwxtest::LargestAllocation::stop();
+        if (kwxtest::LargestAllocation::available()) {
+            EXPECT_LT(largest, 16u << 20) << size;
+        }
+        EXPECT_EQ(stateOf(engine.engine()), created) << size;
+        const std::string message = "State file " + path + " is " + std::to_string(size) +
+                                    " bytes, more than the 16777216 any saved state takes; keeping the created state";
+        EXPECT_TRUE(log.contains(ULX_LOG_WARNING, message)) << size;
+        EXPECT_TRUE(kwxtest::FileStamp::of(path) == before) << size;
+    }
+    std::filesystem::remove(path);
 }
 
 // Makes the first cabinet of a program state name path by its full path: the

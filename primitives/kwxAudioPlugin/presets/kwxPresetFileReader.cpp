@@ -27,7 +27,7 @@ bool kwxPresetFileReader::open(const wxString& path)
     m_length = 0;
     m_position = 0;
     struct stat st;
-    if (m_fd >= 0 && ::fstat(m_fd, &st) != 0) {
+    if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || st.st_size > kMaxFileBytes)) {
         ::close(m_fd);
         m_fd = -1;
     }

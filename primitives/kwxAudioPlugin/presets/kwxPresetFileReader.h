@@ -13,9 +13,15 @@ public:
     kwxPresetFileReader(const kwxPresetFileReader&) = delete;
     kwxPresetFileReader& operator=(const kwxPresetFileReader&) = delete;
 
+    // A bank of 128 programs takes a few megabytes and a program file far
+    // less; a larger file does not open, so no reader spends its time or
+    // memory on it (the callers report it as they report a damaged bank).
+    static constexpr long long kMaxFileBytes = 64LL * 1024 * 1024;
+
     // Whether a regular file exists at path.
     static bool exists(const wxString& path);
 
+    // False for a file that is missing, not regular or larger than the bound.
     bool open(const wxString& path);
     bool isOpened() const { return m_fd >= 0; }
     long long length() const { return m_length; }

@@ -1,3 +1,4 @@
+#include "kwxLargeFiles.h"
 #include "kwxPref.h"
 #include "kwxTestFiles.h"
 
@@ -5,6 +6,7 @@
 #include <wx/colour.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 using namespace kwxtest;
@@ -327,4 +329,46 @@ TEST(kwxPref, TextFieldsStayInsideTheirSize)
     std::memset(field, 0x41, sizeof field); // no zero unit at all, invalid code points
     EXPECT_EQ(kwxPref::storage2string(field, 16).length(), 4u);
     EXPECT_EQ(kwxPref::storage2string(nullptr, 16), "");
+}
+
+// A store far larger than any the program saves: a valid head and entry at
+// its start, then zeros up to the size (sparse). Not read: the entries in
+// memory stay, one warning says why, and loading leaves the file alone.
+TEST(kwxPref, AFileFarLargerThanAnySavedIsNotRead)
+{
+    const wxString path = testPath(kFolder, "huge.dat");
+    Bytes valid;
+    {
+        kwxPref p(path);
+        EXPECT_TRUE(p.setInt("audio samplerate", 96000));
+        EXPECT_TRUE(p.saveToFile());
+        p.associateWithFile(wxString());
+        valid = readBytes(path);
+    }
+    const std::string file = std::string(path.utf8_str());
+    for (const long long size : {64LL << 20, (2LL << 30) - 1}) {
+        ASSERT_TRUE(makeZeroFile(file, size, true));
+        {
+            std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+            f.write(reinterpret_cast<const char*>(valid.data()), static_cast<std::streamsize>(valid.size()));
+        }
+        const FileStamp before = FileStamp::of(file);
+        kwxPref p;
+        p.setInt("audio samplerate", 44100);
+        p.associateWithFile(path);
+        LogCapture log;
+        LargestAllocation::start();
+        EXPECT_FALSE(p.loadFromFile()) << size;
+        const size_t largest = LargestAllocation::stop();
+        if (LargestAllocation::available()) {
+            EXPECT_LT(largest, 1u << 20) << size;
+        }
+        EXPECT_EQ(p.getInt("audio samplerate", 0), 44100) << size;
+        const std::string message = "Preferences file " + file + " is " + std::to_string(size) +
+                                    " bytes, more than the 16777216 it may take; it is not read";
+        EXPECT_TRUE(log.contains(ULX_LOG_WARNING, message)) << size;
+        EXPECT_TRUE(FileStamp::of(file) == before) << size;
+        p.associateWithFile(wxString()); // no save at destruction
+    }
+    std::filesystem::remove(file);
 }

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -41,6 +46,48 @@ std::string readText(const wxString& path)
         text += raw[i];
     return text;
 }
+
+// Counts the opens of one file in a folder, whoever opens it (inotify).
+class OpenCounter
+{
+public:
+    OpenCounter(const wxString& folder, const char* name) : m_name(name)
+    {
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0)
+            // Closes are watched too: equal events in a row would be merged into one.
+            m_watch = inotify_add_watch(m_fd, folder.utf8_str(), IN_OPEN | IN_CLOSE);
+    }
+    ~OpenCounter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool watching() const { return m_fd >= 0 && m_watch >= 0; }
+    // The opens since the last call.
+    int opens()
+    {
+        int n = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_OPEN) != 0 && event->len > 0 && m_name == event->name)
+                    ++n;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return n;
+    }
+
+private:
+    std::string m_name;
+    int m_fd = -1;
+    int m_watch = -1;
+};
 
 int screen1200() { return 1200; }
 int screen1080() { return 1080; }
@@ -195,4 +242,35 @@ TEST(EngineOptions, ApplyAllOptionsAutomationAndUnitHeight)
     writeText(dir.options(), "");
     e->applyAllOptions();
     EXPECT_FALSE(g_bOldStyleVSThostMouseProcessing.load());
+}
+
+// What a start reads from the options file: the engine's creation, the
+// quality option, the two log options, the option refresh, and for each of
+// eight modules the cabinet and debug-button options. The file, as it stands at a start, was written a while
+// ago; it is opened once for all of these, not once for each.
+TEST(EngineOptions, AStartsReadsOpenTheFileOnce)
+{
+    ScopedResourceDir dir("opt-opens");
+    writeText(dir.options(), "[options]\nqualitymode = true\nlog = false\nlog once = false\nenable automation = 1\n"
+                             "unit_height = 9\nauto select cabs = false\ndebugbuttons = on\n");
+    const struct timespec old[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.options().utf8_str(), old, 0), 0);
+    OpenCounter counter(dir.path, "options.ini");
+    ASSERT_TRUE(counter.watching());
+    auto e = std::make_unique<Engine>();
+
+    EXPECT_TRUE(kwxReadQualityModeOption());
+    EXPECT_FALSE(e->getPrefBool(wxString("log"), true));
+    EXPECT_FALSE(e->getPrefBool(wxString("log once"), true));
+    e->applyAllOptions();
+    EXPECT_EQ(e->getConfiguredUnitHeight(), 9);
+    for (int module = 0; module < 8; ++module) {
+        EXPECT_FALSE(e->getPrefBool(wxString("auto select cabs"), true));
+        EXPECT_TRUE(e->getPrefBool(wxString("debugbuttons"), false));
+    }
+    EXPECT_EQ(counter.opens(), 1);
+
+    // A write is seen by the next read.
+    EXPECT_TRUE(e->storePrefBool(wxString("auto select cabs"), true));
+    EXPECT_TRUE(e->getPrefBool(wxString("auto select cabs"), false));
 }

@@ -1,5 +1,6 @@
 // The preset manager: cache and queries, the free-slot and factory-bank
 // rules, bank creation, deletion, import and export.
+#include "kwxLargeFiles.h"
 #include "kwxPresetTestSupport.h"
 #include "ulxLogCapture.h"
 
@@ -289,4 +290,37 @@ TEST_F(PresetManagerTest, HoldersShareOneInstance)
     EXPECT_EQ(g_iPresetManagerCounter, 0);
     kwxPresetManager* c = createPresetManager(7);
     EXPECT_EQ(c->getWritableFromBankId(), 7);
+}
+
+// A bank far larger than any the program writes: a valid head and one
+// program record whose data fills the rest of a sparse file. It is not
+// listed, fetched, imported or exported, each reader logs it as it logs a
+// damaged bank, and the file is left alone.
+TEST_F(PresetManagerTest, ABankFarLargerThanAnyWrittenIsNotRead)
+{
+    putEmptyBank(0, "Zero");
+    const std::string path = bankPath(3);
+    for (const long long size : {(64LL << 20) + 1, (2LL << 30) - 1}) {
+        std::vector<char> bank = rawBank(2, 3, "Huge", {{0, "big", {}}});
+        ASSERT_EQ(bank.size(), 1032u + 520u);
+        bank.resize(1032 + 516);
+        putLe32(bank, static_cast<std::int32_t>(size - 1032 - 520));
+        putBank(3, bank);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+        const FileStamp before = FileStamp::of(path);
+        ulxLogCapture log;
+        kwxPresetManager* m = createPresetManager(0);
+        EXPECT_EQ(idsOf(m->getCachedBankNames()), (std::vector<int>{0})) << size;
+        kwxSafeStorage<char> s;
+        EXPECT_FALSE(m->getPresetContent(3, 0, &s, nullptr)) << size;
+        EXPECT_FALSE(m->getBankContent(3, &s)) << size;
+        EXPECT_EQ(s.size, 0) << size;
+        EXPECT_EQ(m->importBank(wxString::FromUTF8(path)), -1) << size;
+        EXPECT_FALSE(m->exportBank(3, wxString::FromUTF8(root + "/copy.bank"))) << size;
+        EXPECT_TRUE(log.contains(("Bank " + path + " corrupt or outdated").c_str(), ULX_LOG_ERROR)) << size;
+        EXPECT_FALSE(std::filesystem::exists(bankPath(1))) << size;
+        EXPECT_FALSE(std::filesystem::exists(root + "/copy.bank")) << size;
+        EXPECT_TRUE(FileStamp::of(path) == before) << size;
+        releasePresetManager();
+    }
 }
