@@ -8,6 +8,11 @@ class II_miscNativeAccess;
 inline constexpr const char* kLiveStateFile = "live_preset.dat";
 inline constexpr const char* kLivePrefsFile = "preferences.dat";
 
+// Why the preferences file at path cannot be used, as a message for the
+// player; empty when it can be read or does not exist (a first start). The
+// file is only looked at: its head must carry the store's magic and version.
+wxString kwxLivePrefsProblem(const wxString& path);
+
 // The state file's path in a folder (the shared directory).
 wxString kwxLiveStatePath(const wxString& folder);
 
