@@ -96,8 +96,16 @@ bool MyApp::OnInit()
     wrapper.enableLimiter(true);
     wrapper.setMidiAwareGlobally(true);
 
-    prefs.associateWithFile(g_sharedDirectory + "/" + kLivePrefsFile);
-    prefs.loadFromFile();
+    // A preferences file that cannot be read is said once and left alone: the
+    // store then lives in memory only, so no save replaces the file.
+    const wxString prefsPath = g_sharedDirectory + "/" + kLivePrefsFile;
+    const wxString prefsProblem = kwxLivePrefsProblem(prefsPath);
+    if (prefsProblem.empty()) {
+        prefs.associateWithFile(prefsPath);
+        prefs.loadFromFile();
+    } else {
+        KWX_LOG(ULX_LOG_WARNING, "%s", prefsProblem.utf8_string().c_str());
+    }
     engine->setChannels(prefs.getInt(kLiveKeyDeviceChannels, kLiveDefaultDeviceChannels));
     engine->setExternalSampleRate(static_cast<float>(prefs.getInt(kLiveKeySampleRate, kLiveDefaultSampleRate)));
 
@@ -123,6 +131,8 @@ bool MyApp::OnInit()
     frame->Layout();
     frame->Centre(wxBOTH | wxCENTRE_ON_SCREEN);
     frame->showWhenNoSplash();
+    if (!prefsProblem.empty())
+        CallAfter([prefsProblem] { kwxMessage(wxOK | wxICON_WARNING, "%s", prefsProblem.utf8_string().c_str()); });
 
     SetSignalHandler(SIGTERM, onTerminate);
     SetSignalHandler(SIGINT, onTerminate);

@@ -3,11 +3,39 @@
 #include "II_miscNativeAccess.h"
 #include "kwxAtomicWrite.h"
 #include "kwxFile.h"
+#include "kwxPref.h"
+#include "kwxRegularFile.h"
 #include "ulxLog.h"
 
 #include <wx/filefn.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <sys/stat.h>
+
+wxString kwxLivePrefsProblem(const wxString& path)
+{
+    struct stat st;
+    if (::lstat(path.fn_str(), &st) != 0 && errno == ENOENT)
+        return wxString();
+    bool readable = false;
+    if (kwxIsRegularFile(path)) {
+        kwxFile file(path, kwxFile::kwxRead);
+        unsigned char head[kwxPref::kHeadSize] = {};
+        int32le version;
+        if (file.IsOpened() && file.Read(head, kwxPref::kHeadSize) == kwxPref::kHeadSize) {
+            std::memcpy(&version, head + 8, 4);
+            readable = std::memcmp(head, kwxPref::kMagic, sizeof kwxPref::kMagic) == 0 &&
+                       static_cast<std::int32_t>(version) == kwxPref::kVersion;
+        }
+    }
+    if (readable)
+        return wxString();
+    return wxString::Format("The preferences file\n%s\ncould not be read. KorvantiLive starts with its default "
+                            "settings and leaves that file as it is; remove it to keep the settings you make now.",
+                            path);
+}
 
 wxString kwxLiveStatePath(const wxString& folder) { return folder + "/" + kLiveStateFile; }
 

@@ -12,6 +12,11 @@ inline constexpr const char* kLivePrefsFile = "preferences.dat";
 // than this is not one the program saved and is not read at all.
 inline constexpr long long kLiveStateMaxBytes = 16LL * 1024 * 1024;
 
+// Why the preferences file at path cannot be used, as a message for the
+// player; empty when it can be read or does not exist (a first start). The
+// file is only looked at: its head must carry the store's magic and version.
+wxString kwxLivePrefsProblem(const wxString& path);
+
 // The state file's path in a folder (the shared directory).
 wxString kwxLiveStatePath(const wxString& folder);
 

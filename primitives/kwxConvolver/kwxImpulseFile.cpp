@@ -14,10 +14,10 @@ constexpr int kMinFileRate = 8000;
 constexpr int kStyleOk = 4;
 } // namespace
 
-kwxImpulseFileResult kwxReadImpulseFile(const wxString& path, int maxFrames, kwxImpulseFileData& out)
+kwxImpulseFileResult kwxReadImpulseFile(const wxString& path, int maxFrames, kwxImpulseFileData& out, bool quiet)
 {
     out = kwxImpulseFileData();
-    kwxmmFileHandling file(path, kRiffWave, false);
+    kwxmmFileHandling file(path, kRiffWave, false, quiet);
     if (!file.IsOpened())
         return kwxImpulseFileResult::notOpened;
     const int channels = file.getWaveChannels();

@@ -24,8 +24,9 @@ enum class kwxImpulseFileResult
 };
 
 // Reads at most maxFrames frames of a RIFF WAVE file, plain or encoded. The
-// reader reports its own problems to the user.
-kwxImpulseFileResult kwxReadImpulseFile(const wxString& path, int maxFrames, kwxImpulseFileData& out);
+// reader reports its own problems to the user unless quiet (then only logs).
+kwxImpulseFileResult kwxReadImpulseFile(const wxString& path, int maxFrames, kwxImpulseFileData& out,
+                                        bool quiet = false);
 
 // "Could not load file %s" with an OK button: logged at once; shown later
 // when the caller holds the engine lock or runs headless (kwxMessage).

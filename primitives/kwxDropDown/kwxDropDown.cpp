@@ -930,6 +930,16 @@ kwxDropDownEditable::kwxDropDownEditable(wxWindow* parent, wxString* target)
     SetDefaultItem(done);
     sizer->Add(done, 0, wxALIGN_CENTER_VERTICAL, 0);
     sizer->Fit(this);
+    // Window managers place a new dialog by their own rule (centred over the
+    // rack); once shown, it is moved back onto the drop-down it edits.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            CallAfter([this] {
+                if (GetParent() != nullptr && IsShown())
+                    Move(GetParent()->GetScreenPosition());
+            });
+    });
 }
 
 void kwxDropDownEditable::assimilate()

@@ -6,6 +6,7 @@
 #include "kwxFile.h"
 #include "kwxLargeFiles.h"
 #include "kwxLiveState.h"
+#include "kwxPref.h"
 #include "kwxTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -230,3 +231,56 @@ TEST(LiveState, AFifoNamedInTheStateOrAsTheStateIsRefusedWithoutBlocking)
 }
 
 } // namespace
+
+// preferences.dat is only looked at: a missing file is a first start, a file
+// the store wrote is fine, anything else is named to the player.
+TEST(LivePrefs, AnUnreadableFileIsNamedAndAMissingOrGoodOneIsNot)
+{
+    const std::filesystem::path dir = std::filesystem::path(folder()) / "prefs-problem";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string good = (dir / "good.dat").string();
+    {
+        kwxPref store(good);
+        store.setInt("audio samplerate", 48000);
+        ASSERT_TRUE(store.saveToFile());
+    }
+    std::string wrongVersion(kwxPref::kMagic, sizeof kwxPref::kMagic);
+    wrongVersion += std::string("\x05\0\0\0", 4);
+    const struct
+    {
+        const char* name;
+        std::string bytes; // written as the file; "<fifo>" and "<folder>" make those instead
+        bool problem;
+    } cases[] = {
+        {"missing.dat", "<none>", false},
+        {"good.dat", "<keep>", false},
+        {"empty.dat", "", true},
+        {"short.dat", "ulxpref", true},
+        {"garbage.dat", "not a preferences file at all", true},
+        {"version5.dat", wrongVersion, true},
+        {"fifo.dat", "<fifo>", true},
+        {"folder.dat", "<folder>", true},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir / c.name).string();
+        const bool special = c.bytes == "<fifo>" || c.bytes == "<folder>";
+        if (c.bytes == "<fifo>") {
+            ASSERT_TRUE(kwxtest::makeFifo(path));
+        } else if (c.bytes == "<folder>") {
+            std::filesystem::create_directory(path);
+        } else if (c.bytes != "<none>" && c.bytes != "<keep>") {
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        }
+        const std::vector<char> before = special ? std::vector<char>() : fileBytes(path);
+        const wxString problem = kwxtest::runBesideFifo(path, [&] { return kwxLivePrefsProblem(path); });
+        EXPECT_EQ(!problem.empty(), c.problem) << c.name << ": " << problem;
+        if (c.problem) {
+            EXPECT_NE(problem.Find(wxString::FromUTF8(path)), wxNOT_FOUND) << c.name << ": " << problem;
+        }
+        if (!special) {
+            EXPECT_EQ(fileBytes(path), before) << c.name;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}

@@ -258,7 +258,7 @@ typename convolver<T, Q>::ImpulseSettings convolver<T, Q>::currentSettings() con
 }
 
 template <typename T, int Q>
-typename convolver<T, Q>::PreparedFir convolver<T, Q>::buildFir(const ImpulseSettings& settings)
+typename convolver<T, Q>::PreparedFir convolver<T, Q>::buildFir(const ImpulseSettings& settings, bool tellAgain)
 {
     PreparedFir out;
     wxString name;
@@ -292,11 +292,20 @@ typename convolver<T, Q>::PreparedFir convolver<T, Q>::buildFir(const ImpulseSet
     float rate = this->getSampleRate();
     if (settings.halfRate)
         rate = static_cast<float>(static_cast<T>(rate) * T(0.5));
+    bool quiet = false;
+    if (!tellAgain) {
+        std::lock_guard<std::mutex> told(toldLock);
+        quiet = path == toldPath;
+    }
     try {
-        out.fir = std::make_unique<kwxcConvolver<T, Q>>(path, rate, threshold);
+        out.fir = std::make_unique<kwxcConvolver<T, Q>>(path, rate, threshold, quiet);
     } catch (const std::bad_alloc&) {
         KWX_LOG(ULX_LOG_ERROR, "Not enough memory for the cabinet impulse");
         out.fir.reset();
+    }
+    if (out.fir) {
+        std::lock_guard<std::mutex> told(toldLock);
+        toldPath = out.fir->loadFailed() ? path : wxString();
     }
     return out;
 }
@@ -318,7 +327,7 @@ std::unique_ptr<kwxcConvolver<T, Q>> convolver<T, Q>::installFir(PreparedFir& pr
 template <typename T, int Q>
 void convolver<T, Q>::loadFile()
 {
-    PreparedFir prepared = buildFir(currentSettings());
+    PreparedFir prepared = buildFir(currentSettings(), false);
     const kwxcConvolver<T, Q>* made = prepared.fir.get();
     if (made != nullptr && installFir(prepared).get() == made)
         KWX_LOG(ULX_LOG_WARNING, "Kept the previous cabinet impulse: %s cannot be used",
@@ -329,7 +338,7 @@ template <typename T, int Q>
 template <typename Change>
 bool convolver<T, Q>::changeImpulse(ImpulseSettings next, Change change)
 {
-    PreparedFir prepared = buildFir(next);
+    PreparedFir prepared = buildFir(next, true);
     const kwxcConvolver<T, Q>* made = prepared.fir.get();
     std::unique_ptr<kwxcConvolver<T, Q>> displaced;
     {

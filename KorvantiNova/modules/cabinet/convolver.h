@@ -10,6 +10,7 @@
 #include "speaker_dist.h"
 
 #include <memory>
+#include <mutex>
 
 // Parameter identifiers of the cabinet.
 constexpr int KVN_CAB_NAME = 116;
@@ -85,7 +86,8 @@ private:
         bool operator==(const ImpulseSettings& o) const;
     };
     ImpulseSettings currentSettings() const;
-    PreparedFir buildFir(const ImpulseSettings& settings);
+    // tellAgain: report a failing file even when its failure was just told.
+    PreparedFir buildFir(const ImpulseSettings& settings, bool tellAgain);
     // Puts the prepared FIR in use (engine lock held); answers the one it
     // displaced, to be freed once the lock is released.
     std::unique_ptr<kwxcConvolver<T, Q>> installFir(PreparedFir& prepared);
@@ -99,6 +101,10 @@ private:
     kwxcGenfilter<T, Q> trebleShelf;          // RT
     speaker_dist<T, Q> speaker;               // RT
     bool halfRate = false;                    // RT: FIR runs at half rate
+    // The file whose failure the player was last told; rebuilding for the
+    // same settings (preset, preparation, rate) does not tell again.
+    std::mutex toldLock;
+    wxString toldPath;
 };
 
 extern template class convolver<float, 0>;

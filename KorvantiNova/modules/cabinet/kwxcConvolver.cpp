@@ -45,10 +45,10 @@ kwxcConvolver<T, Q>::kwxcConvolver() : dot(kwxFirBestDot<T>()), dot8(kwxFirBestD
 }
 
 template <typename T, int Q>
-kwxcConvolver<T, Q>::kwxcConvolver(const wxString& path, float processingRate, float thresholdDb)
+kwxcConvolver<T, Q>::kwxcConvolver(const wxString& path, float processingRate, float thresholdDb, bool quiet)
     : dot(kwxFirBestDot<T>()), dot8(kwxFirBestDot8<T>())
 {
-    load(path, processingRate, thresholdDb);
+    load(path, processingRate, thresholdDb, quiet);
 }
 
 template <typename T, int Q>
@@ -70,19 +70,21 @@ void kwxcConvolver<T, Q>::release()
 }
 
 template <typename T, int Q>
-void kwxcConvolver<T, Q>::load(const wxString& path, float processingRate, float thresholdDb)
+void kwxcConvolver<T, Q>::load(const wxString& path, float processingRate, float thresholdDb, bool quiet)
 {
     const char* const couldNotOpen = "Could not open file";
     kwxImpulseFileData file;
-    const kwxImpulseFileResult result = kwxReadImpulseFile(path, kMaxFileFrames, file);
+    const kwxImpulseFileResult result = kwxReadImpulseFile(path, kMaxFileFrames, file, quiet);
     if (result == kwxImpulseFileResult::notOpened) {
         KWX_LOG(ULX_LOG_ERROR, "%s", couldNotOpen);
+        failed = true;
         // The reader has told the user about a file it could not open at all,
         // but only logged one that is not a RIFF file. Such a file is refused
         // like any other the cabinet cannot use, so the playing one stays.
         if (wxFileExists(path)) {
             unusable = true;
-            kwxReportImpulseLoadFailure(path);
+            if (!quiet)
+                kwxReportImpulseLoadFailure(path);
         }
         return;
     }
@@ -105,10 +107,12 @@ void kwxcConvolver<T, Q>::load(const wxString& path, float processingRate, float
     }
     if (!usable) {
         unusable = true;
+        failed = true;
         KWX_LOG(ULX_LOG_ERROR, "%s", couldNotOpen);
         KWX_LOG(ULX_LOG_ERROR, "Impulse file %s cannot be used (%d)", static_cast<const char*>(path.utf8_str()),
                 static_cast<int>(result));
-        kwxReportImpulseLoadFailure(path);
+        if (!quiet)
+            kwxReportImpulseLoadFailure(path);
     }
 }
 

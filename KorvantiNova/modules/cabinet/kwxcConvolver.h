@@ -35,8 +35,8 @@ public:
 
     // Loads path and prepares it for processingRate, trimming below
     // thresholdDb. A file that cannot be used is logged and reported to the
-    // user and leaves the object empty (getLength() 0).
-    kwxcConvolver(const wxString& path, float processingRate, float thresholdDb);
+    // user (only logged when quiet) and leaves the object empty (getLength() 0).
+    kwxcConvolver(const wxString& path, float processingRate, float thresholdDb, bool quiet = false);
     // Empty object; set() fills it.
     kwxcConvolver();
     // Lowest file rate accepted: below it an impulse cannot describe a cabinet,
@@ -74,6 +74,8 @@ public:
     // True when the constructor read a file whose content cannot be used
     // (refused by set() or by its rate): the owner may keep its previous impulse.
     bool unusableFile() const { return unusable; }
+    // The file could not be opened or used (reported unless quiet).
+    bool loadFailed() const { return failed; }
     // Impulse sample k (natural order) of channel c, for inspection.
     T impulseAt(int c, int k) const { return natural[c].data[k]; }
     // Whether the impulse runs through FFT partitions behind a direct head.
@@ -113,7 +115,7 @@ private:
         position[c] = p + 1 == ring ? 0 : p + 1;
         return acc;
     }
-    void load(const wxString& path, float processingRate, float thresholdDb);
+    void load(const wxString& path, float processingRate, float thresholdDb, bool quiet);
 
     kwxSafeStorage<T> impulse[2]; // kTapLead zeros, the impulse reversed in `ring` slots (zeros first), zeros
     kwxSafeStorage<T> history[2]; // RT: the ring twice in a row per channel
@@ -124,6 +126,7 @@ private:
     int direct = 0;               // taps summed directly: length, or kFftHead with a tail
     int ring = 0;                 // direct rounded up to a multiple of kGroup
     bool unusable = false;
+    bool failed = false;
 };
 
 extern template class kwxcConvolver<float, 0>;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/settings.h>
 
 kwxSplash* g_pKwxSplash = nullptr;
@@ -70,6 +71,7 @@ kwxSplash::kwxSplash(wxWindow* parent, const wxString& picturePath, int showPare
     }
     SetClientSize(m_width, m_height);
     Centre(wxBOTH);
+    placeOverShownParent();
     Bind(wxEVT_PAINT, &kwxSplash::OnPaint, this);
     Bind(wxEVT_ERASE_BACKGROUND, &kwxSplash::OnErase, this);
     Bind(wxEVT_TIMER, &kwxSplash::OnTimer, this, 100);
@@ -86,9 +88,29 @@ kwxSplash::kwxSplash(wxWindow* parent, const wxString& picturePath, int showPare
         return;
     }
     Show();
+    // Some window managers (openbox) place a new window by a rule of their
+    // own; a move once it is shown is honoured.
+    placeOverShownParent();
     Raise();
     Refresh();
     Update();
+}
+
+void kwxSplash::placeOverShownParent()
+{
+    // Centred over the parent's window (the rack for the about window), not
+    // over the child the parent may be; a hidden parent leaves the screen centre.
+    wxWindow* top = m_parent != nullptr ? wxGetTopLevelParent(m_parent) : nullptr;
+    if (top == nullptr || top == this || !top->IsShown())
+        return;
+    const wxRect over = top->GetScreenRect();
+    const wxSize size = GetSize();
+    wxPoint at(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
+    const int display = wxDisplay::GetFromWindow(top);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    at.x = std::max(area.x, std::min(at.x, area.GetRight() + 1 - size.x));
+    at.y = std::max(area.y, std::min(at.y, area.GetBottom() + 1 - size.y));
+    Move(at);
 }
 
 kwxSplash::~kwxSplash()

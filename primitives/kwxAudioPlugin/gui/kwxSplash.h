@@ -45,6 +45,7 @@ public:
     static void setClock(std::function<long()> clock);
 
 private:
+    void placeOverShownParent();
     long elapsed();
     void OnPaint(wxPaintEvent& event);
     void OnErase(wxEraseEvent&) {}

@@ -1,0 +1,145 @@
+# Start-up files and window places as a player meets them: an unreadable
+# preferences.dat is said once and left as it was; a live_preset.dat that is
+# a FIFO gives one box, not a row of them; About opens over the rack; the
+# name editor after New bank stands at the bank selector.
+
+# The top-level window's rect in the window list, "x y w h".
+top_rect() { # TITLE
+    awk -F'\t' -v t="[$1" '{ n = split($1, p, "/") } n == 2 && index(p[1], t) == 1 { print $2; exit }' "$windows" 2>/dev/null
+}
+# Answers every box that comes within SECONDS of the last one; prints how many.
+answer_boxes() { # SECONDS FILE-PREFIX
+    local n=0 seen
+    for _ in $(seq 6); do
+        seen=$(grep -c '^message ' "$probe" 2>/dev/null)
+        [ "${seen:-0}" -gt "$n" ] || {
+            for _ in $(seq $(($1 * 10))); do
+                seen=$(grep -c '^message ' "$probe" 2>/dev/null)
+                [ "${seen:-0}" -gt "$n" ] && break
+                sleep 0.1
+            done
+        }
+        [ "${seen:-0}" -gt "$n" ] || break
+        n=$((n + 1))
+        answer_message "$2-$n.png" >&2
+    done
+    echo "$n"
+}
+
+# An unreadable preferences file: one clear message, then the first-start
+# dialog; the file is byte for byte what it was after the program ended.
+mkdir -p "$shared"
+printf 'these are not the preferences' >"$shared/preferences.dat"
+cp "$shared/preferences.dat" "$work/prefs.orig"
+start_live
+for _ in $(seq 200); do
+    message_seen "The preferences file" && break
+    sleep 0.1
+done
+learn_title
+message_seen "The preferences file" && pass "the unreadable preferences file is named" ||
+    fail "no message about the unreadable preferences file"
+# The box may stand over the audio dialog of a first start; it is grabbed
+# once it is drawn.
+main=$("$xdrive" find "$main_title" 1)
+grabbed=""
+for _ in $(seq 20); do
+    sleep 0.5
+    id=$("$xdrive" list | awk -v main="$main" '$1 != main && $2 != "metacity" && $2 != "Openbox" && $2 != "KorvantiLive" &&
+        $2 != "Splash" && $0 !~ / Audio devices$/ { print $1; exit }')
+    [ -n "$id" ] && size=$("$xdrive" grab "$id" "$shots/journey-texts-prefs-message.png") && grabbed=1 && break
+done
+if [ -n "$grabbed" ]; then
+    pass "the preferences message grabbed ($size)"
+else
+    fail "no preferences message box to grab (${size:-no window})"
+    "$xdrive" list
+fi
+"$xdrive" key Return
+wait_line "dialog Audio devices" 20 && pass "the audio dialog asks as on a first start"
+sleep 2
+told=$(grep -c '^message The preferences file' "$probe")
+check "the preferences file is named once ($told)" "$told == 1"
+shot "Audio devices" journey-texts-prefs-audio-devices.png
+kill -TERM "$pid"
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { fail "still running after SIGTERM"; kill -KILL "$pid"; }
+wait "$pid" 2>/dev/null
+pid=""
+cmp -s "$shared/preferences.dat" "$work/prefs.orig" && pass "preferences.dat untouched" ||
+    fail "preferences.dat changed: $(od -c "$shared/preferences.dat" | head -2)"
+rm -rf "$shared"
+
+# A saved state whose cabinet names a FIFO: at most one box at start.
+seed_jack
+start_live --program 2
+main_up
+quit_live
+mkfifo "$work/room.wav"
+python3 - "$shared/live_preset.dat" "$work/room.wav" <<'EOP' || fail "no cabinet's impulse name in the saved state"
+import struct, sys
+path, fifo = sys.argv[1], sys.argv[2].encode()
+d = bytearray(open(path, "rb").read())
+wav = b"\0\0\0w\0\0\0a\0\0\0v"
+i = d.find(wav)
+while i >= 0:
+    s = i
+    while s >= 4 and d[s - 4:s - 1] == b"\0\0\0" and 0x20 <= d[s - 1] < 0x7F:
+        s -= 4
+    if s + 1028 <= len(d) and struct.unpack("<i", d[s + 1024:s + 1028])[0] == 2006:
+        d[s:s + 1024] = b"".join(b"\0\0\0" + bytes([c]) for c in fifo).ljust(1024, b"\0")
+        d[s + 1024:s + 1028] = struct.pack("<i", 0)
+        open(path, "wb").write(d)
+        sys.exit(0)
+    i = d.find(wav, i + 1)
+sys.exit(1)
+EOP
+start_live
+for _ in $(seq 200); do
+    grep -q '^message \|^audio started' "$probe" 2>/dev/null && break
+    sleep 0.1
+done
+boxes=$(answer_boxes 3 journey-texts-fifo-message)
+echo "boxes for the FIFO: $boxes"
+grep '^message ' "$probe" | sort | uniq -c
+check "at most one box for a FIFO state file ($boxes)" "$boxes <= 1"
+main_up
+learn_title
+
+# About opens over the rack.
+press IDS_ABOUT
+shot "Splash" journey-texts-about.png
+"$xdrive" find "Splash" 2 >/dev/null && fresh 2
+about=$(top_rect "Splash")
+rack=$(top_rect "$main_title")
+echo "about at $about, rack at $rack"
+if [ -n "$about" ] && [ -n "$rack" ]; then
+    set -- $about $rack
+    # The about window's centre within a quarter of the rack's size of the rack's centre.
+    check "About centred over the rack" \
+        "($1 + $3 / 2 - $5 - $7 / 2)^2 <= ($7 / 4)^2 && ($2 + $4 / 2 - $6 - $8 / 2)^2 <= ($8 / 4)^2"
+    "$xdrive" click $(($1 + $3 / 2)) $(($2 + $4 / 2))
+    "$xdrive" gone "Splash" 5 || fail "the about window stayed after a click"
+else
+    fail "no about window or rack in the window list"
+    grep -F "[Splash]" "$windows" | head -3; head -3 "$windows"
+fi
+
+# New bank: the name editor opens at the bank selector.
+press IDS_NEW_BANK
+sleep 0.8
+fresh 2
+shot "$main_title" journey-texts-new-bank-editor.png
+banks=$(rect IDS_DROPDOWN_BANKS)
+editor=$(rect IDS_TEXTEDIT)
+echo "bank selector at $banks, name editor at $editor"
+if [ -n "$banks" ] && [ -n "$editor" ]; then
+    set -- $banks $editor
+    check "the name editor's top left at the bank selector's" "($5 - $1)^2 <= 16 && ($6 - $2)^2 <= 16"
+else
+    fail "no bank selector or name editor in the window list"
+    grep -i "edit\|text" "$windows" | head
+fi
+"$xdrive" key Escape
+sleep 0.3
+quit_live
