@@ -218,9 +218,10 @@ TEST_F(LiveJack, ConnectionsOfAnotherClientSurviveTheDeviceDialog)
     struct Visit
     {
         const char* what;
-        int selector; // the channels chosen in the dialog
+        int in, out; // the channel selectors chosen in the dialog
     };
-    for (const Visit& visit : {Visit{"unchanged", 3}, Visit{"all four channels", 0}, Visit{"back to 1 + 2", 3}}) {
+    for (const Visit& visit : {Visit{"unchanged", 3, 3}, Visit{"all four channels", 0, 0}, Visit{"back to 1 + 2", 3, 3},
+                               Visit{"all four input channels", 0, 3}}) {
         SCOPED_TRACE(visit.what);
         // Records one second after a settle time that the dialog's visit lies in.
         FILE* client = popen(KVN_JACK_TONE " --name kwx-player --seconds 1 --settle 4 --harmonics 1"
@@ -239,7 +240,10 @@ TEST_F(LiveJack, ConnectionsOfAnotherClientSurviveTheDeviceDialog)
         ASSERT_EQ(linked(), 2) << "the test client did not connect";
 
         ASSERT_TRUE(audio.runDeviceDialog(
-            [&] { audio.deviceIn() = audio.deviceOut() = kwxLiveDeviceWord(system, visit.selector); }));
+            [&] {
+                audio.deviceIn() = kwxLiveDeviceWord(system, visit.in);
+                audio.deviceOut() = kwxLiveDeviceWord(system, visit.out);
+            }));
         EXPECT_TRUE(audio.hasStream());
         EXPECT_EQ(linked(), 2) << "the player's connections are gone after the dialog";
 
