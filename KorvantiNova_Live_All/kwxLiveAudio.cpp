@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -412,15 +413,31 @@ void kwxLiveAudio::storeSettings()
 
 bool kwxLiveAudio::runDeviceDialog(const std::function<void()>& dialog)
 {
-    stopAudio();
+    // A visit to the dialog that changes nothing leaves the stream running,
+    // and with it every connection other programs made to its ports.
+    const int before[5] = {m_technology, m_deviceIn, m_deviceOut, m_sampleRate, m_bufferMultiplier};
+    const bool running = m_prepared && m_stream != nullptr && m_lostStreams == 0 && m_api.isStreamActive(m_stream) == 1;
     KWX_LOG(ULX_LOG_VERBOSE, "Before Audiodevices dialog. in: %d, out: %d, api: %d", m_deviceIn, m_deviceOut,
             m_technology);
+    if (!running)
+        stopAudio();
     if (dialog)
         dialog();
     KWX_LOG(ULX_LOG_VERBOSE, "After Audiodevices dialog. in: %d, out: %d, api: %d", m_deviceIn, m_deviceOut,
             m_technology);
     storeSettings();
     m_deviceNotice.clear();
+    const int after[5] = {m_technology, m_deviceIn, m_deviceOut, m_sampleRate, m_bufferMultiplier};
+    if (running && std::equal(std::begin(before), std::end(before), std::begin(after)) && m_stream != nullptr &&
+        m_lostStreams == 0) {
+        KWX_LOG(ULX_LOG_STATUS, "Audio devices unchanged: the stream runs on");
+        return true;
+    }
+    // The new stream's ports get the connections the old one's had.
+    const std::vector<kwxLiveJackLink> links =
+        running && before[0] == kLiveTechJack ? m_api.jackConnections() : std::vector<kwxLiveJackLink>();
+    if (m_stream != nullptr)
+        stopAudio();
     // PortAudio numbers the ports of each new stream on (in_2 after in_0 and
     // in_1), so connections other programs made by name would be lost. A
     // fresh start of PortAudio gives the new stream the first names again.
@@ -435,7 +452,10 @@ bool kwxLiveAudio::runDeviceDialog(const std::function<void()>& dialog)
             return false;
         }
     }
-    return startAudio();
+    const bool started = startAudio();
+    if (started && m_technology == kLiveTechJack && !links.empty() && !m_api.restoreJackConnections(links))
+        KWX_LOG(ULX_LOG_WARNING, "Some JACK connections could not be made again");
+    return started;
 }
 
 unsigned kwxLiveAudio::takeOverloadBlocks()

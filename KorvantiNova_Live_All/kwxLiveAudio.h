@@ -70,8 +70,11 @@ public:
     bool stopAudio();
     bool unprepareAudioSubSystem();
 
-    // The device handler: stops audio, runs the dialog (which edits the five
-    // settings in place), stores them, clears the notice and starts audio.
+    // The device handler: runs the dialog (which edits the five settings in
+    // place), stores them and clears the notice. A running stream whose
+    // settings came back unchanged runs on; otherwise audio stops, PortAudio
+    // starts afresh and audio starts again, the JACK ports getting back the
+    // connections the old ones had.
     bool runDeviceDialog(const std::function<void()>& dialog);
 
     // The CPU timer's work (every 250 ms): logs the blocks zeroed since the last

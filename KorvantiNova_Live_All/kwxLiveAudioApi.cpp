@@ -2,6 +2,12 @@
 
 #include <pa_jack.h>
 
+#ifdef KWX_HAVE_JACK
+#include <jack/jack.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 kwxPortAudioApi::kwxPortAudioApi(std::string jackClientName) : m_jackClientName(std::move(jackClientName)) {}
@@ -93,3 +99,83 @@ bool kwxPortAudioApi::streamInfo(PaStream* stream, kwxLiveStreamInfo& info)
 }
 
 double kwxPortAudioApi::cpuLoad(PaStream* stream) { return Pa_GetStreamCpuLoad(stream); }
+
+#ifdef KWX_HAVE_JACK
+namespace {
+
+// PortAudio's JACK client is its own: a short-lived client of ours reads and
+// makes the connections of its ports.
+struct JackPeek
+{
+    jack_client_t* client = nullptr;
+    std::string prefix; // "KorvantiLive:"
+
+    JackPeek()
+    {
+        const char* ours = nullptr;
+        if (PaJack_GetClientName(&ours) != paNoError || ours == nullptr || *ours == 0)
+            return;
+        prefix = std::string(ours) + ":";
+        jack_status_t status{};
+        client = jack_client_open("KorvantiLive-ports", JackNoStartServer, &status);
+    }
+    ~JackPeek()
+    {
+        if (client != nullptr)
+            jack_client_close(client);
+    }
+    JackPeek(const JackPeek&) = delete;
+    JackPeek& operator=(const JackPeek&) = delete;
+};
+
+} // namespace
+
+std::vector<kwxLiveJackLink> kwxPortAudioApi::jackConnections()
+{
+    std::vector<kwxLiveJackLink> links;
+    JackPeek jack;
+    if (jack.client == nullptr)
+        return links;
+    const char** ports = jack_get_ports(jack.client, nullptr, nullptr, 0);
+    for (const char** p = ports; p != nullptr && *p != nullptr; ++p) {
+        if (std::strncmp(*p, jack.prefix.c_str(), jack.prefix.size()) != 0)
+            continue;
+        jack_port_t* port = jack_port_by_name(jack.client, *p);
+        const char** others = port != nullptr ? jack_port_get_all_connections(jack.client, port) : nullptr;
+        for (const char** o = others; o != nullptr && *o != nullptr; ++o)
+            links.push_back({*p + jack.prefix.size(), *o});
+        if (others != nullptr)
+            jack_free(others);
+    }
+    if (ports != nullptr)
+        jack_free(ports);
+    return links;
+}
+
+bool kwxPortAudioApi::restoreJackConnections(const std::vector<kwxLiveJackLink>& links)
+{
+    if (links.empty())
+        return true;
+    JackPeek jack;
+    if (jack.client == nullptr)
+        return false;
+    bool all = true;
+    for (const kwxLiveJackLink& link : links) {
+        const std::string ours = jack.prefix + link.port;
+        jack_port_t* port = jack_port_by_name(jack.client, ours.c_str());
+        if (port == nullptr || jack_port_by_name(jack.client, link.other.c_str()) == nullptr) {
+            all = false; // the port is gone with the old stream, or the other client left
+            continue;
+        }
+        const bool input = (jack_port_flags(port) & JackPortIsInput) != 0;
+        const int error = input ? jack_connect(jack.client, link.other.c_str(), ours.c_str())
+                                : jack_connect(jack.client, ours.c_str(), link.other.c_str());
+        if (error != 0 && error != EEXIST)
+            all = false;
+    }
+    return all;
+}
+#else
+std::vector<kwxLiveJackLink> kwxPortAudioApi::jackConnections() { return {}; }
+bool kwxPortAudioApi::restoreJackConnections(const std::vector<kwxLiveJackLink>& links) { return links.empty(); }
+#endif

@@ -5,6 +5,7 @@
 #include <portaudio.h>
 
 #include <string>
+#include <vector>
 
 struct kwxLiveAudioDevice
 {
@@ -23,6 +24,15 @@ struct kwxLiveHostApiInfo
 {
     int type = 0; // PaHostApiTypeId
     std::string name;
+};
+
+// One connection of a port of the program's JACK client: the port's short
+// name ("in_0") and the full name of the other client's port.
+struct kwxLiveJackLink
+{
+    std::string port;
+    std::string other;
+    bool operator==(const kwxLiveJackLink& o) const { return port == o.port && other == o.other; }
 };
 
 struct kwxLiveStreamInfo
@@ -64,6 +74,12 @@ public:
     virtual bool streamInfo(PaStream* stream, kwxLiveStreamInfo& info) = 0;
     // Called on the audio thread by the stream callback: must not block.
     virtual double cpuLoad(PaStream* stream) = 0;
+
+    // The connections of the ports of PortAudio's JACK client, to be made
+    // again on the ports of a new stream; empty without a JACK client.
+    virtual std::vector<kwxLiveJackLink> jackConnections() { return {}; }
+    // Makes each connection whose two ports exist now; false when one failed.
+    virtual bool restoreJackConnections(const std::vector<kwxLiveJackLink>& links) { return links.empty(); }
 };
 
 class kwxPortAudioApi : public kwxLiveAudioApi
@@ -91,6 +107,8 @@ public:
     PaError isStreamActive(PaStream* stream) override;
     bool streamInfo(PaStream* stream, kwxLiveStreamInfo& info) override;
     double cpuLoad(PaStream* stream) override;
+    std::vector<kwxLiveJackLink> jackConnections() override;
+    bool restoreJackConnections(const std::vector<kwxLiveJackLink>& links) override;
 
 private:
     std::string m_jackClientName;

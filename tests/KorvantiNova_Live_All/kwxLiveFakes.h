@@ -129,6 +129,21 @@ public:
         return true;
     }
     double cpuLoad(PaStream*) override { return load; }
+    std::vector<kwxLiveJackLink> jackConnections() override
+    {
+        calls.push_back("connections");
+        return links;
+    }
+    bool restoreJackConnections(const std::vector<kwxLiveJackLink>& l) override
+    {
+        calls.push_back("reconnect");
+        restored = l;
+        return true;
+    }
+
+    // What jackConnections answers, and what restoreJackConnections was given.
+    std::vector<kwxLiveJackLink> links;
+    std::vector<kwxLiveJackLink> restored;
 
     // Runs one block through the stream's callback: inputs[c] is channel c.
     // Output channels start filled with 7.0 so that untouched ones show.

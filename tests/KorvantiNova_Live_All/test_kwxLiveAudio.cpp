@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <atomic>
 #include <thread>
 #include <string>
@@ -361,7 +362,7 @@ TEST_F(LiveAudio, DeviceHandlerStoresTheChoiceAndRestartsTheStream)
     ASSERT_TRUE(audio.startAudio());
     audio.deviceNotice() = "something";
     EXPECT_TRUE(audio.runDeviceDialog([&] {
-        EXPECT_FALSE(audio.hasStream()); // stopped while the dialog is open
+        EXPECT_TRUE(audio.hasStream()); // runs on while the dialog is open
         audio.technology() = kLiveTechJack;
         audio.deviceIn() = kwxLiveDeviceWord(1, 6);
         audio.deviceOut() = kwxLiveDeviceWord(1, 6);
@@ -379,6 +380,70 @@ TEST_F(LiveAudio, DeviceHandlerStoresTheChoiceAndRestartsTheStream)
                                                    "initialize", "open", "start"}));
     const auto out = api.runBlock({{0}, {0}, {1}, {2}}, 1);
     EXPECT_EQ(out, (std::vector<std::vector<float>>{{0}, {0}, {3}, {5}}));
+}
+
+// Closing the dialog with the devices as they were keeps the running stream
+// (and the connections other programs made to its ports). A change, or a
+// stream that no longer runs, restarts it; a JACK stream's connections are
+// read before the old stream goes and made again on the new one.
+TEST_F(LiveAudio, DeviceHandlerKeepsAnUnchangedStreamAndCarriesJackConnectionsOver)
+{
+    const std::vector<kwxLiveJackLink> links = {{"in_0", "tone:out"}, {"out_0", "rec:in"}};
+    const std::vector<std::string> restart = {"stop", "close", "terminate", "initialize", "open", "start"};
+    struct Case
+    {
+        const char* what;
+        int tech;
+        std::function<void(kwxLiveAudio&)> change; // what the player does in the dialog
+        int active;                                // isStreamActive as the dialog opens
+        std::vector<std::string> calls;            // after the first start
+    };
+    const std::vector<Case> cases = {
+        {"JACK, nothing changed", kLiveTechJack, [](kwxLiveAudio&) {}, 1, {}},
+        {"ALSA, nothing changed", kLiveTechAlsa, [](kwxLiveAudio&) {}, 1, {}},
+        {"JACK, a device chosen again", kLiveTechJack,
+         [](kwxLiveAudio& a) { a.deviceIn() = kwxLiveDeviceWord(1, 3); }, 1, {}},
+        {"JACK, other channels", kLiveTechJack,
+         [](kwxLiveAudio& a) { a.deviceIn() = a.deviceOut() = kwxLiveDeviceWord(1, 6); }, 1,
+         {"connections", "stop", "close", "terminate", "initialize", "open", "start", "reconnect"}},
+        {"ALSA, another rate", kLiveTechAlsa, [](kwxLiveAudio& a) { a.sampleRate() = 48000; }, 1, restart},
+        {"JACK, stream no longer running", kLiveTechJack, [](kwxLiveAudio&) {}, 0,
+         {"stop", "close", "terminate", "initialize", "open", "start"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeAudioApi fresh;
+        fresh.devices = api.devices;
+        fresh.links = links;
+        if (c.tech == kLiveTechJack)
+            seed(kLiveTechJack, kwxLiveDeviceWord(1, 3), kwxLiveDeviceWord(1, 3), 48000);
+        else
+            seed(kLiveTechAlsa, 0, 0);
+        kwxLiveAudio audio(fresh, prefs, wrapper);
+        ASSERT_TRUE(audio.prepareAudioSubSystem());
+        ASSERT_TRUE(audio.startAudio());
+        fresh.calls.clear();
+        fresh.active = c.active;
+        audio.deviceNotice() = "something";
+        bool ranWithStream = false;
+        EXPECT_TRUE(audio.runDeviceDialog([&] {
+            ranWithStream = audio.hasStream();
+            fresh.active = 1;
+            c.change(audio);
+        }));
+        EXPECT_EQ(fresh.calls, c.calls);
+        EXPECT_EQ(ranWithStream, c.active == 1);
+        EXPECT_TRUE(audio.hasStream());
+        EXPECT_TRUE(fresh.started);
+        EXPECT_EQ(audio.deviceNotice(), "");
+        EXPECT_EQ(prefs.getInt(kLiveKeyDeviceIn, -1), audio.deviceIn());
+        EXPECT_EQ(prefs.getInt(kLiveKeySampleRate, -1), audio.sampleRate());
+        const bool reconnected = !c.calls.empty() && c.calls.back() == "reconnect";
+        EXPECT_EQ(fresh.restored, reconnected ? links : std::vector<kwxLiveJackLink>());
+        audio.stopAudio();
+        audio.unprepareAudioSubSystem();
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(LiveAudio, StoppedStreamIsLostAndAbandoned)

@@ -156,9 +156,10 @@ TEST_F(LiveJack, ToneThroughEmptyAndLeadProgramsAndTheChannelSelector)
         EXPECT_GT(std::max(r["h2_db"], r["h3_db"]), -70.0) << port;
     }
 
-    // The device handler restarts the stream on the same port names, so
-    // connections other programs made by name still reach it.
-    ASSERT_TRUE(audio.runDeviceDialog([&] { EXPECT_FALSE(audio.hasStream()); }));
+    // The device handler, closed with the devices unchanged, keeps the stream
+    // on the same port names, so connections other programs made by name
+    // still reach it.
+    ASSERT_TRUE(audio.runDeviceDialog([&] { EXPECT_TRUE(audio.hasStream()); }));
     EXPECT_TRUE(audio.hasStream());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_GE(audio.pollCpu(), 0.0f);
@@ -192,6 +193,74 @@ TEST_F(LiveJack, ChannelFourCarriesInput4ToOutput4Only)
     for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1", "KorvantiLive:out_2"}) {
         EXPECT_EQ(m[port]["allzero"], 1.0) << port;
         EXPECT_EQ(m[port]["peak"], 0.0) << port;
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// Another program's connections to KorvantiLive's ports: the test client
+// connects its tone to in_0 and out_0 to its recorder, then the device dialog
+// closes, once with the devices unchanged and once with other channels of the
+// same device (a new stream). The connections are there afterwards and the
+// tone the client records after the dialog came through the rack.
+TEST_F(LiveJack, ConnectionsOfAnotherClientSurviveTheDeviceDialog)
+{
+    int system = -1;
+    audio.setDeviceDialog([&] {
+        system = systemIndex();
+        audio.technology() = kLiveTechJack;
+        audio.deviceIn() = audio.deviceOut() = kwxLiveDeviceWord(system, 3);
+    });
+    ASSERT_TRUE(audio.prepareAudioSubSystem());
+    ASSERT_GE(system, 0);
+    ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(5)); // the empty program
+    ASSERT_TRUE(audio.startAudio());
+
+    struct Visit
+    {
+        const char* what;
+        int in, out; // the channel selectors chosen in the dialog
+    };
+    for (const Visit& visit : {Visit{"unchanged", 3, 3}, Visit{"all four channels", 0, 0}, Visit{"back to 1 + 2", 3, 3},
+                               Visit{"all four input channels", 0, 3}}) {
+        SCOPED_TRACE(visit.what);
+        // Records one second after a settle time that the dialog's visit lies in.
+        FILE* client = popen(KVN_JACK_TONE " --name kwx-player --seconds 1 --settle 4 --harmonics 1"
+                                           " --play KorvantiLive:in_0 --record KorvantiLive:out_0",
+                             "r");
+        ASSERT_NE(client, nullptr);
+        auto linked = [&] {
+            int n = 0;
+            for (const kwxLiveJackLink& l : api.jackConnections())
+                n += l.other.rfind("kwx-player:", 0) == 0 && (l.port == "in_0" || l.port == "out_0");
+            return n;
+        };
+        const auto start = std::chrono::steady_clock::now();
+        while (linked() < 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(linked(), 2) << "the test client did not connect";
+
+        ASSERT_TRUE(audio.runDeviceDialog(
+            [&] {
+                audio.deviceIn() = kwxLiveDeviceWord(system, visit.in);
+                audio.deviceOut() = kwxLiveDeviceWord(system, visit.out);
+            }));
+        EXPECT_TRUE(audio.hasStream());
+        EXPECT_EQ(linked(), 2) << "the player's connections are gone after the dialog";
+
+        std::string report;
+        char line[1024];
+        while (std::fgets(line, sizeof line, client) != nullptr)
+            report += line;
+        EXPECT_EQ(pclose(client), 0) << report;
+        std::printf("%s", report.c_str());
+        const auto at = report.find("port=KorvantiLive:out_0 ");
+        ASSERT_NE(at, std::string::npos) << report;
+        const auto rms = report.find("rms_db=", at);
+        const auto allzero = report.find("allzero=", at);
+        ASSERT_NE(rms, std::string::npos);
+        ASSERT_NE(allzero, std::string::npos);
+        EXPECT_EQ(std::atof(report.c_str() + allzero + 8), 0.0) << "silence after the dialog";
+        EXPECT_NEAR(std::atof(report.c_str() + rms + 7), -9.03, 0.2) << "the tone after the dialog";
     }
     EXPECT_TRUE(messages.empty());
 }

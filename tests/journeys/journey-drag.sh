@@ -80,6 +80,40 @@ red2=$(red_count)
 check "the drag feedback is gone after the release ($red2 red pixels)" "$red2 <= $red0"
 shot "$main_title" journey-drag-moved.png
 
+# Drop after drop, the rack as the drop leaves it is what a fresh repaint of
+# the window shows: the top module by its left strip onto the third, the rack
+# kept, the whole window repainted, the two compared.
+main_id=$("$xdrive" find "$main_title" 3)
+root_id=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+for drop in 1 2 3 4 5 6; do
+    fresh 2
+    before_drop=$(rack_order)
+    set -- $before_drop
+    mover=$1
+    set -- $(module_rect "$1")
+    fx=$(($1 + 12)) fy=$(($2 + $4 / 2))
+    set -- $before_drop
+    set -- $(module_rect "$3")
+    "$xdrive" drag $fx $fy $fx $(($2 + $4 / 2)) 300
+    sleep 1
+    fresh 2
+    after_drop=$(rack_order)
+    [ "$after_drop" != "$before_drop" ] && pass "drop $drop: $mover moved ($after_drop)" ||
+        fail "drop $drop: the order stayed $before_drop"
+    # The screen as the player sees it (the window's own pixels, grabbed too,
+    # could differ from it under a compositing window manager).
+    "$xdrive" keep $rack "$work/dropped.raw"
+    "$xdrive" grab "$root_id" "$shots/journey-drag-drop-$drop-screen.png" >/dev/null
+    shot "$main_title" "journey-drag-drop-$drop.png"
+    "$xdrive" repaint "$main_id"
+    sleep 1
+    stale=$("$xdrive" changed $rack "$work/dropped.raw")
+    [ "$stale" -ge 200 ] && "$xdrive" grab "$root_id" "$shots/journey-drag-drop-$drop-repainted.png" >/dev/null
+    check "drop $drop: the rack matches a fresh repaint ($stale pixels differ)" "$stale < 200"
+done
+shot "$main_title" journey-drag-drops.png
+order1=$(rack_order)
+
 # Delete: the fourth module by its left strip, sideways beyond the rack's
 # right edge over the second.
 set -- $order1

@@ -395,6 +395,17 @@ tuner)
     shot "$main_title" journey-tuner-tone.png
     wait "$tonepid"
     check "the note is shown for a tone ($red red pixels)" "$red > 0"
+    # The tone has ended (the client left): silence names no note again.
+    quiet=1
+    for _ in $(seq 40); do
+        sleep 0.25
+        red=$("$xdrive" count $strobe ff4242)
+        [ "$red" = 0 ] && quiet=0 && break
+    done
+    sleep 3
+    red=$("$xdrive" count $strobe ff4242)
+    shot "$main_title" journey-tuner-after-tone.png
+    check "no note shown in the silence after the tone ($red red pixels)" "$quiet == 0 && $red == 0"
     quit_live
     ;;
 rack)

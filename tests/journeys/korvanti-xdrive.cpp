@@ -16,6 +16,7 @@
 //   korvanti-xdrive hash X Y W H             a checksum of a screen rectangle's pixels (did it change?)
 //   korvanti-xdrive at X Y                   id of the top-most shown window at a screen point
 //   korvanti-xdrive close ID                 asks the window to close, as its close box does
+//   korvanti-xdrive repaint ID               has the program paint the whole window afresh (an expose)
 //   korvanti-xdrive list                     every shown window with a title (for a failing journey's log)
 // Exit 0 done, 1 failed (said on stderr), 2 bad use.
 #include <X11/Xatom.h>
@@ -390,9 +391,18 @@ int closeWindow(Window w)
     return 0;
 }
 
+// The X server tells the program that the whole window needs painting, as
+// when a window over it goes away: what it then shows is a fresh repaint.
+int repaintWindow(Window w)
+{
+    XClearArea(g_display, w, 0, 0, 0, 0, True);
+    settle();
+    return 0;
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: korvanti-xdrive find|gone|grab|click|drag|key|type|count|keep|changed|at|close|list ...\n");
+    std::fprintf(stderr, "usage: korvanti-xdrive find|gone|grab|click|drag|key|type|count|keep|changed|at|close|repaint|list ...\n");
     return 2;
 }
 
@@ -454,6 +464,8 @@ int main(int argc, char** argv)
         rc = hash(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     else if (command == "close" && argc >= 3)
         rc = closeWindow(std::strtoul(argv[2], nullptr, 0));
+    else if (command == "repaint" && argc >= 3)
+        rc = repaintWindow(std::strtoul(argv[2], nullptr, 0));
     else if (command == "list") {
         std::vector<std::pair<Window, std::string>> all;
         collect(DefaultRootWindow(g_display), all);

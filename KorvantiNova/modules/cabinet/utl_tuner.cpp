@@ -6,6 +6,7 @@
 #include "kwxRecordCopy.h"
 #include "ulxLog.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,9 @@ constexpr int kOctavePasses = 3;
 // (-80 dBFS RMS): the engine's anti-denormal noise repeats every 1024 samples
 // and would otherwise read as a steady tone.
 constexpr double kLevelFloorSquare = 1e-8;
+// A reading not renewed for this long is forgotten: longer than the gap
+// between two blocks of any stream, far shorter than a player waits.
+constexpr std::chrono::milliseconds kUnheardAfter{1000};
 const char* const kStepNames[12] = {"A %d", "A# %d", "B %d", "C %d", "C# %d", "D %d",
                                     "D# %d", "E %d", "F %d", "F# %d", "G %d", "G# %d"};
 
@@ -170,6 +174,7 @@ bool utl_tuner<T, Q>::OnParamFromCore(int id, float& f, int& i, bool& b)
         b = false;
         return true;
     case KVN_TUNER_CENTS:
+        forgetUnheardReading();
         f = static_cast<float>(cents);
         return true;
     case KVN_TUNER_NOTE:
@@ -179,11 +184,27 @@ bool utl_tuner<T, Q>::OnParamFromCore(int id, float& f, int& i, bool& b)
         f = static_cast<float>(static_cast<double>(preset.aReference));
         return true;
     case KVN_TUNER_CONFIDENCE:
+        forgetUnheardReading();
         confidence = sanitise(confidence);
         f = static_cast<float>(confidence);
         return true;
     default:
         return false;
+    }
+}
+
+template <typename T, int Q>
+void utl_tuner<T, Q>::forgetUnheardReading()
+{
+    // In silence the engine rests its chain and no block reaches the tuner:
+    // the estimate of the last block that held the tone would stand for good.
+    const auto now = std::chrono::steady_clock::now();
+    if (clock != heardClock) {
+        heardClock = clock;
+        heardAt = now;
+    } else if (now - heardAt >= kUnheardAfter) {
+        confidence = T(0);
+        cents = T(0);
     }
 }
 
@@ -240,8 +261,9 @@ void utl_tuner<T, Q>::estimateFrequency()
         energy += static_cast<double>(buf[i]) * static_cast<double>(buf[i]);
     quiet = !(energy / kBlock >= kLevelFloorSquare);
     if (quiet) {
-        // Nothing to tune: no note, no retuning of the band-pass.
+        // Nothing to tune: no note, a centred needle, no retuning of the band-pass.
         confidence = T(0);
+        cents = T(0);
         writeIndex = 0;
         return;
     }

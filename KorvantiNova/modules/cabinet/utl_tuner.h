@@ -11,6 +11,8 @@
 #include "kwxcModuleCore.h"
 #include "kwxcWindowFunction.h"
 
+#include <chrono>
+
 struct PRESET_UTL_TUNER
 {
     float64le aReference; // Hz (parameter 177)
@@ -82,6 +84,9 @@ public:
 
 private:
     void zeroCrossing(T w);
+    // Called by the reading queries: confidence and cents become 0 once no
+    // sample has reached the tuner for a second.
+    void forgetUnheardReading();
 
     KvnTunerNote notes[kNotes];
     bool muted = false;           // RT
@@ -99,6 +104,8 @@ private:
     double lastCrossing = -1.0;   // RT: -1 until the first upward crossing
     T previous = T(1);            // RT: previous band-pass output
     bool quiet = true;            // RT: the last block was below the level floor
+    double heardClock = -1.0;     // the sample clock at the last reading query
+    std::chrono::steady_clock::time_point heardAt; // when the queries last saw it move
 };
 
 extern template class utl_tuner<float, 0>;

@@ -29,6 +29,7 @@ namespace {
 constexpr int kButtonBits = wxYES | wxOK | wxNO | wxCANCEL;
 constexpr int kIconBits = wxICON_EXCLAMATION | wxICON_HAND | wxICON_QUESTION;
 constexpr int kReflectFrameMs = 16;
+constexpr int kRepaintAfterUncoverMs = 250;
 } // namespace
 
 kwxGenericGUI::kwxGenericGUI(II_miscNativeAccess* engine, wxWindow* parent)
@@ -361,6 +362,20 @@ void kwxGenericGUI::OnLoadDefaultCabinet(wxCommandEvent& event)
 void kwxGenericGUI::OnReflectTimer(wxTimerEvent&)
 {
     kwxModulePanel::reflectPendingPanels();
+    if (m_repaintTicks > 0 && --m_repaintTicks == 0) {
+        Refresh(true);
+        Update();
+    }
+}
+
+void kwxGenericGUI::repaintUncovered()
+{
+    // A compositing window manager may show the covered part from before the
+    // window went away until the rack paints after it is gone: a paint now
+    // can come too early, so the rack paints again after a few frames.
+    Refresh(true);
+    Update();
+    m_repaintTicks = kRepaintAfterUncoverMs / kReflectFrameMs;
 }
 
 // ---- the modal-window stack ----

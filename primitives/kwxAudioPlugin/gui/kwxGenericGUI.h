@@ -77,6 +77,9 @@ public:
     std::vector<kwxModulePanel*> stackedPanels();
     // The rack as shown: every stacked panel's picture at its place, cut to the view.
     std::unique_ptr<kwxBitmap> composeSnapshot();
+    // A window that lay over the rack (a drag's) is gone: the whole rack
+    // paints again now and once more a moment later.
+    void repaintUncovered();
 
 protected:
     void OnDeleteModuleByModuleCore(wxCommandEvent& event);
@@ -107,6 +110,7 @@ protected:
     wxCriticalSection m_csModalStack;
     std::vector<wxWindow*> m_modalWindows;
     wxTimer m_reflectTimer;
+    long m_repaintTicks = 0; // reflect-timer ticks until the rack paints once more; 0: none due
 };
 
 // Keeps a dialog on a rack view's modal-window stack while it exists.

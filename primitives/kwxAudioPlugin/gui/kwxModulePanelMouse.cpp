@@ -347,11 +347,16 @@ void kwxModulePanel::endDrag()
     const bool wasArmed = m_bDragArmed;
     m_bDragArmed = false;
     m_dragCapture.release();
+    bool uncovered = false;
     if (wxWindow* overlay = m_pDragOverlay.get()) {
         m_pDragOverlay = nullptr;
+        overlay->Hide();
         overlay->Destroy();
+        uncovered = true;
     }
-    if (wasArmed && m_pMainGUI != nullptr)
+    if (uncovered && m_pMainGUI != nullptr)
+        m_pMainGUI->repaintUncovered();
+    else if (wasArmed && m_pMainGUI != nullptr)
         m_pMainGUI->Refresh(false);
     delete m_pDragCanvas;
     m_pDragCanvas = nullptr;

@@ -28,6 +28,7 @@
 #include "utl_splitter_merge_gui.h"
 #include "utl_tuner_gui.h"
 #include "ulxLogCapture.h"
+#include "kwxWindowGrab.h"
 
 #include <cmath>
 #include <unistd.h>
@@ -457,6 +458,100 @@ TEST(TunerPanel, A110HzToneReadsA2WhileThePanelExistsOnly)
     kwxguitest::pump();
     feed(rig.core, 220.0, 0.5, 2.0);
     EXPECT_EQ(rig.paramI(176), 24);
+}
+
+// A player's chain on the real engine: a 110 Hz tone for 3 s, then 20 s of
+// silence (the engine rests its modules once input and output fall below
+// -80 dB). Silence must end with no note named and the needle back at 0,
+// wherever the tuner stands in the chain.
+TEST(TunerPanel, SilenceAfterAToneThroughTheChainNamesNoNote)
+{
+    KWX_NEED_GUI();
+    const std::vector<std::vector<const char*>> chains = {
+        {"amp_tarvexGlowcrest", "convolver", "utl_tuner", "reverb_2"},
+        {"utl_tuner", "amp_tarvexGlowcrest", "convolver", "reverb_2"},
+    };
+    for (const auto& chain : chains) {
+        SCOPED_TRACE(chain[0]);
+        kvngui::Rack rack(8, kvnpanels::kEmptyProgram);
+        rack.frame->SetSize(470, 0, 800, 1000);
+        auto* engine = rack.engine.get();
+        for (const char* id : chain) {
+            std::string name = id;
+            engine->insertModuleLast(engine->findFirstFromStock(name.data()));
+        }
+        kwxguitest::pump();
+        ASSERT_EQ(engine->getModuleChain().size(), chain.size());
+        utl_tuner_gui* panel = nullptr;
+        II_miscCoreAccess* tuner = nullptr;
+        for (int i = 0; i < static_cast<int>(chain.size()); ++i) {
+            kwxModulePanel* p = engine->getModuleGUI(i, rack.gui);
+            ASSERT_NE(p, nullptr);
+            p->setUpPanel();
+            if (auto* t = dynamic_cast<utl_tuner_gui*>(p)) {
+                panel = t;
+                tuner = engine->getModuleChain()[i];
+            }
+        }
+        ASSERT_NE(panel, nullptr);
+        rack.frame->Raise();
+        kvnpanels::pumpFor(150);
+        panel->timer()->Stop();
+
+        const int rate = 48000, block = 256;
+        engine->setExternalSampleRate(static_cast<float>(rate));
+        engine->setChannels(2);
+        ASSERT_TRUE(engine->prepareProcessing());
+        std::vector<float> l(block), r(block), ol(block), orr(block);
+        float* in[2] = {l.data(), r.data()};
+        float* out[2] = {ol.data(), orr.data()};
+        long at = 0;
+        float peak = 0.0f;
+        auto play = [&](double seconds, double amplitude) {
+            for (const long end = at + static_cast<long>(seconds * rate); at < end; at += block) {
+                for (int i = 0; i < block; ++i)
+                    l[i] = r[i] = static_cast<float>(amplitude * std::sin(2 * M_PI * 110.0 * double(at + i) / rate));
+                engine->processReplacing32bit(in, out, block);
+                peak = 0.0f;
+                for (int i = 0; i < block; ++i)
+                    peak = std::max({peak, std::fabs(ol[i]), std::fabs(orr[i])});
+            }
+        };
+        play(3.0, 0.3);
+        panel->tick();
+        panel->tick();
+        EXPECT_TRUE(panel->lastTick().graphName) << "the tone is named while it sounds";
+        EXPECT_TRUE(panel->lastTick().strobeName);
+        play(20.0, 0.0);
+        EXPECT_LT(peak, 1e-10f) << "the chain is silent at the end";
+
+        // The panel ticks on while nothing more arrives (the chain rests).
+        bool named = true;
+        float cents = -1.0f;
+        wxStopWatch clock;
+        while (clock.Time() < 5000) {
+            panel->tick();
+            kvnpanels::pumpFor(100);
+            tuner->paramFromCore(175, cents);
+            named = panel->lastTick().graphName || panel->lastTick().strobeName;
+            if (!named && cents == 0.0f && clock.Time() > 1500)
+                break;
+        }
+        float confidence = -1.0f;
+        tuner->paramFromCore(204, confidence);
+        EXPECT_FALSE(named) << "a note is still named in silence";
+        EXPECT_EQ(confidence, 0.0f);
+        EXPECT_EQ(cents, 0.0f);
+        // On screen: the strobe holds no pixel of the note's red.
+        ASSERT_TRUE(kwxSettleWindow(panel->strobe()));
+        const kwxWindowGrab shot = kwxGrabWindow(panel->strobe());
+        ASSERT_TRUE(shot.ok()) << shot.error << " at " << panel->GetPosition().y;
+        EXPECT_FALSE(shot.isOneColour());
+        EXPECT_EQ(wxSize(shot.width, shot.height), panel->strobe()->GetSize());
+        shot.writePng(kwxScreenshotPath(std::string("tuner-silence-after-tone-") + chain[0]));
+        EXPECT_EQ(std::count(shot.pixels.begin(), shot.pixels.end(), 0xFF4242u), 0);
+        engine->unprepareProcessing();
+    }
 }
 
 // ---- cabinet ---------------------------------------------------------------------------

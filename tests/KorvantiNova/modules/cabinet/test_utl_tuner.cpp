@@ -2,12 +2,15 @@
 #include "kwxFakeModuleEngine.h"
 #include "utl_tuner.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -234,6 +237,78 @@ TYPED_TEST(TunerTest, SilenceBelowTheLevelFloorShowsNoNote)
     EXPECT_EQ(note, 24);
     EXPECT_GT(confidence, 1.5f);
     m->unprepare();
+    m->showPanel(false);
+}
+
+// In silence the engine stops calling its modules (input and output below
+// -80 dB), so the analysis block that held the tone's end is the last one the
+// tuner sees. Its reading must not stand: once no sample has come for a
+// second, the queries give confidence 0 and cents 0 (no note shown, needle
+// centred). A quiet analysis block that does arrive reads the same at once.
+TYPED_TEST(TunerTest, ReadingOfAToneFadesWhenNoMoreSamplesCome)
+{
+    using T = typename TypeParam::T;
+    kwxFakeModuleEngine engine(48000.0f, TypeParam::quality);
+    const double rate = engine.getInternalSampleRate();
+    auto m = makeTuner<TypeParam>(engine);
+    m->showPanel(true);
+    for (const bool quietBlockFollows : {false, true}) {
+        SCOPED_TRACE(quietBlockFollows ? "a quiet block follows" : "nothing follows");
+        m->prepare();
+        // 110 Hz a little sharp, ending 3000 samples into an analysis block
+        // that is then completed with silence: that block still holds the tone.
+        const int block = utl_tuner<T, TypeParam::Q>::kBlock;
+        const int blocks = static_cast<int>(2.5 * rate / block) + 1;
+        const int toneLength = (blocks - 1) * block + 13000;
+        kwxSafeStorage<T> ch[1];
+        ch[0].reset(1000);
+        for (int at = 0; at < blocks * block; at += 1000) {
+            const int n = std::min(1000, blocks * block - at);
+            for (int i = 0; i < n; ++i)
+                ch[0].data[i] = at + i < toneLength ? T(0.5 * std::sin(2 * M_PI * 111.0 * (at + i) / rate)) : T(0);
+            m->processSamples(ch, n, 1);
+        }
+        float confidence = 0, cents = 0;
+        int note = -1;
+        ASSERT_TRUE(m->paramFromCore(KVN_TUNER_CONFIDENCE, confidence));
+        ASSERT_TRUE(m->paramFromCore(KVN_TUNER_CENTS, cents));
+        ASSERT_TRUE(m->paramFromCore(KVN_TUNER_NOTE, note));
+        EXPECT_EQ(note, 24);
+        EXPECT_GT(confidence, 1.5f) << "the last block holds the tone";
+        EXPECT_NE(cents, 0.0f);
+        if (quietBlockFollows) {
+            // The first block still holds the filters' ring-out; the second is quiet.
+            std::memset(ch[0].data, 0, sizeof(T) * 1000);
+            for (int at = 0; at < 2 * block; at += 1000)
+                m->processSamples(ch, 1000, 1);
+            ASSERT_TRUE(m->paramFromCore(KVN_TUNER_CONFIDENCE, confidence));
+            ASSERT_TRUE(m->paramFromCore(KVN_TUNER_CENTS, cents));
+            EXPECT_EQ(confidence, 0.0f);
+            EXPECT_EQ(cents, 0.0f);
+            m->unprepare();
+            continue;
+        }
+        // The panel's queries go on every 100 ms; nothing more is processed.
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            m->paramFromCore(KVN_TUNER_NOTE, note);
+            m->paramFromCore(KVN_TUNER_CENTS, cents);
+            m->paramFromCore(KVN_TUNER_CONFIDENCE, confidence);
+            if (confidence == 0.0f && cents == 0.0f)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900))
+            << "a reading lasts while blocks may still come";
+        EXPECT_EQ(confidence, 0.0f);
+        EXPECT_EQ(cents, 0.0f);
+        EXPECT_EQ(note, 24) << "the note index keeps its last value";
+        // A new tone is read again.
+        feedSine<T>(*m, 110.0, rate, 2.0);
+        ASSERT_TRUE(m->paramFromCore(KVN_TUNER_CONFIDENCE, confidence));
+        EXPECT_GT(confidence, 1.5f);
+        m->unprepare();
+    }
     m->showPanel(false);
 }
 
