@@ -92,6 +92,7 @@ quit_live() {
 }
 # Plays 1 kHz at 0.5 into the ports named by --play, records the --record ones.
 measure() {
+    [ -f "$work/too-busy" ] && return 0 # the run is skipped anyway
     "$tone" --seconds 1 --settle 0.5 --harmonics 5 "$@" >"$work/tone.txt"
     case $? in
     0) ;;

@@ -128,6 +128,7 @@ choose_tuner() { # FILE-STEM
 # How much the chain distorts a 1 kHz tone: its third harmonic against the
 # tone at out_0, in dB (an amplifier's mark, steady under the time effects).
 third_db() {
+    [ -f "$work/too-busy" ] && return 1 # the run is skipped anyway
     "$tone" --seconds 0.5 --settle 0.3 --harmonics 3 --play KorvantiLive:in_0 --record KorvantiLive:out_0 \
         >"$work/tone.txt" 2>"$work/tone.err"
     local rc=$?

@@ -166,6 +166,7 @@ seed_jack() {
         fail "seeding the preferences failed"
 }
 measure() { # in-port out-port: plays 1 kHz, prints the recorded rms in dB
+    [ -f "$work/too-busy" ] && return 1 # the run is skipped anyway
     "$tone" --seconds 1 --settle 0.5 --play "$1" --record "$2" >"$work/tone.txt" 2>"$work/tone.err"
     local rc=$?
     [ $rc = 4 ] && too_busy
