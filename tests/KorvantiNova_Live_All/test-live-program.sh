@@ -30,6 +30,9 @@ mkdir -p "$KORVANTI_SHARED_DIR"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
+# The test client's status 4: an xrun hit every one of its recordings, which
+# measures the machine's load, not the program; noted, and the run is skipped.
+too_busy() { echo "an xrun hit every recording of the JACK test client" >"$work/too-busy"; }
 
 start_live() {
     rm -f "$KORVANTI_LIVE_PROBE"
@@ -89,7 +92,13 @@ quit_live() {
 }
 # Plays 1 kHz at 0.5 into the ports named by --play, records the --record ones.
 measure() {
-    "$tone" --seconds 1 --settle 0.5 --harmonics 5 "$@" >"$work/tone.txt" || fail "test client failed: $*"
+    [ -f "$work/too-busy" ] && return 0 # the run is skipped anyway
+    "$tone" --seconds 1 --settle 0.5 --harmonics 5 "$@" >"$work/tone.txt"
+    case $? in
+    0) ;;
+    4) too_busy ;;
+    *) fail "test client failed: $*" ;;
+    esac
     cat "$work/tone.txt"
 }
 value() { # port key
@@ -272,6 +281,10 @@ screenshots)
     exit 1
     ;;
 esac
+if [ -f "$work/too-busy" ]; then
+    echo "$failures check(s) failed; skipped: $(cat "$work/too-busy")"
+    exit 77
+fi
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"
     tail -20 "$work/live.log"

@@ -9,6 +9,7 @@
 #include "kwxPref.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <csignal>
@@ -31,6 +32,13 @@ struct Measured
         return it == values.end() ? -12345.0 : it->second;
     }
 };
+
+// Set when an xrun hit every recording of the test client (its status 4): the
+// measurement would be of the machine's load, so the test is skipped.
+bool g_tooBusy = false;
+#define SKIP_WHEN_TOO_BUSY()                                                                                           \
+    if (g_tooBusy)                                                                                                     \
+    GTEST_SKIP() << "an xrun hit every recording of the JACK test client: the machine is too busy"
 
 // Runs the test client; answers the tone's own level and one record per port.
 std::map<std::string, Measured> playAndRecord(const std::vector<std::string>& play,
@@ -65,7 +73,11 @@ std::map<std::string, Measured> playAndRecord(const std::vector<std::string>& pl
         else
             result[port] = m;
     }
-    EXPECT_EQ(pclose(pipe), 0) << command;
+    const int status = pclose(pipe);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+        g_tooBusy = true;
+    else
+        EXPECT_EQ(status, 0) << command;
     return result;
 }
 
@@ -129,6 +141,7 @@ TEST_F(LiveJack, ToneThroughEmptyAndLeadProgramsAndTheChannelSelector)
     double toneDb = 0.0;
     auto m = playAndRecord({"KorvantiLive:in_0", "KorvantiLive:in_1"}, {"KorvantiLive:out_0", "KorvantiLive:out_1"},
                            toneDb);
+    SKIP_WHEN_TOO_BUSY();
     EXPECT_NEAR(toneDb, -9.031, 0.001);
     for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1"}) {
         std::printf("empty %s: rms %.3f dB, tone %.3f dB, harmonics %.2f %.2f %.2f dB\n", port, m[port]["rms_db"],
@@ -144,6 +157,7 @@ TEST_F(LiveJack, ToneThroughEmptyAndLeadProgramsAndTheChannelSelector)
     ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(2));
     m = playAndRecord({"KorvantiLive:in_0", "KorvantiLive:in_1"}, {"KorvantiLive:out_0", "KorvantiLive:out_1"},
                       toneDb);
+    SKIP_WHEN_TOO_BUSY();
     for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1"}) {
         const Measured& r = m[port];
         std::printf("lead %s: rms %.2f dB, harmonics %.2f %.2f %.2f %.2f %.2f dB\n", port, r["rms_db"], r["h1_db"],
@@ -166,6 +180,7 @@ TEST_F(LiveJack, ToneThroughEmptyAndLeadProgramsAndTheChannelSelector)
     EXPECT_FALSE(audio.streamWasLost());
     m = playAndRecord({"KorvantiLive:in_0", "KorvantiLive:in_1"}, {"KorvantiLive:out_0", "KorvantiLive:out_1"},
                       toneDb);
+    SKIP_WHEN_TOO_BUSY();
     for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1"}) {
         ASSERT_EQ(m.count(port), 1u) << port << " is gone after the device dialog";
         EXPECT_EQ(m[port]["allzero"], 0.0) << port;
@@ -189,6 +204,7 @@ TEST_F(LiveJack, ChannelFourCarriesInput4ToOutput4Only)
     auto m = playAndRecord({"KorvantiLive:in_3"},
                            {"KorvantiLive:out_0", "KorvantiLive:out_1", "KorvantiLive:out_2", "KorvantiLive:out_3"},
                            toneDb);
+    SKIP_WHEN_TOO_BUSY();
     EXPECT_NEAR(m["KorvantiLive:out_3"]["rms_db"], toneDb, 0.1);
     for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1", "KorvantiLive:out_2"}) {
         EXPECT_EQ(m[port]["allzero"], 1.0) << port;

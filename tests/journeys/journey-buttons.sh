@@ -128,8 +128,12 @@ choose_tuner() { # FILE-STEM
 # How much the chain distorts a 1 kHz tone: its third harmonic against the
 # tone at out_0, in dB (an amplifier's mark, steady under the time effects).
 third_db() {
+    [ -f "$work/too-busy" ] && return 1 # the run is skipped anyway
     "$tone" --seconds 0.5 --settle 0.3 --harmonics 3 --play KorvantiLive:in_0 --record KorvantiLive:out_0 \
-        >"$work/tone.txt" 2>"$work/tone.err" || return 1
+        >"$work/tone.txt" 2>"$work/tone.err"
+    local rc=$?
+    [ $rc = 4 ] && too_busy
+    [ $rc = 0 ] || return 1
     awk '/port=KorvantiLive:out_0 / { for (i = 1; i <= NF; i++) { split($i, a, "="); v[a[1]] = a[2] }
         printf "%.1f\n", v["h3_db"] - v["h1_db"] }' "$work/tone.txt"
 }

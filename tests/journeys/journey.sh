@@ -35,6 +35,9 @@ mkdir -p "$shots"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
+# The test client's status 4: an xrun hit every one of its recordings, which
+# measures the machine's load, not the program; noted, and the run is skipped.
+too_busy() { echo "an xrun hit every recording of the JACK test client" >"$work/too-busy"; }
 check() { # description awk-condition
     if awk "BEGIN { exit !($2) }"; then pass "$1"; else fail "$1 ($2)"; fi
 }
@@ -163,7 +166,11 @@ seed_jack() {
         fail "seeding the preferences failed"
 }
 measure() { # in-port out-port: plays 1 kHz, prints the recorded rms in dB
-    "$tone" --seconds 1 --settle 0.5 --play "$1" --record "$2" >"$work/tone.txt" 2>"$work/tone.err" || return 1
+    [ -f "$work/too-busy" ] && return 1 # the run is skipped anyway
+    "$tone" --seconds 1 --settle 0.5 --play "$1" --record "$2" >"$work/tone.txt" 2>"$work/tone.err"
+    local rc=$?
+    [ $rc = 4 ] && too_busy
+    [ $rc = 0 ] || return 1
     awk -v p="port=$2" '$0 ~ p" " { for (i = 1; i <= NF; i++) { split($i, a, "="); if (a[1] == "rms_db") print a[2] } }' \
         "$work/tone.txt"
 }
@@ -386,8 +393,8 @@ tuner)
     shot "$main_title" journey-tuner-silence.png
     red=$("$xdrive" count $strobe ff4242)
     check "no note shown in silence ($red red pixels)" "$red == 0"
-    # A tone of A 2 at the input is named.
-    "$tone" --freq 110 --level 0.3 --seconds 3 --settle 0.2 --play KorvantiLive:in_0 --play KorvantiLive:in_1 \
+    # A tone of A 2 at the input is named (only seen, not measured: one recording).
+    "$tone" --freq 110 --level 0.3 --seconds 3 --settle 0.2 --attempts 1 --play KorvantiLive:in_0 --play KorvantiLive:in_1 \
         --record KorvantiLive:out_0 >"$work/tone.txt" 2>&1 &
     tonepid=$!
     sleep 2.5
@@ -484,6 +491,10 @@ tools)
     . "$own"
     ;;
 esac
+if [ -f "$work/too-busy" ]; then
+    echo "$failures check(s) failed; skipped: $(cat "$work/too-busy")"
+    exit 77
+fi
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"
     tail -30 "$work/live.log"

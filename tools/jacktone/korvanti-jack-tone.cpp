@@ -4,11 +4,16 @@
 //
 //   korvanti-jack-tone [--server NAME] [--name CLIENT] [--freq HZ] [--level AMP]
 //                      [--settle SECONDS] [--seconds SECONDS] [--harmonics N]
-//                      [--play PORT]... [--record PORT]...
+//                      [--attempts N] [--play PORT]... [--record PORT]...
 //
-// Recording starts after the settle time, once every connection is made.
+// Recording starts after the settle time, once every connection is made. A
+// recording that an xrun hit (the server reports one when a cycle could not
+// be completed in time) measures the machine's load, not what is played
+// through: it is made again, at most N times in all (default 4). The first
+// report line says how many xruns hit and how many recordings it took.
 // Exit status: 0 measured, 1 bad arguments, 2 no server or a port that cannot
-// be connected, 3 the recording did not finish in time.
+// be connected, 3 the recording did not finish in time, 4 an xrun hit every
+// recording (callers skip rather than fail).
 #include "kvnToneAnalysis.h"
 
 #include <jack/jack.h>
@@ -34,6 +39,7 @@ struct Options
     double settle = 0.5;
     double seconds = 1.0;
     int harmonics = 5;
+    int attempts = 4;
     std::vector<std::string> play;
     std::vector<std::string> record;
 };
@@ -50,11 +56,21 @@ struct Client
     std::atomic<size_t> settleLeft{0};
     std::atomic<size_t> frames{0};
     size_t wanted = 0;
+    std::atomic<int> xruns{0}; // reported by the server
+    std::atomic<int> xrunsAtStart{0}; // xruns when the first frame was recorded
+    std::atomic<unsigned> cycles{0};
 };
+
+int xrun(void* arg)
+{
+    static_cast<Client*>(arg)->xruns.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
 
 int process(jack_nframes_t n, void* arg)
 {
     auto* c = static_cast<Client*>(arg);
+    c->cycles.fetch_add(1, std::memory_order_release);
     auto* out = static_cast<float*>(jack_port_get_buffer(c->tone, n));
     for (jack_nframes_t i = 0; i < n; ++i) {
         out[i] = c->level * static_cast<float>(std::sin(c->phase));
@@ -72,6 +88,8 @@ int process(jack_nframes_t n, void* arg)
         start = static_cast<jack_nframes_t>(skip);
     }
     size_t have = c->frames.load(std::memory_order_relaxed);
+    if (have == 0 && start < n)
+        c->xrunsAtStart.store(c->xruns.load(std::memory_order_relaxed), std::memory_order_relaxed);
     const size_t take = std::min<size_t>(n - start, c->wanted - have);
     for (size_t p = 0; p < c->inputs.size(); ++p) {
         const auto* in = static_cast<const float*>(jack_port_get_buffer(c->inputs[p], n));
@@ -85,7 +103,7 @@ void usage()
 {
     std::fprintf(stderr, "usage: korvanti-jack-tone [--server NAME] [--name CLIENT] [--freq HZ] [--level AMP]\n"
                          "       [--settle SECONDS] [--seconds SECONDS] [--harmonics N]\n"
-                         "       [--play PORT]... [--record PORT]...\n");
+                         "       [--attempts N] [--play PORT]... [--record PORT]...\n");
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -109,6 +127,8 @@ bool parse(int argc, char** argv, Options& o)
             o.seconds = std::atof(v);
         else if (a == "--harmonics")
             o.harmonics = std::atoi(v);
+        else if (a == "--attempts")
+            o.attempts = std::atoi(v);
         else if (a == "--play")
             o.play.push_back(v);
         else if (a == "--record")
@@ -116,7 +136,8 @@ bool parse(int argc, char** argv, Options& o)
         else
             return false;
     }
-    return o.frequency > 0.0 && o.seconds > 0.0 && o.settle >= 0.0 && o.harmonics >= 0 && o.harmonics <= 64;
+    return o.frequency > 0.0 && o.seconds > 0.0 && o.settle >= 0.0 && o.harmonics >= 0 && o.harmonics <= 64 &&
+           o.attempts >= 1 && o.attempts <= 100;
 }
 
 } // namespace
@@ -153,6 +174,7 @@ int main(int argc, char** argv)
         c.recorded.emplace_back(c.wanted, 0.0f);
     }
     jack_set_process_callback(jack, &process, &c);
+    jack_set_xrun_callback(jack, &xrun, &c);
     if (jack_activate(jack) != 0) {
         std::fprintf(stderr, "korvanti-jack-tone: cannot activate\n");
         jack_client_close(jack);
@@ -169,10 +191,23 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "korvanti-jack-tone: cannot connect from %s\n", o.record[p].c_str());
             result = 2;
         }
-    if (result == 0) {
-        c.recording.store(true, std::memory_order_release);
+    int attempts = 0;
+    int hits = 0;
+    bool clean = false;
+    // Waits until the process callback has begun two more cycles: one that was
+    // running when asked has ended, and a late xrun report has come in.
+    auto twoCycles = [&](auto deadline) {
+        const unsigned from = c.cycles.load(std::memory_order_acquire);
+        while (c.cycles.load(std::memory_order_acquire) - from < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    while (result == 0 && !clean && attempts < o.attempts) {
+        ++attempts;
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::duration<double>(o.settle + o.seconds + 10.0);
+        c.frames.store(0, std::memory_order_relaxed);
+        c.settleLeft.store(static_cast<size_t>(std::llround(o.settle * rate)), std::memory_order_relaxed);
+        c.recording.store(true, std::memory_order_release);
         while (c.frames.load(std::memory_order_acquire) < c.wanted) {
             if (std::chrono::steady_clock::now() > deadline) {
                 std::fprintf(stderr, "korvanti-jack-tone: recording did not finish\n");
@@ -181,13 +216,29 @@ int main(int argc, char** argv)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        c.recording.store(false, std::memory_order_release);
+        twoCycles(deadline);
+        // Xruns of the settle time are left behind with it.
+        const int hit = c.xruns.load(std::memory_order_acquire) - c.xrunsAtStart.load(std::memory_order_acquire);
+        if (hit > 0) {
+            hits += hit;
+            std::fprintf(stderr, "korvanti-jack-tone: %d xrun(s) during recording %d, measuring again\n", hit,
+                         attempts);
+        } else {
+            clean = true;
+        }
     }
     jack_deactivate(jack);
     jack_client_close(jack);
     if (result != 0)
         return result;
-    std::printf("rate=%.0f freq=%.3f level=%.6f tone_db=%.3f\n", rate, o.frequency, o.level,
-                kvnLevelDb(o.level / std::sqrt(2.0)));
+    if (!clean) {
+        std::fprintf(stderr, "korvanti-jack-tone: an xrun hit every one of %d recordings: the machine is too busy\n",
+                     attempts);
+        return 4;
+    }
+    std::printf("rate=%.0f freq=%.3f level=%.6f tone_db=%.3f xruns=%d recordings=%d\n", rate, o.frequency, o.level,
+                kvnLevelDb(o.level / std::sqrt(2.0)), hits, attempts);
     for (size_t p = 0; p < o.record.size(); ++p)
         std::printf("%s\n", kvnFormatToneReport(o.record[p], c.wanted,
                                                 kvnAnalyseTone(c.recorded[p], rate, o.frequency, o.harmonics))

@@ -24,6 +24,7 @@ constexpr float kReverbOnThreshold = 0.02f; // stored wet at or below this: reve
 constexpr float kReverbTaperEnd = 0.3f;
 constexpr float kFeedbackNormDb = 6.5f;
 constexpr float kFeedbackScale = 8.0f;
+constexpr float kFeedbackAmountMax = 10.0f; // the top of the feedback editor's coefficient
 constexpr float kShelfSlope = 0.5f;
 constexpr float kFilterQ = 0.5f;
 
@@ -466,7 +467,10 @@ void glowcrestFamily<T, Q>::prepareFeedback(kwxcTube3<T, Q>& v3a, kwxcTube3<T, Q
           T(std::exp(T(kFeedbackNormDb) / T(8.656))) * (T(1) + T(float(record.feedbackTrim)));
     if (g == T(0))
         g = T(1);
-    feedbackGain = T(1) / g * T(kFeedbackScale) * T(float(record.feedbackAmount));
+    // The amount works within the feedback editor's range: far above it the
+    // loop runs away (a record's 1e30 ends in NaN).
+    const T amount = std::clamp(T(float(record.feedbackAmount)), T(0), T(kFeedbackAmountMax));
+    feedbackGain = T(1) / g * T(kFeedbackScale) * amount;
     if (!std::isfinite(feedbackGain))
         feedbackGain = T(0); // a broken stage gain must not blow the loop up
     feedbackSample[0] = feedbackSample[1] = T(0);

@@ -363,6 +363,7 @@ protected:
     wxString sharedDirectory;                // shared root at construction
     kwxSafeStorage<T> channelBuffers[2];     // RT: the engine's copy of the block
     kwxcQualityResampler<T, Q> resampler;    // RT: fourfold up and down (quality engine)
+    bool garbageInBlock = false;             // RT: a value that is not finite passed in this block
     std::atomic<int> audioThreadId{kNoThread}; // thread that processes blocks
     kwxPresetManager* presetManager = nullptr;
     ModuleChain moduleChain;                 // processing order; modules owned

@@ -245,6 +245,23 @@ void kwxcGenericNative<T, Q>::processBlock(float* const* inputs, float* const* o
 
     resampler.downsample(channelBuffers, count, frames);
 
+    // The last guard before the host: whatever went wrong on the way (a
+    // module, the resampler's filters, a ramp), no sample that is not finite
+    // leaves, and the filters that held one start afresh: an 8-pole history
+    // with a NaN in it would silence every block after.
+    BlockPeak<T> last;
+    for (int c = 0; c < count; ++c)
+        scanPeak(ch[c], frames, last);
+    if (!last.finite() || garbageInBlock) {
+        for (int c = 0; c < count; ++c)
+            for (int i = 0; i < frames; ++i)
+                if (!std::isfinite(ch[c][i]))
+                    ch[c][i] = 0;
+        resampler = kwxcQualityResampler<T, Q>();
+        limiter.gain = 1;
+        garbageInBlock = false;
+    }
+
     // Copy out; a null output channel is skipped.
     if (interleavedOut != nullptr) {
         for (int c = 0; c < count; ++c)
@@ -362,6 +379,8 @@ bool kwxcGenericNative<T, Q>::OnProcessInPlace(int frames)
     // Overload guard: a runaway (or non-finite) input never reaches the
     // modules and leaves as silence.
     if (!in.finite() || m > static_cast<T>(kOverloadPeak)) {
+        if (!in.finite())
+            garbageInBlock = true;
         bothChannels([&](T* x) { std::memset(x, 0, sizeof(T) * static_cast<std::size_t>(frames)); });
         return true;
     }
@@ -445,6 +464,7 @@ bool kwxcGenericNative<T, Q>::OnProcessInPlace(int frames)
         // A module produced garbage: silence it and start the limiter afresh.
         bothChannels([&](T* x) { std::memset(x, 0, sizeof(T) * static_cast<std::size_t>(frames)); });
         limiter.gain = 1;
+        garbageInBlock = true;
         return true;
     }
     const T m2 = out.peak();

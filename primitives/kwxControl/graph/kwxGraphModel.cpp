@@ -251,6 +251,11 @@ float kwxGraphModel::xPixel2Value(float px, int i) const
 
 float kwxGraphModel::xValue2Pixel(float v, int i) const
 {
+    return finiteOr0(xValue2PixelUnlimited(v, i));
+}
+
+float kwxGraphModel::xValue2PixelUnlimited(float v, int i) const
+{
     float low, high, a;
     xRange(i, low, high, a);
     const int w = plotWidth(i);
@@ -258,17 +263,22 @@ float kwxGraphModel::xValue2Pixel(float v, int i) const
         return 0.0f;
     const float c = (finiteOr0(v) - low) / (high - low);
     const float p = getInverseLinearity(c, a);
-    return finiteOr0(p * static_cast<float>(w));
+    return p * static_cast<float>(w);
 }
 
 float kwxGraphModel::yValue2Pixel(float v, int i) const
+{
+    return finiteOr0(yValue2PixelUnlimited(v, i));
+}
+
+float kwxGraphModel::yValue2PixelUnlimited(float v, int i) const
 {
     float low, high;
     yRange(i, low, high);
     const float h = static_cast<float>(plotHeight(i));
     if (h <= 0.0f)
         return 0.0f;
-    return finiteOr0(h - (finiteOr0(v) - low) / (high - low) * h);
+    return h - (finiteOr0(v) - low) / (high - low) * h;
 }
 
 float kwxGraphModel::yPixel2Value(float py, int i) const
@@ -554,8 +564,18 @@ kwxGraphFaceLayout kwxGraphModel::faceLayout(const kwxGraphTextExtent& extent)
             const VALUE_ANNOTATION& a = annotations[j];
             if (a.text.empty() || a.axis != i)
                 continue;
-            const int px = static_cast<int>(static_cast<float>(marginX[i]) + xValue2Pixel(a.x, i));
-            const int py = static_cast<int>(static_cast<float>(marginY[i]) + yValue2Pixel(a.y, i));
+            // A point that is not a number, or lies farther from the control than
+            // its own size, has no mark: its pixel would not fit an int.
+            if (!std::isfinite(a.x) || !std::isfinite(a.y))
+                continue;
+            const float fx = static_cast<float>(marginX[i]) + xValue2PixelUnlimited(a.x, i);
+            const float fy = static_cast<float>(marginY[i]) + yValue2PixelUnlimited(a.y, i);
+            const float wf = static_cast<float>(m_width);
+            const float hf = static_cast<float>(m_height);
+            if (!(fx > -wf && fx < 2.0f * wf && fy > -hf && fy < 2.0f * hf))
+                continue;
+            const int px = static_cast<int>(fx);
+            const int py = static_cast<int>(fy);
             out.markers.push_back({px, py});
             int tw, th;
             measure(a.text, &tw, &th);

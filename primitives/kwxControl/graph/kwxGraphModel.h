@@ -13,7 +13,8 @@
 // Robustness rules every conversion keeps: a zero range is widened to +-1
 // around its value, a plot area of width or height <= 0 draws nothing, a taper
 // of 0 is linear, and no value that is not finite becomes a pixel or a sample
-// index (it reads as 0, then the usual limits apply).
+// index (it reads as 0, then the usual limits apply). An annotation whose point
+// is not finite or lies farther from the control than its size has no mark.
 #include <wx/string.h>
 
 #include <functional>
@@ -238,6 +239,9 @@ protected:
     int m_height = 0;
 
 private:
+    // The scales before a result that is not finite reads as 0.
+    float xValue2PixelUnlimited(float value, int axis) const;
+    float yValue2PixelUnlimited(float value, int axis) const;
     void xRange(int axis, float& low, float& high, float& alinearity) const;
     void yRange(int axis, float& low, float& high) const;
 };

@@ -19,8 +19,13 @@ struct FieldRange
 };
 
 constexpr FieldRange kRanges[] = {
-    {&TUBE_SET::mu, "mu", 0.0f, 1000.0f, true},
-    {&TUBE_SET::ex, "ex", 0.0f, 10.0f, true},
+    // An amplification factor below 1 is no tube; near 0 the operating point
+    // divides by it and the stage ends in NaN.
+    {&TUBE_SET::mu, "mu", 1.0f, 1000.0f, false},
+    // The templates' exponents lie near 1.3; far below, the current law is so
+    // flat that the table's slope is 0 in single precision and the stage's
+    // gain not finite.
+    {&TUBE_SET::ex, "ex", 0.5f, 5.0f, false},
     {&TUBE_SET::kg1, "kg1", 0.0f, 1e5f, true},
     {&TUBE_SET::kp, "kp", 0.0f, 1e4f, true},
     {&TUBE_SET::kvb, "kvb", 0.0f, 1e5f, true},

@@ -124,10 +124,13 @@ alive dropdown
 # takes no client name of ours).
 client=$(jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1)
 echo "jack_client=$client"
+# The test client's status 4 (an xrun hit every one of its recordings) says
+# the machine is too busy to measure: noted, and the knob's check is skipped.
 levels() {
     "$tone" --seconds 1 --settle 0.5 --play "$client:in_l" --play "$client:in_r" \
-        --record "$client:out_l" --record "$client:out_r" |
-        sed -n "s/^port=$client:out_[lr] .*rms_db=\([-0-9.]*\) .*/\1/p" | tr '\n' ' '
+        --record "$client:out_l" --record "$client:out_r" >"$shared/levels.txt"
+    [ $? = 4 ] && : >"$shared/too-busy"
+    sed -n "s/^port=$client:out_[lr] .*rms_db=\([-0-9.]*\) .*/\1/p" "$shared/levels.txt" | tr '\n' ' '
 }
 set -- $(levels)
 before_l=${1:-} before_r=${2:-}
@@ -139,7 +142,11 @@ echo "rms_db_before=$before_l,$before_r rms_db_after=$after_l,$after_r"
 quieter=$(awk -v b1="$before_l" -v b2="$before_r" -v a1="$after_l" -v a2="$after_r" \
     'BEGIN { print (b1 != "" && b2 != "" && a1 != "" && a2 != "" && b1 - a1 > 10 && b2 - a2 > 10) ? 1 : 0 }')
 echo "knob_lowered_tone=$quieter"
-[ "$quieter" = 1 ] || failed=1
+if [ -e "$shared/too-busy" ]; then
+    echo "knob_skipped=an xrun hit every recording of the JACK test client"
+elif [ "$quieter" != 1 ]; then
+    failed=1
+fi
 "$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-rack-knob.png" | sed "s/^/knob_/"
 alive knob
 

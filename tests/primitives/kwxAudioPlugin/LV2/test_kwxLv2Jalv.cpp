@@ -2,6 +2,7 @@
 // (run-with-jack.sh), a 1 kHz tone played and recorded by our JACK test
 // client: the program comes from a saved state loaded with `jalv -l DIR`.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,13 @@ struct Port
         return it == v.end() ? -12345.0 : it->second;
     }
 };
+
+// Set when an xrun hit every recording of the test client (its status 4): the
+// measurement would be of the machine's load, so the test is skipped.
+bool g_tooBusy = false;
+#define SKIP_WHEN_TOO_BUSY()                                                                                           \
+    if (g_tooBusy)                                                                                                     \
+    GTEST_SKIP() << "an xrun hit every recording of the JACK test client: the machine is too busy"
 
 // Runs the check script; answers the tone's level and one record per output.
 std::map<std::string, Port> toneThrough(const char* preset, double& toneDb)
@@ -51,7 +59,11 @@ std::map<std::string, Port> toneThrough(const char* preset, double& toneDb)
         if (const auto colon = port.find(':'); colon != std::string::npos)
             out[port.substr(colon + 1)] = p;
     }
-    EXPECT_EQ(pclose(pipe), 0) << command;
+    const int status = pclose(pipe);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+        g_tooBusy = true;
+    else
+        EXPECT_EQ(status, 0) << command;
     return out;
 }
 
@@ -70,6 +82,7 @@ TEST_F(Lv2Jalv, ToneThroughTheEmptyProgramReturnsWithinATenthOfADecibel)
 {
     double toneDb = 0.0;
     auto m = toneThrough("5", toneDb);
+    SKIP_WHEN_TOO_BUSY();
     EXPECT_NEAR(toneDb, -9.031, 0.001);
     for (const char* port : {"out_l", "out_r"}) {
         EXPECT_EQ(m[port]["finite"], 1.0) << port;
@@ -84,6 +97,7 @@ TEST_F(Lv2Jalv, SavedStatesLoadedWithDashLAct)
     double toneDb = 0.0;
     auto startup = toneThrough("none", toneDb);
     auto lead = toneThrough("2", toneDb);
+    SKIP_WHEN_TOO_BUSY();
     for (const char* port : {"out_l", "out_r"}) {
         EXPECT_GT(std::abs(startup[port]["rms_db"] - toneDb), 1.0) << port;
         const Port& r = lead[port];

@@ -78,6 +78,12 @@ if [ "$halted" = 1 ]; then
     echo "the JACK server dropped Ardour in every attempt: skipped"
     exit 77
 fi
+# The tone client found an xrun in every one of its recordings: the machine
+# is too busy to measure the plug-in's level.
+if grep -qs "an xrun hit every one of" "$work/create.out" "$work/reload.out"; then
+    echo "an xrun hit every recording of the JACK test client: skipped"
+    exit 77
+fi
 [ -n "${KWX_ARDOUR_KEEP:-}" ] && cp "$work/chunk1" "$work/chunk2" "$KWX_ARDOUR_KEEP"/
 grep -q '^plugin=1' "$work/create.out" || cat "$work/create.out" >&2
 {

@@ -23,7 +23,13 @@ local function measure(tag)
       if line:find("^port=") then measured = true end
     end
     f:close()
-    if measured or attempt == 3 then
+    -- An xrun in every recording: the machine is too busy; trying again
+    -- would only take longer (the check script skips the run).
+    local busy = false
+    for _, line in ipairs(lines) do
+      if line:find("an xrun hit every one of", 1, true) then busy = true end
+    end
+    if measured or busy or attempt == 3 then
       for _, line in ipairs(lines) do print(tag .. " " .. line) end
       return
     end

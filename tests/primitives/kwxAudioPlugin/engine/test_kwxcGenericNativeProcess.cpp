@@ -294,6 +294,52 @@ TYPED_TEST(EngineBoth, GuardsSilenceOverloadAndGarbage)
     }
 }
 
+// Whatever puts a value that is not finite into the block (the host's input,
+// a module's output), the host's buffer gets only finite samples, and once the
+// source is clean the sound is back: no filter of the engine keeps the NaN.
+TYPED_TEST(EngineBoth, NothingNonFiniteReachesTheHostAndTheSoundComesBack)
+{
+    using T = typename TypeParam::T;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        float input;  // the host's input in the bad block
+        T moduleMark; // the module's output in the bad block (0: passes its input)
+    } cases[] = {
+        {"NaN input", nan, T(0)},
+        {"infinite input", inf, T(0)},
+        {"negative infinite input", -inf, T(0)},
+        {"module outputs NaN", 0.5f, std::numeric_limits<T>::quiet_NaN()},
+        {"module outputs infinity", 0.5f, std::numeric_limits<T>::infinity()},
+        {"module outputs -infinity", 0.5f, -std::numeric_limits<T>::infinity()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto engine = std::make_unique<TestEngine<T, TypeParam::Q>>();
+        engine->insertModuleLast(kwxtest::kX);
+        engine->prepareProcessing();
+        engine->enableLimiter(true);
+        const float before = run(*engine, 25000, 500, 0.5f, 0.5f, 2).back();
+        ASSERT_GT(before, 0.1f);
+        RecordingModule<T, TypeParam::Q>* module = engine->module(0);
+        module->writeMarks = c.moduleMark != T(0);
+        module->mark0 = module->mark1 = c.moduleMark;
+        std::vector<float> right;
+        const std::vector<float> bad = run(*engine, 500, 500, c.input, c.input, 2, &right);
+        for (std::size_t i = 0; i < bad.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(bad[i])) << i;
+            ASSERT_TRUE(std::isfinite(right[i])) << i;
+        }
+        module->writeMarks = false;
+        const std::vector<float> after = run(*engine, 5000, 500, 0.5f, 0.5f, 2, &right);
+        for (std::size_t i = 0; i < after.size(); ++i)
+            ASSERT_TRUE(std::isfinite(after[i]) && std::isfinite(right[i])) << i;
+        EXPECT_NEAR(after.back(), before, 1e-3);
+        EXPECT_NEAR(right.back(), before, 1e-3);
+    }
+}
+
 TEST(EngineProcess, LimiterMeetsAPeakOfOnePointFive)
 {
     auto engine = std::make_unique<TestEngine<float, 0>>();

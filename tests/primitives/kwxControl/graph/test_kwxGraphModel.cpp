@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -656,4 +658,141 @@ TEST(AutoGraph, TheRightAxisIsDrawnInItsColour)
     EXPECT_EQ(face.curves[1].colour, red);
     EXPECT_EQ(face.curves[1].dx, 45);
     EXPECT_EQ(face.curves[1].opacity, 0.5f);
+}
+
+namespace {
+
+// A graph with a curve on each axis (one sparse, one denser than the plot is
+// wide), a point mark on each axis and a legend line: every kind of output.
+struct FullGraph : Graph
+{
+    FullGraph()
+    {
+        for (int i = 0; i < 2; ++i) {
+            xMax[i] = 100.0f;
+            yMin[i] = -1.0f;
+            yMax[i] = 1.0f;
+            unitY[i] = "dB";
+        }
+        unitX[0] = "Hz";
+        sparse.resize(50);
+        dense.resize(2000);
+        for (std::size_t k = 0; k < sparse.size(); ++k)
+            sparse[k] = std::sin(0.3f * static_cast<float>(k));
+        for (std::size_t k = 0; k < dense.size(); ++k)
+            dense[k] = std::cos(0.01f * static_cast<float>(k));
+        setData(sparse.data(), static_cast<int>(sparse.size()), REFRESH_NONE, 0, {}, 0);
+        setData(dense.data(), static_cast<int>(dense.size()), REFRESH_NONE, 1, {}, 1);
+        annotate(50.0f, 0.5f, "left", 0);
+        annotate(25.0f, -0.5f, "right", 1);
+        annotate(0.0f, 0.0f, "legend", -1);
+    }
+    std::vector<float> sparse;
+    std::vector<float> dense;
+};
+
+bool within(float v, float low, float high)
+{
+    return std::isfinite(v) && v >= low && v <= high;
+}
+
+} // namespace
+
+// Whatever value lands in the model (a NaN or infinity from a measurement, a
+// number far beyond any pixel), every drawn thing stays finite and near the
+// control: a point mark that cannot be placed is left out, never turned into
+// an integer that overflows when the marker image is centred on it.
+TEST(GraphHostileValues, NothingOverflowsAndUnplaceableMarksAreLeftOut)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, static_cast<float>(1e300),
+                            static_cast<float>(-1e300), 3e38f, -3e38f, 1e30f, -1e30f, 1e-30f, -1e-30f, 0.0f};
+    struct Field
+    {
+        const char* name;
+        std::function<void(FullGraph&, float)> set;
+        // An annotation's own value: not finite, or far beyond the control,
+        // leaves its mark out.
+        bool annotation;
+    };
+    const Field fields[] = {
+        {"annotation x, axis 0", [](FullGraph& g, float v) { g.annotations[0].x = v; }, true},
+        {"annotation y, axis 0", [](FullGraph& g, float v) { g.annotations[0].y = v; }, true},
+        {"annotation x, axis 1", [](FullGraph& g, float v) { g.annotations[1].x = v; }, true},
+        {"annotation y, axis 1", [](FullGraph& g, float v) { g.annotations[1].y = v; }, true},
+        {"one sparse sample", [](FullGraph& g, float v) { g.curves[0].data[7] = v; }, false},
+        {"one dense sample", [](FullGraph& g, float v) { g.curves[1].data[700] = v; }, false},
+        {"every dense sample",
+         [](FullGraph& g, float v) {
+             std::vector<float> d(2000, v);
+             g.setData(d.data(), 2000, REFRESH_NONE, 1, {}, 1);
+         },
+         false},
+        {"double samples",
+         [](FullGraph& g, float v) {
+             std::vector<double> d(50, static_cast<double>(v) * 1e10);
+             g.setData(d.data(), 50, REFRESH_NONE, 0, {}, 0);
+         },
+         false},
+        {"xMin[0]", [](FullGraph& g, float v) { g.xMin[0] = v; }, false},
+        {"xMax[0]", [](FullGraph& g, float v) { g.xMax[0] = v; }, false},
+        {"yMin[0]", [](FullGraph& g, float v) { g.yMin[0] = v; }, false},
+        {"yMax[0]", [](FullGraph& g, float v) { g.yMax[0] = v; }, false},
+        {"xMin[1]", [](FullGraph& g, float v) { g.xMin[1] = v; }, false},
+        {"yMax[1]", [](FullGraph& g, float v) { g.yMax[1] = v; }, false},
+        {"zoomXMin[0]", [](FullGraph& g, float v) { g.zoomXMin[0] = v; }, false},
+        {"zoomXMax[0]", [](FullGraph& g, float v) { g.zoomXMax[0] = v; }, false},
+        {"zoomYMin[0]", [](FullGraph& g, float v) { g.zoomYMin[0] = v; }, false},
+        {"zoomYMax[1]", [](FullGraph& g, float v) { g.zoomYMax[1] = v; }, false},
+        {"alinearityX[0]", [](FullGraph& g, float v) { g.alinearityX[0] = v; }, false},
+        {"alinearityX[1]", [](FullGraph& g, float v) { g.alinearityX[1] = v; }, false},
+        {"xDrawMin", [](FullGraph& g, float v) { g.xDrawMin = v; }, false},
+        {"xDrawMax", [](FullGraph& g, float v) { g.xDrawMax = v; }, false},
+    };
+    for (const Field& f : fields) {
+        for (float v : values) {
+            SCOPED_TRACE(std::string(f.name) + " = " + std::to_string(v));
+            FullGraph g;
+            f.set(g, v);
+            const float w = static_cast<float>(g.getWidth());
+            const float h = static_cast<float>(g.getHeight());
+            const kwxGraphTemplateLayout t = g.templateLayout(fixedExtent);
+            for (const kwxGraphLine& l : t.lines) {
+                EXPECT_TRUE(within(l.x1, -w, 2 * w) && within(l.x2, -w, 2 * w)) << l.x1 << " " << l.x2;
+                EXPECT_TRUE(within(l.y1, -h, 2 * h) && within(l.y2, -h, 2 * h)) << l.y1 << " " << l.y2;
+            }
+            for (const kwxGraphText& s : t.texts) {
+                EXPECT_TRUE(s.x > -w && s.x < 2 * w && s.y > -h && s.y < 2 * h) << s.x << " " << s.y;
+                EXPECT_LT(s.text.length(), 64u);
+            }
+            const kwxGraphFaceLayout face = g.faceLayout(fixedExtent);
+            for (const kwxGraphPolyline& c : face.curves)
+                for (int k = 0; k < c.count; ++k)
+                    EXPECT_TRUE(std::isfinite(c.points[k].x) && std::isfinite(c.points[k].y)) << k;
+            // Marks stay within one control size of the control, so that the
+            // marker image can be centred on them in plain integers.
+            for (const kwxGraphMarker& m : face.markers)
+                EXPECT_TRUE(m.x > -w && m.x < 2 * w && m.y > -h && m.y < 2 * h) << m.x << " " << m.y;
+            for (const kwxGraphLine& l : face.leaders)
+                EXPECT_TRUE(within(l.x1, -w, 2 * w) && within(l.y1, -h, 2 * h)) << l.x1 << " " << l.y1;
+            EXPECT_EQ(face.leaders.size(), face.markers.size());
+            EXPECT_EQ(face.texts.size(), 3u); // the annotation texts are drawn whatever their points
+            if (f.annotation) {
+                EXPECT_EQ(face.markers.size(), std::isfinite(v) && std::fabs(v) < 1e6f ? 2u : 1u);
+            }
+            // The read-out over the whole control and a zoom drag stay finite.
+            for (int y = 0; y < g.getHeight(); y += 37)
+                for (int x = 0; x < g.getWidth(); x += 41) {
+                    wxString tip;
+                    g.readout(x, y, tip);
+                    EXPECT_LT(tip.length(), 400u);
+                }
+            g.pressAt(100, 100);
+            g.dragTo(300, 250);
+            g.releaseZoom();
+            const kwxGraphFaceLayout zoomed = g.faceLayout(fixedExtent);
+            for (const kwxGraphMarker& m : zoomed.markers)
+                EXPECT_TRUE(m.x > -w && m.x < 2 * w && m.y > -h && m.y < 2 * h) << m.x << " " << m.y;
+        }
+    }
 }
