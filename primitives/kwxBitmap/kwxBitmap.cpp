@@ -17,14 +17,17 @@
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <new>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
 constexpr std::size_t kAlign = 32;
-// Larger encoded files are not read at all: no skin image comes near this.
-constexpr std::size_t kMaxEncodedBytes = 256u * 1024 * 1024;
+// Larger encoded images are refused unread (a file by its size, a stream when
+// it reaches this): the largest skin image is under 100 kB.
+constexpr std::size_t kMaxEncodedBytes = 64u * 1024 * 1024;
 
 void ensureImageHandlers()
 {
@@ -97,6 +100,92 @@ bool headerClaimsTooMuch(const unsigned char* d, std::size_t n)
     return false;
 }
 
+// The bytes a PNG's image data inflates to: one filter byte and the packed
+// pixels per row, per interlace pass. 0 for a header the decoder will refuse.
+unsigned long long pngRawBytes(const unsigned char* ihdr)
+{
+    const unsigned long long width = be32(ihdr), height = be32(ihdr + 4);
+    const unsigned depth = ihdr[8], colourType = ihdr[9], interlace = ihdr[12];
+    unsigned channels = 0;
+    switch (colourType) {
+    case 0: case 3: channels = 1; break;
+    case 2: channels = 3; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: return 0;
+    }
+    const unsigned long long bits = channels * depth;
+    auto pass = [&](unsigned long long w, unsigned long long h) {
+        return w == 0 || h == 0 ? 0 : h * (1 + (w * bits + 7) / 8);
+    };
+    if (interlace == 0)
+        return pass(width, height);
+    // Adam7: first column and row and the steps of the seven passes.
+    static const unsigned x0[7] = {0, 4, 0, 2, 0, 1, 0}, y0[7] = {0, 0, 4, 0, 2, 0, 1};
+    static const unsigned dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+    unsigned long long total = 0;
+    for (int i = 0; i < 7; ++i)
+        total += pass((width + dx[i] - 1 - x0[i]) / dx[i], (height + dy[i] - 1 - y0[i]) / dy[i]);
+    return total;
+}
+
+// The toolkit's PNG reader does not tell the decoder where the data ends: a
+// chunk length past the end has it read (and checksum) every byte claimed, and
+// surplus image data is inflated to the end however much it makes.
+bool pngClaimsMoreThanItHolds(const unsigned char* d, std::size_t n)
+{
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n < 8 || std::memcmp(d, png, 8) != 0)
+        return false;
+    unsigned long long rawBytes = 0;
+    std::vector<std::pair<const unsigned char*, std::size_t>> imageData;
+    std::size_t at = 8;
+    for (;;) {
+        if (n - at < 12)
+            return true;
+        const std::size_t length = be32(d + at);
+        if (length > 0x7FFFFFFFu || length > n - at - 12)
+            return true;
+        const unsigned char* type = d + at + 4;
+        const unsigned char* data = d + at + 8;
+        if (std::memcmp(type, "IHDR", 4) == 0 && length == 13)
+            rawBytes = pngRawBytes(data);
+        else if (std::memcmp(type, "IDAT", 4) == 0 && length > 0)
+            imageData.emplace_back(data, length);
+        else if (std::memcmp(type, "IEND", 4) == 0)
+            break;
+        at += 12 + length;
+    }
+    if (rawBytes == 0)
+        return false;
+    // Inflate, keeping nothing, until the stream ends or overflows the raster.
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return true;
+    unsigned char sink[16384];
+    unsigned long long produced = 0;
+    bool overflow = false, ended = false;
+    for (const auto& [data, length] : imageData) {
+        z.next_in = const_cast<unsigned char*>(data);
+        z.avail_in = static_cast<uInt>(length);
+        while (z.avail_in > 0 && !overflow && !ended) {
+            z.next_out = sink;
+            z.avail_out = sizeof sink;
+            const int r = inflate(&z, Z_NO_FLUSH);
+            produced += sizeof sink - z.avail_out;
+            overflow = produced > rawBytes;
+            ended = r == Z_STREAM_END;
+            // Damaged data is the decoder's to refuse.
+            if (r != Z_OK)
+                ended = true;
+        }
+        if (overflow || ended)
+            break;
+    }
+    inflateEnd(&z);
+    return overflow;
+}
+
 // Reads the whole stream; false when it is larger than any image we take, or
 // when the header in the first piece already claims too large a raster (the
 // rest of the file is then not read).
@@ -120,11 +209,29 @@ bool readWhole(wxInputStream& stream, std::vector<unsigned char>& out)
     return true;
 }
 
+// Opens an image file by its path, never blocking; a file larger than any
+// image we take is refused unread.
+int openImageFile(const wxString& path)
+{
+    const int fd = kwxOpenRegularFile(path);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || static_cast<unsigned long long>(st.st_size) > kMaxEncodedBytes)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 bool kwxImageHeaderClaimsTooMuch(const unsigned char* data, std::size_t size)
 {
     return data != nullptr && headerClaimsTooMuch(data, size);
+}
+
+bool kwxImageClaimsMoreThanItHolds(const unsigned char* data, std::size_t size)
+{
+    return data != nullptr && pngClaimsMoreThanItHolds(data, size);
 }
 
 // ---- storage ------------------------------------------------------------------
@@ -222,13 +329,13 @@ kwxBitmap::kwxBitmap(const wxString& path, wxBitmapType type)
     const wxString extension = dot == wxNOT_FOUND ? path : path.Mid(dot + 1);
     if (extension.IsSameAs("qgf", false)) {
         auto* file = new wxFile;
-        const int fd = kwxOpenRegularFile(path);
+        const int fd = openImageFile(path);
         if (fd >= 0)
             file->Attach(fd);
         kwxPngToQgfStreamer stream(file);
         if (stream.IsOk())
             loadFromStream(stream, wxBITMAP_TYPE_PNG, true);
-    } else if (const int fd = kwxOpenRegularFile(path); fd >= 0) {
+    } else if (const int fd = openImageFile(path); fd >= 0) {
         wxLogNull quiet;
         wxFile file(fd);
         wxFileInputStream stream(file);
@@ -289,7 +396,7 @@ bool decodeImage(wxInputStream& stream, wxBitmapType type, wxImage& image)
     std::vector<unsigned char> encoded;
     if (!readWhole(stream, encoded) || encoded.empty())
         return false;
-    if (headerClaimsTooMuch(encoded.data(), encoded.size()))
+    if (headerClaimsTooMuch(encoded.data(), encoded.size()) || pngClaimsMoreThanItHolds(encoded.data(), encoded.size()))
         return false;
     ensureImageHandlers();
     // Decoder complaints about damaged files go to our own log line, never
@@ -307,7 +414,7 @@ bool decodeImage(wxInputStream& stream, wxBitmapType type, wxImage& image)
 
 bool kwxLoadImageFile(wxImage& image, const wxString& path, wxBitmapType type)
 {
-    const int fd = kwxOpenRegularFile(path);
+    const int fd = openImageFile(path);
     if (fd < 0)
         return false;
     wxLogNull quiet;

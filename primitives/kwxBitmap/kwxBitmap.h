@@ -348,3 +348,9 @@ bool kwxLoadImageFile(wxImage& image, const wxString& path, wxBitmapType type = 
 // Whether the image header at the start of data (PNG, JPEG, GIF or BMP)
 // claims a raster larger than the bounds above. Other formats answer false.
 bool kwxImageHeaderClaimsTooMuch(const unsigned char* data, std::size_t size);
+
+// Whether the PNG in data claims more than it holds: a chunk longer than what
+// is left of the data, no end chunk, or image data that inflates past the
+// raster its header gives. Such a file is refused before decoding, at a cost
+// bounded by its size. Other formats answer false.
+bool kwxImageClaimsMoreThanItHolds(const unsigned char* data, std::size_t size);

@@ -2,6 +2,10 @@
 // valid PNG of 7 kB holding a 56 x 917,512 strip (51 M pixels once inflated).
 // One iteration is one load. Goal: each refusal under 50 ms (it reads the
 // header only); a control naming a path that failed before costs a lookup.
+//
+// Refusing PNGs whose IDAT length claims far more than the file holds (a few
+// hundred bytes to 6 kB claiming 256 MB to 2 GB), and a 2 GiB sparse file.
+// Goal: each refusal under 50 ms, whatever the length or size claims.
 #include "kwxBitmap.h"
 #include "kwxPngFixtures.h"
 
@@ -15,20 +19,28 @@
 
 namespace {
 
+// A file in the temporary folder, removed at exit.
+std::string benchFile(const std::string& name, const std::vector<unsigned char>& bytes)
+{
+    const std::string p =
+        (std::filesystem::temp_directory_path() / ("kwx-bench-" + std::to_string(::getpid()) + "-" + name)).string();
+    if (FILE* f = std::fopen(p.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    static std::vector<std::string> made;
+    if (made.empty())
+        std::atexit([] {
+            for (const std::string& m : made)
+                std::remove(m.c_str());
+        });
+    made.push_back(p);
+    return p;
+}
+
 const std::string& stripFile()
 {
-    static const std::string path = [] {
-        const std::string p =
-            (std::filesystem::temp_directory_path() / ("kwx-bench-strip-" + std::to_string(::getpid()) + ".png"))
-                .string();
-        const std::vector<unsigned char> bytes = kwxpng::blankStrip(56, 917512);
-        if (FILE* f = std::fopen(p.c_str(), "wb")) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
-        std::atexit([] { std::remove(stripFile().c_str()); });
-        return p;
-    }();
+    static const std::string path = benchFile("strip.png", kwxpng::blankStrip(56, 917512));
     return path;
 }
 
@@ -50,5 +62,39 @@ void sharedLoadOfARefusedStrip(benchmark::State& state)
         benchmark::DoNotOptimize(kwxLoadBitmap(path));
 }
 BENCHMARK(sharedLoadOfARefusedStrip)->Unit(benchmark::kMicrosecond);
+
+// Arguments: width, height, claimed IDAT length, file bytes.
+void refuseLyingIdat(benchmark::State& state)
+{
+    const auto width = static_cast<std::uint32_t>(state.range(0)), height = static_cast<std::uint32_t>(state.range(1));
+    const auto claimed = static_cast<std::uint32_t>(state.range(2));
+    const auto bytes = static_cast<std::size_t>(state.range(3));
+    const wxString path = wxString::FromUTF8(
+        benchFile("lying-" + std::to_string(claimed) + ".png", kwxpng::lyingIdat(width, height, claimed, bytes)));
+    for (auto _ : state) {
+        kwxBitmap b(path, wxBITMAP_TYPE_ANY);
+        if (b.Ok())
+            state.SkipWithError("the file was accepted");
+    }
+}
+BENCHMARK(refuseLyingIdat)
+    ->Args({56, 3584, 2091917312, 5707})
+    ->Args({40, 50, 536873395, 546})
+    ->Args({64, 64, 268435644, 724})
+    ->Unit(benchmark::kMillisecond);
+
+void refuseSparse2GiB(benchmark::State& state)
+{
+    const std::string p = benchFile("sparse.png", {});
+    if (::truncate(p.c_str(), 2LL << 30) != 0)
+        state.SkipWithError("no sparse file");
+    const wxString path = wxString::FromUTF8(p);
+    for (auto _ : state) {
+        kwxBitmap b(path, wxBITMAP_TYPE_ANY);
+        if (b.Ok())
+            state.SkipWithError("the file was accepted");
+    }
+}
+BENCHMARK(refuseSparse2GiB)->Unit(benchmark::kMillisecond);
 
 } // namespace

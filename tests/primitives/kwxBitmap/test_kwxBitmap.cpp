@@ -556,3 +556,136 @@ TEST(kwxBitmapLoad, AFifoIsRefusedWithoutBlocking)
             << name;
     }
 }
+
+// PNGs whose IDAT length field claims far more than the file holds. The
+// decoder would read on past the end of the file for every byte claimed; the
+// load must end at once, the same failure as any damaged file.
+TEST(kwxBitmapLoad, ChunksLongerThanTheFileAreRefused)
+{
+    const auto dir = testFolder("lying");
+    const struct
+    {
+        const char* name;
+        std::uint32_t width, height, claimed;
+        std::size_t bytes;
+    } cases[] = {
+        {"strip-2g.png", 56, 3584, 2091917312u, 5707},
+        {"small-512m.png", 40, 50, 536873395u, 546},
+        {"square-256m.png", 64, 64, 268435644u, 724},
+    };
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> bytes = kwxpng::lyingIdat(c.width, c.height, c.claimed, c.bytes);
+        ASSERT_EQ(bytes.size(), c.bytes) << c.name;
+        EXPECT_TRUE(kwxImageClaimsMoreThanItHolds(bytes.data(), bytes.size())) << c.name;
+        writeBytes(dir / c.name, bytes);
+        {
+            ulxLogCapture log;
+            kwxBitmap b(wxPath(dir / c.name), wxBITMAP_TYPE_ANY);
+            EXPECT_FALSE(b.Ok()) << c.name;
+            EXPECT_EQ(b.GetSize(), wxSize(0, 0)) << c.name;
+            const std::string line = "Image " + pathText(dir / c.name) + ":  Failed loading.";
+            EXPECT_TRUE(log.contains(line.c_str(), ULX_LOG_VERBOSE)) << line;
+        }
+        wxMemoryInputStream s(bytes.data(), bytes.size());
+        EXPECT_FALSE(kwxBitmap(s, wxBITMAP_TYPE_PNG).Ok()) << c.name;
+        wxImage image;
+        EXPECT_FALSE(kwxLoadImageFile(image, wxPath(dir / c.name))) << c.name;
+        EXPECT_FALSE(image.IsOk()) << c.name;
+    }
+}
+
+// Image data must end where the raster does: less is damage the decoder
+// refuses, more (however much it inflates to) is refused before decoding.
+// A 40 x 50 RGBA raster takes 50 x 161 = 8,050 bytes; interlaced, its seven
+// passes take 147 + 147 + 246 + 533 + 972 + 2,025 + 4,025 = 8,095.
+TEST(kwxBitmapLoad, ImageDataThatOverflowsTheRasterIsRefused)
+{
+    const auto dir = testFolder("overflow");
+    const struct
+    {
+        const char* name;
+        bool interlaced;
+        std::size_t rawBytes;
+        bool withEnd;
+        bool claimsTooMuch;
+        bool loads;
+    } cases[] = {
+        {"exact.png", false, 8050, true, false, true},
+        {"exact-interlaced.png", true, 8095, true, false, true},
+        {"one-over.png", false, 8051, true, true, false},
+        {"one-over-interlaced.png", true, 8096, true, true, false},
+        {"64-mb.png", false, 64u << 20, true, true, false},
+        {"short.png", false, 8049, true, false, false},
+        {"no-end.png", false, 8050, false, true, false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> bytes = kwxpng::inflatingTo(40, 50, c.interlaced, c.rawBytes, c.withEnd);
+        EXPECT_EQ(kwxImageClaimsMoreThanItHolds(bytes.data(), bytes.size()), c.claimsTooMuch) << c.name;
+        writeBytes(dir / c.name, bytes);
+        kwxBitmap b(wxPath(dir / c.name), wxBITMAP_TYPE_ANY);
+        EXPECT_EQ(b.Ok(), c.loads) << c.name;
+        EXPECT_EQ(b.GetSize(), c.loads ? wxSize(40, 50) : wxSize(0, 0)) << c.name;
+    }
+    // Formats other than PNG are not judged here.
+    const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0xFF, 0xFF};
+    EXPECT_FALSE(kwxImageClaimsMoreThanItHolds(jpeg, sizeof jpeg));
+}
+
+namespace {
+
+// Bytes this process has read through read calls so far.
+long long bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+} // namespace
+
+// A sparse skin image of 2 GiB (no data on disk) is refused like a FIFO or a
+// device: at once, without reading it, and with the same log lines.
+TEST(kwxBitmapLoad, ASparse2GiBFileIsRefusedUnreadLikeAFifoOrADevice)
+{
+    const auto dir = testFolder("sparse");
+    for (const std::string extension : {".png", ".qgf"}) {
+        const std::string sparse = (dir / ("sparse" + extension)).string();
+        const std::string fifo = (dir / ("fifo" + extension)).string();
+        ASSERT_TRUE(kwxtest::makeFifo(fifo));
+        std::filesystem::remove(sparse);
+        const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 2LL << 30), 0);
+        ::close(fd);
+        std::vector<std::vector<std::string>> lines;
+        for (const std::string& path : {sparse, fifo, std::string("/dev/zero")}) {
+            const wxString wxpath = wxString::FromUTF8(path);
+            const long long before = bytesReadSoFar();
+            ulxLogCapture log;
+            EXPECT_FALSE(kwxtest::runBesideFifo(fifo, [&] { return kwxBitmap(wxpath, wxBITMAP_TYPE_ANY).Ok(); }))
+                << path;
+            std::vector<std::string> seen;
+            for (const auto& e : log.entries()) {
+                std::string m = e.message;
+                if (const auto at = m.find(path); at != std::string::npos)
+                    m.replace(at, path.size(), "<path>");
+                seen.push_back(std::to_string(e.type) + " " + m);
+            }
+            lines.push_back(seen);
+            log.clear();
+            EXPECT_EQ(kwxtest::runBesideFifo(fifo, [&] { return kwxLoadBitmap(wxpath); }), nullptr) << path;
+            EXPECT_TRUE(log.contains("Loading of shared bitmap failed", ULX_LOG_ERROR)) << path;
+            wxImage image;
+            EXPECT_FALSE(kwxtest::runBesideFifo(fifo, [&] { return kwxLoadImageFile(image, wxpath); })) << path;
+            EXPECT_LT(bytesReadSoFar() - before, 1 << 20) << path << " was read";
+        }
+        EXPECT_FALSE(lines[0].empty()) << extension;
+        EXPECT_EQ(lines[0], lines[1]) << extension;
+        EXPECT_EQ(lines[0], lines[2]) << extension;
+        std::filesystem::remove(sparse);
+    }
+}
