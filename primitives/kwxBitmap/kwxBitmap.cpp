@@ -13,6 +13,8 @@
 #include <wx/wfstream.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -21,6 +23,10 @@
 #include <new>
 #include <vector>
 #include <zlib.h>
+
+// After <cstdio>: the library's header needs FILE.
+#include <jerror.h>
+#include <jpeglib.h>
 
 namespace {
 
@@ -183,7 +189,91 @@ bool pngClaimsMoreThanItHolds(const unsigned char* d, std::size_t n)
             break;
     }
     inflateEnd(&z);
-    return overflow;
+    // Too little data fails in the decoder too, but only after it has made
+    // the whole raster the header asks for.
+    return overflow || produced < rawBytes;
+}
+
+// Huffman coding spends at least one bit on every 8 x 8 block of a scan, so a
+// JPEG codes at most 512 pixels per byte; a raster larger than that is not in
+// the file, and the decoder would make it up (all of it) from nothing. No
+// skin image is arithmetic coded, which could pack more; it is held to the
+// same bound.
+constexpr unsigned long long kJpegPixelsPerByte = 512;
+
+struct JPEG_CHECK
+{
+    jpeg_error_mgr manager; // first: the library hands back a pointer to it
+    std::jmp_buf failed;
+};
+
+[[noreturn]] void jpegCheckFails(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JPEG_CHECK*>(info->err)->failed, 1);
+}
+
+// Warnings that say the scan data ended or went wrong before the raster was
+// complete; the decoder would make up the rest of it. Others (unknown
+// versions, bytes between segments) are left to the decoder.
+void jpegCheckMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;
+    switch (info->err->msg_code) {
+    case JWRN_HIT_MARKER:
+    case JWRN_JPEG_EOF:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+        jpegCheckFails(info);
+    default:
+        break;
+    }
+}
+
+void jpegCheckQuiet(j_common_ptr) {}
+
+// Reads the header as the decoder does (it skips whatever stands between
+// segments), then decodes at an eighth of the size (the entropy-coded data is
+// read in full, little else is made). Answers whether the raster is too large
+// for the raster bounds or for the file, or the data runs short of it or does
+// not decode.
+bool jpegDataFallsShort(const unsigned char* d, std::size_t n)
+{
+    jpeg_decompress_struct info;
+    JPEG_CHECK check;
+    info.err = jpeg_std_error(&check.manager);
+    check.manager.error_exit = jpegCheckFails;
+    check.manager.emit_message = jpegCheckMessage;
+    check.manager.output_message = jpegCheckQuiet;
+    jpeg_create_decompress(&info);
+    if (setjmp(check.failed) != 0) {
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
+    jpeg_mem_src(&info, d, static_cast<unsigned long>(n));
+    jpeg_read_header(&info, TRUE);
+    const unsigned long long pixels = static_cast<unsigned long long>(info.image_width) * info.image_height;
+    if (tooLarge(info.image_width, info.image_height) || pixels > kJpegPixelsPerByte * n) {
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    info.do_block_smoothing = FALSE;
+    jpeg_start_decompress(&info);
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                info.output_width * info.output_components, 1);
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, row, 1);
+    jpeg_destroy_decompress(&info);
+    return false;
+}
+
+bool jpegClaimsMoreThanItHolds(const unsigned char* d, std::size_t n)
+{
+    return n >= 4 && d[0] == 0xFF && d[1] == 0xD8 && jpegDataFallsShort(d, n);
 }
 
 // Reads the whole stream; false when it is larger than any image we take, or
@@ -231,12 +321,12 @@ bool kwxImageHeaderClaimsTooMuch(const unsigned char* data, std::size_t size)
 
 bool kwxImageClaimsMoreThanItHolds(const unsigned char* data, std::size_t size)
 {
-    return data != nullptr && pngClaimsMoreThanItHolds(data, size);
+    return data != nullptr && (pngClaimsMoreThanItHolds(data, size) || jpegClaimsMoreThanItHolds(data, size));
 }
 
 // ---- storage ------------------------------------------------------------------
 
-bool kwxBitmap::allocate(int w, int h)
+bool kwxBitmap::allocate(int w, int h, bool zeroed)
 {
     release();
     if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > KWX_BITMAP_MAX_PIXELS)
@@ -246,7 +336,10 @@ bool kwxBitmap::allocate(int w, int h)
     void* p = std::aligned_alloc(kAlign, rounded);
     if (p == nullptr)
         return false;
-    std::memset(p, 0, rounded);
+    if (zeroed)
+        std::memset(p, 0, rounded);
+    else
+        std::memset(static_cast<unsigned char*>(p) + bytes, 0, rounded - bytes);
     m_storage = static_cast<unsigned char*>(p);
     m_width = w;
     m_height = h;
@@ -396,7 +489,7 @@ bool decodeImage(wxInputStream& stream, wxBitmapType type, wxImage& image)
     std::vector<unsigned char> encoded;
     if (!readWhole(stream, encoded) || encoded.empty())
         return false;
-    if (headerClaimsTooMuch(encoded.data(), encoded.size()) || pngClaimsMoreThanItHolds(encoded.data(), encoded.size()))
+    if (headerClaimsTooMuch(encoded.data(), encoded.size()) || kwxImageClaimsMoreThanItHolds(encoded.data(), encoded.size()))
         return false;
     ensureImageHandlers();
     // Decoder complaints about damaged files go to our own log line, never
@@ -441,7 +534,8 @@ void kwxBitmap::loadFromStream(wxInputStream& stream, wxBitmapType type, bool qg
 
 void kwxBitmap::createFromImage(const wxImage& image)
 {
-    if (!image.IsOk() || !allocate(image.GetWidth(), image.GetHeight())) {
+    // Every pixel is written below: the storage need not be zeroed first.
+    if (!image.IsOk() || !allocate(image.GetWidth(), image.GetHeight(), false)) {
         release();
         return;
     }

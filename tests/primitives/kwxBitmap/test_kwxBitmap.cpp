@@ -594,8 +594,8 @@ TEST(kwxBitmapLoad, ChunksLongerThanTheFileAreRefused)
     }
 }
 
-// Image data must end where the raster does: less is damage the decoder
-// refuses, more (however much it inflates to) is refused before decoding.
+// Image data must end where the raster does: more (however much it inflates
+// to) or less is refused before decoding.
 // A 40 x 50 RGBA raster takes 50 x 161 = 8,050 bytes; interlaced, its seven
 // passes take 147 + 147 + 246 + 533 + 972 + 2,025 + 4,025 = 8,095.
 TEST(kwxBitmapLoad, ImageDataThatOverflowsTheRasterIsRefused)
@@ -615,7 +615,8 @@ TEST(kwxBitmapLoad, ImageDataThatOverflowsTheRasterIsRefused)
         {"one-over.png", false, 8051, true, true, false},
         {"one-over-interlaced.png", true, 8096, true, true, false},
         {"64-mb.png", false, 64u << 20, true, true, false},
-        {"short.png", false, 8049, true, false, false},
+        {"short.png", false, 8049, true, true, false},
+        {"short-interlaced.png", true, 8050, true, true, false},
         {"no-end.png", false, 8050, false, true, false},
     };
     for (const auto& c : cases) {
@@ -626,9 +627,78 @@ TEST(kwxBitmapLoad, ImageDataThatOverflowsTheRasterIsRefused)
         EXPECT_EQ(b.Ok(), c.loads) << c.name;
         EXPECT_EQ(b.GetSize(), c.loads ? wxSize(40, 50) : wxSize(0, 0)) << c.name;
     }
-    // Formats other than PNG are not judged here.
-    const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0xFF, 0xFF};
-    EXPECT_FALSE(kwxImageClaimsMoreThanItHolds(jpeg, sizeof jpeg));
+}
+
+namespace {
+
+std::vector<unsigned char> jpegBytes(const wxImage& image)
+{
+    ensureHandlers();
+    wxImage copy = image;
+    copy.SetOption(wxIMAGE_OPTION_QUALITY, 90);
+    wxMemoryOutputStream s;
+    EXPECT_TRUE(copy.SaveFile(s, wxBITMAP_TYPE_JPEG));
+    std::vector<unsigned char> bytes(s.GetSize());
+    s.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// The same JPEG with its frame header claiming width x height.
+std::vector<unsigned char> jpegClaiming(std::vector<unsigned char> bytes, unsigned width, unsigned height)
+{
+    for (std::size_t i = 2; i + 9 < bytes.size();) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            bytes[i + 5] = static_cast<unsigned char>(height >> 8);
+            bytes[i + 6] = static_cast<unsigned char>(height);
+            bytes[i + 7] = static_cast<unsigned char>(width >> 8);
+            bytes[i + 8] = static_cast<unsigned char>(width);
+            return bytes;
+        }
+        i += 2 + ((std::size_t(bytes[i + 2]) << 8) | bytes[i + 3]);
+    }
+    ADD_FAILURE() << "no frame header";
+    return bytes;
+}
+
+} // namespace
+
+// A JPEG whose frame header claims a raster its data could not code (more
+// than 512 pixels a byte) is refused before decoding: the decoder would make
+// up every missing pixel. Real images, even of one flat colour, are far below.
+TEST(kwxBitmapLoad, JpegRasterLargerThanItsDataCouldCodeIsRefused)
+{
+    const auto dir = testFolder("jpegclaims");
+    wxImage flat(1024, 1024, false);
+    flat.SetRGB(wxRect(0, 0, 1024, 1024), 90, 120, 150);
+    const std::vector<unsigned char> sample = jpegBytes(sampleImage().Scale(64, 48));
+    const std::vector<unsigned char> plain = jpegBytes(flat);
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        bool claimsTooMuch;
+        wxSize loaded;
+    } cases[] = {
+        {"sample.jpg", sample, false, wxSize(64, 48)},
+        {"flat.jpg", plain, false, wxSize(1024, 1024)},
+        {"sample-wide.jpg", jpegClaiming(sample, 4096, 1024), true, wxSize(0, 0)},
+        {"sample-tall.jpg", jpegClaiming(sample, 64, 65535), true, wxSize(0, 0)},
+        {"flat-huge.jpg", jpegClaiming(plain, 8192, 8192), true, wxSize(0, 0)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kwxImageClaimsMoreThanItHolds(c.bytes.data(), c.bytes.size()), c.claimsTooMuch)
+            << c.name << ", " << c.bytes.size() << " bytes";
+        writeBytes(dir / c.name, c.bytes);
+        ulxLogCapture log;
+        kwxBitmap b(wxPath(dir / c.name), wxBITMAP_TYPE_ANY);
+        EXPECT_EQ(b.GetSize(), c.loaded) << c.name;
+        if (!c.claimsTooMuch)
+            continue;
+        const std::string line = "Image " + pathText(dir / c.name) + ":  Failed loading.";
+        EXPECT_TRUE(log.contains(line.c_str(), ULX_LOG_VERBOSE)) << line;
+        wxImage image;
+        EXPECT_FALSE(kwxLoadImageFile(image, wxPath(dir / c.name))) << c.name;
+    }
 }
 
 namespace {
