@@ -277,11 +277,29 @@ bool jpegClaimsMoreThanItHolds(const unsigned char* d, std::size_t n)
 }
 
 // Reads the whole stream; false when it is larger than any image we take, or
-// when the header in the first piece already claims too large a raster (the
-// rest of the file is then not read).
+// when the header in what was read first already claims too large a raster
+// (the rest is then not read).
 bool readWhole(wxInputStream& stream, std::vector<unsigned char>& out)
 {
     out.clear();
+    // A file's length is known: one buffer, read into directly.
+    const wxFileOffset length = stream.GetLength();
+    if (length != wxInvalidOffset && length >= 0 && stream.TellI() == 0) {
+        if (static_cast<unsigned long long>(length) > kMaxEncodedBytes)
+            return false;
+        out.resize(static_cast<std::size_t>(length));
+        std::size_t got = 0;
+        while (got < out.size()) {
+            stream.Read(out.data() + got, out.size() - got);
+            if (stream.LastRead() == 0)
+                break;
+            got += stream.LastRead();
+            if (got >= 24 && kwxImageHeaderClaimsTooMuch(out.data(), got))
+                return false;
+        }
+        out.resize(got);
+        return true;
+    }
     unsigned char chunk[65536];
     for (bool first = true;; first = false) {
         stream.Read(chunk, sizeof chunk);
@@ -546,18 +564,17 @@ void kwxBitmap::createFromImage(const wxImage& image)
     const unsigned char mr = masked ? image.GetMaskRed() : 0;
     const unsigned char mg = masked ? image.GetMaskGreen() : 0;
     const unsigned char mb = masked ? image.GetMaskBlue() : 0;
+    // One store per pixel, the four bytes composed in memory order.
     for (int y = 0; y < m_height; ++y) {
         unsigned char* p = at(0, y);
         for (int x = 0; x < m_width; ++x, p += 4, rgb += 3) {
-            p[1] = rgb[0];
-            p[2] = rgb[1];
-            p[3] = rgb[2];
+            unsigned char a = 255;
             if (alpha != nullptr)
-                p[0] = *alpha++;
+                a = *alpha++;
             else if (masked && rgb[0] == mr && rgb[1] == mg && rgb[2] == mb)
-                p[0] = 0;
-            else
-                p[0] = 255;
+                a = 0;
+            const unsigned char pixel[4] = {a, rgb[0], rgb[1], rgb[2]};
+            std::memcpy(p, pixel, 4);
         }
     }
 }

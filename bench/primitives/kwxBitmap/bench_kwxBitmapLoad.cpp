@@ -4,12 +4,15 @@
 // header only); a control naming a path that failed before costs a lookup.
 //
 // Refusing PNGs whose IDAT length claims far more than the file holds (a few
-// hundred bytes to 6 kB claiming 256 MB to 2 GB), and a 2 GiB sparse file.
-// Goal: each refusal under 50 ms, whatever the length or size claims.
+// hundred bytes to 6 kB claiming 256 MB to 2 GB), a 2 GiB sparse file, and a
+// 2 kB JPEG whose frame header claims 4096 x 1024 pixels. Goal: each refusal
+// under 50 ms, whatever the length or size claims.
 #include "kwxBitmap.h"
 #include "kwxPngFixtures.h"
 
 #include <benchmark/benchmark.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,5 +99,40 @@ void refuseSparse2GiB(benchmark::State& state)
     }
 }
 BENCHMARK(refuseSparse2GiB)->Unit(benchmark::kMillisecond);
+
+// A real 64 x 48 JPEG whose frame header is made to claim 4096 x 1024.
+std::vector<unsigned char> jpegClaimingMore()
+{
+    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+        wxImage::AddHandler(new wxJPEGHandler);
+    wxImage image(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.SetRGB(x, y, static_cast<unsigned char>(x * 4), static_cast<unsigned char>(y * 5), 128);
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_JPEG);
+    std::vector<unsigned char> bytes(out.GetSize());
+    out.CopyTo(bytes.data(), bytes.size());
+    for (std::size_t i = 2; i + 9 < bytes.size();) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            const unsigned char claim[4] = {0x04, 0x00, 0x10, 0x00}; // height 1024, width 4096
+            std::copy(claim, claim + 4, bytes.begin() + static_cast<long>(i + 5));
+            break;
+        }
+        i += 2 + ((std::size_t(bytes[i + 2]) << 8) | bytes[i + 3]);
+    }
+    return bytes;
+}
+
+void refuseJpegClaimingMore(benchmark::State& state)
+{
+    const wxString path = wxString::FromUTF8(benchFile("claiming.jpg", jpegClaimingMore()));
+    for (auto _ : state) {
+        kwxBitmap b(path, wxBITMAP_TYPE_ANY);
+        if (b.Ok())
+            state.SkipWithError("the file was accepted");
+    }
+}
+BENCHMARK(refuseJpegClaimingMore)->Unit(benchmark::kMillisecond);
 
 } // namespace
