@@ -13,18 +13,27 @@
 #include <wx/wfstream.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <new>
 #include <vector>
+#include <zlib.h>
+
+// After <cstdio>: the library's header needs FILE.
+#include <jerror.h>
+#include <jpeglib.h>
 
 namespace {
 
 constexpr std::size_t kAlign = 32;
-// Larger encoded files are not read at all: no skin image comes near this.
-constexpr std::size_t kMaxEncodedBytes = 256u * 1024 * 1024;
+// Larger encoded images are refused unread (a file by its size, a stream when
+// it reaches this): the largest skin image is under 100 kB.
+constexpr std::size_t kMaxEncodedBytes = 64u * 1024 * 1024;
 
 void ensureImageHandlers()
 {
@@ -97,12 +106,200 @@ bool headerClaimsTooMuch(const unsigned char* d, std::size_t n)
     return false;
 }
 
+// The bytes a PNG's image data inflates to: one filter byte and the packed
+// pixels per row, per interlace pass. 0 for a header the decoder will refuse.
+unsigned long long pngRawBytes(const unsigned char* ihdr)
+{
+    const unsigned long long width = be32(ihdr), height = be32(ihdr + 4);
+    const unsigned depth = ihdr[8], colourType = ihdr[9], interlace = ihdr[12];
+    unsigned channels = 0;
+    switch (colourType) {
+    case 0: case 3: channels = 1; break;
+    case 2: channels = 3; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: return 0;
+    }
+    const unsigned long long bits = channels * depth;
+    auto pass = [&](unsigned long long w, unsigned long long h) {
+        return w == 0 || h == 0 ? 0 : h * (1 + (w * bits + 7) / 8);
+    };
+    if (interlace == 0)
+        return pass(width, height);
+    // Adam7: first column and row and the steps of the seven passes.
+    static const unsigned x0[7] = {0, 4, 0, 2, 0, 1, 0}, y0[7] = {0, 0, 4, 0, 2, 0, 1};
+    static const unsigned dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+    unsigned long long total = 0;
+    for (int i = 0; i < 7; ++i)
+        total += pass((width + dx[i] - 1 - x0[i]) / dx[i], (height + dy[i] - 1 - y0[i]) / dy[i]);
+    return total;
+}
+
+// The toolkit's PNG reader does not tell the decoder where the data ends: a
+// chunk length past the end has it read (and checksum) every byte claimed, and
+// surplus image data is inflated to the end however much it makes.
+bool pngClaimsMoreThanItHolds(const unsigned char* d, std::size_t n)
+{
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n < 8 || std::memcmp(d, png, 8) != 0)
+        return false;
+    unsigned long long rawBytes = 0;
+    std::vector<std::pair<const unsigned char*, std::size_t>> imageData;
+    std::size_t at = 8;
+    for (;;) {
+        if (n - at < 12)
+            return true;
+        const std::size_t length = be32(d + at);
+        if (length > 0x7FFFFFFFu || length > n - at - 12)
+            return true;
+        const unsigned char* type = d + at + 4;
+        const unsigned char* data = d + at + 8;
+        if (std::memcmp(type, "IHDR", 4) == 0 && length == 13)
+            rawBytes = pngRawBytes(data);
+        else if (std::memcmp(type, "IDAT", 4) == 0 && length > 0)
+            imageData.emplace_back(data, length);
+        else if (std::memcmp(type, "IEND", 4) == 0)
+            break;
+        at += 12 + length;
+    }
+    if (rawBytes == 0)
+        return false;
+    // Inflate, keeping nothing, until the stream ends or overflows the raster.
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return true;
+    unsigned char sink[16384];
+    unsigned long long produced = 0;
+    bool overflow = false, ended = false;
+    for (const auto& [data, length] : imageData) {
+        z.next_in = const_cast<unsigned char*>(data);
+        z.avail_in = static_cast<uInt>(length);
+        while (z.avail_in > 0 && !overflow && !ended) {
+            z.next_out = sink;
+            z.avail_out = sizeof sink;
+            const int r = inflate(&z, Z_NO_FLUSH);
+            produced += sizeof sink - z.avail_out;
+            overflow = produced > rawBytes;
+            ended = r == Z_STREAM_END;
+            // Damaged data is the decoder's to refuse.
+            if (r != Z_OK)
+                ended = true;
+        }
+        if (overflow || ended)
+            break;
+    }
+    inflateEnd(&z);
+    // Too little data fails in the decoder too, but only after it has made
+    // the whole raster the header asks for.
+    return overflow || produced < rawBytes;
+}
+
+// Huffman coding spends at least one bit on every 8 x 8 block of a scan, so a
+// JPEG codes at most 512 pixels per byte; a raster larger than that is not in
+// the file, and the decoder would make it up (all of it) from nothing. No
+// skin image is arithmetic coded, which could pack more; it is held to the
+// same bound.
+constexpr unsigned long long kJpegPixelsPerByte = 512;
+
+struct JPEG_CHECK
+{
+    jpeg_error_mgr manager; // first: the library hands back a pointer to it
+    std::jmp_buf failed;
+};
+
+[[noreturn]] void jpegCheckFails(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JPEG_CHECK*>(info->err)->failed, 1);
+}
+
+// Warnings that say the scan data ended or went wrong before the raster was
+// complete; the decoder would make up the rest of it. Others (unknown
+// versions, bytes between segments) are left to the decoder.
+void jpegCheckMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;
+    switch (info->err->msg_code) {
+    case JWRN_HIT_MARKER:
+    case JWRN_JPEG_EOF:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+        jpegCheckFails(info);
+    default:
+        break;
+    }
+}
+
+void jpegCheckQuiet(j_common_ptr) {}
+
+// Reads the header as the decoder does (it skips whatever stands between
+// segments), then decodes at an eighth of the size (the entropy-coded data is
+// read in full, little else is made). Answers whether the raster is too large
+// for the raster bounds or for the file, or the data runs short of it or does
+// not decode.
+bool jpegDataFallsShort(const unsigned char* d, std::size_t n)
+{
+    jpeg_decompress_struct info;
+    JPEG_CHECK check;
+    info.err = jpeg_std_error(&check.manager);
+    check.manager.error_exit = jpegCheckFails;
+    check.manager.emit_message = jpegCheckMessage;
+    check.manager.output_message = jpegCheckQuiet;
+    jpeg_create_decompress(&info);
+    if (setjmp(check.failed) != 0) {
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
+    jpeg_mem_src(&info, d, static_cast<unsigned long>(n));
+    jpeg_read_header(&info, TRUE);
+    const unsigned long long pixels = static_cast<unsigned long long>(info.image_width) * info.image_height;
+    if (tooLarge(info.image_width, info.image_height) || pixels > kJpegPixelsPerByte * n) {
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    info.do_block_smoothing = FALSE;
+    jpeg_start_decompress(&info);
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                info.output_width * info.output_components, 1);
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, row, 1);
+    jpeg_destroy_decompress(&info);
+    return false;
+}
+
+bool jpegClaimsMoreThanItHolds(const unsigned char* d, std::size_t n)
+{
+    return n >= 4 && d[0] == 0xFF && d[1] == 0xD8 && jpegDataFallsShort(d, n);
+}
+
 // Reads the whole stream; false when it is larger than any image we take, or
-// when the header in the first piece already claims too large a raster (the
-// rest of the file is then not read).
+// when the header in what was read first already claims too large a raster
+// (the rest is then not read).
 bool readWhole(wxInputStream& stream, std::vector<unsigned char>& out)
 {
     out.clear();
+    // A file's length is known: one buffer, read into directly.
+    const wxFileOffset length = stream.GetLength();
+    if (length != wxInvalidOffset && length >= 0 && stream.TellI() == 0) {
+        if (static_cast<unsigned long long>(length) > kMaxEncodedBytes)
+            return false;
+        out.resize(static_cast<std::size_t>(length));
+        std::size_t got = 0;
+        while (got < out.size()) {
+            stream.Read(out.data() + got, out.size() - got);
+            if (stream.LastRead() == 0)
+                break;
+            got += stream.LastRead();
+            if (got >= 24 && kwxImageHeaderClaimsTooMuch(out.data(), got))
+                return false;
+        }
+        out.resize(got);
+        return true;
+    }
     unsigned char chunk[65536];
     for (bool first = true;; first = false) {
         stream.Read(chunk, sizeof chunk);
@@ -120,6 +317,19 @@ bool readWhole(wxInputStream& stream, std::vector<unsigned char>& out)
     return true;
 }
 
+// Opens an image file by its path, never blocking; a file larger than any
+// image we take is refused unread.
+int openImageFile(const wxString& path)
+{
+    const int fd = kwxOpenRegularFile(path);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || static_cast<unsigned long long>(st.st_size) > kMaxEncodedBytes)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 bool kwxImageHeaderClaimsTooMuch(const unsigned char* data, std::size_t size)
@@ -127,9 +337,14 @@ bool kwxImageHeaderClaimsTooMuch(const unsigned char* data, std::size_t size)
     return data != nullptr && headerClaimsTooMuch(data, size);
 }
 
+bool kwxImageClaimsMoreThanItHolds(const unsigned char* data, std::size_t size)
+{
+    return data != nullptr && (pngClaimsMoreThanItHolds(data, size) || jpegClaimsMoreThanItHolds(data, size));
+}
+
 // ---- storage ------------------------------------------------------------------
 
-bool kwxBitmap::allocate(int w, int h)
+bool kwxBitmap::allocate(int w, int h, bool zeroed)
 {
     release();
     if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > KWX_BITMAP_MAX_PIXELS)
@@ -139,7 +354,10 @@ bool kwxBitmap::allocate(int w, int h)
     void* p = std::aligned_alloc(kAlign, rounded);
     if (p == nullptr)
         return false;
-    std::memset(p, 0, rounded);
+    if (zeroed)
+        std::memset(p, 0, rounded);
+    else
+        std::memset(static_cast<unsigned char*>(p) + bytes, 0, rounded - bytes);
     m_storage = static_cast<unsigned char*>(p);
     m_width = w;
     m_height = h;
@@ -222,13 +440,13 @@ kwxBitmap::kwxBitmap(const wxString& path, wxBitmapType type)
     const wxString extension = dot == wxNOT_FOUND ? path : path.Mid(dot + 1);
     if (extension.IsSameAs("qgf", false)) {
         auto* file = new wxFile;
-        const int fd = kwxOpenRegularFile(path);
+        const int fd = openImageFile(path);
         if (fd >= 0)
             file->Attach(fd);
         kwxPngToQgfStreamer stream(file);
         if (stream.IsOk())
             loadFromStream(stream, wxBITMAP_TYPE_PNG, true);
-    } else if (const int fd = kwxOpenRegularFile(path); fd >= 0) {
+    } else if (const int fd = openImageFile(path); fd >= 0) {
         wxLogNull quiet;
         wxFile file(fd);
         wxFileInputStream stream(file);
@@ -289,7 +507,7 @@ bool decodeImage(wxInputStream& stream, wxBitmapType type, wxImage& image)
     std::vector<unsigned char> encoded;
     if (!readWhole(stream, encoded) || encoded.empty())
         return false;
-    if (headerClaimsTooMuch(encoded.data(), encoded.size()))
+    if (headerClaimsTooMuch(encoded.data(), encoded.size()) || kwxImageClaimsMoreThanItHolds(encoded.data(), encoded.size()))
         return false;
     ensureImageHandlers();
     // Decoder complaints about damaged files go to our own log line, never
@@ -307,7 +525,7 @@ bool decodeImage(wxInputStream& stream, wxBitmapType type, wxImage& image)
 
 bool kwxLoadImageFile(wxImage& image, const wxString& path, wxBitmapType type)
 {
-    const int fd = kwxOpenRegularFile(path);
+    const int fd = openImageFile(path);
     if (fd < 0)
         return false;
     wxLogNull quiet;
@@ -334,7 +552,8 @@ void kwxBitmap::loadFromStream(wxInputStream& stream, wxBitmapType type, bool qg
 
 void kwxBitmap::createFromImage(const wxImage& image)
 {
-    if (!image.IsOk() || !allocate(image.GetWidth(), image.GetHeight())) {
+    // Every pixel is written below: the storage need not be zeroed first.
+    if (!image.IsOk() || !allocate(image.GetWidth(), image.GetHeight(), false)) {
         release();
         return;
     }
@@ -345,18 +564,17 @@ void kwxBitmap::createFromImage(const wxImage& image)
     const unsigned char mr = masked ? image.GetMaskRed() : 0;
     const unsigned char mg = masked ? image.GetMaskGreen() : 0;
     const unsigned char mb = masked ? image.GetMaskBlue() : 0;
+    // One store per pixel, the four bytes composed in memory order.
     for (int y = 0; y < m_height; ++y) {
         unsigned char* p = at(0, y);
         for (int x = 0; x < m_width; ++x, p += 4, rgb += 3) {
-            p[1] = rgb[0];
-            p[2] = rgb[1];
-            p[3] = rgb[2];
+            unsigned char a = 255;
             if (alpha != nullptr)
-                p[0] = *alpha++;
+                a = *alpha++;
             else if (masked && rgb[0] == mr && rgb[1] == mg && rgb[2] == mb)
-                p[0] = 0;
-            else
-                p[0] = 255;
+                a = 0;
+            const unsigned char pixel[4] = {a, rgb[0], rgb[1], rgb[2]};
+            std::memcpy(p, pixel, 4);
         }
     }
 }

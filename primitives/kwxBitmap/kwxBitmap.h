@@ -310,8 +310,9 @@ public:
 
 private:
     // Replaces the storage by w x h zeroed pixels; false (storage gone, 0 x 0)
-    // on a bad size or no memory.
-    bool allocate(int w, int h);
+    // on a bad size or no memory. Without zeroed, only the padding past the
+    // last pixel is zeroed: for a caller that writes every pixel.
+    bool allocate(int w, int h, bool zeroed = true);
     void release();
     void loadFromStream(wxInputStream& stream, wxBitmapType type, bool qgf);
     // Guards of the operations with a source: both Ok() with raw interfaces.
@@ -348,3 +349,11 @@ bool kwxLoadImageFile(wxImage& image, const wxString& path, wxBitmapType type = 
 // Whether the image header at the start of data (PNG, JPEG, GIF or BMP)
 // claims a raster larger than the bounds above. Other formats answer false.
 bool kwxImageHeaderClaimsTooMuch(const unsigned char* data, std::size_t size);
+
+// Whether the image in data claims more than it holds: a PNG with a chunk
+// longer than what is left of the data, no end chunk, or image data that does
+// not inflate to exactly the raster its header gives; a JPEG whose raster is
+// larger than its size could code (512 pixels a byte) or whose scan data ends
+// or breaks before the raster is complete. Such a file is refused before
+// decoding, at a cost bounded by its size. Other formats answer false.
+bool kwxImageClaimsMoreThanItHolds(const unsigned char* data, std::size_t size);

@@ -1,7 +1,8 @@
 #pragma once
 // PNG files built byte by byte for the loader's size guards: a bare header
-// claiming any size, and a real, tiny file of a long one-bit strip that
-// inflates to tens of megabytes.
+// claiming any size, a real, tiny file of a long one-bit strip that inflates
+// to tens of megabytes, image data of any inflated size, and a file whose
+// IDAT length claims far more than the file holds.
 #include <zlib.h>
 
 #include <cstdint>
@@ -57,6 +58,68 @@ inline std::vector<unsigned char> blankStrip(std::uint32_t width, std::uint32_t 
     compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9);
     packed.resize(packedSize);
     chunk(out, "IDAT", packed);
+    chunk(out, "IEND", {});
+    return out;
+}
+
+// A width x height 8-bit RGBA header, interlaced or not, whose one IDAT
+// inflates to rawBytes zero bytes (all rows filter 0, transparent black).
+inline std::vector<unsigned char> inflatingTo(std::uint32_t width, std::uint32_t height, bool interlaced,
+                                              std::size_t rawBytes, bool withEnd = true)
+{
+    std::vector<unsigned char> out = header(width, height, 8, 6);
+    out[8 + 8 + 12] = interlaced ? 1 : 0;
+    const std::size_t ihdrCrc = 8 + 8 + 13;
+    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, out.data() + 12, 17));
+    for (int i = 0; i < 4; ++i)
+        out[ihdrCrc + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+    const std::vector<unsigned char> raw(rawBytes, 0);
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9);
+    packed.resize(packedSize);
+    chunk(out, "IDAT", packed);
+    if (withEnd)
+        chunk(out, "IEND", {});
+    return out;
+}
+
+// A width x height 8-bit RGBA image of soft gradients, compressed, that
+// would be valid but for its IDAT length field, which says claimedLength
+// bytes; the real data follows it as written (compressed rows, CRC, IEND).
+// A text chunk ahead of IDAT brings the file to fileBytes.
+inline std::vector<unsigned char> lyingIdat(std::uint32_t width, std::uint32_t height, std::uint32_t claimedLength,
+                                            std::size_t fileBytes)
+{
+    std::vector<unsigned char> out = header(width, height, 8, 6);
+    const std::size_t row = 1 + std::size_t(width) * 4;
+    std::vector<unsigned char> raw(row * height, 0);
+    auto channel = [](std::uint32_t x, std::uint32_t y, int c) {
+        const std::uint32_t v[4] = {x * 4, y / 16, 255 - x * 2, 255};
+        return static_cast<unsigned char>(v[c]);
+    };
+    // Rows use the Sub filter: each byte is stored less its left neighbour.
+    for (std::uint32_t y = 0; y < height; ++y) {
+        raw[y * row] = 1;
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                raw[y * row + 1 + x * 4 + c] =
+                    static_cast<unsigned char>(channel(x, y, c) - (x > 0 ? channel(x - 1, y, c) : 0));
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9);
+    packed.resize(packedSize);
+    // Signature and IHDR, text chunk, IDAT, IEND.
+    const std::size_t fixed = out.size() + 12 + 8 + 12 + packed.size() + 12;
+    std::vector<unsigned char> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    if (fileBytes > fixed)
+        text.resize(text.size() + fileBytes - fixed, 'x');
+    chunk(out, "tEXt", text);
+    const std::size_t idat = out.size();
+    chunk(out, "IDAT", packed);
+    for (int i = 0; i < 4; ++i)
+        out[idat + i] = static_cast<unsigned char>(claimedLength >> (24 - 8 * i));
     chunk(out, "IEND", {});
     return out;
 }

@@ -556,3 +556,206 @@ TEST(kwxBitmapLoad, AFifoIsRefusedWithoutBlocking)
             << name;
     }
 }
+
+// PNGs whose IDAT length field claims far more than the file holds. The
+// decoder would read on past the end of the file for every byte claimed; the
+// load must end at once, the same failure as any damaged file.
+TEST(kwxBitmapLoad, ChunksLongerThanTheFileAreRefused)
+{
+    const auto dir = testFolder("lying");
+    const struct
+    {
+        const char* name;
+        std::uint32_t width, height, claimed;
+        std::size_t bytes;
+    } cases[] = {
+        {"strip-2g.png", 56, 3584, 2091917312u, 5707},
+        {"small-512m.png", 40, 50, 536873395u, 546},
+        {"square-256m.png", 64, 64, 268435644u, 724},
+    };
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> bytes = kwxpng::lyingIdat(c.width, c.height, c.claimed, c.bytes);
+        ASSERT_EQ(bytes.size(), c.bytes) << c.name;
+        EXPECT_TRUE(kwxImageClaimsMoreThanItHolds(bytes.data(), bytes.size())) << c.name;
+        writeBytes(dir / c.name, bytes);
+        {
+            ulxLogCapture log;
+            kwxBitmap b(wxPath(dir / c.name), wxBITMAP_TYPE_ANY);
+            EXPECT_FALSE(b.Ok()) << c.name;
+            EXPECT_EQ(b.GetSize(), wxSize(0, 0)) << c.name;
+            const std::string line = "Image " + pathText(dir / c.name) + ":  Failed loading.";
+            EXPECT_TRUE(log.contains(line.c_str(), ULX_LOG_VERBOSE)) << line;
+        }
+        wxMemoryInputStream s(bytes.data(), bytes.size());
+        EXPECT_FALSE(kwxBitmap(s, wxBITMAP_TYPE_PNG).Ok()) << c.name;
+        wxImage image;
+        EXPECT_FALSE(kwxLoadImageFile(image, wxPath(dir / c.name))) << c.name;
+        EXPECT_FALSE(image.IsOk()) << c.name;
+    }
+}
+
+// Image data must end where the raster does: more (however much it inflates
+// to) or less is refused before decoding.
+// A 40 x 50 RGBA raster takes 50 x 161 = 8,050 bytes; interlaced, its seven
+// passes take 147 + 147 + 246 + 533 + 972 + 2,025 + 4,025 = 8,095.
+TEST(kwxBitmapLoad, ImageDataThatOverflowsTheRasterIsRefused)
+{
+    const auto dir = testFolder("overflow");
+    const struct
+    {
+        const char* name;
+        bool interlaced;
+        std::size_t rawBytes;
+        bool withEnd;
+        bool claimsTooMuch;
+        bool loads;
+    } cases[] = {
+        {"exact.png", false, 8050, true, false, true},
+        {"exact-interlaced.png", true, 8095, true, false, true},
+        {"one-over.png", false, 8051, true, true, false},
+        {"one-over-interlaced.png", true, 8096, true, true, false},
+        {"64-mb.png", false, 64u << 20, true, true, false},
+        {"short.png", false, 8049, true, true, false},
+        {"short-interlaced.png", true, 8050, true, true, false},
+        {"no-end.png", false, 8050, false, true, false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> bytes = kwxpng::inflatingTo(40, 50, c.interlaced, c.rawBytes, c.withEnd);
+        EXPECT_EQ(kwxImageClaimsMoreThanItHolds(bytes.data(), bytes.size()), c.claimsTooMuch) << c.name;
+        writeBytes(dir / c.name, bytes);
+        kwxBitmap b(wxPath(dir / c.name), wxBITMAP_TYPE_ANY);
+        EXPECT_EQ(b.Ok(), c.loads) << c.name;
+        EXPECT_EQ(b.GetSize(), c.loads ? wxSize(40, 50) : wxSize(0, 0)) << c.name;
+    }
+}
+
+namespace {
+
+std::vector<unsigned char> jpegBytes(const wxImage& image)
+{
+    ensureHandlers();
+    wxImage copy = image;
+    copy.SetOption(wxIMAGE_OPTION_QUALITY, 90);
+    wxMemoryOutputStream s;
+    EXPECT_TRUE(copy.SaveFile(s, wxBITMAP_TYPE_JPEG));
+    std::vector<unsigned char> bytes(s.GetSize());
+    s.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// The same JPEG with its frame header claiming width x height.
+std::vector<unsigned char> jpegClaiming(std::vector<unsigned char> bytes, unsigned width, unsigned height)
+{
+    for (std::size_t i = 2; i + 9 < bytes.size();) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            bytes[i + 5] = static_cast<unsigned char>(height >> 8);
+            bytes[i + 6] = static_cast<unsigned char>(height);
+            bytes[i + 7] = static_cast<unsigned char>(width >> 8);
+            bytes[i + 8] = static_cast<unsigned char>(width);
+            return bytes;
+        }
+        i += 2 + ((std::size_t(bytes[i + 2]) << 8) | bytes[i + 3]);
+    }
+    ADD_FAILURE() << "no frame header";
+    return bytes;
+}
+
+} // namespace
+
+// A JPEG whose frame header claims a raster its data could not code (more
+// than 512 pixels a byte) is refused before decoding: the decoder would make
+// up every missing pixel. Real images, even of one flat colour, are far below.
+TEST(kwxBitmapLoad, JpegRasterLargerThanItsDataCouldCodeIsRefused)
+{
+    const auto dir = testFolder("jpegclaims");
+    wxImage flat(1024, 1024, false);
+    flat.SetRGB(wxRect(0, 0, 1024, 1024), 90, 120, 150);
+    const std::vector<unsigned char> sample = jpegBytes(sampleImage().Scale(64, 48));
+    const std::vector<unsigned char> plain = jpegBytes(flat);
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        bool claimsTooMuch;
+        wxSize loaded;
+    } cases[] = {
+        {"sample.jpg", sample, false, wxSize(64, 48)},
+        {"flat.jpg", plain, false, wxSize(1024, 1024)},
+        {"sample-wide.jpg", jpegClaiming(sample, 4096, 1024), true, wxSize(0, 0)},
+        {"sample-tall.jpg", jpegClaiming(sample, 64, 65535), true, wxSize(0, 0)},
+        {"flat-huge.jpg", jpegClaiming(plain, 8192, 8192), true, wxSize(0, 0)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kwxImageClaimsMoreThanItHolds(c.bytes.data(), c.bytes.size()), c.claimsTooMuch)
+            << c.name << ", " << c.bytes.size() << " bytes";
+        writeBytes(dir / c.name, c.bytes);
+        ulxLogCapture log;
+        kwxBitmap b(wxPath(dir / c.name), wxBITMAP_TYPE_ANY);
+        EXPECT_EQ(b.GetSize(), c.loaded) << c.name;
+        if (!c.claimsTooMuch)
+            continue;
+        const std::string line = "Image " + pathText(dir / c.name) + ":  Failed loading.";
+        EXPECT_TRUE(log.contains(line.c_str(), ULX_LOG_VERBOSE)) << line;
+        wxImage image;
+        EXPECT_FALSE(kwxLoadImageFile(image, wxPath(dir / c.name))) << c.name;
+    }
+}
+
+namespace {
+
+// Bytes this process has read through read calls so far.
+long long bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+} // namespace
+
+// A sparse skin image of 2 GiB (no data on disk) is refused like a FIFO or a
+// device: at once, without reading it, and with the same log lines.
+TEST(kwxBitmapLoad, ASparse2GiBFileIsRefusedUnreadLikeAFifoOrADevice)
+{
+    const auto dir = testFolder("sparse");
+    for (const std::string extension : {".png", ".qgf"}) {
+        const std::string sparse = (dir / ("sparse" + extension)).string();
+        const std::string fifo = (dir / ("fifo" + extension)).string();
+        ASSERT_TRUE(kwxtest::makeFifo(fifo));
+        std::filesystem::remove(sparse);
+        const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 2LL << 30), 0);
+        ::close(fd);
+        std::vector<std::vector<std::string>> lines;
+        for (const std::string& path : {sparse, fifo, std::string("/dev/zero")}) {
+            const wxString wxpath = wxString::FromUTF8(path);
+            const long long before = bytesReadSoFar();
+            ulxLogCapture log;
+            EXPECT_FALSE(kwxtest::runBesideFifo(fifo, [&] { return kwxBitmap(wxpath, wxBITMAP_TYPE_ANY).Ok(); }))
+                << path;
+            std::vector<std::string> seen;
+            for (const auto& e : log.entries()) {
+                std::string m = e.message;
+                if (const auto at = m.find(path); at != std::string::npos)
+                    m.replace(at, path.size(), "<path>");
+                seen.push_back(std::to_string(e.type) + " " + m);
+            }
+            lines.push_back(seen);
+            log.clear();
+            EXPECT_EQ(kwxtest::runBesideFifo(fifo, [&] { return kwxLoadBitmap(wxpath); }), nullptr) << path;
+            EXPECT_TRUE(log.contains("Loading of shared bitmap failed", ULX_LOG_ERROR)) << path;
+            wxImage image;
+            EXPECT_FALSE(kwxtest::runBesideFifo(fifo, [&] { return kwxLoadImageFile(image, wxpath); })) << path;
+            EXPECT_LT(bytesReadSoFar() - before, 1 << 20) << path << " was read";
+        }
+        EXPECT_FALSE(lines[0].empty()) << extension;
+        EXPECT_EQ(lines[0], lines[1]) << extension;
+        EXPECT_EQ(lines[0], lines[2]) << extension;
+        std::filesystem::remove(sparse);
+    }
+}
