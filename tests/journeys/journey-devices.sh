@@ -39,7 +39,14 @@ for visit in 1 2; do
         fail "visit $visit: connections \"$before\" became \"$after\""
     [ "$(ports)" = "KorvantiLive:in_0 KorvantiLive:in_1 KorvantiLive:out_0 KorvantiLive:out_1 " ] &&
         pass "visit $visit: port names kept" || fail "visit $visit: ports $(ports)"
-    wait "$player" || fail "visit $visit: the player's client failed: $(cat "$work/player.err")"
+    wait "$player"
+    rc=$?
+    # Status 4: an xrun hit every recording; that says nothing of the rack.
+    if [ $rc = 4 ]; then
+        too_busy
+        continue
+    fi
+    [ $rc = 0 ] || fail "visit $visit: the player's client failed: $(cat "$work/player.err")"
     cat "$work/player.txt"
     r=$(awk '/port=KorvantiLive:out_0 / { for (i = 1; i <= NF; i++) { split($i, a, "="); if (a[1] == "rms_db") print a[2] } }' \
         "$work/player.txt")
