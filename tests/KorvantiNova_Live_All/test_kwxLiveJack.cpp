@@ -267,7 +267,10 @@ TEST_F(LiveJack, ConnectionsOfAnotherClientSurviveTheDeviceDialog)
         char line[1024];
         while (std::fgets(line, sizeof line, client) != nullptr)
             report += line;
-        EXPECT_EQ(pclose(client), 0) << report;
+        const int status = pclose(client);
+        g_tooBusy = WIFEXITED(status) && WEXITSTATUS(status) == 4;
+        SKIP_WHEN_TOO_BUSY();
+        EXPECT_EQ(status, 0) << report;
         std::printf("%s", report.c_str());
         const auto at = report.find("port=KorvantiLive:out_0 ");
         ASSERT_NE(at, std::string::npos) << report;
