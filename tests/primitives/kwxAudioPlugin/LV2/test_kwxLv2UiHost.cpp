@@ -1,5 +1,5 @@
-// Our own LV2 UI host: the plug-in loaded by lilv, the UI library of the
-// bundle loaded with dlopen, given a parent X window, the plug-in object and
+// Our own LV2 UI host: the plug-in loaded by lilv, the bundle's library
+// opened again with dlopen for its UI, given a parent X window, the plug-in object and
 // host functions that record what the UI asks for. Each test runs in a
 // process of its own (the toolkit starts once per process).
 #include "kwxGenericGUI.h"
@@ -27,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -77,7 +78,7 @@ protected:
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 300, 200, 0, 0, 0x707880);
         XMapWindow(display, parent);
         XSync(display, False);
-        uiLibrary = dlopen(KWX_TEST_LV2_PATH "/korvanti.lv2/" KWX_LV2_UI_BINARY, RTLD_NOW | RTLD_LOCAL);
+        uiLibrary = dlopen(KWX_TEST_LV2_PATH "/korvanti.lv2/" KWX_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(uiLibrary, nullptr) << dlerror();
         const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(uiLibrary, "lv2ui_descriptor"));
         ASSERT_NE(entry, nullptr);
@@ -227,9 +228,8 @@ TEST_F(Lv2UiHost, TheWindowIsMadeInTheParentAtTheGuiSize)
     EXPECT_TRUE(childrenOfParent().empty());
 }
 
-// The UI library's GUI is the engine's in the plug-in library: the window
-// shows the product's rack (skin pictures, not a plain panel), and a program
-// the engine loads rebuilds the rack through the hooks the UI handed over.
+// The UI shows the engine's GUI: the window shows the product's rack (skin
+// pictures, not a plain panel), and a program the engine loads rebuilds it.
 TEST_F(Lv2UiHost, TheEngineOfThePluginLibraryShowsTheProductsRack)
 {
     LV2UI_Handle handle = openFull();
@@ -712,6 +712,74 @@ TEST_F(Lv2UiHost, TwoUisOnOneInstanceCloseInEveryOrder)
         XSync(display, False);
         EXPECT_TRUE(childrenOfParent().empty());
     }
+}
+
+
+// Lines of the session log that hold every one of the texts given.
+int logLinesWith(const std::string& path, std::initializer_list<const char*> texts)
+{
+    std::ifstream in(path);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        n += std::all_of(texts.begin(), texts.end(), [&line](const char* t) { return line.find(t) != std::string::npos; })
+                 ? 1
+                 : 0;
+    return n;
+}
+
+// With the session log on, a host that loads the bundle through lilv alone
+// (lilv lets go of the library with its last instance) frees the plug-in
+// before its UIs are cleaned up: one UI, and two in every order around the
+// plug-in's cleanup. Nothing crashes, and every UI's cleanup still reaches
+// the log.
+TEST_F(Lv2UiHost, WithTheLogOnThePluginMayGoBeforeItsUis)
+{
+    const char* shared = std::getenv("KORVANTI_SHARED_DIR");
+    ASSERT_NE(shared, nullptr);
+    std::ofstream(std::string(shared) + "/options.ini") << "[options]\nlog = true\n";
+    const std::string log = std::string(shared) + "/Session.htm";
+    plugin.reset();
+    world.releaseLibrary();
+    struct Case
+    {
+        int uis;
+        bool firstUiFirst;
+        int pluginAfter; // UIs cleaned up before the plug-in's cleanup
+    } cases[] = {{1, true, 0}, {1, true, 1}, {2, true, 0}, {2, true, 1}, {2, true, 2},
+                 {2, false, 0}, {2, false, 1}, {2, false, 2}};
+    int cleanups = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.uis << " UI(s), first UI first: " << c.firstUiFirst
+                                        << ", plug-in after " << c.pluginAfter);
+        plugin = std::make_unique<Instance>(world, world.stereo, 256);
+        ASSERT_TRUE(plugin->valid());
+        instanceFeature.data = lilv_instance_get_handle(plugin->instance);
+        dataAccess.data_access = lilv_instance_get_descriptor(plugin->instance)->extension_data;
+        std::vector<LV2UI_Handle> uis;
+        for (int i = 0; i < c.uis; ++i) {
+            uis.push_back(openFull());
+            ASSERT_NE(uis.back(), nullptr);
+            openHandle = nullptr;
+        }
+        idleFor(uis.front(), 200);
+        if (!c.firstUiFirst)
+            std::reverse(uis.begin(), uis.end());
+        for (int i = 0; i <= c.uis; ++i) {
+            if (i == c.pluginAfter) {
+                plugin.reset();
+                XSync(display, False);
+            }
+            if (i < c.uis) {
+                ui->cleanup(uis[static_cast<std::size_t>(i)]);
+                ++cleanups;
+            }
+        }
+        XSync(display, False);
+        EXPECT_TRUE(childrenOfParent().empty());
+    }
+    EXPECT_GT(logLinesWith(log, {"Entering scope", "instantiate", "kwxLv2Ui.cpp"}), 0);
+    EXPECT_EQ(logLinesWith(log, {"Leaving scope", "cleanup", "kwxLv2Ui.cpp"}), cleanups);
 }
 
 
