@@ -7,8 +7,10 @@
 #include "kwxLv2LilvHost.h"
 
 #include <gtest/gtest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/dialog.h>
+#include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
 #include <X11/Xlib.h>
@@ -780,6 +782,96 @@ TEST_F(Lv2UiHost, WithTheLogOnThePluginMayGoBeforeItsUis)
     }
     EXPECT_GT(logLinesWith(log, {"Entering scope", "instantiate", "kwxLv2Ui.cpp"}), 0);
     EXPECT_EQ(logLinesWith(log, {"Leaving scope", "cleanup", "kwxLv2Ui.cpp"}), cleanups);
+}
+
+
+// Every window of the process below its top-level windows.
+std::vector<wxWindow*> allWindows()
+{
+    std::vector<wxWindow*> all;
+    for (wxWindow* top : wxTopLevelWindows) {
+        all.push_back(top);
+        collectWindows(top, all);
+    }
+    return all;
+}
+
+// A second UI on one instance while the first shows the rack: the second
+// says plainly that the rack is open in another window; the first keeps it.
+TEST_F(Lv2UiHost, ASecondUiSaysTheRackIsOpenInAnotherWindow)
+{
+    LV2UI_Handle first = openFull();
+    ASSERT_NE(first, nullptr);
+    const auto firstWindow = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
+    openHandle = nullptr;
+    LV2UI_Handle second = openFull();
+    ASSERT_NE(second, nullptr);
+    const auto secondWindow = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
+    ASSERT_NE(firstWindow, secondWindow);
+    idleFor(second, 300);
+    std::vector<std::string> notes;
+    for (wxWindow* w : allWindows())
+        if (w->GetClassInfo()->IsKindOf(wxCLASSINFO(wxStaticText)) && w->IsShownOnScreen())
+            notes.push_back(w->GetLabel().utf8_string());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "The rack is open in another window"), notes.end());
+    EXPECT_EQ(std::find(notes.begin(), notes.end(), "The rack is not available in this build"), notes.end());
+    // The rack stays in the first window; the second, above it, shows the note.
+    kwxGenericGUI* gui = plugin->engine()->getGUI();
+    ASSERT_NE(gui, nullptr);
+    GtkWidget* top = wxGetTopLevelParent(gui)->GetHandle();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(gdk_x11_window_get_xid(gtk_widget_get_window(top)), firstWindow);
+    const auto note = content(secondWindow);
+    EXPECT_GT(note.first, 1);
+    EXPECT_LT(note.first, 1000);
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display, secondWindow, &a));
+    const wxSize size = plugin->engine()->getGUISize();
+    EXPECT_EQ(std::make_pair(a.width, a.height), std::make_pair(size.GetWidth(), size.GetHeight()));
+    closeUi(second);
+    closeUi(first);
+}
+
+// The UI logs whether the host's window is composited: a compositing manager
+// owns the screen's _NET_WM_CM_Sn selection (the test takes it for the
+// composited case where no manager holds it).
+TEST_F(Lv2UiHost, TheLogSaysWhetherTheParentWindowIsComposited)
+{
+    const char* shared = std::getenv("KORVANTI_SHARED_DIR");
+    ASSERT_NE(shared, nullptr);
+    std::ofstream(std::string(shared) + "/options.ini") << "[options]\nlog = true\n";
+    const std::string log = std::string(shared) + "/Session.htm";
+    plugin = std::make_unique<Instance>(world, world.stereo, 256);
+    instanceFeature.data = lilv_instance_get_handle(plugin->instance);
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    const Atom cm = XInternAtom(display, selection.c_str(), False);
+    const bool managed = XGetSelectionOwner(display, cm) != None;
+    std::vector<bool> composited{managed};
+    if (!managed)
+        composited.push_back(true);
+    for (bool on : composited) {
+        SCOPED_TRACE(on ? "composited" : "not composited");
+        ::Window owner = 0;
+        if (on && !managed) {
+            owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+            XSetSelectionOwner(display, cm, owner, CurrentTime);
+            XSync(display, False);
+            ASSERT_EQ(XGetSelectionOwner(display, cm), owner);
+        }
+        const int yes = logLinesWith(log, {"Parent window is composited"});
+        const int no = logLinesWith(log, {"Parent window is NOT composited"});
+        LV2UI_Handle handle = openFull();
+        ASSERT_NE(handle, nullptr);
+        idleFor(handle, 100);
+        closeUi(handle);
+        EXPECT_EQ(logLinesWith(log, {"Parent window is composited"}), yes + (on ? 1 : 0));
+        EXPECT_EQ(logLinesWith(log, {"Parent window is NOT composited"}), no + (on ? 0 : 1));
+        if (owner != 0) {
+            XSetSelectionOwner(display, cm, None, CurrentTime);
+            XDestroyWindow(display, owner);
+            XSync(display, False);
+        }
+    }
 }
 
 
