@@ -7,6 +7,7 @@
 #include <wx/app.h>
 
 #include <cmath>
+#include <string>
 #include <dlfcn.h>
 
 using namespace kwxlv2test;
@@ -42,4 +43,24 @@ TEST(Lv2Library, APluginRunWithoutItsUiStartsNoToolkit)
     ASSERT_NE(defaultDisplay, nullptr);
     EXPECT_EQ(defaultDisplay(), nullptr);
     dlclose(gdk);
+}
+
+// lilv finds the X11 UI of both plug-ins in the plug-ins' own library.
+TEST(Lv2Library, LilvSeesTheUiInThePluginsLibrary)
+{
+    World world;
+    for (const LilvPlugin* p : {world.stereo, world.mono}) {
+        ASSERT_NE(p, nullptr);
+        const std::string library = lilv_node_as_uri(lilv_plugin_get_library_uri(p));
+        EXPECT_EQ(library.substr(library.rfind('/') + 1), KWX_LV2_BINARY);
+        LilvUIs* uis = lilv_plugin_get_uis(p);
+        ASSERT_EQ(lilv_uis_size(uis), 1u);
+        const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+        EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_uri(ui)), KWX_LV2_UI_URI);
+        EXPECT_EQ(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), library);
+        LilvNode* x11 = world.uri("http://lv2plug.in/ns/extensions/ui#X11UI");
+        EXPECT_TRUE(lilv_ui_is_a(ui, x11));
+        lilv_node_free(x11);
+        lilv_uis_free(uis);
+    }
 }
