@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KWX_BUILD_DIR:-$root/build}"
 bundle="$build/lv2/korvanti.lv2"
 dest="${1:-$HOME/.lv2}"
-for f in manifest.ttl korvanti.ttl presets.ttl korvanti_dsp.so korvanti_ui.so; do
+for f in manifest.ttl korvanti.ttl presets.ttl korvanti.so; do
     if [ ! -f "$bundle/$f" ]; then
         echo "install-lv2: $bundle/$f is missing; build first (cmake --build build --target kwx_lv2_bundle)" >&2
         exit 1

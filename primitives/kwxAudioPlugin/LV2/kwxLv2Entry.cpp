@@ -1,18 +1,14 @@
-// The library's one exported symbol, lv2_descriptor: two plug-ins (stereo and
+// The plug-in half of the library, lv2_descriptor: two plug-ins (stereo and
 // mono) on one implementation, with the state, worker and filter-object
-// interfaces as extension data.
+// interfaces as extension data. Nothing here starts the toolkit.
 #include "kwxLv2Plugin.h"
 
-#include "kwxDirectories.h"
-#include "kwxMessage.h"
-#include "kwxModulePanelBridge.h"
 #include "ulxLog.h"
 
 #include <lv2/core/lv2.h>
 
 #include <cstring>
 #include <new>
-#include <string>
 
 namespace {
 
@@ -102,62 +98,16 @@ uint32_t filterObjectControlPort(LV2_Handle instance, int index)
     return instance != nullptr ? self(instance)->controlPort(index) : 0;
 }
 
-void filterObjectInstallGui(const kwxModulePanelHooks* panels, const kwxGuiShellHooks* shell)
-{
-    if (panels != nullptr)
-        kwxSetModulePanelHooks(*panels);
-    if (shell != nullptr)
-        kwxSetGuiShellHooks(*shell);
-}
-
-const char* filterObjectResourceDirectory()
-{
-    static std::string folder;
-    folder = g_resourceDirectory.utf8_string();
-    return folder.c_str();
-}
-
-void filterObjectServiceGui()
-{
-    kwxLv2Plugin::serviceGuiWork();
-}
-
 void filterObjectWithdraw(LV2_Handle instance, const void* view)
 {
     if (instance != nullptr)
         self(instance)->withdraw(view);
 }
 
-const char* filterObjectSharedDirectory()
-{
-    static std::string folder;
-    folder = g_sharedDirectory.utf8_string();
-    return folder.c_str();
-}
-
-bool filterObjectLogging()
-{
-    return IsUlxLoggingEnabled();
-}
-
-void filterObjectLog(const char* sourceFile, int line, unsigned type, const char* message)
-{
-    if (IsUlxLoggingEnabled())
-        ulxLogAllFields(sourceFile, line, type, "%s", message != nullptr ? message : "");
-}
-
-void filterObjectInstallMessageBox(int (*presenter)(int style, const char* text))
-{
-    kwxSetMessagePresenter(presenter);
-}
-
 const LV2_State_Interface kStateInterface = {saveState, restoreState};
 const LV2_Worker_Interface kWorkerInterface = {work, workResponse, nullptr};
 const kwxLv2FilterObject kFilterObject = {filterObjectEngine, filterObjectAnnounce, filterObjectControlPort,
-                                        filterObjectInstallGui, filterObjectResourceDirectory,
-                                        filterObjectServiceGui, filterObjectWithdraw,
-                                        filterObjectSharedDirectory, filterObjectLogging, filterObjectLog,
-                                        filterObjectInstallMessageBox};
+                                        filterObjectWithdraw};
 
 const void* extensionData(const char* uri)
 {

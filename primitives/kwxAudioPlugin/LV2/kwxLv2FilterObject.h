@@ -5,14 +5,14 @@
 // announces itself, so that the plug-in can pass the engine's parameter
 // reports and edit gestures to it and can unhook its GUI when the plug-in is
 // cleaned up first. Everything here runs on the host's user-interface thread.
+// Plug-in and UI are one library: process-wide state (folders, session log,
+// GUI hooks) is shared and never handed across.
 // Any number of UIs may be open on one instance.
 #include "kwxLv2Ids.h"
 
 #include <lv2/core/lv2.h>
 
 class II_miscNativeAccess;
-struct kwxModulePanelHooks;
-struct kwxGuiShellHooks;
 
 // What an announcing UI offers; every function gets the view pointer.
 struct kwxLv2AnnouncedView
@@ -34,26 +34,6 @@ struct kwxLv2FilterObject
     void (*announce)(LV2_Handle instance, const kwxLv2AnnouncedView* view);
     // The port index of a parameter's control input (the two layouts differ).
     uint32_t (*controlPort)(LV2_Handle instance, int index);
-    // The two libraries each hold their own copy of the process-wide GUI hook
-    // tables: the UI library hands its tables (functions of its own GUI) to
-    // the plug-in library, whose engines then build and drive that GUI. The
-    // plug-in library itself never loads the toolkit's GUI part.
-    void (*installGui)(const kwxModulePanelHooks* panels, const kwxGuiShellHooks* shell);
-    // The resource folder the plug-in library's engines use (skins), UTF-8.
-    const char* (*resourceDirectory)();
-    // Runs the work the plug-in library's engines left for the GUI thread
-    // (program changes from MIDI); the UI calls it on every idle call.
-    void (*serviceGui)();
     // Withdraws one UI's announcement; the instance's other UIs stay announced.
     void (*withdraw)(LV2_Handle instance, const void* view);
-    // The rest of the process-wide state lives in the plug-in library, the
-    // first of the two to run: the UI library takes it from there.
-    // The shared folder (UTF-8).
-    const char* (*sharedDirectory)();
-    // Whether the session log runs, and one record into it (the message formatted).
-    bool (*logging)();
-    void (*log)(const char* sourceFile, int line, unsigned type, const char* message);
-    // The box the plug-in library's engines show their messages in: the UI
-    // library's (answers 2 Yes, 4 OK, 8 No, 16 Cancel).
-    void (*installMessageBox)(int (*presenter)(int style, const char* text));
 };

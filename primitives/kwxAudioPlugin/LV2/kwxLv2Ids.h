@@ -1,5 +1,5 @@
 #pragma once
-// Names and port layout shared by the plug-in library, its Turtle generator
+// Names and port layout shared by the bundle's library, its Turtle generator
 // and the tests. URIs are urn: names: the bundle never points at a web address.
 #include <cstdint>
 
@@ -14,10 +14,10 @@
 // The interface a UI reaches through the plug-in's extension data.
 #define KWX_LV2_FILTER_OBJECT_URI KWX_LV2_URI_BASE ":ext#filterObject"
 
-#define KWX_LV2_BINARY "korvanti_dsp.so"
-// The X11 UI: its own library, reaching the plug-in in the same process.
+// One library is both the plug-in's and the X11 UI's binary: the UI reaches
+// the plug-in in the same process and shares its process-wide state.
+#define KWX_LV2_BINARY "korvanti.so"
 #define KWX_LV2_UI_URI KWX_LV2_URI_BASE ":ui"
-#define KWX_LV2_UI_BINARY "korvanti_ui.so"
 
 // Ports: audio inputs, audio outputs, the MIDI input, the program output,
 // then one control input per host-automatable parameter in host order.

@@ -106,7 +106,7 @@ std::string kwxLv2ManifestTtl(const std::vector<kwxLv2Program>& programs)
     for (const char* uri : {KWX_LV2_STEREO_URI, KWX_LV2_MONO_URI})
         t += std::string("<") + uri + ">\n    a lv2:Plugin ;\n    lv2:binary <" KWX_LV2_BINARY
                                       "> ;\n    rdfs:seeAlso <korvanti.ttl> .\n\n";
-    t += "<" KWX_LV2_UI_URI ">\n    a ui:X11UI ;\n    ui:binary <" KWX_LV2_UI_BINARY
+    t += "<" KWX_LV2_UI_URI ">\n    a ui:X11UI ;\n    ui:binary <" KWX_LV2_BINARY
          "> ;\n    rdfs:seeAlso <korvanti.ttl> .\n\n";
     for (const kwxLv2Program& p : programs)
         t += presetUri(p.number) + "\n    a pset:Preset ;\n    lv2:appliesTo <" KWX_LV2_STEREO_URI "> , <" KWX_LV2_MONO_URI

@@ -1,21 +1,22 @@
-// The X11 UI of korvanti.lv2: reaches the plug-in object in the same process
-// (instance-access, data-access), hosts the engine's GUI in a window wrapped
-// into the host's ui:parent or floating above it, and writes the control
-// ports the engine reports through the host. Runs on the host's UI thread.
+// The X11 UI half of the library: reaches the plug-in object in the same
+// process (instance-access, data-access), hosts the engine's GUI in a window
+// wrapped into the host's ui:parent or floating above it, and writes the
+// control ports the engine reports through the host. Runs on the host's UI
+// thread; the toolkit starts with the first UI, never with a plug-in.
 #include "II_miscNativeAccess.h"
 #include "KvgGUI.h"
-#include "kwxDirectories.h"
 #include "kwxDllApp.h"
 #include "kwxGuiThreadPost.h"
 #include "kwxGenericGUI.h"
 #include "kwxHostingContent.h"
 #include "kwxLv2FilterObject.h"
 #include "kwxLv2Ids.h"
+#include "kwxLv2Plugin.h"
 #include "kwxLv2UiStyle.h"
 #include "kwxMacTLW.h"
 #include "kwxMacTlwHook.h"
+#include "kwxMessage.h"
 #include "kwxMessageBox.h"
-#include "kwxModulePanelBridge.h"
 #include "kwxPluginGui.h"
 #include "kwxX11Host.h"
 #include "ulxLog.h"
@@ -61,35 +62,14 @@ int presentEngineMessage(int style, const char* text)
     return kwxMessageShowBox(style, text);
 }
 
-void forwardLog(const char* sourceFile, int line, unsigned type, const char* message)
-{
-    // The session log belongs to the plug-in library; it may be gone already.
-    for (kwxLv2Ui* ui : g_openUis) {
-        if (!ui->pluginGone && ui->filter->log != nullptr) {
-            ui->filter->log(sourceFile, line, type, message);
-            return;
-        }
-    }
-}
-
-// The product's rack for the plug-in library's engine: this library's GUI is
-// installed once, then its hook tables go to the plug-in library. The
-// process-wide state (the folders, the session log, the message box) is the
-// plug-in library's, which ran first: this library takes it over.
-void installGui(const kwxLv2FilterObject* filter)
+// The product's rack, installed once per process, and the rack's skinned box
+// for the engines' messages.
+void installGui()
 {
     kwxMarkGuiThreadIfUnset();
-    if (g_resourceDirectory.empty() && filter->resourceDirectory != nullptr)
-        g_resourceDirectory = wxString::FromUTF8(filter->resourceDirectory());
-    if (g_sharedDirectory.empty() && filter->sharedDirectory != nullptr)
-        g_sharedDirectory = wxString::FromUTF8(filter->sharedDirectory());
-    ulxLogForwardTo(filter->logging != nullptr && filter->logging() ? &forwardLog : nullptr);
     kwxSetPluginGuiInstaller(&kvnInstallProductGui);
     kwxEnsurePluginGuiInstalled();
-    if (filter->installGui != nullptr)
-        filter->installGui(&kwxGetModulePanelHooks(), &kwxGetGuiShellHooks());
-    if (filter->installMessageBox != nullptr)
-        filter->installMessageBox(&presentEngineMessage);
+    kwxSetMessagePresenter(&presentEngineMessage);
 }
 
 void closeWindows(kwxLv2Ui* ui)
@@ -180,7 +160,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
     ui->engine = engine;
 
     g_openUis.push_back(ui);
-    installGui(filter);
+    installGui();
     engine->doSkipProcessing(false, false);
     kwxTextFile* options = engine->openOptionsFile(false);
     const kwxLv2UiStyle style = kwxLv2DecideUiStyle(
@@ -190,8 +170,9 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
             "Window settings: Override: %s, Using Standard style :%s, Using Stay On Top: %s, Using EmMove: %s",
             style.overridden ? "Yes" : "No", style.standard ? "Yes" : "No", style.stayOnTop ? "Yes" : "No",
             style.emulateMovements ? "Yes" : "No");
-    const wxSize size = engine->getGUISize();
     const auto parentXid = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(parent));
+    kwxX11LogParentCompositing(parentXid);
+    const wxSize size = engine->getGUISize();
     wxTopLevelWindow* window = nullptr;
     if (style.standard)
         window = ui->wrapped = new kwxMacTlwHook(parentXid, size, style.stayOnTop, false);
@@ -220,8 +201,6 @@ void cleanup(LV2UI_Handle handle)
         ui->filter->withdraw(ui->plugin, ui);
     closeWindows(ui);
     g_openUis.erase(std::find(g_openUis.begin(), g_openUis.end(), ui));
-    if (std::none_of(g_openUis.begin(), g_openUis.end(), [](const kwxLv2Ui* u) { return !u->pluginGone; }))
-        ulxLogForwardTo(nullptr);
     delete ui;
     kwxDllAppRemoveInstance();
 }
@@ -232,8 +211,8 @@ void portEvent(LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {}
 int idle(LV2UI_Handle handle)
 {
     auto* ui = static_cast<kwxLv2Ui*>(handle);
-    if (ui != nullptr && !ui->pluginGone && ui->filter->serviceGui != nullptr)
-        ui->filter->serviceGui();
+    if (ui != nullptr && !ui->pluginGone)
+        kwxLv2Plugin::serviceGuiWork();
     kwxDllAppPump(kwxPumpPerIdle);
     return 0;
 }

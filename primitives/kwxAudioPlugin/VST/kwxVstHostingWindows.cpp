@@ -9,6 +9,7 @@
 #include "kwxMacTLW.h"
 #include "kwxMacTlwHook.h"
 #include "kwxPluginGui.h"
+#include "kwxX11Host.h"
 #include "ulxLog.h"
 #include "wxVstEditor.h"
 
@@ -61,6 +62,7 @@ kwxVstHostingWindow* makeHostingWindow(void* hostWindow, int width, int height, 
     if (!kwxDllAppModalRunning())
         kwxDllAppFinishDestroys();
     const auto parent = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(hostWindow));
+    kwxX11LogParentCompositing(parent);
     const wxSize size(width, height);
     kwxMacTlwHook* wrapped = nullptr;
     kwxMacTLW* floating = nullptr;

@@ -2,7 +2,9 @@
 
 #include "II_miscNativeAccess.h"
 #include "kwxDllApp.h"
+#include "kwxGenericGUI.h"
 #include "kwxModulePanelBridge.h"
+#include "ulxLog.h"
 
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -25,14 +27,14 @@ int scrollBarWidthWhileRunning()
     return g_lastScrollBarWidth;
 }
 
-wxWindow* placeholder(wxWindow* parent)
+wxWindow* placeholder(wxWindow* parent, const char* text)
 {
     auto* panel = new wxPanel(parent, wxID_ANY);
     panel->SetBackgroundColour(wxColour(38, 42, 50));
     auto* title = new wxStaticText(panel, wxID_ANY, "Korvanti");
     title->SetForegroundColour(wxColour(230, 200, 120));
     title->SetFont(wxFontInfo(22).Bold().FaceName("DejaVu Sans"));
-    auto* note = new wxStaticText(panel, wxID_ANY, "The rack is not available in this build");
+    auto* note = new wxStaticText(panel, wxID_ANY, text);
     note->SetForegroundColour(wxColour(200, 205, 215));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(title, 0, wxALL, 20);
@@ -66,6 +68,12 @@ wxWindow* kwxMakePluginGui(wxWindow* hostingWindow, II_miscNativeAccess* engine)
     if (hostingWindow == nullptr)
         return nullptr;
     kwxEnsurePluginGuiInstalled();
+    // One rack per engine: while another window of the host shows it, this
+    // one says so (moving it under an open dialog of the rack is not safe).
+    if (engine != nullptr && engine->getGUI() != nullptr && engine->getGUI()->GetParent() != hostingWindow) {
+        KWX_LOG(ULX_LOG_STATUS, "The rack is open in another window");
+        return placeholder(hostingWindow, "The rack is open in another window");
+    }
     if (engine != nullptr) {
         const std::size_t before = hostingWindow->GetChildren().size();
         // The engine builds its GUI as a child of the hosting window (or hands
@@ -73,5 +81,5 @@ wxWindow* kwxMakePluginGui(wxWindow* hostingWindow, II_miscNativeAccess* engine)
         if (engine->createGUI(hostingWindow) != nullptr && hostingWindow->GetChildren().size() > before)
             return hostingWindow->GetChildren().back();
     }
-    return placeholder(hostingWindow);
+    return placeholder(hostingWindow, "The rack is not available in this build");
 }

@@ -1,11 +1,15 @@
 #include "kwxX11Host.h"
 
+#include "ulxLog.h"
+
 #include <wx/window.h>
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <X11/Xatom.h>
+
+#include <string>
 
 Display* kwxX11Display()
 {
@@ -113,4 +117,24 @@ bool kwxX11OffsetIn(Display* display, ::Window window, ::Window ancestor, int& x
     ::Window child = 0;
     const bool ok = XTranslateCoordinates(display, window, ancestor, 0, 0, &x, &y, &child);
     return ok && !trap.failed();
+}
+
+bool kwxX11IsComposited(Display* display, ::Window window)
+{
+    if (display == nullptr || window == 0)
+        return false;
+    kwxX11Trap trap;
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(display, window, &a) == 0 || trap.failed() || a.screen == nullptr)
+        return false;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(XScreenNumberOfScreen(a.screen));
+    return XGetSelectionOwner(display, XInternAtom(display, name.c_str(), False)) != None;
+}
+
+void kwxX11LogParentCompositing(::Window parent)
+{
+    if (kwxX11IsComposited(kwxX11Display(), parent))
+        KWX_LOG(ULX_LOG_STATUS, "Parent window is composited");
+    else
+        KWX_LOG(ULX_LOG_STATUS, "Parent window is NOT composited");
 }

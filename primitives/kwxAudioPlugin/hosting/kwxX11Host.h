@@ -30,6 +30,12 @@ private:
 // marked as a client (WM_STATE), or the child of the root without one.
 ::Window kwxX11TopLevelOf(Display* display, ::Window window);
 
+// Whether a compositing manager draws the window's screen (it owns the
+// screen's _NET_WM_CM_Sn selection); false when the window is gone.
+bool kwxX11IsComposited(Display* display, ::Window window);
+// Logs (Status) whether the host's window is composited, on the toolkit's display.
+void kwxX11LogParentCompositing(::Window parent);
+
 // The window's rectangle in root coordinates and whether it is viewable;
 // false when the window is gone.
 bool kwxX11RootRect(Display* display, ::Window window, kwxHostRect& rect, bool& viewable);

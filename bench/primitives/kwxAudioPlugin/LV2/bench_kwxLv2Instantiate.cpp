@@ -24,7 +24,7 @@ const LV2_Descriptor* stereoPlugin()
     static const LV2_Descriptor* descriptor = [] {
         // The shipped bundle, as a host finds it: its own data seeds the folder.
         unsetenv("KORVANTI_DATA_DIR");
-        void* library = ::dlopen(KWX_BENCH_LV2_BUNDLE "/korvanti_dsp.so", RTLD_NOW | RTLD_LOCAL);
+        void* library = ::dlopen(KWX_BENCH_LV2_BUNDLE "/korvanti.so", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
             return static_cast<const LV2_Descriptor*>(nullptr);
         auto entry = reinterpret_cast<LV2_Descriptor_Function>(::dlsym(library, "lv2_descriptor"));

@@ -83,9 +83,9 @@ public:
     World()
     {
         setenv("LV2_PATH", KWX_TEST_LV2_PATH, 1);
-        // Kept loaded after the last instance, so that sanitizer reports at exit
-        // can still name the library's code.
-        library = dlopen(KWX_TEST_LV2_PATH "/korvanti.lv2/" KWX_LV2_BINARY, RTLD_NOW | RTLD_NODELETE);
+        // Held until the process ends (unless a test lets go), so that
+        // sanitizer reports at exit can still name the library's code.
+        library = dlopen(KWX_TEST_LV2_PATH "/korvanti.lv2/" KWX_LV2_BINARY, RTLD_NOW);
         world = lilv_world_new();
         lilv_world_load_all(world);
         LilvNode* uri = lilv_new_uri(world, KWX_LV2_STEREO_URI);
@@ -100,6 +100,14 @@ public:
         features = {&mapFeature, &unmapFeature, &scheduleFeature, nullptr};
     }
     ~World() { lilv_world_free(world); }
+    // Lets go of the library: from now on lilv's instances alone hold it, as
+    // in a host that loads it through lilv only.
+    void releaseLibrary()
+    {
+        if (library != nullptr)
+            dlclose(library);
+        library = nullptr;
+    }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 

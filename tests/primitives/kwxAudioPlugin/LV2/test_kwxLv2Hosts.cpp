@@ -162,7 +162,7 @@ TEST_F(Lv2Hosts, Lv2applyRunsWithoutFeaturesAndItsControlsAct)
     EXPECT_NE(x.channels.at(0), y.channels.at(0));
 }
 
-TEST(Lv2Library, ExportsOnlyTheDescriptor)
+TEST(Lv2Library, ExportsOnlyThePluginAndUiDescriptors)
 {
     const std::string library = std::string(KWX_TEST_LV2_PATH) + "/korvanti.lv2/" KWX_LV2_BINARY;
     const RunResult symbols = run("nm", {"-D", "--defined-only", library});
@@ -176,5 +176,28 @@ TEST(Lv2Library, ExportsOnlyTheDescriptor)
         if (type == "T" || type == "D" || type == "B" || type == "R" || type == "W" || type == "V")
             exported.push_back(name);
     }
-    EXPECT_EQ(exported, std::vector<std::string>{"lv2_descriptor"});
+    std::sort(exported.begin(), exported.end());
+    EXPECT_EQ(exported, (std::vector<std::string>{"lv2_descriptor", "lv2ui_descriptor"}));
+}
+
+// lv2ls lists both plug-ins; lv2info shows each with the one library as its
+// binary and the X11 UI's binary.
+TEST(Lv2Library, Lv2lsAndLv2infoSeeThePluginsAndTheUiInOneLibrary)
+{
+    setenv("LV2_PATH", KWX_TEST_LV2_PATH, 1);
+    const RunResult list = run("lv2ls", {});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out, KWX_LV2_MONO_URI "\n" KWX_LV2_STEREO_URI "\n");
+    const std::string binary = "file://" + std::string(KWX_TEST_LV2_PATH) + "/korvanti.lv2/" KWX_LV2_BINARY;
+    for (const char* uri : {KWX_LV2_STEREO_URI, KWX_LV2_MONO_URI}) {
+        SCOPED_TRACE(uri);
+        const RunResult info = run("lv2info", {uri});
+        ASSERT_EQ(info.exitCode, 0) << info.err;
+        const std::string& t = info.out;
+        const auto plugin = t.find("Binary:            " + binary + "\n");
+        const auto uis = t.find("UIs:\n\t\t" KWX_LV2_UI_URI "\n\t\t\tClass:  http://lv2plug.in/ns/extensions/ui#X11UI\n"
+                                "\t\t\tBinary: " + binary + "\n");
+        EXPECT_NE(plugin, std::string::npos) << t;
+        EXPECT_NE(uis, std::string::npos) << t;
+    }
 }

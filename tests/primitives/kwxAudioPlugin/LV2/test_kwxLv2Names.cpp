@@ -106,7 +106,7 @@ TEST(Lv2Turtle, PresetsHoldTheChunkAndTheProgramNumber)
         << t;
     EXPECT_NE(t.find("<urn:tarvex:korvanti-lxpr:lv2:state#program> \"2\"^^xsd:int"), std::string::npos) << t;
     const std::string m = kwxLv2ManifestTtl({p});
-    EXPECT_NE(m.find("lv2:binary <korvanti_dsp.so>"), std::string::npos) << m;
+    EXPECT_NE(m.find("lv2:binary <korvanti.so>"), std::string::npos) << m;
     EXPECT_NE(m.find("rdfs:seeAlso <presets.ttl>"), std::string::npos) << m;
 }
 

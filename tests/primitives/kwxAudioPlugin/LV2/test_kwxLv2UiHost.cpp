@@ -1,5 +1,5 @@
-// Our own LV2 UI host: the plug-in loaded by lilv, the UI library of the
-// bundle loaded with dlopen, given a parent X window, the plug-in object and
+// Our own LV2 UI host: the plug-in loaded by lilv, the bundle's library
+// opened again with dlopen for its UI, given a parent X window, the plug-in object and
 // host functions that record what the UI asks for. Each test runs in a
 // process of its own (the toolkit starts once per process).
 #include "kwxGenericGUI.h"
@@ -7,8 +7,11 @@
 #include "kwxLv2LilvHost.h"
 
 #include <gtest/gtest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/dialog.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
 #include <X11/Xlib.h>
@@ -19,6 +22,8 @@
 #include <lv2/ui/ui.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <malloc.h>
 #include <atomic>
 #include <chrono>
@@ -27,6 +32,7 @@
 #include <fstream>
 #include <memory>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -77,7 +83,7 @@ protected:
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 300, 200, 0, 0, 0x707880);
         XMapWindow(display, parent);
         XSync(display, False);
-        uiLibrary = dlopen(KWX_TEST_LV2_PATH "/korvanti.lv2/" KWX_LV2_UI_BINARY, RTLD_NOW | RTLD_LOCAL);
+        uiLibrary = dlopen(KWX_TEST_LV2_PATH "/korvanti.lv2/" KWX_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(uiLibrary, nullptr) << dlerror();
         const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(uiLibrary, "lv2ui_descriptor"));
         ASSERT_NE(entry, nullptr);
@@ -227,9 +233,8 @@ TEST_F(Lv2UiHost, TheWindowIsMadeInTheParentAtTheGuiSize)
     EXPECT_TRUE(childrenOfParent().empty());
 }
 
-// The UI library's GUI is the engine's in the plug-in library: the window
-// shows the product's rack (skin pictures, not a plain panel), and a program
-// the engine loads rebuilds the rack through the hooks the UI handed over.
+// The UI shows the engine's GUI: the window shows the product's rack (skin
+// pictures, not a plain panel), and a program the engine loads rebuilds it.
 TEST_F(Lv2UiHost, TheEngineOfThePluginLibraryShowsTheProductsRack)
 {
     LV2UI_Handle handle = openFull();
@@ -675,6 +680,118 @@ TEST_F(Lv2UiGtkHost, ClosingTheUiUnderAnOpenMessageEndsItFirst)
     closeUi(handle);
 }
 
+// The tone's energy through the plug-in over a few blocks.
+double toneEnergy(Instance& plugin)
+{
+    double energy = 0.0;
+    for (int block = 0; block < 40; ++block) {
+        for (int i = 0; i < 256; ++i)
+            plugin.in[0][static_cast<std::size_t>(i)] = plugin.in[1][static_cast<std::size_t>(i)] =
+                0.2f * std::sin(0.02f * static_cast<float>(block * 256 + i));
+        plugin.run(256);
+        for (float v : plugin.out[0])
+            energy += static_cast<double>(v) * v;
+    }
+    return energy;
+}
+
+// MIDI learn from the UI: the rack's learn dialog opens for the lead
+// program's bass, a control change through the plug-in's MIDI input ends it
+// and maps it; the same controller then moves the bass and the sound, and the
+// MIDI map lists the mapping.
+TEST_F(Lv2UiGtkHost, MidiLearnMapsAControllerThatMovesTheParameterAndTheMapListsIt)
+{
+    II_miscNativeAccess* engine = plugin->engine();
+    ASSERT_TRUE(engine->loadProgram(2));
+    LV2UI_Handle handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    paintedContent(handle, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
+    kwxGenericGUI* gui = engine->getGUI();
+    ASSERT_NE(gui, nullptr);
+    const uint32_t bassPort = lilv_port_get_index(
+        world.stereo,
+        lilv_plugin_get_port_by_symbol(world.stereo, Instance::symbolNode(world, "amp_bass_tone_control").get()));
+    const LV2_Handle h = lilv_instance_get_handle(plugin->instance);
+    int bassIndex = -1;
+    for (int index = 0; index < engine->getAutomatableParameters(); ++index)
+        if (plugin->filterObject()->controlPort(h, index) == bassPort)
+            bassIndex = index;
+    ASSERT_GE(bassIndex, 0);
+    // The host's parameters are the automation map's entries in order.
+    const kwxAutoParamList entries = *engine->getAutoParamList();
+    ASSERT_GT(static_cast<int>(entries.size()), bassIndex);
+    auto entry = entries.begin();
+    std::advance(entry, bassIndex);
+    const int module = entry->iModule, paramId = entry->iParamId;
+
+    // The host runs the plug-in on its own (here: the UI's) thread.
+    const auto controlChange = [this](int value) {
+        plugin->clearMidi();
+        plugin->addMidi(0, {0xB0, 20, static_cast<uint8_t>(value)});
+        plugin->run(256);
+        plugin->clearMidi();
+    };
+    bool learnShown = false, learnReturned = false, mapReturned = false;
+    int listed = -1;
+    std::string mapping;
+    std::vector<std::function<bool()>> steps;
+    steps.push_back([&] {
+        later([&] { learnReturned = engine->dialogMidiMap(gui, module, paramId); });
+        return true;
+    });
+    auto seen = std::make_shared<int>(0);
+    steps.push_back([&, seen] {
+        wxDialog* d = shownModalDialog();
+        if (d == nullptr || ++*seen < 10)
+            return false;
+        learnShown = d->GetTitle() == "MIDI map";
+        if (const auto c = content(static_cast<::Window>(gdk_x11_window_get_xid(gtk_widget_get_window(d->GetHandle()))));
+            c.first <= 1)
+            ADD_FAILURE() << "the learn dialog is blank";
+        controlChange(64);
+        return true;
+    });
+    steps.push_back([] { return shownModalDialog() == nullptr; });
+    steps.push_back([&] {
+        later([&] { mapReturned = engine->dialogMidiMap(gui, -1, -1); });
+        return true;
+    });
+    auto seenMap = std::make_shared<int>(0);
+    steps.push_back([&, seenMap] {
+        wxDialog* d = shownModalDialog();
+        if (d == nullptr || ++*seenMap < 10)
+            return false;
+        if (auto* list = dynamic_cast<wxListCtrl*>(findShown(d, [](wxWindow* w) { return dynamic_cast<wxListCtrl*>(w) != nullptr; }))) {
+            listed = list->GetItemCount();
+            for (int row = 0; row < list->GetItemCount(); ++row)
+                for (int column = 0; column < list->GetColumnCount(); ++column)
+                    if (list->GetItemText(row, column).Contains("20"))
+                        mapping = list->GetItemText(row, list->GetColumnCount() - 1).utf8_string();
+        }
+        d->EndModal(wxID_OK);
+        return true;
+    });
+    steps.push_back([] { return shownModalDialog() == nullptr; });
+    const std::size_t total = steps.size();
+    EXPECT_EQ(runInGtkMain(handle, std::move(steps)), total);
+    EXPECT_TRUE(learnShown);
+    EXPECT_TRUE(learnReturned);
+    EXPECT_TRUE(mapReturned);
+    EXPECT_GT(listed, 0);
+    EXPECT_FALSE(mapping.empty());
+
+    // The learned controller moves the bass, and with it the sound.
+    const float before = engine->getHostAutomationFloat_Now(bassIndex);
+    const double energyBefore = toneEnergy(*plugin);
+    controlChange(127);
+    idleFor(handle, 200);
+    const float after = engine->getHostAutomationFloat_Now(bassIndex);
+    EXPECT_GT(after, before + 1.0f);
+    const double energyAfter = toneEnergy(*plugin);
+    EXPECT_GT(std::fabs(10.0 * std::log10(energyAfter / energyBefore)), 0.5) << energyBefore << " " << energyAfter;
+    closeUi(handle);
+}
+
 // Two UIs on one instance (the second shows the placeholder), closed in
 // every order around the plug-in's cleanup: each UI withdraws only itself,
 // the plug-in unhooks every UI still open, and no UI calls a plug-in that
@@ -711,6 +828,164 @@ TEST_F(Lv2UiHost, TwoUisOnOneInstanceCloseInEveryOrder)
         }
         XSync(display, False);
         EXPECT_TRUE(childrenOfParent().empty());
+    }
+}
+
+
+// Lines of the session log that hold every one of the texts given.
+int logLinesWith(const std::string& path, std::initializer_list<const char*> texts)
+{
+    std::ifstream in(path);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        n += std::all_of(texts.begin(), texts.end(), [&line](const char* t) { return line.find(t) != std::string::npos; })
+                 ? 1
+                 : 0;
+    return n;
+}
+
+// With the session log on, a host that loads the bundle through lilv alone
+// (lilv lets go of the library with its last instance) frees the plug-in
+// before its UIs are cleaned up: one UI, and two in every order around the
+// plug-in's cleanup. Nothing crashes, and every UI's cleanup still reaches
+// the log.
+TEST_F(Lv2UiHost, WithTheLogOnThePluginMayGoBeforeItsUis)
+{
+    const char* shared = std::getenv("KORVANTI_SHARED_DIR");
+    ASSERT_NE(shared, nullptr);
+    std::ofstream(std::string(shared) + "/options.ini") << "[options]\nlog = true\n";
+    const std::string log = std::string(shared) + "/Session.htm";
+    plugin.reset();
+    world.releaseLibrary();
+    struct Case
+    {
+        int uis;
+        bool firstUiFirst;
+        int pluginAfter; // UIs cleaned up before the plug-in's cleanup
+    } cases[] = {{1, true, 0}, {1, true, 1}, {2, true, 0}, {2, true, 1}, {2, true, 2},
+                 {2, false, 0}, {2, false, 1}, {2, false, 2}};
+    int cleanups = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.uis << " UI(s), first UI first: " << c.firstUiFirst
+                                        << ", plug-in after " << c.pluginAfter);
+        plugin = std::make_unique<Instance>(world, world.stereo, 256);
+        ASSERT_TRUE(plugin->valid());
+        instanceFeature.data = lilv_instance_get_handle(plugin->instance);
+        dataAccess.data_access = lilv_instance_get_descriptor(plugin->instance)->extension_data;
+        std::vector<LV2UI_Handle> uis;
+        for (int i = 0; i < c.uis; ++i) {
+            uis.push_back(openFull());
+            ASSERT_NE(uis.back(), nullptr);
+            openHandle = nullptr;
+        }
+        idleFor(uis.front(), 200);
+        if (!c.firstUiFirst)
+            std::reverse(uis.begin(), uis.end());
+        for (int i = 0; i <= c.uis; ++i) {
+            if (i == c.pluginAfter) {
+                plugin.reset();
+                XSync(display, False);
+            }
+            if (i < c.uis) {
+                ui->cleanup(uis[static_cast<std::size_t>(i)]);
+                ++cleanups;
+            }
+        }
+        XSync(display, False);
+        EXPECT_TRUE(childrenOfParent().empty());
+    }
+    EXPECT_GT(logLinesWith(log, {"Entering scope", "instantiate", "kwxLv2Ui.cpp"}), 0);
+    EXPECT_EQ(logLinesWith(log, {"Leaving scope", "cleanup", "kwxLv2Ui.cpp"}), cleanups);
+}
+
+
+// Every window of the process below its top-level windows.
+std::vector<wxWindow*> allWindows()
+{
+    std::vector<wxWindow*> all;
+    for (wxWindow* top : wxTopLevelWindows) {
+        all.push_back(top);
+        collectWindows(top, all);
+    }
+    return all;
+}
+
+// A second UI on one instance while the first shows the rack: the second
+// says plainly that the rack is open in another window; the first keeps it.
+TEST_F(Lv2UiHost, ASecondUiSaysTheRackIsOpenInAnotherWindow)
+{
+    LV2UI_Handle first = openFull();
+    ASSERT_NE(first, nullptr);
+    const auto firstWindow = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
+    openHandle = nullptr;
+    LV2UI_Handle second = openFull();
+    ASSERT_NE(second, nullptr);
+    const auto secondWindow = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
+    ASSERT_NE(firstWindow, secondWindow);
+    idleFor(second, 300);
+    std::vector<std::string> notes;
+    for (wxWindow* w : allWindows())
+        if (w->GetClassInfo()->IsKindOf(wxCLASSINFO(wxStaticText)) && w->IsShownOnScreen())
+            notes.push_back(w->GetLabel().utf8_string());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "The rack is open in another window"), notes.end());
+    EXPECT_EQ(std::find(notes.begin(), notes.end(), "The rack is not available in this build"), notes.end());
+    // The rack stays in the first window; the second, above it, shows the note.
+    kwxGenericGUI* gui = plugin->engine()->getGUI();
+    ASSERT_NE(gui, nullptr);
+    GtkWidget* top = wxGetTopLevelParent(gui)->GetHandle();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(gdk_x11_window_get_xid(gtk_widget_get_window(top)), firstWindow);
+    const auto note = content(secondWindow);
+    EXPECT_GT(note.first, 1);
+    EXPECT_LT(note.first, 1000);
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display, secondWindow, &a));
+    const wxSize size = plugin->engine()->getGUISize();
+    EXPECT_EQ(std::make_pair(a.width, a.height), std::make_pair(size.GetWidth(), size.GetHeight()));
+    closeUi(second);
+    closeUi(first);
+}
+
+// The UI logs whether the host's window is composited: a compositing manager
+// owns the screen's _NET_WM_CM_Sn selection (the test takes it for the
+// composited case where no manager holds it).
+TEST_F(Lv2UiHost, TheLogSaysWhetherTheParentWindowIsComposited)
+{
+    const char* shared = std::getenv("KORVANTI_SHARED_DIR");
+    ASSERT_NE(shared, nullptr);
+    std::ofstream(std::string(shared) + "/options.ini") << "[options]\nlog = true\n";
+    const std::string log = std::string(shared) + "/Session.htm";
+    plugin = std::make_unique<Instance>(world, world.stereo, 256);
+    instanceFeature.data = lilv_instance_get_handle(plugin->instance);
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    const Atom cm = XInternAtom(display, selection.c_str(), False);
+    const bool managed = XGetSelectionOwner(display, cm) != None;
+    std::vector<bool> composited{managed};
+    if (!managed)
+        composited.push_back(true);
+    for (bool on : composited) {
+        SCOPED_TRACE(on ? "composited" : "not composited");
+        ::Window owner = 0;
+        if (on && !managed) {
+            owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+            XSetSelectionOwner(display, cm, owner, CurrentTime);
+            XSync(display, False);
+            ASSERT_EQ(XGetSelectionOwner(display, cm), owner);
+        }
+        const int yes = logLinesWith(log, {"Parent window is composited"});
+        const int no = logLinesWith(log, {"Parent window is NOT composited"});
+        LV2UI_Handle handle = openFull();
+        ASSERT_NE(handle, nullptr);
+        idleFor(handle, 100);
+        closeUi(handle);
+        EXPECT_EQ(logLinesWith(log, {"Parent window is composited"}), yes + (on ? 1 : 0));
+        EXPECT_EQ(logLinesWith(log, {"Parent window is NOT composited"}), no + (on ? 0 : 1));
+        if (owner != 0) {
+            XSetSelectionOwner(display, cm, None, CurrentTime);
+            XDestroyWindow(display, owner);
+            XSync(display, False);
+        }
     }
 }
 

@@ -47,7 +47,7 @@ TEST(Lv2UiStyle, TableOfTheFourOptions)
 TEST(Lv2UiTurtle, TheUiIsListedWithItsFeatures)
 {
     const std::string m = kwxLv2ManifestTtl({});
-    EXPECT_NE(m.find("<urn:tarvex:korvanti-lxpr:lv2:ui>\n    a ui:X11UI ;\n    ui:binary <korvanti_ui.so>"),
+    EXPECT_NE(m.find("<urn:tarvex:korvanti-lxpr:lv2:ui>\n    a ui:X11UI ;\n    ui:binary <korvanti.so>"),
               std::string::npos)
         << m;
     const std::string t = kwxLv2PluginsTtl({});

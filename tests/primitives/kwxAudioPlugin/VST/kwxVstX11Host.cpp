@@ -258,6 +258,9 @@ int main(int argc, char** argv)
     std::printf("draw_before_gui=done\n");
 
     const ::Window hostWindow = makeHost(20, 30, 300, 200);
+    // Whether a compositing manager draws the screen (the editor logs it).
+    const std::string cm = "_NET_WM_CM_S" + std::to_string(DefaultScreen(g_display));
+    std::printf("composited=%d\n", XGetSelectionOwner(g_display, XInternAtom(g_display, cm.c_str(), False)) != None);
     const std::intptr_t opened = kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
                                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
     std::printf("opened=%ld\n", static_cast<long>(opened));

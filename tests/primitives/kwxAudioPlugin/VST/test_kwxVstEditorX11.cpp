@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -31,8 +32,9 @@ std::string quote(const std::string& s)
 }
 
 // Runs the host in a shared directory of its own holding the options text;
-// returns its key=value findings.
-std::map<std::string, std::string> runHost(const std::string& options, const std::string& args)
+// returns its key=value findings (and the session log's text when asked).
+std::map<std::string, std::string> runHost(const std::string& options, const std::string& args,
+                                           std::string* sessionLog = nullptr)
 {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("kwx_vst_x11_" + std::to_string(getpid()) + "_"
@@ -58,6 +60,10 @@ std::map<std::string, std::string> runHost(const std::string& options, const std
             out[l.substr(0, eq)] = l.substr(eq + 1);
     }
     out["exit"] = std::to_string(pclose(pipe));
+    if (sessionLog != nullptr) {
+        std::ifstream in(dir / "Session.htm");
+        sessionLog->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     std::filesystem::remove_all(dir);
     return out;
 }
@@ -126,6 +132,29 @@ TEST_P(VstEditorX11, WindowStyle)
 
 INSTANTIATE_TEST_SUITE_P(Hosts, VstEditorX11, ::testing::ValuesIn(kStyleCases),
                          [](const ::testing::TestParamInfo<StyleCase>& info) { return info.param.name; });
+
+// With the log on, the editor's opening says after its window settings
+// whether the host's window is composited: whether a compositing manager
+// draws the screen, as the host saw it.
+TEST(VstEditorX11Log, TheOpeningLogsWhetherTheParentWindowIsComposited)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+    std::string log;
+    auto r = runHost("[options]\nlog = true\n", "'Somehost' 2400", &log);
+    ASSERT_EQ(r["survived"], "1") << "exit " << r["exit"];
+    EXPECT_EQ(r["opened"], "1");
+    const bool composited = r["composited"] == "1";
+    const std::string said = composited ? "Parent window is composited" : "Parent window is NOT composited";
+    const std::string other = composited ? "Parent window is NOT composited" : "Parent window is composited";
+    const auto settings = log.find("Window settings: Override: No");
+    const auto line = log.find(said);
+    ASSERT_NE(settings, std::string::npos);
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_GT(line, settings);
+    EXPECT_EQ(log.find(said, line + 1), std::string::npos);
+    EXPECT_EQ(log.find(other), std::string::npos);
+}
 
 TEST(VstEditorX11Close, ClosingTheEffectWithTheEditorOpenClosesTheWindow)
 {

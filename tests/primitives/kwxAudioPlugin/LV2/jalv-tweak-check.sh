@@ -1,0 +1,148 @@
+#!/bin/sh
+# A module's tweak overview in jalv as a player opens it: under the current X
+# display with a window manager, against the JACK server of run-with-jack.sh.
+# The amplifier's tweak button (real input through kwx_xdrive) opens the
+# overview, whose first component opens its tube editor; each is grabbed. The
+# power stage's circuit disabled and applied in the editor changes the tone heard
+# through jalv's JACK ports; both close with Done, and jalv runs on and ends
+# with status 0 on SIGINT.
+#   jalv-tweak-check.sh LV2_PATH JALV XDRIVE SHOTDIR TONE_CLIENT
+# Prints key=value findings; fails when a window did not open or jalv ended.
+set -u
+lv2path=$1 jalv=$2 xdrive=$3 shots=$4 tone=$5
+[ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
+mkdir -p "$shots"
+kind=$(basename "$jalv" | tr -c 'a-z0-9\n' '-')
+shared=$(mktemp -d "${TMPDIR:-/tmp}/kwx-jalv-tweak.XXXXXX")
+out="$shared/jalv.out"
+printf '[options]\nlog = true\n' >"$shared/options.ini"
+wm=""
+if [ -z "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep "window id")" ]; then
+    metacity >/dev/null 2>&1 &
+    wm=$!
+    sleep 1
+fi
+failed=0
+# The lead program (the factory preset of program 2): a Glowcrest amplifier first.
+LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
+    -p urn:tarvex:korvanti-lxpr:lv2:preset:2 urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
+pid=$!
+finish() {
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
+    rm -rf "$shared"
+}
+trap finish EXIT
+value() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
+rack=$("$xdrive" find kwxMacTlwHook 30000)
+echo "rack: $rack"
+rx=$(value "$rack" x) ry=$(value "$rack" y)
+[ -n "$rx" ] && [ "$(value "$rack" window)" != 0 ] || { echo "no rack"; cat "$out"; exit 1; }
+sleep 2
+clients_before=$("$xdrive" clients | wc -l)
+at() { "$xdrive" click $(($1 + $3)) $(($2 + $4)) >/dev/null; sleep 0.5; }
+
+# The level of the tone through jalv (both outputs, dB) over 3 s, once the echo and
+# reverb tails have built up.
+client=$(jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1)
+echo "jack_client=$client"
+levels() {
+    "$tone" --seconds 3 --settle 2 --play "$client:in_l" --play "$client:in_r" \
+        --record "$client:out_l" --record "$client:out_r" |
+        sed -n "s/^port=$client:out_[lr] .*rms_db=\([-0-9.]*\) .*/\1/p" | tr '\n' ' '
+}
+
+# Waits until more than N client windows are up; prints the newest.
+newest_over() {
+    for i in $(seq 1 40); do
+        if [ "$("$xdrive" clients | wc -l)" -gt "$1" ]; then
+            sleep 1
+            "$xdrive" clients | tail -1
+            return 0
+        fi
+        sleep 0.25
+    done
+    return 1
+}
+# Grabs a window; it must show something (more than one colour).
+grab() {
+    shot=$("$xdrive" shot "$(value "$2" window)" "$shots/lv2-$kind-$1.png")
+    echo "$1: $(value "$2" width)x$(value "$2" height) $shot"
+    colours=$(value "$shot" colours)
+    [ "$(value "$shot" screenshot)" = 1 ] && [ "${colours:-0}" -gt 1 ] || failed=1
+}
+
+# The Glowcrest's tweak button (momentary: the click holds it a moment).
+"$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-tweak-rack.png" >/dev/null
+"$xdrive" click $((rx + 681)) $((ry + 211)) >/dev/null
+overview=$(newest_over "$clients_before")
+if [ -n "$overview" ]; then
+    echo "overview_shown=1"
+    grab tweak-overview "$overview"
+    ox=$(value "$overview" x) oy=$(value "$overview" y)
+    # The board's last tube, before the output: its editor opens over the overview.
+    with_overview=$("$xdrive" clients | wc -l)
+    "$xdrive" click $((ox + 580)) $((oy + 205)) >/dev/null
+    editor=$(newest_over "$with_overview")
+    if [ -n "$editor" ]; then
+        echo "model_editor_shown=1"
+        grab model-editor "$editor"
+        ex=$(value "$editor" x) ey=$(value "$editor" y)
+        # Two measurements of the tone as it is give the measurement's own spread.
+        set -- $(levels)
+        first_l=${1:-} first_r=${2:-}
+        set -- $(levels)
+        before_l=${1:-} before_r=${2:-}
+        # Disable circuit, then Apply: the power stage no longer shapes the tone.
+        at "$ex" "$ey" 731 604
+        at "$ex" "$ey" 473 604
+        sleep 1
+        set -- $(levels)
+        after_l=${1:-} after_r=${2:-}
+        echo "rms_db_first=$first_l,$first_r rms_db_before=$before_l,$before_r rms_db_after=$after_l,$after_r"
+        # Heard: a change of at least 2 dB and three times the spread.
+        changed=$(awk -v f1="$first_l" -v f2="$first_r" -v b1="$before_l" -v b2="$before_r" -v a1="$after_l" \
+            -v a2="$after_r" 'function abs(x) { return x < 0 ? -x : x }
+             BEGIN {
+                 if (f1 == "" || f2 == "" || b1 == "" || b2 == "" || a1 == "" || a2 == "") { print 0; exit }
+                 spread = abs(f1 - b1) > abs(f2 - b2) ? abs(f1 - b1) : abs(f2 - b2)
+                 change = abs(a1 - b1) > abs(a2 - b2) ? abs(a1 - b1) : abs(a2 - b2)
+                 print (change >= 2 && change > 3 * spread) ? 1 : 0
+             }')
+        echo "tube_change_heard=$changed"
+        [ "$changed" = 1 ] || failed=1
+        "$xdrive" shot "$(value "$editor" window)" "$shots/lv2-$kind-model-editor-applied.png" >/dev/null
+        # Done closes the editor.
+        at "$ex" "$ey" 568 604
+        sleep 1
+    else
+        echo "model_editor_shown=0"
+        failed=1
+    fi
+    # Done closes the overview.
+    at "$ox" "$oy" 379 438
+    sleep 1
+else
+    echo "overview_shown=0"
+    failed=1
+fi
+closed=0
+[ "$("$xdrive" clients | wc -l)" -le "$clients_before" ] && closed=1
+echo "dialogs_closed=$closed"
+[ $closed = 1 ] || failed=1
+kill -0 "$pid" 2>/dev/null && echo "alive=1" || { echo "alive=0"; failed=1; }
+
+kill -INT "$pid"
+for i in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+done
+# A jalv that does not end is a failure, not a hanging test.
+kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
+wait "$pid"
+status=$?
+echo "jalv_status=$status"
+[ "$status" = 0 ] || failed=1
+[ "$failed" = 0 ] || tail -20 "$out"
+exit $failed
