@@ -706,8 +706,10 @@ protected:
         dataAccess.data_access = lilv_instance_get_descriptor(plugin->instance)->extension_data;
     }
 
-    // A click at (x, y) of window w: move, then press and release a step later.
-    void addClickAt(std::vector<std::function<bool()>>& steps, std::function<wxWindow*()> w, int x, int y)
+    // A click at (x, y) of window w: move, then press, and release holdSteps
+    // steps later (a momentary key answers while held, on a slow build too).
+    void addClickAt(std::vector<std::function<bool()>>& steps, std::function<wxWindow*()> w, int x, int y,
+                    int holdSteps = 1)
     {
         steps.push_back([this, w, x, y] {
             wxWindow* target = w();
@@ -723,7 +725,10 @@ protected:
             XFlush(display);
             return true;
         });
-        steps.push_back([this] {
+        auto held = std::make_shared<int>(0);
+        steps.push_back([this, held, holdSteps] {
+            if (++*held < holdSteps)
+                return false;
             XTestFakeButtonEvent(display, 1, False, CurrentTime);
             XFlush(display);
             return true;
@@ -818,7 +823,7 @@ TEST_F(Lv2UiFreedUnderDialog, UnderATweakEditor)
     kwxGenericGUI* gui = plugin->engine()->getGUI();
     ASSERT_NE(gui, nullptr);
     std::vector<std::function<bool()>> steps;
-    addClickAt(steps, [gui] { return gui; }, 681, 339);
+    addClickAt(steps, [gui] { return gui; }, 681, 339, 10);
     steps.push_back(waitForDialogs(1, "lv2-freed-tweak-overview"));
     addClickAt(steps, [this]() -> wxWindow* { return seen.empty() ? nullptr : seen.front(); }, 41, 42);
     steps.push_back(waitForDialogs(2, "lv2-freed-tweak-tool"));
