@@ -90,10 +90,11 @@ bool KvgGUI::OnCreatePanel()
     m_pScrollBar = new wxScrollBar(this, wxID_ANY, wxPoint(kColumnWidth, 0),
                                    wxSize(-1, m_pIIPlugin->getCurrentUnitHeight() * kUnitPixels), wxSB_VERTICAL);
     SetBackgroundColour(wxColour(0, 0, 0));
-    refreshModuleConfiguration(true);
-    // Told once the window exists (the box centres on it).
+    // Told once the window exists (the box centres on it), and before the
+    // panels, whose own missing files it stands for.
     if (!g_skinOk)
-        kwxMessage(0x204, "Please reinstall program.\nCould not load resource file.");
+        installationMessage("Please reinstall program.\nCould not load resource file.");
+    refreshModuleConfiguration(true);
     return true;
 }
 

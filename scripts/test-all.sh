@@ -39,7 +39,7 @@ run_sanitized_tests() {
     (cd build-asan && GDK_BACKEND=x11 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
         ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L "gui|jack|journey" \
-        -R "^([A-Za-z]*Panels?|PanelPattern|PanelSkin|Panels/EveryControl)\.|^live_program_|^journey_|^VstEditorX11Close\.|^Lv2UiHost\.(TwoUis|Fifty|BothClosing)|^Lv2UiGtkHost\.")
+        -R "^([A-Za-z]*Panels?|PanelPattern|PanelSkin|Panels/EveryControl)\.|^live_program_|^journey_|^VstEditorX11Close\.|^Lv2UiHost\.(TwoUis|Fifty|BothClosing)|^Lv2UiGtkHost\.|^Lv2UiFreedUnderDialog\.")
 }
 
 stage "install dependencies" ./scripts/install-deps.sh

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <dlfcn.h>
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -222,9 +223,9 @@ struct SeedCopy
     std::string target;
 };
 
-// Copies the regular file at from into a new temporary file beside target,
-// without syncing: the whole tree is synced once before any file takes its
-// name. Answers false (nothing left behind) on any failure.
+// Copies the regular file at from into a new temporary file beside target and
+// starts its write-back without waiting for it: every copy is waited for once
+// all are written. Answers false (nothing left behind) on any failure.
 bool copyToTemp(const std::filesystem::path& from, const std::string& target, SeedCopy& copy)
 {
     const int in = kwxOpenRegularFile(wxString::FromUTF8(from.string()));
@@ -257,6 +258,8 @@ bool copyToTemp(const std::filesystem::path& from, const std::string& target, Se
         }
     }
     ::close(in);
+    if (ok)
+        ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (out >= 0 && ::close(out) != 0)
         ok = false;
     if (!ok) {
@@ -281,6 +284,50 @@ bool nameCopy(const SeedCopy& copy)
     return named;
 }
 
+// Waits until the file's data is on the disk; its metadata is not flushed.
+bool waitForData(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const int r = ::sync_file_range(fd, 0, 0,
+                                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    ::close(fd);
+    return r == 0;
+}
+
+bool syncFolder(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int r = 0;
+    do
+        r = ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    ::close(fd);
+    return r == 0;
+}
+
+// Only the seeded files reach the disk (a sync of the whole file system would
+// wait for every other program's unwritten data too): each copy's data, then
+// the folders that hold them, whose sync commits the journal with the copies'
+// metadata. One flush per folder, not one per file.
+bool syncCopies(const std::vector<SeedCopy>& copies)
+{
+    bool synced = true;
+    std::vector<std::string> folders;
+    for (const SeedCopy& copy : copies) {
+        synced = synced && waitForData(copy.temp);
+        const std::string folder = std::filesystem::path(copy.target).parent_path().string();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    for (const std::string& folder : folders)
+        synced = synced && syncFolder(folder);
+    return synced;
+}
+
 // Seeding runs inside a host's instantiate call: one at a time per process,
 // so two instances created together do not copy the tree twice.
 std::mutex g_seedMutex;
@@ -299,12 +346,11 @@ int kwxSeedDirectory(const wxString& source, const wxString& destination)
     const fs::path src = toPath(source);
     if (source.empty() || !fs::is_directory(src, ec))
         return 0;
-    // Every missing file is first copied under a temporary name, then the file
-    // system is synced once, and only then does each copy take its name: a
-    // name never shows a half-written file, and one sync costs far less than
-    // one per file. A process killed on the way leaves temporary files (which
-    // the next seeding removes, their writer being gone) and missing names
-    // (which the next seeding copies).
+    // Every missing file is first copied under a temporary name, then the
+    // copies and their folders are synced, and only then does each copy take
+    // its name: a name never shows a half-written file. A process killed on
+    // the way leaves temporary files (which the next seeding removes, their
+    // writer being gone) and missing names (which the next seeding copies).
     kwxRemoveStaleTempsIn(destination);
     std::vector<SeedCopy> copies;
     fs::recursive_directory_iterator it(src, fs::directory_options::skip_permission_denied, ec), end;
@@ -326,10 +372,7 @@ int kwxSeedDirectory(const wxString& source, const wxString& destination)
     }
     if (copies.empty())
         return 0;
-    const int folder = ::open(dst.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = folder >= 0 && ::syncfs(folder) == 0;
-    if (folder >= 0)
-        ::close(folder);
+    const bool synced = syncCopies(copies);
     int copied = 0;
     for (const SeedCopy& copy : copies) {
         if (!synced) {

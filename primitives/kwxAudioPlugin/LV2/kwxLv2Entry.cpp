@@ -56,7 +56,7 @@ void deactivate(LV2_Handle instance)
 
 void cleanup(LV2_Handle instance)
 {
-    delete self(instance);
+    kwxLv2Plugin::release(self(instance));
 }
 
 LV2_State_Status saveState(LV2_Handle instance, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,

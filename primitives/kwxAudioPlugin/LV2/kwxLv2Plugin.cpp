@@ -13,6 +13,8 @@
 #include <lv2/midi/midi.h>
 
 #include <climits>
+#include <dlfcn.h>
+#include <glib.h>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -100,6 +102,49 @@ void kwxLv2Plugin::attach(double rate)
     }
     controls.assign(defaults.size(), nullptr);
     gate = std::make_unique<kwxLv2ControlGate>(defaults);
+}
+
+namespace {
+
+// This library stays loaded for the rest of the process: the host may unload
+// it with its last instance, while a deferred end still has to run here.
+void keepThisLibraryLoaded()
+{
+    static bool kept = false;
+    Dl_info info{};
+    if (kept || dladdr(reinterpret_cast<void*>(&keepThisLibraryLoaded), &info) == 0 || info.dli_fname == nullptr)
+        return;
+    kept = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
+gboolean releaseOnceGuiGone(gpointer data)
+{
+    auto* plugin = static_cast<kwxLv2Plugin*>(data);
+    II_miscNativeAccess* engine = plugin->getCurrentEngine();
+    if (engine != nullptr && engine->getGUI() != nullptr)
+        return G_SOURCE_CONTINUE;
+    KWX_LOG(ULX_LOG_STATUS, "The GUI has gone: the plug-in ends now");
+    delete plugin;
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+void kwxLv2Plugin::release(kwxLv2Plugin* plugin)
+{
+    if (plugin->active) {
+        plugin->unprepareProcessing();
+        plugin->active = false;
+    }
+    plugin->unhookView();
+    II_miscNativeAccess* engine = plugin->getCurrentEngine();
+    if (engine == nullptr || engine->getGUI() == nullptr) {
+        delete plugin;
+        return;
+    }
+    KWX_LOG(ULX_LOG_STATUS, "The GUI still unwinds its dialogs: the plug-in ends once the GUI has gone");
+    keepThisLibraryLoaded();
+    g_timeout_add(20, &releaseOnceGuiGone, plugin);
 }
 
 kwxLv2Plugin::~kwxLv2Plugin()

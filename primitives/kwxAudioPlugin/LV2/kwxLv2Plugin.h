@@ -31,6 +31,11 @@ public:
     kwxLv2Plugin(const kwxLv2Layout& layout, double rate, const LV2_Feature* const* features,
                  II_miscNativeAccess* borrowed);
     ~kwxLv2Plugin() override;
+    // The host's cleanup. The UIs learn at once that the plug-in goes; the
+    // plug-in itself goes when its engine's GUI has gone: a UI's dialogs may
+    // still be unwinding over that GUI on the UI thread's stack (the host
+    // freed the plug-in from inside their loops), and they use the engine.
+    static void release(kwxLv2Plugin* plugin);
 
     bool hasEngine() const { return getCurrentEngine() != nullptr; }
     int parameterCount() const { return static_cast<int>(controls.size()); }

@@ -88,7 +88,10 @@ void unhookGUI(void* view)
     auto* ui = static_cast<kwxLv2Ui*>(view);
     closeWindows(ui);
     // The engine goes after this: no window of ours may still hold its GUI.
-    kwxDllAppFinishDestroys();
+    // Dialogs over it that still unwind on this thread's stack keep it until
+    // they have returned; the plug-in keeps its engine as long as the GUI lives.
+    if (!kwxDllAppModalRunning())
+        kwxDllAppFinishDestroys();
     ui->pluginGone = true;
     ui->engine = nullptr;
 }

@@ -494,6 +494,20 @@ int kwxGenericGUI::kwxMessage(int style, const char* format, ...)
     return result;
 }
 
+void kwxGenericGUI::installationMessage(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = kwxFormatSkinnedMessage(format, args);
+    va_end(args);
+    if (m_bInstallationReported) {
+        KWX_LOG(ULX_LOG_ERROR, "%s", text.c_str());
+        return;
+    }
+    m_bInstallationReported = true;
+    kwxMessage(0x204, "%s", text.c_str());
+}
+
 // ---- hooks ----
 
 namespace {

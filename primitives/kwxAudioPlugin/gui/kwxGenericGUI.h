@@ -54,6 +54,10 @@ public:
     int modalWindowCount();
     // The skinned message: printf-style, answers 2, 4, 8 or 16.
     int kwxMessage(int style, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // A file of the installation is missing: the first such message of this
+    // view is shown as kwxMessage shows it, the ones after it are logged only
+    // (an installation without its data would stack one box per panel).
+    void installationMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Posted chain edits (any thread); id is the XRC id of the command.
     void postChainEdit(int commandId, II_miscCoreAccess* core, int moduleType);
@@ -111,6 +115,7 @@ protected:
     std::vector<wxWindow*> m_modalWindows;
     wxTimer m_reflectTimer;
     long m_repaintTicks = 0; // reflect-timer ticks until the rack paints once more; 0: none due
+    bool m_bInstallationReported = false;
 };
 
 // Keeps a dialog on a rack view's modal-window stack while it exists.

@@ -94,7 +94,7 @@ bool kwxModulePanel::OnCreateEmptyPanelAndControls()
     const bool loaded = wxXmlResource::Get()->LoadPanel(this, m_pMainGUI, "IDS_EMPTYPANEL");
     if (!loaded) {
         if (m_pMainGUI != nullptr)
-            m_pMainGUI->kwxMessage(0x204, "Could not load empty panel. Please check the installation.");
+            m_pMainGUI->installationMessage("Could not load empty panel. Please check the installation.");
         // Still a window, so the rack view can stack it.
         createPlainWindow(wxSize(750, 64));
     }
@@ -135,7 +135,7 @@ int kwxModulePanel::setUpPanel()
     if (!m_pBackground->Ok() || m_pBackground->GetWidth() <= 0) {
         KWX_LOG(ULX_LOG_WARNING, "Bitmap not ok");
         if (m_pMainGUI != nullptr)
-            m_pMainGUI->kwxMessage(0x204, "Could not load file:\n\"%s\"", static_cast<const char*>(path.utf8_str()));
+            m_pMainGUI->installationMessage("Could not load file:\n\"%s\"", static_cast<const char*>(path.utf8_str()));
         delete m_pBackground;
         m_pBackground = nullptr;
         OnCreateEmptyPanelAndControls();

@@ -50,13 +50,59 @@ std::vector<wxDialog*> g_endWhenInnerReturns;
 std::vector<std::function<void()>> g_destroys;
 guint g_destroyTimer = 0;
 
+// A quit the host asked for while a dialog ran: handed to the host's loop
+// once the outermost dialog has returned.
+bool g_hostQuitPending = false;
+
 struct LevelRun
 {
     wxDialog* dialog = nullptr;
     int result = wxID_CANCEL;
     guint starter = 0;
     guint finisher = 0;
+    guint guardStarter = 0;
+    guint guardLevel = 0;  // the guard's gtk_main level while it runs
 };
+
+// The guards running now, outermost first.
+std::vector<LevelRun*> g_guards;
+
+gboolean endGuardOfEndedDialog(gpointer data)
+{
+    auto* run = static_cast<LevelRun*>(data);
+    if (gtk_main_level() == run->guardLevel && !run->dialog->IsModal())
+        gtk_main_quit();
+    return G_SOURCE_CONTINUE;
+}
+
+// The host's loop quits its innermost gtk_main: while a dialog runs, that
+// would be the dialog's loop, which takes any quit that did not end it and
+// runs on, so the host's quit would be lost. So a guard level runs inside the
+// dialog's loop: a quit while the dialog is still modal is the host's (every
+// loop of ours ends the dialog first) and is kept for the host; a quit that
+// ended the dialog goes on to the dialog's loop.
+gboolean runGuard(gpointer data)
+{
+    auto* run = static_cast<LevelRun*>(data);
+    run->guardStarter = 0;
+    if (!run->dialog->IsModal())
+        return G_SOURCE_REMOVE;
+    run->guardLevel = gtk_main_level() + 1;
+    g_guards.push_back(run);
+    // An outer dialog ended while a dialog inside it ran: its guard ends too.
+    const guint watch = g_timeout_add(50, &endGuardOfEndedDialog, run);
+    while (run->dialog->IsModal()) {
+        gtk_main();
+        if (run->dialog->IsModal() && !g_hostQuitPending) {
+            g_hostQuitPending = true;
+            KWX_LOG(ULX_LOG_STATUS, "The host asked to quit while a dialog runs: it quits once the dialog has ended");
+        }
+    }
+    g_source_remove(watch);
+    g_guards.pop_back();
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+}
 
 gboolean quitOwnLevel(gpointer data)
 {
@@ -69,7 +115,12 @@ gboolean showAtOwnLevel(gpointer data)
 {
     auto* run = static_cast<LevelRun*>(data);
     run->starter = 0;
+    run->guardStarter = g_idle_add_full(G_PRIORITY_HIGH, &runGuard, run, nullptr);
     run->result = run->dialog->ShowModal();
+    if (run->guardStarter != 0) {
+        g_source_remove(run->guardStarter);
+        run->guardStarter = 0;
+    }
     // The dialog's loop quit our level on its way out. A dialog that ran no
     // loop quit nothing: then the next turn of our level ends it.
     run->finisher = g_idle_add_full(G_PRIORITY_HIGH, &quitOwnLevel, run, nullptr);
@@ -88,9 +139,12 @@ int runAtOwnLevel(wxDialog* dialog)
     g_levelled.push_back(dialog);
     run.starter = g_idle_add_full(G_PRIORITY_HIGH, &showAtOwnLevel, &run, nullptr);
     gtk_main();
-    // Someone else quit our level before the dialog could start, or after it ended.
-    if (run.starter != 0)
+    // Someone else quit our level before the dialog could start (the host:
+    // it quits once we have returned), or after it ended.
+    if (run.starter != 0) {
         g_source_remove(run.starter);
+        g_hostQuitPending = true;
+    }
     if (run.finisher != 0)
         g_source_remove(run.finisher);
     g_levelled.erase(std::find(g_levelled.begin(), g_levelled.end(), dialog));
@@ -99,6 +153,16 @@ int runAtOwnLevel(wxDialog* dialog)
     // around is another dialog's, it gets it now (and runs on unless ended).
     if (!g_dialogLevels.empty() && g_dialogLevels.back() == gtk_main_level())
         gtk_main_quit();
+    // Back in the guard of a dialog around this one, which was ended meanwhile.
+    if (!g_guards.empty() && g_guards.back()->guardLevel == gtk_main_level() && !g_guards.back()->dialog->IsModal())
+        gtk_main_quit();
+    // Back in the host's loop: the quit it asked for meanwhile reaches it now.
+    if (g_levelled.empty() && g_hostQuitPending) {
+        g_hostQuitPending = false;
+        KWX_LOG(ULX_LOG_STATUS, "The dialog has ended: the host's quit goes on to the host");
+        if (gtk_main_level() > 0)
+            gtk_main_quit();
+    }
     // A hook answering "none" would show the dialog again.
     return run.result == wxID_NONE ? wxID_CANCEL : run.result;
 }

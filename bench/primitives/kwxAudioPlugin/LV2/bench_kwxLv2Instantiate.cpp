@@ -3,7 +3,10 @@
 // seeds from the bundle's data (about 300 files) before it creates its
 // engine. One iteration is one instantiate and cleanup on a fresh empty
 // folder; the folder's creation and removal are not timed. Goal: under
-// 200 ms. For scale, the same on a folder seeded before.
+// 200 ms. For scale, the same on a folder seeded before. And the same while
+// another program has 400 MB written but not yet flushed on the same file
+// system (written anew, untimed, before each iteration): the seeding flushes
+// only its own files, so the goal there is 150 ms.
 #include "kwxBenchUridMap.h"
 
 #include <benchmark/benchmark.h>
@@ -12,10 +15,13 @@
 #include <lv2/urid/urid.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <dlfcn.h>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,7 +45,26 @@ std::string freshFolder()
     return ::mkdtemp(shared.data()) != nullptr ? shared : std::string();
 }
 
-void instantiate(benchmark::State& state, bool seededBefore)
+// Another program's file of the given size, written without any sync: its
+// data waits in the page cache for the kernel's write-back.
+bool writeUnsynced(const std::string& path, std::size_t bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    std::vector<char> block(std::size_t{1} << 20);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 7 + 1);
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes; done += block.size())
+        ok = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    ::close(fd);
+    return ok;
+}
+
+constexpr std::size_t kOthersUnsyncedBytes = std::size_t{400} << 20;
+
+void instantiate(benchmark::State& state, bool seededBefore, std::size_t othersUnsynced = 0)
 {
     const LV2_Descriptor* plugin = stereoPlugin();
     if (plugin == nullptr) {
@@ -61,6 +86,10 @@ void instantiate(benchmark::State& state, bool seededBefore)
                 std::filesystem::remove_all(folder, ec);
             folder = freshFolder();
             setenv("KORVANTI_SHARED_DIR", folder.c_str(), 1);
+            if (othersUnsynced > 0 && !writeUnsynced(folder + "-other.bin", othersUnsynced)) {
+                state.SkipWithError("the other program's file could not be written");
+                break;
+            }
             state.ResumeTiming();
         }
         LV2_Handle instance = plugin->instantiate(plugin, 48000.0, KWX_BENCH_LV2_BUNDLE "/", urids.features);
@@ -69,6 +98,11 @@ void instantiate(benchmark::State& state, bool seededBefore)
             break;
         }
         plugin->cleanup(instance);
+        if (othersUnsynced > 0) {
+            state.PauseTiming();
+            ::unlink((folder + "-other.bin").c_str());
+            state.ResumeTiming();
+        }
     }
     std::error_code ec;
     if (!folder.empty())
@@ -77,8 +111,13 @@ void instantiate(benchmark::State& state, bool seededBefore)
 
 void firstInstantiateInAnEmptyFolder(benchmark::State& state) { instantiate(state, false); }
 void instantiateInASeededFolder(benchmark::State& state) { instantiate(state, true); }
+void firstInstantiateWithOthersUnsyncedData(benchmark::State& state)
+{
+    instantiate(state, false, kOthersUnsyncedBytes);
+}
 
 BENCHMARK(firstInstantiateInAnEmptyFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(instantiateInASeededFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(firstInstantiateWithOthersUnsyncedData)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "kwxGenericGUI.h"
 #include "II_miscCoreAccess.h"
 #include "kwxLv2LilvHost.h"
+#include "kwxWindowGrab.h"
 
 #include <gtest/gtest.h>
 #include <gdk/gdkx.h>
@@ -33,6 +34,7 @@
 #include <memory>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -790,6 +792,158 @@ TEST_F(Lv2UiGtkHost, MidiLearnMapsAControllerThatMovesTheParameterAndTheMapLists
     const double energyAfter = toneEnergy(*plugin);
     EXPECT_GT(std::fabs(10.0 * std::log10(energyAfter / energyBefore)), 0.5) << energyBefore << " " << energyAfter;
     closeUi(handle);
+
+// ---- the plug-in freed under its UI's dialogs ------------------------------------
+// The host frees the plug-in from its timer on the UI thread while a dialog
+// of the UI runs (the timer runs inside the dialog's loop), with the session
+// log on. The dialogs end, the rack's window goes once their loops have
+// returned, nothing freed is touched (the sanitizer build checks), the UI
+// outlives the plug-in until the host cleans it up, and the log is written to
+// the plug-in's end.
+
+class Lv2UiFreedUnderDialog : public Lv2UiGtkHost
+{
+protected:
+    static std::string readText(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string sessionLog() const { return std::string(std::getenv("KORVANTI_SHARED_DIR")) + "/Session.htm"; }
+
+    // A new instance whose engine starts the session log.
+    void restartWithLog()
+    {
+        plugin.reset();
+        std::ofstream(std::string(std::getenv("KORVANTI_SHARED_DIR")) + "/options.ini") << "[options]\nlog = true\n";
+        plugin = std::make_unique<Instance>(world, world.stereo, 256);
+        ASSERT_TRUE(plugin->valid());
+        instanceFeature.data = lilv_instance_get_handle(plugin->instance);
+        dataAccess.data_access = lilv_instance_get_descriptor(plugin->instance)->extension_data;
+    }
+
+    // A click at (x, y) of window w: move, then press, and release holdSteps
+    // steps later (a momentary key answers while held, on a slow build too).
+    void addClickAt(std::vector<std::function<bool()>>& steps, std::function<wxWindow*()> w, int x, int y,
+                    int holdSteps = 1)
+    {
+        steps.push_back([this, w, x, y] {
+            wxWindow* target = w();
+            if (target == nullptr)
+                return false;
+            const wxPoint at = target->ClientToScreen(wxPoint(x, y));
+            XTestFakeMotionEvent(display, -1, at.x, at.y, CurrentTime);
+            XFlush(display);
+            return true;
+        });
+        steps.push_back([this] {
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
+            XFlush(display);
+            return true;
+        });
+        auto held = std::make_shared<int>(0);
+        steps.push_back([this, held, holdSteps] {
+            if (++*held < holdSteps)
+                return false;
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+            XFlush(display);
+            return true;
+        });
+    }
+
+    // Runs the opening steps, frees the plug-in inside the loop of the
+    // innermost dialog, and checks what follows.
+    void freeUnder(LV2UI_Handle handle, std::vector<std::function<bool()>> steps, std::size_t dialogs)
+    {
+        bool freed = false;
+        steps.push_back([this, &freed] {
+            plugin.reset();
+            freed = true;
+            return true;
+        });
+        steps.push_back([] { return shownModalDialog() == nullptr; });
+        steps.push_back([this] {
+            XSync(display, False);
+            return childrenOfParent().empty();
+        });
+        auto ticks = std::make_shared<int>(0);
+        steps.push_back([ticks] { return ++*ticks > 10; });
+        const std::size_t total = steps.size();
+        EXPECT_EQ(runInGtkMain(handle, std::move(steps)), total);
+        EXPECT_TRUE(freed);
+        EXPECT_EQ(seen.size(), dialogs);
+        // The UI still answers its host until the host cleans it up.
+        const auto* idle = static_cast<const LV2UI_Idle_Interface*>(ui->extension_data(LV2_UI__idleInterface));
+        EXPECT_EQ(idle->idle(handle), 0);
+        closeUi(handle);
+        const std::string log = readText(sessionLog());
+        EXPECT_NE(log.find("Requesting it unhooks the main GUI"), std::string::npos);
+        EXPECT_NE(log.find("~kwxLv2Plugin"), std::string::npos) << "the plug-in's end is logged";
+    }
+
+    std::vector<wxDialog*> seen;
+
+    // Waits until count modal dialogs are shown (the newest on top) and have
+    // been on screen for half a second; grabs the newest.
+    std::function<bool()> waitForDialogs(int count, const char* shot)
+    {
+        auto steady = std::make_shared<int>(0);
+        return [this, count, shot, steady] {
+            std::vector<wxDialog*> shown;
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<wxDialog*>(w); d != nullptr && d->IsModal() && d->IsShownOnScreen())
+                    shown.push_back(d);
+            if (static_cast<int>(shown.size()) < count || ++*steady < 10)
+                return false;
+            for (wxDialog* d : shown)
+                if (std::find(seen.begin(), seen.end(), d) == seen.end())
+                    seen.push_back(d);
+            const kwxWindowGrab grab = kwxGrabWindow(seen.back());
+            EXPECT_TRUE(grab.ok()) << shot << ": " << grab.error;
+            EXPECT_FALSE(grab.isOneColour()) << shot;
+            EXPECT_EQ(wxSize(grab.width, grab.height), seen.back()->GetClientSize()) << shot;
+            grab.writePng(kwxScreenshotPath(shot));
+            return true;
+        };
+    }
+};
+
+TEST_F(Lv2UiFreedUnderDialog, UnderTheRacksQuestion)
+{
+    if (!hasXTest())
+        GTEST_SKIP() << "the display has no XTest";
+    restartWithLog();
+    LV2UI_Handle handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    paintedContent(handle, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
+    kwxGenericGUI* gui = plugin->engine()->getGUI();
+    ASSERT_NE(gui, nullptr);
+    std::vector<std::function<bool()>> steps;
+    // The bank's delete key asks first (the rack's skinned question).
+    addClickAt(steps, [gui] { return gui; }, 477, 96);
+    steps.push_back(waitForDialogs(1, "lv2-freed-under-question"));
+    freeUnder(handle, std::move(steps), 1);
+}
+
+// The amplifier's tweak key opens its tweak overview (a loop inside the
+// key's press), the overview's frequency tool opens its measurement: two
+// loops, one inside the other, when the plug-in goes.
+TEST_F(Lv2UiFreedUnderDialog, UnderATweakEditor)
+{
+    if (!hasXTest())
+        GTEST_SKIP() << "the display has no XTest";
+    restartWithLog();
+    LV2UI_Handle handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    paintedContent(handle, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
+    kwxGenericGUI* gui = plugin->engine()->getGUI();
+    ASSERT_NE(gui, nullptr);
+    std::vector<std::function<bool()>> steps;
+    addClickAt(steps, [gui] { return gui; }, 681, 339, 10);
+    steps.push_back(waitForDialogs(1, "lv2-freed-tweak-overview"));
+    addClickAt(steps, [this]() -> wxWindow* { return seen.empty() ? nullptr : seen.front(); }, 41, 42);
+    steps.push_back(waitForDialogs(2, "lv2-freed-tweak-tool"));
+    freeUnder(handle, std::move(steps), 2);
 }
 
 // Two UIs on one instance (the second shows the placeholder), closed in

@@ -5,6 +5,7 @@
 //                   [shot=PATH] [program=N] [effect-first] [again] [close-under-message]
 //                   [close-under-tweak] [tweak-entry=X,Y] [step-shots=PREFIX]
 //                   [cycles=N]  (N more openings and closings, audio running meanwhile)
+//                   [box-shots=PREFIX]  (every message box shown is grabbed and closed)
 //   kwx_vst_x11host --root-shot PATH
 #include "kwxVstTestHost.h"
 #include "kwxX11HostSupport.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include <memory>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -119,6 +121,96 @@ bool viewable(::Window w)
 
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
+// Watches, on a display connection of its own, for message boxes (shown
+// top-levels other than the host and the editor) while the host's thread may
+// be blocked inside the effect: each is grabbed once drawn, then closed as
+// the window manager's close box does (WM_DELETE_WINDOW).
+class BoxWatcher
+{
+public:
+    BoxWatcher(::Window host, std::string shots) : m_host(host), m_shots(std::move(shots))
+    {
+        m_display = XOpenDisplay(nullptr);
+        if (m_display != nullptr)
+            m_before = kwxX11::topLevels(m_display);
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~BoxWatcher() { stop(); }
+    void stop()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_display != nullptr)
+            XCloseDisplay(m_display);
+        m_display = nullptr;
+    }
+    int seen() const { return m_seen.load(); }
+    int drawn() const { return m_drawn.load(); }
+    void ignore(::Window w) { m_ignored.store(w); }
+
+private:
+    void watch()
+    {
+        if (m_display == nullptr)
+            return;
+        std::vector<::Window> handled;
+        while (m_running) {
+            for (::Window w : kwxX11::topLevels(m_display)) {
+                XWindowAttributes a{};
+                if (w == m_host || w == m_ignored.load() ||
+                    std::find(m_before.begin(), m_before.end(), w) != m_before.end() ||
+                    std::find(handled.begin(), handled.end(), w) != handled.end() ||
+                    XGetWindowAttributes(m_display, w, &a) == 0 || a.map_state != IsViewable)
+                    continue;
+                ::Window transientFor = 0;
+                // A floating editor is transient for the host and carries no buttons to close.
+                if (XGetTransientForHint(m_display, w, &transientFor) && transientFor == m_host && a.width > 400)
+                    continue;
+                handled.push_back(w);
+                const int number = ++m_seen;
+                usleep(700000);
+                int colours = 0;
+                const std::string path = m_shots + "-" + std::to_string(number) + ".png";
+                if (kwxX11::writeWindowPng(m_display, w, path.c_str(), colours) && colours > 1)
+                    ++m_drawn;
+                std::printf("box_%d=%dx%d colours=%d\n", number, a.width, a.height, colours);
+                std::fflush(stdout);
+                XEvent close{};
+                close.xclient.type = ClientMessage;
+                close.xclient.window = w;
+                close.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+                close.xclient.format = 32;
+                close.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+                close.xclient.data.l[1] = CurrentTime;
+                XSendEvent(m_display, w, False, NoEventMask, &close);
+                XSync(m_display, False);
+                // Gone (or still there after 5 s): a later box may get the same id.
+                for (int i = 0; i < 50; ++i) {
+                    XWindowAttributes after{};
+                    if (XGetWindowAttributes(m_display, w, &after) == 0 || after.map_state != IsViewable)
+                        break;
+                    usleep(100000);
+                }
+                XWindowAttributes after{};
+                if (XGetWindowAttributes(m_display, w, &after) == 0 || after.map_state != IsViewable)
+                    handled.erase(std::find(handled.begin(), handled.end(), w));
+            }
+            usleep(100000);
+        }
+    }
+
+    Display* m_display = nullptr;
+    ::Window m_host;
+    std::string m_shots;
+    std::vector<::Window> m_before;
+    std::atomic<bool> m_running{true};
+    std::atomic<int> m_seen{0};
+    std::atomic<int> m_drawn{0};
+    std::atomic<::Window> m_ignored{0};
+    std::thread m_thread;
+};
+
 // What the editor shows: the distinct colours on a grid over its window and
 // the share (per cent) of the plain panel's background, which only the
 // stand-in shown without the product's rack paints.
@@ -186,6 +278,7 @@ int main(int argc, char** argv)
     // The first tube of the amplifier's overview, from the overview's origin.
     int tweakEntryX = 81, tweakEntryY = 203;
     std::string stepShots;
+    std::string boxShots;
     int cycles = 0;
     bool again = false;
     int program = -1;
@@ -212,6 +305,8 @@ int main(int argc, char** argv)
             std::sscanf(a.c_str() + 12, "%d,%d", &tweakEntryX, &tweakEntryY);
         else if (a.rfind("step-shots=", 0) == 0)
             stepShots = a.substr(11);
+        else if (a.rfind("box-shots=", 0) == 0)
+            boxShots = a.substr(10);
         else if (a == "effect-first")
             effectFirst = true;
         else if (a == "again")
@@ -261,9 +356,19 @@ int main(int argc, char** argv)
     // Whether a compositing manager draws the screen (the editor logs it).
     const std::string cm = "_NET_WM_CM_S" + std::to_string(DefaultScreen(g_display));
     std::printf("composited=%d\n", XGetSelectionOwner(g_display, XInternAtom(g_display, cm.c_str(), False)) != None);
+    std::unique_ptr<BoxWatcher> boxes;
+    if (!boxShots.empty())
+        boxes = std::make_unique<BoxWatcher>(hostWindow, boxShots);
+    const auto openStart = std::chrono::steady_clock::now();
     const std::intptr_t opened = kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
                                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
     std::printf("opened=%ld\n", static_cast<long>(opened));
+    if (boxes != nullptr) {
+        // Boxes shown before the open returned (each held the open until closed).
+        std::printf("open_returned=1\nboxes_during_open=%d\nopen_ms=%.0f\n", boxes->seen(),
+                    msSince(openStart));
+        std::fflush(stdout);
+    }
     // Where a floating editor is placed, before following the host can move it.
     // Measured from the host's content on the root: a window manager puts it
     // below its title bar, away from where the host asked for it.
@@ -277,6 +382,14 @@ int main(int argc, char** argv)
     bool wrapped = false;
     const ::Window editor = awaitEditor(hostWindow, wrapped, 5000);
     runFor(300);
+    if (boxes != nullptr) {
+        // Boxes the editor showed after the open, while the host runs its idle calls.
+        if (editor != 0)
+            boxes->ignore(editor);
+        runFor(3000);
+        boxes->stop();
+        std::printf("boxes_total=%d\nboxes_drawn=%d\n", boxes->seen(), boxes->drawn());
+    }
     if (editor == 0) {
         std::printf("style=none\n");
     } else {

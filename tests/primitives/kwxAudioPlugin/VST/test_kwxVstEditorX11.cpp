@@ -34,7 +34,8 @@ std::string quote(const std::string& s)
 // Runs the host in a shared directory of its own holding the options text;
 // returns its key=value findings (and the session log's text when asked).
 std::map<std::string, std::string> runHost(const std::string& options, const std::string& args,
-                                           std::string* sessionLog = nullptr)
+                                           std::string* sessionLog = nullptr,
+                                           const std::string& dataDir = KVN_TEST_DATA_DIR)
 {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("kwx_vst_x11_" + std::to_string(getpid()) + "_"
@@ -44,7 +45,7 @@ std::map<std::string, std::string> runHost(const std::string& options, const std
     if (!options.empty())
         std::ofstream(dir / "options.ini") << options;
     const std::string command = "KORVANTI_SHARED_DIR=" + quote(dir.string()) + " KORVANTI_DATA_DIR="
-                                + quote(KVN_TEST_DATA_DIR) + " GDK_BACKEND=x11 " + quote(KWX_VST_X11HOST) + " "
+                                + quote(dataDir) + " GDK_BACKEND=x11 " + quote(KWX_VST_X11HOST) + " "
                                 + quote(KWX_VST_LIBRARY) + " " + args + " 2>/dev/null";
     std::map<std::string, std::string> out;
     FILE* pipe = popen(command.c_str(), "r");
@@ -224,6 +225,27 @@ TEST(VstEditorX11Close, ClosingUnderATweakEditorEndsBothLoopsAndOpensAgain)
     EXPECT_GT(std::atoi(r["reopened_colours"].c_str()), 1000);
     EXPECT_EQ(r["editor_after_close"], "gone");
     EXPECT_EQ(r["survived"], "1");
+    EXPECT_EQ(r["exit"], "0");
+}
+
+// The library installed without its data (an empty data folder, so an
+// empty shared folder and no skin): the editor's open shows one message and
+// returns, and the editor opens. The host closes every box as it shows.
+TEST(VstEditorX11Close, WithoutItsDataOneMessageAndTheOpenReturns)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+    const std::filesystem::path empty =
+        std::filesystem::temp_directory_path() / ("kwx_vst_nodata_" + std::to_string(getpid()));
+    std::filesystem::create_directories(empty);
+    const std::string shots = std::string(KWX_SCREENSHOT_DIR) + "/vst-without-data-box";
+    std::filesystem::create_directories(KWX_SCREENSHOT_DIR);
+    auto r = runHost("", "'Somehost' 2400 box-shots=" + quote(shots), nullptr, empty.string());
+    std::filesystem::remove_all(empty);
+    EXPECT_EQ(r["open_returned"], "1");
+    EXPECT_EQ(r["boxes_total"], "1");
+    EXPECT_EQ(r["boxes_drawn"], "1");
+    EXPECT_NE(r["style"], "none") << "an editor opens after the message";
     EXPECT_EQ(r["exit"], "0");
 }
 
