@@ -34,7 +34,6 @@
 #include <memory>
 #include <functional>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -682,117 +681,6 @@ TEST_F(Lv2UiGtkHost, ClosingTheUiUnderAnOpenMessageEndsItFirst)
     closeUi(handle);
 }
 
-// The tone's energy through the plug-in over a few blocks.
-double toneEnergy(Instance& plugin)
-{
-    double energy = 0.0;
-    for (int block = 0; block < 40; ++block) {
-        for (int i = 0; i < 256; ++i)
-            plugin.in[0][static_cast<std::size_t>(i)] = plugin.in[1][static_cast<std::size_t>(i)] =
-                0.2f * std::sin(0.02f * static_cast<float>(block * 256 + i));
-        plugin.run(256);
-        for (float v : plugin.out[0])
-            energy += static_cast<double>(v) * v;
-    }
-    return energy;
-}
-
-// MIDI learn from the UI: the rack's learn dialog opens for the lead
-// program's bass, a control change through the plug-in's MIDI input ends it
-// and maps it; the same controller then moves the bass and the sound, and the
-// MIDI map lists the mapping.
-TEST_F(Lv2UiGtkHost, MidiLearnMapsAControllerThatMovesTheParameterAndTheMapListsIt)
-{
-    II_miscNativeAccess* engine = plugin->engine();
-    ASSERT_TRUE(engine->loadProgram(2));
-    LV2UI_Handle handle = openFull();
-    ASSERT_NE(handle, nullptr);
-    paintedContent(handle, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
-    kwxGenericGUI* gui = engine->getGUI();
-    ASSERT_NE(gui, nullptr);
-    const uint32_t bassPort = lilv_port_get_index(
-        world.stereo,
-        lilv_plugin_get_port_by_symbol(world.stereo, Instance::symbolNode(world, "amp_bass_tone_control").get()));
-    const LV2_Handle h = lilv_instance_get_handle(plugin->instance);
-    int bassIndex = -1;
-    for (int index = 0; index < engine->getAutomatableParameters(); ++index)
-        if (plugin->filterObject()->controlPort(h, index) == bassPort)
-            bassIndex = index;
-    ASSERT_GE(bassIndex, 0);
-    // The host's parameters are the automation map's entries in order.
-    const kwxAutoParamList entries = *engine->getAutoParamList();
-    ASSERT_GT(static_cast<int>(entries.size()), bassIndex);
-    auto entry = entries.begin();
-    std::advance(entry, bassIndex);
-    const int module = entry->iModule, paramId = entry->iParamId;
-
-    // The host runs the plug-in on its own (here: the UI's) thread.
-    const auto controlChange = [this](int value) {
-        plugin->clearMidi();
-        plugin->addMidi(0, {0xB0, 20, static_cast<uint8_t>(value)});
-        plugin->run(256);
-        plugin->clearMidi();
-    };
-    bool learnShown = false, learnReturned = false, mapReturned = false;
-    int listed = -1;
-    std::string mapping;
-    std::vector<std::function<bool()>> steps;
-    steps.push_back([&] {
-        later([&] { learnReturned = engine->dialogMidiMap(gui, module, paramId); });
-        return true;
-    });
-    auto seen = std::make_shared<int>(0);
-    steps.push_back([&, seen] {
-        wxDialog* d = shownModalDialog();
-        if (d == nullptr || ++*seen < 10)
-            return false;
-        learnShown = d->GetTitle() == "MIDI map";
-        if (const auto c = content(static_cast<::Window>(gdk_x11_window_get_xid(gtk_widget_get_window(d->GetHandle()))));
-            c.first <= 1)
-            ADD_FAILURE() << "the learn dialog is blank";
-        controlChange(64);
-        return true;
-    });
-    steps.push_back([] { return shownModalDialog() == nullptr; });
-    steps.push_back([&] {
-        later([&] { mapReturned = engine->dialogMidiMap(gui, -1, -1); });
-        return true;
-    });
-    auto seenMap = std::make_shared<int>(0);
-    steps.push_back([&, seenMap] {
-        wxDialog* d = shownModalDialog();
-        if (d == nullptr || ++*seenMap < 10)
-            return false;
-        if (auto* list = dynamic_cast<wxListCtrl*>(findShown(d, [](wxWindow* w) { return dynamic_cast<wxListCtrl*>(w) != nullptr; }))) {
-            listed = list->GetItemCount();
-            for (int row = 0; row < list->GetItemCount(); ++row)
-                for (int column = 0; column < list->GetColumnCount(); ++column)
-                    if (list->GetItemText(row, column).Contains("20"))
-                        mapping = list->GetItemText(row, list->GetColumnCount() - 1).utf8_string();
-        }
-        d->EndModal(wxID_OK);
-        return true;
-    });
-    steps.push_back([] { return shownModalDialog() == nullptr; });
-    const std::size_t total = steps.size();
-    EXPECT_EQ(runInGtkMain(handle, std::move(steps)), total);
-    EXPECT_TRUE(learnShown);
-    EXPECT_TRUE(learnReturned);
-    EXPECT_TRUE(mapReturned);
-    EXPECT_GT(listed, 0);
-    EXPECT_FALSE(mapping.empty());
-
-    // The learned controller moves the bass, and with it the sound.
-    const float before = engine->getHostAutomationFloat_Now(bassIndex);
-    const double energyBefore = toneEnergy(*plugin);
-    controlChange(127);
-    idleFor(handle, 200);
-    const float after = engine->getHostAutomationFloat_Now(bassIndex);
-    EXPECT_GT(after, before + 1.0f);
-    const double energyAfter = toneEnergy(*plugin);
-    EXPECT_GT(std::fabs(10.0 * std::log10(energyAfter / energyBefore)), 0.5) << energyBefore << " " << energyAfter;
-    closeUi(handle);
-
 // ---- the plug-in freed under its UI's dialogs ------------------------------------
 // The host frees the plug-in from its timer on the UI thread while a dialog
 // of the UI runs (the timer runs inside the dialog's loop), with the session
@@ -944,6 +832,119 @@ TEST_F(Lv2UiFreedUnderDialog, UnderATweakEditor)
     addClickAt(steps, [this]() -> wxWindow* { return seen.empty() ? nullptr : seen.front(); }, 41, 42);
     steps.push_back(waitForDialogs(2, "lv2-freed-tweak-tool"));
     freeUnder(handle, std::move(steps), 2);
+}
+
+
+// The tone's energy through the plug-in over a few blocks.
+double toneEnergy(Instance& plugin)
+{
+    double energy = 0.0;
+    for (int block = 0; block < 40; ++block) {
+        for (int i = 0; i < 256; ++i)
+            plugin.in[0][static_cast<std::size_t>(i)] = plugin.in[1][static_cast<std::size_t>(i)] =
+                0.2f * std::sin(0.02f * static_cast<float>(block * 256 + i));
+        plugin.run(256);
+        for (float v : plugin.out[0])
+            energy += static_cast<double>(v) * v;
+    }
+    return energy;
+}
+
+// MIDI learn from the UI: the rack's learn dialog opens for the lead
+// program's bass, a control change through the plug-in's MIDI input ends it
+// and maps it; the same controller then moves the bass and the sound, and the
+// MIDI map lists the mapping.
+TEST_F(Lv2UiGtkHost, MidiLearnMapsAControllerThatMovesTheParameterAndTheMapListsIt)
+{
+    II_miscNativeAccess* engine = plugin->engine();
+    ASSERT_TRUE(engine->loadProgram(2));
+    LV2UI_Handle handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    paintedContent(handle, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
+    kwxGenericGUI* gui = engine->getGUI();
+    ASSERT_NE(gui, nullptr);
+    const uint32_t bassPort = lilv_port_get_index(
+        world.stereo,
+        lilv_plugin_get_port_by_symbol(world.stereo, Instance::symbolNode(world, "amp_bass_tone_control").get()));
+    const LV2_Handle h = lilv_instance_get_handle(plugin->instance);
+    int bassIndex = -1;
+    for (int index = 0; index < engine->getAutomatableParameters(); ++index)
+        if (plugin->filterObject()->controlPort(h, index) == bassPort)
+            bassIndex = index;
+    ASSERT_GE(bassIndex, 0);
+    // The host's parameters are the automation map's entries in order.
+    const kwxAutoParamList entries = *engine->getAutoParamList();
+    ASSERT_GT(static_cast<int>(entries.size()), bassIndex);
+    auto entry = entries.begin();
+    std::advance(entry, bassIndex);
+    const int module = entry->iModule, paramId = entry->iParamId;
+
+    // The host runs the plug-in on its own (here: the UI's) thread.
+    const auto controlChange = [this](int value) {
+        plugin->clearMidi();
+        plugin->addMidi(0, {0xB0, 20, static_cast<uint8_t>(value)});
+        plugin->run(256);
+        plugin->clearMidi();
+    };
+    bool learnShown = false, learnReturned = false, mapReturned = false;
+    int listed = -1;
+    std::string mapping;
+    std::vector<std::function<bool()>> steps;
+    steps.push_back([&] {
+        later([&] { learnReturned = engine->dialogMidiMap(gui, module, paramId); });
+        return true;
+    });
+    auto seen = std::make_shared<int>(0);
+    steps.push_back([&, seen] {
+        wxDialog* d = shownModalDialog();
+        if (d == nullptr || ++*seen < 10)
+            return false;
+        learnShown = d->GetTitle() == "MIDI map";
+        if (const auto c = content(static_cast<::Window>(gdk_x11_window_get_xid(gtk_widget_get_window(d->GetHandle()))));
+            c.first <= 1)
+            ADD_FAILURE() << "the learn dialog is blank";
+        controlChange(64);
+        return true;
+    });
+    steps.push_back([] { return shownModalDialog() == nullptr; });
+    steps.push_back([&] {
+        later([&] { mapReturned = engine->dialogMidiMap(gui, -1, -1); });
+        return true;
+    });
+    auto seenMap = std::make_shared<int>(0);
+    steps.push_back([&, seenMap] {
+        wxDialog* d = shownModalDialog();
+        if (d == nullptr || ++*seenMap < 10)
+            return false;
+        if (auto* list = dynamic_cast<wxListCtrl*>(findShown(d, [](wxWindow* w) { return dynamic_cast<wxListCtrl*>(w) != nullptr; }))) {
+            listed = list->GetItemCount();
+            for (int row = 0; row < list->GetItemCount(); ++row)
+                for (int column = 0; column < list->GetColumnCount(); ++column)
+                    if (list->GetItemText(row, column).Contains("20"))
+                        mapping = list->GetItemText(row, list->GetColumnCount() - 1).utf8_string();
+        }
+        d->EndModal(wxID_OK);
+        return true;
+    });
+    steps.push_back([] { return shownModalDialog() == nullptr; });
+    const std::size_t total = steps.size();
+    EXPECT_EQ(runInGtkMain(handle, std::move(steps)), total);
+    EXPECT_TRUE(learnShown);
+    EXPECT_TRUE(learnReturned);
+    EXPECT_TRUE(mapReturned);
+    EXPECT_GT(listed, 0);
+    EXPECT_FALSE(mapping.empty());
+
+    // The learned controller moves the bass, and with it the sound.
+    const float before = engine->getHostAutomationFloat_Now(bassIndex);
+    const double energyBefore = toneEnergy(*plugin);
+    controlChange(127);
+    idleFor(handle, 200);
+    const float after = engine->getHostAutomationFloat_Now(bassIndex);
+    EXPECT_GT(after, before + 1.0f);
+    const double energyAfter = toneEnergy(*plugin);
+    EXPECT_GT(std::fabs(10.0 * std::log10(energyAfter / energyBefore)), 0.5) << energyBefore << " " << energyAfter;
+    closeUi(handle);
 }
 
 // Two UIs on one instance (the second shows the placeholder), closed in
