@@ -11,11 +11,17 @@
 #include "ulxLog.h"
 
 #include <algorithm>
+#include <memory>
+#include <wx/app.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/mimetype.h>
+#include <wx/process.h>
 #include <wx/uilocale.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
 namespace {
@@ -24,15 +30,60 @@ chainHeaderPanel::NameEditStarter g_nameEditStarter;
 kvnHelpOpener g_helpOpener;
 kvnLocaleName g_localeName;
 
-bool openWithSystemViewer(const wxString& path)
+// The desktop's opener (or the file type's open command) runs on its own; its
+// status, when it ends, says whether a reader took the file. A reader it
+// starts may keep it running: nothing waits for it.
+class ViewerLaunch : public wxProcess
 {
-    // Only a file type the system knows how to open counts as opened.
-    wxFileType* type = wxTheMimeTypesManager->GetFileTypeFromExtension(wxFileName(path).GetExt());
-    if (type == nullptr)
-        return false;
-    delete type;
-    return wxLaunchDefaultApplication(path);
+public:
+    explicit ViewerLaunch(std::function<void()> failed) : m_failed(std::move(failed)) {}
+
+    void OnTerminate(int, int status) override
+    {
+        if (status != 0 && m_failed && wxTheApp != nullptr)
+            wxTheApp->CallAfter(m_failed);
+        delete this;
+    }
+
+private:
+    std::function<void()> m_failed;
+};
+
+} // namespace
+
+void kvnOpenWithSystemViewer(const wxString& path, std::function<void()> failed)
+{
+    // Only a file type the system knows how to open can be opened.
+    std::unique_ptr<wxFileType> type(wxTheMimeTypesManager->GetFileTypeFromExtension(wxFileName(path).GetExt()));
+    wxString opener, command;
+    if (type != nullptr && !wxFindFileInPath(&opener, wxGetenv("PATH"), "xdg-open") &&
+        !type->GetOpenCommand(&command, wxFileType::MessageParameters(path)))
+        type.reset();
+    if (type == nullptr) {
+        if (failed)
+            failed();
+        return;
+    }
+    auto* launch = new ViewerLaunch(failed);
+    long pid = 0;
+    {
+        wxLogNull quiet; // a launcher that does not start is told to the player below
+        if (!opener.empty()) {
+            const wxString argv[] = {opener, path};
+            const wchar_t* args[] = {argv[0].wc_str(), argv[1].wc_str(), nullptr};
+            pid = wxExecute(args, wxEXEC_ASYNC, launch);
+        } else {
+            pid = wxExecute(command, wxEXEC_ASYNC, launch);
+        }
+    }
+    if (pid <= 0) {
+        delete launch;
+        if (failed)
+            failed();
+    }
 }
+
+namespace {
 
 wxString systemLocaleName()
 {
@@ -454,10 +505,18 @@ void chainHeaderPanel::OnButtonHelpFile(wxCommandEvent&)
     const wxString language = g_localeName ? g_localeName() : systemLocaleName();
     KWX_LOG(ULX_LOG_VERBOSE, "Canonical language code is %s", static_cast<const char*>(language.utf8_str()));
     const wxString path = kvnLocalisedHelpPath(g_resourceDirectory, name, language);
-    const bool opened = g_helpOpener ? g_helpOpener(path) : openWithSystemViewer(path);
-    if (!opened && m_pMainGUI != nullptr)
-        m_pMainGUI->kwxMessage(wxOK, "Could not open the help file: %s\n\nPlease install an appropriate reader.",
-                               static_cast<const char*>(name.utf8_str()));
+    // The answer may come after the panel has gone: then nobody is told.
+    wxWeakRef<chainHeaderPanel> self(this);
+    auto failed = [self, name] {
+        if (self && self->m_pMainGUI != nullptr)
+            self->m_pMainGUI->kwxMessage(wxOK,
+                                         "Could not open the help file: %s\n\nPlease install an appropriate reader.",
+                                         static_cast<const char*>(name.utf8_str()));
+    };
+    if (!g_helpOpener)
+        kvnOpenWithSystemViewer(path, failed);
+    else if (!g_helpOpener(path))
+        failed();
 }
 
 void chainHeaderPanel::OnButtonOptions(wxCommandEvent&)

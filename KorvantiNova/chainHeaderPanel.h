@@ -123,3 +123,10 @@ kvnLocaleName kvnSetLocaleName(kvnLocaleName name);
 // "_esp" (Spanish) or "_fr" (French) before the extension when that file
 // exists, else the plain file.
 wxString kvnLocalisedHelpPath(const wxString& resourceDirectory, const wxString& name, const wxString& language);
+
+// Opens a file with the system's viewer without waiting: the desktop's opener
+// (xdg-open), else the open command of the file's type. `failed` runs (on the
+// GUI thread, later when the opener has to end first) when nothing opened it:
+// no type known, an opener that did not start, or one that ended with a
+// failure status (no reader for the file).
+void kvnOpenWithSystemViewer(const wxString& path, std::function<void()> failed);

@@ -19,10 +19,12 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/thread.h>
 #include <wx/toplevel.h>
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -201,6 +203,19 @@ protected:
 
 ModalWatch g_watch;
 
+// Under a test driver a toolkit assert is a finding, not a dialog that waits
+// for a person: it goes to the log (and the probe) and the program goes on.
+void noteAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                const wxString& message)
+{
+    const std::string text = "wx assert " + std::string(file.utf8_str()) + ":" + std::to_string(line) + " in " +
+                             std::string(function.utf8_str()) + ": " + std::string(condition.utf8_str()) + ": " +
+                             std::string(message.utf8_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (wxIsMainThread())
+        kwxLiveProbe::note(text);
+}
+
 } // namespace
 
 void kwxLiveProbe::start()
@@ -209,8 +224,10 @@ void kwxLiveProbe::start()
     if (!registered)
         g_watch.Register();
     registered = true;
-    if (const char* path = std::getenv("KORVANTI_LIVE_PROBE"))
+    if (const char* path = std::getenv("KORVANTI_LIVE_PROBE")) {
         g_path = wxString::FromUTF8(path);
+        wxSetAssertHandler(noteAssert);
+    }
 }
 
 void kwxLiveProbe::note(const std::string& event)

@@ -10,7 +10,9 @@
 // every tick, "<file>.windows" lists each shown window of each shown
 // top-level window: its path of skin ids, labels or classes, its screen
 // rectangle and the text it shows (a choice's selection and item count, a
-// drop-down's selection), so a test driver can click what a player sees. Without the
+// drop-down's selection), so a test driver can click what a player sees. A
+// toolkit assert is written to stderr and noted ("wx assert ...") instead of
+// opening the toolkit's dialog. Without the
 // variables nothing is written; the modal-dialog count is always kept.
 #include <wx/string.h>
 

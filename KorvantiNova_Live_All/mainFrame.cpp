@@ -4,6 +4,7 @@
 #include "II_miscNativeAccess.h"
 #include "Mididevices.h"
 #include "MyApp.h"
+#include "chainHeaderPanel.h"
 #include "kwxAtomicWrite.h"
 #include "kwxDirectories.h"
 #include "kwxFormatWrapper.h"
@@ -208,7 +209,10 @@ void mainFrame::OnUserguide(wxCommandEvent&)
 {
     const wxString guide = g_sharedDirectory + "/userguide.pdf";
     if (wxFileExists(guide))
-        wxLaunchDefaultApplication(guide);
+        kvnOpenWithSystemViewer(guide, [] {
+            kwxMessage(wxOK, "Could not open the help file: %s\n\nPlease install an appropriate reader.",
+                       "userguide.pdf");
+        });
 }
 
 void mainFrame::OnWebsite(wxCommandEvent&)

@@ -17,7 +17,7 @@ stage() {
 run_tests() {
     # A virtual display for the tests that start a windowed program (KorvantiLive).
     (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure -j "$jobs" -LE "gui|journey")
+        ctest --output-on-failure -j "$jobs" -LE "gui|journey|soak")
     # GUI tests share one virtual display and its pointer, and windows opened by
     # one would catch another's clicks: they run one at a time, with a window
     # manager on the display as on a player's desktop.
@@ -36,10 +36,12 @@ run_sanitized_tests() {
     # the plug-in editors' lifetimes (closed under dialogs, several UIs, open and
     # close cycles) under the sanitizers too, one at a time under a window
     # manager as above (all GUI tests would take too long under the sanitizers).
+    # Then the seeded random-input soak of KorvantiLive (label soak), whose
+    # sanitizer reports, toolkit asserts and GTK criticals fail the stage.
     (cd build-asan && GDK_BACKEND=x11 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L "gui|jack|journey" \
-        -R "^([A-Za-z]*Panels?|PanelPattern|PanelSkin|Panels/EveryControl)\.|^live_program_|^journey_|^VstEditorX11Close\.|^Lv2UiHost\.(TwoUis|Fifty|BothClosing)|^Lv2UiGtkHost\.|^Lv2UiFreedUnderDialog\.")
+        ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L "gui|jack|journey|soak" \
+        -R "^([A-Za-z]*Panels?|PanelPattern|PanelSkin|Panels/EveryControl)\.|^live_program_|^journey_|^soak_|^VstEditorX11Close\.|^Lv2UiHost\.(TwoUis|Fifty|BothClosing)|^Lv2UiGtkHost\.|^Lv2UiFreedUnderDialog\.")
 }
 
 stage "install dependencies" ./scripts/install-deps.sh

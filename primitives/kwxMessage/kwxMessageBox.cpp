@@ -56,8 +56,12 @@ void logAnswer(int answer)
 // GUI thread only, engine lock not held.
 int showModal(int style, const char* text)
 {
+    // Truly without a parent: left to choose, the toolkit takes the top window
+    // or the focused window, which right after another dialog can be a child
+    // window no box can stand on, and then no box shows at all.
     wxMessageDialog dialog(nullptr, toWx(text), toWx(g_kwxMessageTitle != nullptr ? g_kwxMessageTitle : ""),
-                           style, wxDefaultPosition);
+                           style | wxDIALOG_NO_PARENT, wxDefaultPosition);
+    dialog.SetMessageDialogStyle(style); // the no-parent bit has done its work (and is wxAPPLY's too)
     kwxMessageNoteBoxOpened(true);
     closeAllergicWindow();
     const int result = dialog.ShowModal();

@@ -113,9 +113,29 @@ else
 fi
 quit_live
 
-# After a restart the options show the setting as it was left.
-start_live
+# After a restart the options show the setting as it was left. This time the
+# desktop knows no PDF reader: the real xdg-open finds no method, and both
+# ways to the guide say so instead of doing nothing.
+mkdir -p "$work/no-reader"
+: >"$work/no-reader/mailcap"
+XDG_DATA_HOME="$work/no-reader" XDG_CONFIG_HOME="$work/no-reader" MAILCAPS="$work/no-reader/mailcap" BROWSER=false \
+    start_live
 main_up
+helpless="Could not open the help file: userguide.pdf"
+helpless_count() { grep -cF -- "message $helpless" "$probe" 2>/dev/null; }
+press IDS_HELP_FILE
+for _ in $(seq 100); do [ "$(helpless_count)" -ge 1 ] && break; sleep 0.1; done
+[ "$(helpless_count)" -ge 1 ] && pass "without a reader the help key says so" || fail "without a reader the help key said nothing"
+answer_skinned journey-guide-no-reader-help-key.png
+"$xdrive" key alt+h
+sleep 0.4
+"$xdrive" key Down Return
+for _ in $(seq 100); do [ "$(helpless_count)" -ge 2 ] && break; sleep 0.1; done
+[ "$(helpless_count)" -ge 2 ] && pass "without a reader Help > Userguide says so" ||
+    fail "without a reader Help > Userguide said nothing"
+answer_message journey-guide-no-reader-userguide.png
+grep -q "no method available" "$work/live.log" && pass "xdg-open found no method" ||
+    echo "(xdg-open said: $(grep -i xdg "$work/live.log" | tail -2))"
 press IDS_OPTIONS
 wait_line "dialog Options..." 5
 fresh 2

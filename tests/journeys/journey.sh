@@ -197,6 +197,32 @@ answer_message() { # FILE
     "$xdrive" key Return
     sleep 0.3
 }
+# The key of a button of the product's skinned message box (a title-less
+# dialog whose buttons are labels): "left" is Ok or Yes, "right" is No.
+skinned_button() { # left|right
+    awk -F'\t' '/^\[\]\/wxDialog#[-0-9]*\/kwxStaticText#/ { n = split($1, p, "/"); split($2, r, " "); print r[1], p[n] }' \
+        "$windows" | sort -n | if [ "$1" = left ]; then head -1; else tail -1; fi | cut -d' ' -f2
+}
+# Grabs the skinned message box on screen and answers it with its left button.
+answer_skinned() { # FILE
+    local r id size
+    sleep 0.5
+    fresh 2
+    r=$(awk -F'\t' '/^\[\]\/wxDialog#[-0-9]*\t/ { print $2; exit }' "$windows")
+    if [ -z "$r" ]; then
+        fail "no skinned message box on screen"
+        return 1
+    fi
+    set -- "$1" $r
+    id=$("$xdrive" at $(($2 + $4 / 2)) $(($3 + $5 / 2)))
+    if [ -n "$id" ] && size=$("$xdrive" grab "$id" "$shots/$1"); then
+        pass "skinned message box grabbed ($size) into $1"
+    else
+        fail "skinned message box in $1 (${size:-no window})"
+    fi
+    press "$(skinned_button left)"
+    sleep 0.3
+}
 
 case "$journey" in
 firststart)

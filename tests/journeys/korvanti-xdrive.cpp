@@ -18,6 +18,7 @@
 //   korvanti-xdrive close ID                 asks the window to close, as its close box does
 //   korvanti-xdrive repaint ID               has the program paint the whole window afresh (an expose)
 //   korvanti-xdrive list                     every shown window with a title (for a failing journey's log)
+//   korvanti-xdrive soak SEED SECONDS X Y W H  random clicks, drags, wheel turns and keys in a screen rectangle
 // Exit 0 done, 1 failed (said on stderr), 2 bad use.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -25,12 +26,14 @@
 #include <X11/extensions/XTest.h>
 #include <png.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -400,9 +403,53 @@ int repaintWindow(Window w)
     return 0;
 }
 
+// A player gone wild: the same seed gives the same input. Every few steps
+// Escape comes back from what a click opened; keys never hold Alt or Control,
+// so the menu bar's Quit is out of reach.
+int soak(unsigned seed, double seconds, int x, int y, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return 2;
+    std::mt19937 random(seed);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    static const std::array<const char*, 16> keys = {"Escape", "Return", "Tab",  "space", "Up",   "Down",
+                                                     "Left",   "Right",  "Prior", "Next", "Home", "End",
+                                                     "a",      "7",      "BackSpace", "shift+Tab"};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    long steps = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        const int px = x + pick(w), py = y + pick(h);
+        const int what = pick(100);
+        if (what < 40) {
+            click(px, py, pick(8) == 0 ? 3 : 1);
+        } else if (what < 55) {
+            drag(px, py, x + pick(w), y + pick(h), pick(200));
+        } else if (what < 75) {
+            moveTo(px, py);
+            const unsigned button = pick(2) == 0 ? 4 : 5;
+            for (int i = 1 + pick(4); i > 0; --i) {
+                XTestFakeButtonEvent(g_display, button, True, CurrentTime);
+                XTestFakeButtonEvent(g_display, button, False, CurrentTime);
+                settle(20);
+            }
+        } else {
+            pressChord(keys[static_cast<std::size_t>(pick(static_cast<int>(keys.size())))]);
+        }
+        if (++steps % 25 == 0) {
+            pressChord("Escape");
+            pressChord("Escape");
+        }
+        settle(30 + pick(60));
+    }
+    pressChord("Escape");
+    pressChord("Escape");
+    std::printf("%ld steps\n", steps);
+    return 0;
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: korvanti-xdrive find|gone|grab|click|drag|key|type|count|keep|changed|at|close|repaint|list ...\n");
+    std::fprintf(stderr, "usage: korvanti-xdrive find|gone|grab|click|drag|key|type|count|keep|changed|at|close|repaint|list|soak ...\n");
     return 2;
 }
 
@@ -466,6 +513,9 @@ int main(int argc, char** argv)
         rc = closeWindow(std::strtoul(argv[2], nullptr, 0));
     else if (command == "repaint" && argc >= 3)
         rc = repaintWindow(std::strtoul(argv[2], nullptr, 0));
+    else if (command == "soak" && argc >= 8)
+        rc = soak(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 0)), std::atof(argv[3]), std::atoi(argv[4]),
+                  std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
     else if (command == "list") {
         std::vector<std::pair<Window, std::string>> all;
         collect(DefaultRootWindow(g_display), all);

@@ -13,6 +13,7 @@
 #include <wx/init.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -38,6 +39,7 @@ public:
     std::string message;
     long style = 0;
     std::string title;
+    bool hadParent = false;
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -48,6 +50,7 @@ protected:
             message = box->GetMessage().utf8_string();
             style = box->GetMessageDialogStyle();
             title = box->GetTitle().utf8_string();
+            hadParent = box->GetParent() != nullptr;
         }
         return m_result;
     }
@@ -189,4 +192,29 @@ TEST_F(MessageGui, OtherThreadsNeverWaitForTheGui)
     runQueued();
     EXPECT_EQ(hook.entered, 1);
     EXPECT_EQ(hook.message, "from the audio side");
+}
+
+// The toolkit, left to choose, takes the application's top window or the
+// focused window for the box's parent; right after another dialog that can be
+// a window the box cannot stand on, and then no box shows at all.
+TEST_F(MessageGui, TheBoxHasNoParentWhateverWindowIsOnScreen)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "rack");
+    auto* child = new wxPanel(frame, wxID_ANY);
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    child->SetFocus();
+    runQueued();
+    for (int style : {0x204, 0xA, 0x114}) {
+        AnswerHook hook(wxID_OK);
+        kwxMessage(style, "Bank %d does not exist", 3);
+        EXPECT_EQ(hook.entered, 1);
+        EXPECT_FALSE(hook.hadParent) << std::hex << style;
+        // The style the box is given is still the caller's.
+        const long icon = (style & 0x700) != 0 ? (style & 0x700) : wxICON_INFORMATION;
+        EXPECT_EQ(hook.style, (style & ~0x700) | icon) << std::hex << style;
+    }
+    wxTheApp->SetTopWindow(nullptr);
+    frame->Destroy();
+    runQueued();
 }
