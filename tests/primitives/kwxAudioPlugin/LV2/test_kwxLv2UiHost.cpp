@@ -769,6 +769,17 @@ protected:
         EXPECT_NE(log.find("~kwxLv2Plugin"), std::string::npos) << "the plug-in's end is logged";
     }
 
+    // A new instance with the log on, its UI open and painted.
+    void openWithLog(LV2UI_Handle& handle, kwxGenericGUI*& gui)
+    {
+        restartWithLog();
+        handle = openFull();
+        ASSERT_NE(handle, nullptr);
+        paintedContent(handle, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
+        gui = plugin->engine()->getGUI();
+        ASSERT_NE(gui, nullptr);
+    }
+
     std::vector<wxDialog*> seen;
 
     // Waits until count modal dialogs are shown (the newest on top) and have
@@ -800,12 +811,9 @@ TEST_F(Lv2UiFreedUnderDialog, UnderTheRacksQuestion)
 {
     if (!hasXTest())
         GTEST_SKIP() << "the display has no XTest";
-    restartWithLog();
-    LV2UI_Handle handle = openFull();
-    ASSERT_NE(handle, nullptr);
-    paintedContent(handle, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
-    kwxGenericGUI* gui = plugin->engine()->getGUI();
-    ASSERT_NE(gui, nullptr);
+    LV2UI_Handle handle = nullptr;
+    kwxGenericGUI* gui = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openWithLog(handle, gui));
     std::vector<std::function<bool()>> steps;
     // The bank's delete key asks first (the rack's skinned question).
     addClickAt(steps, [gui] { return gui; }, 477, 96);
@@ -820,12 +828,9 @@ TEST_F(Lv2UiFreedUnderDialog, UnderATweakEditor)
 {
     if (!hasXTest())
         GTEST_SKIP() << "the display has no XTest";
-    restartWithLog();
-    LV2UI_Handle handle = openFull();
-    ASSERT_NE(handle, nullptr);
-    paintedContent(handle, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
-    kwxGenericGUI* gui = plugin->engine()->getGUI();
-    ASSERT_NE(gui, nullptr);
+    LV2UI_Handle handle = nullptr;
+    kwxGenericGUI* gui = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openWithLog(handle, gui));
     std::vector<std::function<bool()>> steps;
     addClickAt(steps, [gui] { return gui; }, 681, 339, 10);
     steps.push_back(waitForDialogs(1, "lv2-freed-tweak-overview"));
