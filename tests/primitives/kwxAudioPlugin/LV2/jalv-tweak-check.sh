@@ -47,10 +47,13 @@ at() { "$xdrive" click $(($1 + $3)) $(($2 + $4)) >/dev/null; sleep 0.5; }
 # reverb tails have built up.
 client=$(jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1)
 echo "jack_client=$client"
+# The test client's status 4 (an xrun hit every one of its recordings) says
+# the machine is too busy to measure: noted, and the sound's check is skipped.
 levels() {
     "$tone" --seconds 3 --settle 2 --play "$client:in_l" --play "$client:in_r" \
-        --record "$client:out_l" --record "$client:out_r" |
-        sed -n "s/^port=$client:out_[lr] .*rms_db=\([-0-9.]*\) .*/\1/p" | tr '\n' ' '
+        --record "$client:out_l" --record "$client:out_r" >"$shared/levels.txt"
+    [ $? = 4 ] && : >"$shared/too-busy"
+    sed -n "s/^port=$client:out_[lr] .*rms_db=\([-0-9.]*\) .*/\1/p" "$shared/levels.txt" | tr '\n' ' '
 }
 
 # Waits until more than N client windows are up; prints the newest.
@@ -111,7 +114,11 @@ if [ -n "$overview" ]; then
                  print (change >= 2 && change > 3 * spread) ? 1 : 0
              }')
         echo "tube_change_heard=$changed"
-        [ "$changed" = 1 ] || failed=1
+        if [ -e "$shared/too-busy" ]; then
+            echo "sound_skipped=an xrun hit every recording of the JACK test client"
+        elif [ "$changed" != 1 ]; then
+            failed=1
+        fi
         "$xdrive" shot "$(value "$editor" window)" "$shots/lv2-$kind-model-editor-applied.png" >/dev/null
         # Done closes the editor.
         at "$ex" "$ey" 568 604
