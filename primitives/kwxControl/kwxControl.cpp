@@ -239,6 +239,12 @@ void kwxControl::refreshControl(bool updateNow)
         Update();
 }
 
+void kwxControl::reflectEnabledState()
+{
+    if ((fOpacity == 1.0f) != IsEnabled())
+        refreshControl(false);
+}
+
 wxSize kwxControl::DoGetBestSize() const
 {
     if (iBitmapWidth != 0 && iBitmapHeight != 0)

@@ -102,6 +102,9 @@ public:
     void solidifyBackgroundColor();
     bool Enable(bool enable = true) override;
     void refreshControl(bool updateNow);
+    // Recomposes a face composed while the control's enabled state was the
+    // other one: enabling a parent reaches no child's Enable.
+    void reflectEnabledState();
 
     // ---- panel hand-over ---------------------------------------------------------
     // What a panel gives each of its controls once they exist.

@@ -320,6 +320,43 @@ TEST(KvnGui, TheModalStackNestsAndCountsRepeats)
     EXPECT_EQ(gui->modalWindowCount(), 0);
 }
 
+// A small button springs back on a timer while the dialog it opened still
+// holds the panels disabled; its face is composed dimmed then, and must be
+// lit again once the dialog closes, not only after its next press.
+TEST(KvnGui, AFaceComposedUnderADialogIsLitAgainWhenItCloses)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, 0);
+    kwxGenericGUI* gui = rack.gui;
+    ASSERT_GT(rack.engine->getCurrentModuleNumber(), 0);
+    kwxControl* tweak = rack.engine->getModuleGUI(0, gui)->getTweakButton();
+    ASSERT_NE(tweak, nullptr);
+    auto face = [tweak] {
+        std::vector<unsigned char> pixels;
+        const kwxBitmap* canvas = tweak->getCanvas();
+        if (canvas == nullptr || canvas->rawPixels() == nullptr)
+            return pixels;
+        for (int y = 0; y < canvas->GetHeight(); ++y)
+            pixels.insert(pixels.end(), canvas->at(0, y), canvas->at(0, y) + 4 * canvas->GetWidth());
+        return pixels;
+    };
+    tweak->refreshControl(false);
+    ASSERT_TRUE(tweak->composeNow());
+    const std::vector<unsigned char> lit = face();
+    ASSERT_FALSE(lit.empty());
+
+    wxWindow dialog;
+    gui->storeModalWindowOnStack(&dialog);
+    tweak->refreshControl(false); // the spring-back under the dialog
+    ASSERT_TRUE(tweak->composeNow());
+    EXPECT_TRUE(face() != lit) << "a face composed under a dialog looks disabled";
+
+    gui->removeModalWindowOnStack(&dialog);
+    ASSERT_TRUE(tweak->composeNow()); // what the next paint composes
+    EXPECT_TRUE(face() == lit) << "the face stays dimmed after the dialog closed";
+    pump();
+}
+
 TEST(KvnGui, MessageStylesPlaceTheirLabelsAndAnswer)
 {
     KWX_NEED_GUI();

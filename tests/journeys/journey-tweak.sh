@@ -62,7 +62,15 @@ before_db=$(level)
 echo "1 kHz through the rig before the edit: $before_db dB"
 check "sound through the rig ($before_db dB)" "\"$before_db\" != \"\" && $before_db > -60"
 
-# The Tweak small button of the Glowcrest's panel.
+# The Tweak small button of the Glowcrest's panel, its look kept with the
+# pointer off it (its look on hover is not its state).
+tweak_rect() {
+    awk -F'\t' -v k=IDS_TWEAK '{ n = split($1, p, "/"); if (p[n] == k && p[n - 1] == "module:amp_tarvexGlowcrest") { print $2; exit } }' "$windows"
+}
+"$xdrive" move 20 20
+sleep 0.4
+tweak_at=$(tweak_rect)
+"$xdrive" keep $tweak_at "$work/tweak.raw"
 at=$(module_centre amp_tarvexGlowcrest IDS_TWEAK)
 [ -n "$at" ] || fail "no Tweak button on the Glowcrest"
 "$xdrive" click $at
@@ -150,6 +158,15 @@ after_db=$(level)
 echo "1 kHz through the rig after the edit: $after_db dB"
 check "the attenuated first triode is heard ($before_db dB became $after_db dB)" \
     "\"$after_db\" != \"\" && $after_db < $before_db - 3"
+# The button sprang back under the overview: once it is closed, the
+# button looks as it did before its first use, not dimmed.
+"$xdrive" move 20 20
+sleep 0.4
+fresh 2
+[ "$(tweak_rect)" = "$tweak_at" ] || fail "the Tweak button moved ($tweak_at, now $(tweak_rect))"
+tweak_diff=$("$xdrive" changed $tweak_at "$work/tweak.raw")
+check "the Tweak button looks as before its use ($tweak_diff pixels differ)" "\"$tweak_diff\" != \"\" && $tweak_diff <= 2"
+shot "$main_title" journey-tweak-rack-after.png
 
 # The filter-band editor, from the delay's overview (its first filter).
 at=$(module_centre delay2 IDS_TWEAK)

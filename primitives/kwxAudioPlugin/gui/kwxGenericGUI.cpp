@@ -252,11 +252,26 @@ void kwxGenericGUI::ThawGUI()
     m_bFrozen.store(false);
 }
 
+namespace {
+// A face composed while its panel was disabled (a button springing back
+// under a dialog) keeps the dimmed look until it is composed again.
+void reflectEnabledStateUnder(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* control = dynamic_cast<kwxControl*>(child))
+            control->reflectEnabledState();
+        reflectEnabledStateUnder(child);
+    }
+}
+} // namespace
+
 void kwxGenericGUI::enableModulePanels(bool enable)
 {
     for (int index = 0; index < m_pIIPlugin->getCurrentModuleNumber(); ++index)
-        if (kwxModulePanel* panel = m_pIIPlugin->getModuleGUI(index, this))
+        if (kwxModulePanel* panel = m_pIIPlugin->getModuleGUI(index, this)) {
             panel->Enable(enable);
+            reflectEnabledStateUnder(panel);
+        }
 }
 
 void kwxGenericGUI::OnMouseWheel(wxMouseEvent& event)
