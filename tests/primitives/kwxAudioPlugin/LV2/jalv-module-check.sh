@@ -224,11 +224,11 @@ preset)
     echo "knob_saved=$saved_knob knob_changed=$changed_knob knob_loaded=$loaded_knob"
     check knob_returned "$([ "$loaded_knob" = "$saved_knob" ] && echo 1 || echo 0)"
     echo "rms_db_saved=$saved_l,$saved_r rms_db_changed=$changed_l,$changed_r rms_db_loaded=$loaded_l,$loaded_r"
-    # Back: within the measurement's spread (the echo's and reverb's tails, about
-    # 1.5 dB) of the saved level.
+    # Back: near the saved level (1 s measurements of the two were seen up to
+    # 2.5 dB apart), where the changed one is some 25 dB away.
     back=$(awk -v b1="$saved_l" -v b2="$saved_r" -v a1="$loaded_l" -v a2="$loaded_r" \
         'function abs(x) { return x < 0 ? -x : x }
-         BEGIN { print (b1 != "" && b2 != "" && a1 != "" && a2 != "" && abs(b1 - a1) < 3 && abs(b2 - a2) < 3) ? 1 : 0 }')
+         BEGIN { print (b1 != "" && b2 != "" && a1 != "" && a2 != "" && abs(b1 - a1) < 4 && abs(b2 - a2) < 4) ? 1 : 0 }')
     heard sound_returned "$back" "$saved_l" "$loaded_l"
     # And far from the changed level.
     heard sound_left_change "$(apart "$changed_l" "$changed_r" "$loaded_l" "$loaded_r" 6)" "$changed_l" "$loaded_l"
