@@ -5,7 +5,11 @@
 //   korvanti-jack-tone [--server NAME] [--name CLIENT] [--freq HZ] [--level AMP]
 //                      [--settle SECONDS] [--seconds SECONDS] [--harmonics N]
 //                      [--attempts N] [--play PORT]... [--record PORT]...
+//                      [--midi PORT]... [--cc CHANNEL:NUMBER:VALUE]...
 //
+// The controller changes (channel 1-16) go out once on a MIDI port connected
+// to the given MIDI inputs, in the first cycle after every connection is made;
+// without a port to record, the client ends once they are sent.
 // Recording starts after the settle time, once every connection is made. A
 // recording that an xrun hit (the server reports one when a cycle could not
 // be completed in time) measures the machine's load, not what is played
@@ -17,7 +21,9 @@
 #include "kvnToneAnalysis.h"
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -42,11 +48,17 @@ struct Options
     int attempts = 4;
     std::vector<std::string> play;
     std::vector<std::string> record;
+    std::vector<std::string> midi;
+    std::vector<std::array<unsigned char, 3>> controls;
 };
 
 struct Client
 {
     jack_port_t* tone = nullptr;
+    jack_port_t* midiOut = nullptr;
+    std::vector<std::array<unsigned char, 3>> controls;
+    std::atomic<bool> sendControls{false};
+    std::atomic<bool> controlsSent{false};
     std::vector<jack_port_t*> inputs;
     std::vector<std::vector<float>> recorded;
     double phase = 0.0;
@@ -78,6 +90,15 @@ int process(jack_nframes_t n, void* arg)
         if (c->phase > 2.0 * M_PI)
             c->phase -= 2.0 * M_PI;
     }
+    if (c->midiOut != nullptr) {
+        void* midi = jack_port_get_buffer(c->midiOut, n);
+        jack_midi_clear_buffer(midi);
+        if (c->sendControls.load(std::memory_order_acquire) && !c->controlsSent.load(std::memory_order_relaxed)) {
+            for (const auto& event : c->controls)
+                jack_midi_event_write(midi, 0, event.data(), event.size());
+            c->controlsSent.store(true, std::memory_order_release);
+        }
+    }
     if (!c->recording.load(std::memory_order_acquire))
         return 0;
     jack_nframes_t start = 0;
@@ -103,7 +124,8 @@ void usage()
 {
     std::fprintf(stderr, "usage: korvanti-jack-tone [--server NAME] [--name CLIENT] [--freq HZ] [--level AMP]\n"
                          "       [--settle SECONDS] [--seconds SECONDS] [--harmonics N]\n"
-                         "       [--attempts N] [--play PORT]... [--record PORT]...\n");
+                         "       [--attempts N] [--play PORT]... [--record PORT]...\n"
+                         "       [--midi PORT]... [--cc CHANNEL:NUMBER:VALUE]...\n");
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -133,6 +155,17 @@ bool parse(int argc, char** argv, Options& o)
             o.play.push_back(v);
         else if (a == "--record")
             o.record.push_back(v);
+        else if (a == "--midi")
+            o.midi.push_back(v);
+        else if (a == "--cc") {
+            int channel = 0, number = 0, value = 0;
+            char end = 0;
+            if (std::sscanf(v, "%d:%d:%d%c", &channel, &number, &value, &end) != 3 || channel < 1 ||
+                channel > 16 || number < 0 || number > 127 || value < 0 || value > 127)
+                return false;
+            o.controls.push_back({static_cast<unsigned char>(0xB0 | (channel - 1)),
+                                  static_cast<unsigned char>(number), static_cast<unsigned char>(value)});
+        }
         else
             return false;
     }
@@ -168,6 +201,9 @@ int main(int argc, char** argv)
     c.wanted = static_cast<size_t>(std::llround(o.seconds * rate));
     c.settleLeft = static_cast<size_t>(std::llround(o.settle * rate));
     c.tone = jack_port_register(jack, "tone", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    c.controls = o.controls;
+    if (!o.controls.empty() || !o.midi.empty())
+        c.midiOut = jack_port_register(jack, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     for (size_t p = 0; p < o.record.size(); ++p) {
         c.inputs.push_back(jack_port_register(jack, ("in_" + std::to_string(p)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
                                               JackPortIsInput, 0));
@@ -191,6 +227,32 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "korvanti-jack-tone: cannot connect from %s\n", o.record[p].c_str());
             result = 2;
         }
+    for (const std::string& port : o.midi)
+        if (jack_connect(jack, jack_port_name(c.midiOut), port.c_str()) != 0) {
+            std::fprintf(stderr, "korvanti-jack-tone: cannot connect to %s\n", port.c_str());
+            result = 2;
+        }
+    if (result == 0 && c.midiOut != nullptr) {
+        c.sendControls.store(true, std::memory_order_release);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!c.controlsSent.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!c.controlsSent.load(std::memory_order_acquire)) {
+            std::fprintf(stderr, "korvanti-jack-tone: the controller changes were not sent in time\n");
+            result = 3;
+        }
+    }
+    if (result == 0 && o.record.empty()) {
+        // Only controllers: the cycle that wrote them has ended once two more began.
+        const unsigned from = c.cycles.load(std::memory_order_acquire);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (c.cycles.load(std::memory_order_acquire) - from < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        jack_deactivate(jack);
+        jack_client_close(jack);
+        std::printf("controls=%zu\n", o.controls.size());
+        return 0;
+    }
     int attempts = 0;
     int hits = 0;
     bool clean = false;

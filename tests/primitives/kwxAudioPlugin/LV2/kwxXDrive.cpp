@@ -9,6 +9,8 @@
 //   kwx_xdrive key KEYSYM               one key press and release (XStringToKeysym)
 //   kwx_xdrive type TEXT                the text's keys in turn (path characters)
 //   kwx_xdrive shot WINDOW PATH         the window (an id) as a PNG
+//   kwx_xdrive sum WINDOW X Y W H       a fingerprint of that part of the window
+//                                       (a control's drawing, to compare)
 #include "kwxX11HostSupport.h"
 
 #include <X11/Xatom.h>
@@ -195,6 +197,31 @@ int main(int argc, char** argv)
         const bool ok = kwxX11::writeWindowPng(d, w, argv[3], colours);
         std::printf("screenshot=%d colours=%d\n", ok ? 1 : 0, colours);
         return ok ? 0 : 1;
+    }
+    if (cmd == "sum" && argc >= 7) {
+        const auto w = static_cast<::Window>(std::strtoul(argv[2], nullptr, 0));
+        const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
+        const auto width = static_cast<unsigned>(std::atoi(argv[5]));
+        const auto height = static_cast<unsigned>(std::atoi(argv[6]));
+        XImage* image = XGetImage(d, w, x, y, width, height, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            std::printf("sum=0\n");
+            return 1;
+        }
+        // FNV-1a over the pixels' colours.
+        unsigned long long hash = 14695981039346656037ull;
+        for (unsigned row = 0; row < height; ++row)
+            for (unsigned column = 0; column < width; ++column) {
+                const unsigned long pixel =
+                    XGetPixel(image, static_cast<int>(column), static_cast<int>(row)) & 0xFFFFFFul;
+                for (int b = 0; b < 3; ++b) {
+                    hash ^= (pixel >> (8 * b)) & 0xFFu;
+                    hash *= 1099511628211ull;
+                }
+            }
+        XDestroyImage(image);
+        std::printf("sum=%016llx\n", hash);
+        return 0;
     }
     std::fprintf(stderr, "unknown command\n");
     return 2;

@@ -1,0 +1,255 @@
+#!/bin/sh
+# A module's knob and presets in jalv as a player uses them: under the current X
+# display with a window manager, against the JACK server of run-with-jack.sh,
+# in a fresh shared folder. Real input through kwx_xdrive; the sound measured
+# through jalv's JACK ports with the JACK test client.
+#   learn:  right click on the Glowcrest's OUTPUT knob > "Midi learn..." opens
+#           the learn dialog; a controller change sent to jalv's MIDI input ends
+#           it; the same controller then moves the knob (its drawing) and the
+#           sound.
+#   preset: the Glowcrest's save button saves a module preset under a name
+#           through the file selector; the OUTPUT knob dragged up; the preset
+#           loaded back brings the knob's drawing and the sound back.
+#   jalv-module-check.sh learn|preset LV2_PATH JALV XDRIVE SHOTDIR TONE_CLIENT
+# Prints key=value findings; fails when a step did not happen or jalv ended.
+set -u
+mode=$1 lv2path=$2 jalv=$3 xdrive=$4 shots=$5 tone=$6
+[ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
+mkdir -p "$shots"
+kind=$(basename "$jalv" | tr -c 'a-z0-9\n' '-')
+shared=$(mktemp -d "${TMPDIR:-/tmp}/kwx-jalv-$mode.XXXXXX")
+out="$shared/jalv.out"
+printf '[options]\nlog = true\n' >"$shared/options.ini"
+wm=""
+if [ -z "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep "window id")" ]; then
+    metacity >/dev/null 2>&1 &
+    wm=$!
+    sleep 1
+fi
+failed=0
+# The lead program (the factory preset of program 2): a Glowcrest amplifier first.
+LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
+    -p urn:tarvex:korvanti-lxpr:lv2:preset:2 urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
+pid=$!
+finish() {
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
+    rm -rf "$shared"
+}
+trap finish EXIT
+value() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
+rack=$("$xdrive" find kwxMacTlwHook 30000)
+echo "rack: $rack"
+rx=$(value "$rack" x) ry=$(value "$rack" y) rwin=$(value "$rack" window)
+[ -n "$rx" ] && [ "$rwin" != 0 ] || { echo "no rack"; cat "$out"; exit 1; }
+sleep 2
+clients_before=$("$xdrive" clients | wc -l)
+client=$(jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1)
+echo "jack_client=$client"
+
+# The Glowcrest's OUTPUT knob: its middle in the rack, and its drawing.
+knob_x=600 knob_y=245
+knob() { value "$("$xdrive" sum "$rwin" $((knob_x - 25)) $((knob_y - 25)) 50 50)" sum; }
+# The level of the tone through jalv (both outputs, dB). The test client's
+# status 4 (an xrun hit every one of its recordings) says the machine is too
+# busy to measure: noted, and the sound's checks are skipped.
+levels() {
+    "$tone" --seconds 1 --settle 1 --attempts 8 --play "$client:in_l" --play "$client:in_r" \
+        --record "$client:out_l" --record "$client:out_r" >"$shared/levels.txt"
+    [ $? = 4 ] && : >"$shared/too-busy"
+    sed -n "s/^port=$client:out_[lr] .*rms_db=\([-0-9.]*\) .*/\1/p" "$shared/levels.txt" | tr '\n' ' '
+}
+# Whether two measurements (L R L R) differ by more than N dB on both sides.
+apart() {
+    awk -v b1="$1" -v b2="$2" -v a1="$3" -v a2="$4" -v n="$5" 'function abs(x) { return x < 0 ? -x : x }
+        BEGIN { print (b1 != "" && b2 != "" && a1 != "" && a2 != "" && abs(b1 - a1) > n && abs(b2 - a2) > n) ? 1 : 0 }'
+}
+# A check of the sound from the measurements given: fails unless one of them
+# is missing because the machine was too busy to measure.
+heard() {
+    name=$1 result=$2
+    shift 2
+    echo "$name=$result"
+    [ "$result" = 1 ] && return 0
+    missing=0
+    for level in "$@"; do
+        [ -z "$level" ] && missing=1
+    done
+    if [ $missing = 1 ] && [ -e "$shared/too-busy" ]; then
+        echo "${name}_skipped=an xrun hit every recording of the JACK test client"
+    else
+        failed=1
+    fi
+}
+check() {
+    echo "$1=$2"
+    [ "$2" = 1 ] || failed=1
+}
+# Waits until more than N client windows are up; prints the newest.
+newest_over() {
+    for i in $(seq 1 60); do
+        if [ "$("$xdrive" clients | wc -l)" -gt "$1" ]; then
+            sleep 1
+            "$xdrive" clients | tail -1
+            return 0
+        fi
+        sleep 0.25
+    done
+    return 1
+}
+# Waits until no more than N client windows are up.
+down_to() {
+    for i in $(seq 1 60); do
+        [ "$("$xdrive" clients | wc -l)" -le "$1" ] && return 0
+        sleep 0.25
+    done
+    return 1
+}
+# Grabs a window; it must show something (more than one colour).
+grab() {
+    shot=$("$xdrive" shot "$(value "$2" window)" "$shots/lv2-$kind-$1.png")
+    echo "$1: $(value "$2" width)x$(value "$2" height) $shot"
+    colours=$(value "$shot" colours)
+    [ "$(value "$shot" screenshot)" = 1 ] && [ "${colours:-0}" -gt 1 ] || failed=1
+}
+rack_shot() { "$xdrive" shot "$rwin" "$shots/lv2-$kind-$1.png" >/dev/null; }
+# Sends controller changes (CHANNEL:NUMBER:VALUE) to jalv's MIDI input.
+cc() {
+    "$tone" --midi "$client:midi_in" --cc "$1" >/dev/null || { echo "controller change $1 not sent"; failed=1; }
+}
+
+case $mode in
+learn)
+    rack_shot learn-rack
+    # The knob's menu: its first item is "Midi learn...".
+    "$xdrive" rclick $((rx + knob_x)) $((ry + knob_y)) >/dev/null
+    sleep 1
+    "$xdrive" click $((rx + knob_x + 30)) $((ry + knob_y + 12)) >/dev/null
+    learn=$(newest_over "$clients_before")
+    if [ -n "$learn" ]; then
+        title=$(printf '%s\n' "$learn" | sed -n 's/.* name=//p')
+        check learn_dialog_shown "$([ "$title" = "MIDI map" ] && echo 1 || echo 0)"
+        grab learn-dialog "$learn"
+        # Controller 20 on channel 1 is learned; the dialog ends by itself.
+        cc 1:20:64
+        down_to "$clients_before" && ended=1 || ended=0
+        check learn_dialog_ended $ended
+    else
+        check learn_dialog_shown 0
+    fi
+    grep -q "Incoming Midi message: Status: 176, A: 20, B: 64" "$shared/Session.htm" 2>/dev/null &&
+        echo "learned_logged=1" || echo "learned_logged=0"
+    # The learned controller moves the knob and the sound, both ways.
+    cc 1:20:127
+    sleep 1
+    high_knob=$(knob)
+    rack_shot learn-high
+    set -- $(levels)
+    high_l=${1:-} high_r=${2:-}
+    cc 1:20:20
+    sleep 1
+    low_knob=$(knob)
+    rack_shot learn-low
+    set -- $(levels)
+    low_l=${1:-} low_r=${2:-}
+    cc 1:20:127
+    sleep 1
+    again_knob=$(knob)
+    echo "knob_high=$high_knob knob_low=$low_knob knob_again=$again_knob"
+    check knob_moved "$([ -n "$high_knob" ] && [ "$high_knob" != "$low_knob" ] && [ "$high_knob" = "$again_knob" ] &&
+        echo 1 || echo 0)"
+    echo "rms_db_high=$high_l,$high_r rms_db_low=$low_l,$low_r"
+    heard controller_moved_sound "$(apart "$high_l" "$high_r" "$low_l" "$low_r" 6)" "$high_l" "$low_l"
+    ;;
+preset)
+    [ -e "$shared/moduleparams" ] && echo "moduleparams_before_save=1"
+    set -- $(levels)
+    saved_l=${1:-} saved_r=${2:-}
+    saved_knob=$(knob)
+    # The Glowcrest's small save button (the arrow out of the tray) opens the
+    # selector; a name in its box, then Return (Ok).
+    "$xdrive" click $((rx + 700)) $((ry + 229)) >/dev/null
+    save=$("$xdrive" find "Save module parameters" 30000)
+    if [ "$(value "$save" window)" != "" ] && [ "$(value "$save" window)" != 0 ]; then
+        echo "save_dialog_shown=1"
+        sleep 1
+        grab preset-save "$save"
+        sx=$(value "$save" x) sy=$(value "$save" y)
+        "$xdrive" click $((sx + 230)) $((sy + 21)) >/dev/null
+        sleep 0.3
+        "$xdrive" key ctrl+a >/dev/null
+        "$xdrive" type "kwxmine" >/dev/null
+        sleep 0.3
+        "$xdrive" key Return >/dev/null
+        down_to "$clients_before" && closed=1 || closed=0
+        check save_dialog_closed $closed
+    else
+        check save_dialog_shown 0
+    fi
+    ls -l "$shared/moduleparams" 2>&1
+    check preset_file_written "$([ -s "$shared/moduleparams/kwxmine.amp_tarvexGlowcrest" ] && echo 1 || echo 0)"
+    # The OUTPUT knob (low in this program) dragged up: the drawing and the sound change.
+    "$xdrive" drag $((rx + knob_x)) $((ry + knob_y)) -120 >/dev/null
+    sleep 1
+    changed_knob=$(knob)
+    rack_shot preset-changed
+    set -- $(levels)
+    changed_l=${1:-} changed_r=${2:-}
+    check knob_changed "$([ "$changed_knob" != "$saved_knob" ] && echo 1 || echo 0)"
+    heard sound_changed "$(apart "$saved_l" "$saved_r" "$changed_l" "$changed_r" 6)" "$saved_l" "$changed_l"
+    # The small load button (the arrow into the tray): the player picks the name
+    # in the list (its only row), then Return (Ok).
+    "$xdrive" click $((rx + 700)) $((ry + 211)) >/dev/null
+    load=$("$xdrive" find "Load module parameters" 30000)
+    if [ "$(value "$load" window)" != "" ] && [ "$(value "$load" window)" != 0 ]; then
+        echo "load_dialog_shown=1"
+        sleep 1
+        grab preset-load "$load"
+        lx=$(value "$load" x) ly=$(value "$load" y)
+        "$xdrive" click $((lx + 60)) $((ly + 108)) >/dev/null
+        sleep 0.5
+        grab preset-load-chosen "$load"
+        "$xdrive" key Return >/dev/null
+        down_to "$clients_before" && closed=1 || closed=0
+        check load_dialog_closed $closed
+    else
+        check load_dialog_shown 0
+    fi
+    sleep 1
+    loaded_knob=$(knob)
+    rack_shot preset-loaded
+    set -- $(levels)
+    loaded_l=${1:-} loaded_r=${2:-}
+    echo "knob_saved=$saved_knob knob_changed=$changed_knob knob_loaded=$loaded_knob"
+    check knob_returned "$([ "$loaded_knob" = "$saved_knob" ] && echo 1 || echo 0)"
+    echo "rms_db_saved=$saved_l,$saved_r rms_db_changed=$changed_l,$changed_r rms_db_loaded=$loaded_l,$loaded_r"
+    # Back: near the saved level (1 s measurements of the two were seen up to
+    # 2.5 dB apart), where the changed one is some 25 dB away.
+    back=$(awk -v b1="$saved_l" -v b2="$saved_r" -v a1="$loaded_l" -v a2="$loaded_r" \
+        'function abs(x) { return x < 0 ? -x : x }
+         BEGIN { print (b1 != "" && b2 != "" && a1 != "" && a2 != "" && abs(b1 - a1) < 4 && abs(b2 - a2) < 4) ? 1 : 0 }')
+    heard sound_returned "$back" "$saved_l" "$loaded_l"
+    # And far from the changed level.
+    heard sound_left_change "$(apart "$changed_l" "$changed_r" "$loaded_l" "$loaded_r" 6)" "$changed_l" "$loaded_l"
+    ;;
+*)
+    echo "unknown mode $mode"
+    exit 2
+    ;;
+esac
+
+kill -0 "$pid" 2>/dev/null && echo "alive=1" || { echo "alive=0"; failed=1; }
+kill -INT "$pid"
+for i in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+done
+# A jalv that does not end is a failure, not a hanging test.
+kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
+wait "$pid"
+status=$?
+echo "jalv_status=$status"
+[ "$status" = 0 ] || failed=1
+[ "$failed" = 0 ] || tail -20 "$out"
+exit $failed
