@@ -10,30 +10,11 @@
 # Prints key=value findings; fails when jalv ended early or with an error.
 set -u
 lv2path=$1 jalv=$2 xdrive=$3 shots=$4 tone=$5
-[ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
-mkdir -p "$shots"
-kind=$(basename "$jalv" | tr -c 'a-z0-9\n' '-')
-shared=$(mktemp -d "${TMPDIR:-/tmp}/kwx-jalv-dialogs.XXXXXX")
-out="$shared/jalv.out"
-printf '[options]\nlog = true\n' >"$shared/options.ini"
-wm=""
-if [ -z "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep "window id")" ]; then
-    metacity >/dev/null 2>&1 &
-    wm=$!
-    sleep 1
-fi
-failed=0
+session=dialogs
+. "$(dirname "$0")/jalv-session.sh"
 LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
     urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
 pid=$!
-finish() {
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
-    rm -rf "$shared"
-}
-trap finish EXIT
-value() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
 alive() {
     if kill -0 "$pid" 2>/dev/null; then
         echo "alive_after_$1=1"

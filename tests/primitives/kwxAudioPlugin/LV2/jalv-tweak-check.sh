@@ -10,31 +10,12 @@
 # Prints key=value findings; fails when a window did not open or jalv ended.
 set -u
 lv2path=$1 jalv=$2 xdrive=$3 shots=$4 tone=$5
-[ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
-mkdir -p "$shots"
-kind=$(basename "$jalv" | tr -c 'a-z0-9\n' '-')
-shared=$(mktemp -d "${TMPDIR:-/tmp}/kwx-jalv-tweak.XXXXXX")
-out="$shared/jalv.out"
-printf '[options]\nlog = true\n' >"$shared/options.ini"
-wm=""
-if [ -z "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep "window id")" ]; then
-    metacity >/dev/null 2>&1 &
-    wm=$!
-    sleep 1
-fi
-failed=0
+session=tweak
+. "$(dirname "$0")/jalv-session.sh"
 # The lead program (the factory preset of program 2): a Glowcrest amplifier first.
 LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
     -p urn:tarvex:korvanti-lxpr:lv2:preset:2 urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
 pid=$!
-finish() {
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
-    rm -rf "$shared"
-}
-trap finish EXIT
-value() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
 rack=$("$xdrive" find kwxMacTlwHook 30000)
 echo "rack: $rack"
 rx=$(value "$rack" x) ry=$(value "$rack" y)
