@@ -10,7 +10,7 @@ packages=(
     xvfb xauth fonts-dejavu-core
     metacity openbox x11-utils xdg-utils
     libcairo2-dev
-    libjpeg-dev
+    libjpeg-dev zlib1g-dev
     qtractor
     jackd2
     libjack-jackd2-dev
