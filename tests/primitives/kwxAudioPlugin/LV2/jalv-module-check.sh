@@ -221,16 +221,4 @@ preset)
 esac
 
 kill -0 "$pid" 2>/dev/null && echo "alive=1" || { echo "alive=0"; failed=1; }
-kill -INT "$pid"
-for i in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-# A jalv that does not end is a failure, not a hanging test.
-kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
-wait "$pid"
-status=$?
-echo "jalv_status=$status"
-[ "$status" = 0 ] || failed=1
-[ "$failed" = 0 ] || tail -20 "$out"
-exit $failed
+end_jalv

@@ -1,6 +1,7 @@
 # Sourced by the jalv checks once jalv, shots and session are set: a fresh
 # shared folder with the session log on, a window manager when the display
-# has none, and the clean-up every check ends with (jalv's pid once started).
+# has none, the clean-up every check ends with (jalv's pid once started) and
+# the quit a check ends with.
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
 mkdir -p "$shots"
 kind=$(basename "$jalv" | tr -c 'a-z0-9\n' '-')
@@ -23,3 +24,20 @@ finish() {
 }
 trap finish EXIT
 value() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
+# Asks jalv to quit as a user does (SIGINT) and ends the check: jalv must end
+# with status 0 (one that does not end is killed and fails the check).
+end_jalv() {
+    kill -INT "$pid"
+    for i in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    # A jalv that does not end is a failure, not a hanging test.
+    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
+    wait "$pid"
+    status=$?
+    echo "jalv_status=$status"
+    [ "$status" = 0 ] || failed=1
+    [ "$failed" = 0 ] || tail -20 "$out"
+    exit $failed
+}
