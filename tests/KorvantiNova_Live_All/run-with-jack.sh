@@ -1,14 +1,14 @@
 #!/bin/sh
 # Runs a command against a private JACK server with the dummy driver (48 kHz,
-# 256 frames, 4 capture and 4 playback ports), started here, awaited with
-# jack_wait and always stopped again. The command finds the server through
+# 256 frames or KWX_JACK_FRAMES, 4 capture and 4 playback ports), started here,
+# awaited with jack_wait and always stopped again. The command finds the server through
 # JACK_DEFAULT_SERVER and its process through KWX_JACK_PID.
 set -u
 name="kwx-live-$$"
 JACK_DEFAULT_SERVER=$name
 export JACK_DEFAULT_SERVER
 log="${TMPDIR:-/tmp}/$name.log"
-jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 -C 4 -P 4 >"$log" 2>&1 &
+jackd --no-realtime -n "$name" -d dummy -r 48000 -p "${KWX_JACK_FRAMES:-256}" -C 4 -P 4 >"$log" 2>&1 &
 pid=$!
 KWX_JACK_PID=$pid
 export KWX_JACK_PID

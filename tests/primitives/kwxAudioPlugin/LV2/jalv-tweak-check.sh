@@ -24,14 +24,15 @@ sleep 2
 clients_before=$("$xdrive" clients | wc -l)
 at() { "$xdrive" click $(($1 + $3)) $(($2 + $4)) >/dev/null; sleep 0.5; }
 
-# The level of the tone through jalv (both outputs, dB) over 3 s, once the echo and
-# reverb tails have built up.
+# The level of the tone through jalv (both outputs, dB) once the echo and reverb
+# tails have built up. The program's chorus sweeps the level by about 2 dB over
+# a few seconds: 8 s spans enough of its sweep to hold the level within 0.2 dB.
 client=$(jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1)
 echo "jack_client=$client"
 # The test client's status 4 (an xrun hit every one of its recordings) says
 # the machine is too busy to measure: noted, and the sound's check is skipped.
 levels() {
-    "$tone" --seconds 3 --settle 2 --play "$client:in_l" --play "$client:in_r" \
+    "$tone" --seconds 8 --settle 2 --play "$client:in_l" --play "$client:in_r" \
         --record "$client:out_l" --record "$client:out_r" >"$shared/levels.txt"
     [ $? = 4 ] && : >"$shared/too-busy"
     sed -n "s/^port=$client:out_[lr] .*rms_db=\([-0-9.]*\) .*/\1/p" "$shared/levels.txt" | tr '\n' ' '
