@@ -26,7 +26,7 @@ at() { "$xdrive" click $(($1 + $3)) $(($2 + $4)) >/dev/null; sleep 0.5; }
 
 # The level of the tone through jalv (both outputs, dB) once the echo and reverb
 # tails have built up. The program's chorus sweeps the level by about 2 dB over
-# a few seconds: 8 s spans enough of its sweep to hold the level within 0.2 dB.
+# a few seconds: 8 s spans enough of its sweep to hold it within 1 dB.
 client=$(jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1)
 echo "jack_client=$client"
 # The test client's status 4 (an xrun hit every one of its recordings) says
