@@ -33,7 +33,6 @@ ScopeSlot threadScopeLevel[ULX_LOG_SCOPE_SLOTS];
 bool threadScopeLevel_init = false;
 ulxLogObserver s_observer;
 bool s_observing = false;
-ulxLogForward s_forward = nullptr;
 
 kwxPBlog* s_sessionTarget = nullptr;
 wxLogLevel s_levelBeforeSession = wxLOG_Max;
@@ -134,16 +133,11 @@ RowResult buildRow(const char* sourceFile, int line, unsigned type, const Origin
     return {s_row, slot, depth};
 }
 
-// Writes the record whose text is in s_message to the forward, the observer
-// and the session target. Answers whether the text should go to a foreign
+// Writes the record whose text is in s_message to the observer and the
+// session target. Answers whether the text should go to a foreign
 // toolkit target too, which the caller does after the lock.
 bool emitLocked(const char* sourceFile, int line, unsigned type, const Origin& origin)
 {
-    if (s_forward != nullptr) {
-        const ulxLogForward to = s_forward;
-        to(sourceFile, line, type, s_message);
-        return false;
-    }
     const RowResult r = buildRow(sourceFile, line, type, origin);
     if (s_observer) {
         const ulxLogRecord rec{ulxLogGetFilePart(sourceFile), line, type, s_message, r.row, r.slot, r.depth};
@@ -241,7 +235,7 @@ void deferRecord(const char* sourceFile, int line, unsigned type, const char* fo
 
 // Writes (or, with logging off, discards) what the audio threads left. Their
 // records are of this log's own types, which a foreign toolkit target never
-// shows, so they only go to the forward, the observer and the session.
+// shows, so they only go to the observer and the session.
 void drainDeferredLocked()
 {
     DeferredQueue& q = s_deferred;
@@ -272,7 +266,7 @@ void drainDeferredLocked()
 void refreshFlagLocked()
 {
     const bool session = s_sessionTarget != nullptr && wxLog::IsEnabled();
-    g_ulxLogEnabled.store(session || s_observing || s_forward != nullptr, std::memory_order_relaxed);
+    g_ulxLogEnabled.store(session || s_observing, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -537,9 +531,3 @@ ulxLogObserver ulxLogSetObserver(ulxLogObserver observer)
     return previous;
 }
 
-void ulxLogForwardTo(ulxLogForward forward)
-{
-    std::lock_guard<std::recursive_mutex> lock(csProtectLog);
-    s_forward = forward;
-    refreshFlagLocked();
-}

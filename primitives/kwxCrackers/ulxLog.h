@@ -183,10 +183,3 @@ using ulxLogObserver = std::function<void(const ulxLogRecord&)>;
 // logging thread) and turns logging on while it is installed; answers the
 // previous observer. An empty observer removes it.
 ulxLogObserver ulxLogSetObserver(ulxLogObserver observer);
-
-// Another copy of this log in the process (a plug-in's UI library beside its
-// engine library) hands its records to the copy that runs the session:
-// installed, every record goes to forward (file, line, type, formatted
-// message) and logging counts as on; null removes it.
-using ulxLogForward = void (*)(const char* sourceFile, int line, unsigned type, const char* message);
-void ulxLogForwardTo(ulxLogForward forward);
