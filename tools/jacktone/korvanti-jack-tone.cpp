@@ -242,12 +242,16 @@ int main(int argc, char** argv)
             result = 3;
         }
     }
-    if (result == 0 && o.record.empty()) {
-        // Only controllers: the cycle that wrote them has ended once two more began.
+    // Waits until the process callback has begun two more cycles: one that was
+    // running when asked has ended, and a late xrun report has come in.
+    auto twoCycles = [&](auto deadline) {
         const unsigned from = c.cycles.load(std::memory_order_acquire);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (c.cycles.load(std::memory_order_acquire) - from < 2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    if (result == 0 && o.record.empty()) {
+        // Only controllers: the cycle that wrote them has ended once two more began.
+        twoCycles(std::chrono::steady_clock::now() + std::chrono::seconds(10));
         jack_deactivate(jack);
         jack_client_close(jack);
         std::printf("controls=%zu\n", o.controls.size());
@@ -256,13 +260,6 @@ int main(int argc, char** argv)
     int attempts = 0;
     int hits = 0;
     bool clean = false;
-    // Waits until the process callback has begun two more cycles: one that was
-    // running when asked has ended, and a late xrun report has come in.
-    auto twoCycles = [&](auto deadline) {
-        const unsigned from = c.cycles.load(std::memory_order_acquire);
-        while (c.cycles.load(std::memory_order_acquire) - from < 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
     while (result == 0 && !clean && attempts < o.attempts) {
         ++attempts;
         const auto deadline =

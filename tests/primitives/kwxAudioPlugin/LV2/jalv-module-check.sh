@@ -67,18 +67,6 @@ check() {
     echo "$1=$2"
     [ "$2" = 1 ] || failed=1
 }
-# Waits until more than N client windows are up; prints the newest.
-newest_over() {
-    for i in $(seq 1 60); do
-        if [ "$("$xdrive" clients | wc -l)" -gt "$1" ]; then
-            sleep 1
-            "$xdrive" clients | tail -1
-            return 0
-        fi
-        sleep 0.25
-    done
-    return 1
-}
 # Waits until no more than N client windows are up.
 down_to() {
     for i in $(seq 1 60); do
@@ -86,13 +74,6 @@ down_to() {
         sleep 0.25
     done
     return 1
-}
-# Grabs a window; it must show something (more than one colour).
-grab() {
-    shot=$("$xdrive" shot "$(value "$2" window)" "$shots/lv2-$kind-$1.png")
-    echo "$1: $(value "$2" width)x$(value "$2" height) $shot"
-    colours=$(value "$shot" colours)
-    [ "$(value "$shot" screenshot)" = 1 ] && [ "${colours:-0}" -gt 1 ] || failed=1
 }
 rack_shot() { "$xdrive" shot "$rwin" "$shots/lv2-$kind-$1.png" >/dev/null; }
 # Sends controller changes (CHANNEL:NUMBER:VALUE) to jalv's MIDI input.

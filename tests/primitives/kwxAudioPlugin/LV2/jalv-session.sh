@@ -1,7 +1,8 @@
 # Sourced by the jalv checks once jalv, shots and session are set: a fresh
 # shared folder with the session log on, a window manager when the display
-# has none, the clean-up every check ends with (jalv's pid once started) and
-# the quit a check ends with.
+# has none, the clean-up every check ends with (jalv's pid once started), the
+# wait for a new window and its grab (with xdrive set), and the quit a check
+# ends with.
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
 mkdir -p "$shots"
 kind=$(basename "$jalv" | tr -c 'a-z0-9\n' '-')
@@ -24,6 +25,25 @@ finish() {
 }
 trap finish EXIT
 value() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
+# Waits until more than N client windows are up; prints the newest.
+newest_over() {
+    for i in $(seq 1 60); do
+        if [ "$("$xdrive" clients | wc -l)" -gt "$1" ]; then
+            sleep 1
+            "$xdrive" clients | tail -1
+            return 0
+        fi
+        sleep 0.25
+    done
+    return 1
+}
+# Grabs a window; it must show something (more than one colour).
+grab() {
+    shot=$("$xdrive" shot "$(value "$2" window)" "$shots/lv2-$kind-$1.png")
+    echo "$1: $(value "$2" width)x$(value "$2" height) $shot"
+    colours=$(value "$shot" colours)
+    [ "$(value "$shot" screenshot)" = 1 ] && [ "${colours:-0}" -gt 1 ] || failed=1
+}
 # Asks jalv to quit as a user does (SIGINT) and ends the check: jalv must end
 # with status 0 (one that does not end is killed and fails the check).
 end_jalv() {

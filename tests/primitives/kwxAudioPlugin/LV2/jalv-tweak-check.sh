@@ -38,25 +38,6 @@ levels() {
     sed -n "s/^port=$client:out_[lr] .*rms_db=\([-0-9.]*\) .*/\1/p" "$shared/levels.txt" | tr '\n' ' '
 }
 
-# Waits until more than N client windows are up; prints the newest.
-newest_over() {
-    for i in $(seq 1 40); do
-        if [ "$("$xdrive" clients | wc -l)" -gt "$1" ]; then
-            sleep 1
-            "$xdrive" clients | tail -1
-            return 0
-        fi
-        sleep 0.25
-    done
-    return 1
-}
-# Grabs a window; it must show something (more than one colour).
-grab() {
-    shot=$("$xdrive" shot "$(value "$2" window)" "$shots/lv2-$kind-$1.png")
-    echo "$1: $(value "$2" width)x$(value "$2" height) $shot"
-    colours=$(value "$shot" colours)
-    [ "$(value "$shot" screenshot)" = 1 ] && [ "${colours:-0}" -gt 1 ] || failed=1
-}
 
 # The Glowcrest's tweak button (momentary: the click holds it a moment).
 "$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-tweak-rack.png" >/dev/null
