@@ -5,6 +5,7 @@
 #include "KvnModuleStock.h"
 #include "KvnParamKinds.h"
 #include "MODULE_CORE_INFO.h"
+#include "kvnHostileRun.h"
 #include "kwxFakeModuleEngine.h"
 #include "kwxParamKindTable.h"
 #include "kwxcModuleCore.h"
@@ -79,59 +80,6 @@ Stock& stock()
     return s;
 }
 
-template <typename T, int Q>
-using Factory = kwxcModuleCore<T, Q>* (*)(II_miscModuleEngine*);
-
-template <typename T, int Q>
-Factory<T, Q> factoryOf(const MODULE_CORE_INFO& info)
-{
-    if constexpr (Q == 0)
-        return info.pfnCreateFloat;
-    else
-        return info.pfnCreateDouble;
-}
-
-// Runs a second of a full-scale stereo sine; answers the peak (infinite when
-// a sample is not finite).
-template <typename T, int Q>
-double sinePeak(kwxcModuleCore<T, Q>& m)
-{
-    std::vector<T> l(kBlock), r(kBlock);
-    // The quality engine runs at four times the host rate: the tones must be
-    // the same pitch at the module's own rate.
-    const double rate = m.getSampleRate() > 0.0f ? m.getSampleRate() : kRate;
-    double peak = 0.0;
-    for (int done = 0; done < kFrames; done += kBlock) {
-        for (int i = 0; i < kBlock; ++i) {
-            const double t = static_cast<double>(done + i) / rate;
-            l[static_cast<std::size_t>(i)] = static_cast<T>(std::sin(2.0 * M_PI * 440.0 * t));
-            r[static_cast<std::size_t>(i)] = static_cast<T>(std::sin(2.0 * M_PI * 330.0 * t));
-        }
-        T* ch[2] = {l.data(), r.data()};
-        if constexpr (Q == 0)
-            m.processSamples32bit(ch, kBlock, 2);
-        else
-            m.processSamples64bit(ch, kBlock, 2);
-        for (int i = 0; i < kBlock; ++i) {
-            const double a = std::max(std::fabs(static_cast<double>(l[static_cast<std::size_t>(i)])),
-                                      std::fabs(static_cast<double>(r[static_cast<std::size_t>(i)])));
-            if (!std::isfinite(a))
-                return std::numeric_limits<double>::infinity();
-            peak = std::max(peak, a);
-        }
-    }
-    return peak;
-}
-
-template <typename T, int Q>
-std::unique_ptr<kwxcModuleCore<T, Q>> create(const MODULE_CORE_INFO& info, kwxFakeModuleEngine& engine)
-{
-    std::unique_ptr<kwxcModuleCore<T, Q>> m(factoryOf<T, Q>(info)(&engine));
-    if (m)
-        m->postCtor();
-    return m;
-}
-
 struct Finding
 {
     std::string type, value;
@@ -150,7 +98,7 @@ std::vector<Finding> survey(const MODULE_CORE_INFO& info, bool quality)
     const std::string name = info.strName.ToStdString();
     std::vector<int> answered;
     {
-        auto probe = create<T, Q>(info, engine);
+        auto probe = kvnHostileCreate<T, Q>(info, engine);
         if (!probe) {
             ADD_FAILURE() << name << ": no module";
             return findings;
@@ -166,7 +114,7 @@ std::vector<Finding> survey(const MODULE_CORE_INFO& info, bool quality)
         const AUTO_PARAMETER_INFO* kind = kinds.get(id);
         for (const Hostile& h : hostileValues(kind)) {
             for (int when = 0; when < 2; ++when) {
-                auto m = create<T, Q>(info, engine);
+                auto m = kvnHostileCreate<T, Q>(info, engine);
                 if (when == 0)
                     m->paramToCore(id, h.value);
                 m->prepare();
@@ -175,7 +123,7 @@ std::vector<Finding> survey(const MODULE_CORE_INFO& info, bool quality)
                 if (kind != nullptr && kind->iKind == KWX_PARAM_KIND_INT && std::isfinite(h.value) &&
                     std::fabs(h.value) < 2e9f)
                     m->paramToCore(id, static_cast<int>(h.value));
-                const double peak = sinePeak<T, Q>(*m);
+                const double peak = kvnHostileSinePeak<T, Q>(*m, kFrames, kBlock, kRate);
                 m->unprepare();
                 if (!(peak < kBound))
                     findings.push_back({name, std::string(h.label) + (when == 0 ? " stored" : " live"), id, peak});

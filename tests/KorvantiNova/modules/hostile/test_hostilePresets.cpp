@@ -6,6 +6,7 @@
 // that the factory defaults set to an ordinary number.
 #include "KvnModuleStock.h"
 #include "MODULE_CORE_INFO.h"
+#include "kvnHostileRun.h"
 #include "kwxFakeModuleEngine.h"
 #include "kwxProgramBlock.h"
 #include "kwxProgramModuleIO.h"
@@ -74,44 +75,6 @@ std::vector<std::string> stockNames()
     return names;
 }
 
-template <typename T, int Q>
-std::unique_ptr<kwxcModuleCore<T, Q>> create(const MODULE_CORE_INFO& info, kwxFakeModuleEngine& engine)
-{
-    kwxcModuleCore<T, Q>* (*factory)(II_miscModuleEngine*) = nullptr;
-    if constexpr (Q == 0)
-        factory = info.pfnCreateFloat;
-    else
-        factory = info.pfnCreateDouble;
-    std::unique_ptr<kwxcModuleCore<T, Q>> m(factory != nullptr ? factory(&engine) : nullptr);
-    if (m)
-        m->postCtor();
-    return m;
-}
-
-// Whether every sample of a full-scale stereo sine through the module is finite.
-template <typename T, int Q>
-bool staysFinite(kwxcModuleCore<T, Q>& m)
-{
-    std::vector<T> l(kBlock), r(kBlock);
-    const double rate = m.getSampleRate() > 0.0f ? m.getSampleRate() : kRate;
-    for (int done = 0; done < kFrames; done += kBlock) {
-        for (int i = 0; i < kBlock; ++i) {
-            const double t = static_cast<double>(done + i) / rate;
-            l[static_cast<std::size_t>(i)] = static_cast<T>(std::sin(2.0 * M_PI * 440.0 * t));
-            r[static_cast<std::size_t>(i)] = static_cast<T>(std::sin(2.0 * M_PI * 330.0 * t));
-        }
-        T* ch[2] = {l.data(), r.data()};
-        if constexpr (Q == 0)
-            m.processSamples32bit(ch, kBlock, 2);
-        else
-            m.processSamples64bit(ch, kBlock, 2);
-        for (int i = 0; i < kBlock; ++i)
-            if (!std::isfinite(l[static_cast<std::size_t>(i)]) || !std::isfinite(r[static_cast<std::size_t>(i)]))
-                return false;
-    }
-    return true;
-}
-
 // Offsets (in the block) of the record's constants: float words the defaults
 // set to an ordinary number. Integers and flags read as denormals and stay out.
 std::vector<int> constantOffsets(const std::vector<char>& block)
@@ -134,7 +97,7 @@ void survey(const MODULE_CORE_INFO& info, bool quality)
     const std::string name = info.strName.ToStdString();
     std::vector<char> defaults;
     {
-        auto probe = create<T, Q>(info, engine);
+        auto probe = kvnHostileCreate<T, Q>(info, engine);
         ASSERT_TRUE(probe) << name;
         kwxProgramModule record = kwxCollectProgramModule(probe.get());
         defaults = record.block;
@@ -151,10 +114,10 @@ void survey(const MODULE_CORE_INFO& info, bool quality)
             const float v = mutation.of(original);
             std::memcpy(record.block.data() + at, &v, sizeof v);
             record.storedBlockSize = static_cast<int>(record.block.size());
-            auto m = create<T, Q>(info, engine);
+            auto m = kvnHostileCreate<T, Q>(info, engine);
             const bool applied = kwxApplyProgramModule(m.get(), record, kwxProgramBlock::kVersionWritten, 1);
             m->prepare();
-            const bool finite = staysFinite<T, Q>(*m);
+            const bool finite = std::isfinite(kvnHostileSinePeak<T, Q>(*m, kFrames, kBlock, kRate));
             m->unprepare();
             if (applied && !finite && ++failures <= 40)
                 ADD_FAILURE() << name << ": the constant at record offset " << at - kFlagBytes << " (" << original

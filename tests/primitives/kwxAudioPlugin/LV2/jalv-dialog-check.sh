@@ -105,14 +105,8 @@ alive dropdown
 # takes no client name of ours).
 client=$(jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1)
 echo "jack_client=$client"
-# The test client's status 4 (an xrun hit every one of its recordings) says
-# the machine is too busy to measure: noted, and the knob's check is skipped.
-levels() {
-    "$tone" --seconds 1 --settle 0.5 --play "$client:in_l" --play "$client:in_r" \
-        --record "$client:out_l" --record "$client:out_r" >"$shared/levels.txt"
-    [ $? = 4 ] && : >"$shared/too-busy"
-    sed -n "s/^port=$client:out_[lr] .*rms_db=\([-0-9.]*\) .*/\1/p" "$shared/levels.txt" | tr '\n' ' '
-}
+# A machine too busy to measure skips the knob's check.
+levels() { tone_levels --seconds 1 --settle 0.5; }
 set -- $(levels)
 before_l=${1:-} before_r=${2:-}
 "$xdrive" drag $((rx + 147)) $((ry + 35)) 100 >/dev/null

@@ -32,15 +32,8 @@ echo "jack_client=$client"
 # The Glowcrest's OUTPUT knob: its middle in the rack, and its drawing.
 knob_x=600 knob_y=245
 knob() { value "$("$xdrive" sum "$rwin" $((knob_x - 25)) $((knob_y - 25)) 50 50)" sum; }
-# The level of the tone through jalv (both outputs, dB). The test client's
-# status 4 (an xrun hit every one of its recordings) says the machine is too
-# busy to measure: noted, and the sound's checks are skipped.
-levels() {
-    "$tone" --seconds 1 --settle 1 --attempts 8 --play "$client:in_l" --play "$client:in_r" \
-        --record "$client:out_l" --record "$client:out_r" >"$shared/levels.txt"
-    [ $? = 4 ] && : >"$shared/too-busy"
-    sed -n "s/^port=$client:out_[lr] .*rms_db=\([-0-9.]*\) .*/\1/p" "$shared/levels.txt" | tr '\n' ' '
-}
+# A machine too busy to measure skips the sound's checks.
+levels() { tone_levels --seconds 1 --settle 1 --attempts 8; }
 # Whether two measurements (L R L R) differ by more than N dB on both sides.
 apart() {
     awk -v b1="$1" -v b2="$2" -v a1="$3" -v a2="$4" -v n="$5" 'function abs(x) { return x < 0 ? -x : x }

@@ -37,6 +37,15 @@ newest_over() {
     done
     return 1
 }
+# The level of the tone through jalv's JACK client (both outputs, dB), measured
+# by the JACK test client with the given options. Its status 4 (an xrun hit
+# every one of its recordings) marks the machine too busy ($shared/too-busy).
+tone_levels() {
+    "$tone" "$@" --play "$client:in_l" --play "$client:in_r" \
+        --record "$client:out_l" --record "$client:out_r" >"$shared/levels.txt"
+    [ $? = 4 ] && : >"$shared/too-busy"
+    sed -n "s/^port=$client:out_[lr] .*rms_db=\([-0-9.]*\) .*/\1/p" "$shared/levels.txt" | tr '\n' ' '
+}
 # Grabs a window; it must show something (more than one colour).
 grab() {
     shot=$("$xdrive" shot "$(value "$2" window)" "$shots/lv2-$kind-$1.png")

@@ -29,14 +29,8 @@ at() { "$xdrive" click $(($1 + $3)) $(($2 + $4)) >/dev/null; sleep 0.5; }
 # a few seconds: 8 s spans enough of its sweep to hold it within 1 dB.
 client=$(jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1)
 echo "jack_client=$client"
-# The test client's status 4 (an xrun hit every one of its recordings) says
-# the machine is too busy to measure: noted, and the sound's check is skipped.
-levels() {
-    "$tone" --seconds 8 --settle 2 --play "$client:in_l" --play "$client:in_r" \
-        --record "$client:out_l" --record "$client:out_r" >"$shared/levels.txt"
-    [ $? = 4 ] && : >"$shared/too-busy"
-    sed -n "s/^port=$client:out_[lr] .*rms_db=\([-0-9.]*\) .*/\1/p" "$shared/levels.txt" | tr '\n' ' '
-}
+# A machine too busy to measure skips the sound's check.
+levels() { tone_levels --seconds 8 --settle 2; }
 
 
 # The Glowcrest's tweak button (momentary: the click holds it a moment).

@@ -103,6 +103,22 @@ protected:
         resizeFeature = {LV2_UI__resize, &resize};
         touchFeature = {LV2_UI__touch, &touch};
     }
+    // The stereo plug-in's port of a control symbol.
+    uint32_t controlPortOf(const char* symbol)
+    {
+        return lilv_port_get_index(
+            world.stereo, lilv_plugin_get_port_by_symbol(world.stereo, Instance::symbolNode(world, symbol).get()));
+    }
+    // The engine's parameter whose control input is port; -1 when none is.
+    int parameterAtPort(uint32_t port)
+    {
+        II_miscNativeAccess* engine = plugin->engine();
+        const LV2_Handle h = lilv_instance_get_handle(plugin->instance);
+        for (int index = 0; index < engine->getAutomatableParameters(); ++index)
+            if (plugin->filterObject()->controlPort(h, index) == port)
+                return index;
+        return -1;
+    }
     void TearDown() override
     {
         // A failed check left the UI open: close it, so the toolkit ends.
@@ -363,14 +379,8 @@ TEST_F(Lv2UiHost, AKnobDraggedWithThePointerWritesItsPort)
             w->IsShownOnScreen() && (knob == nullptr || w->GetScreenPosition().y < knob->GetScreenPosition().y))
             knob = w;
     ASSERT_NE(knob, nullptr);
-    const uint32_t bassPort = lilv_port_get_index(
-        world.stereo,
-        lilv_plugin_get_port_by_symbol(world.stereo, Instance::symbolNode(world, "amp_bass_tone_control").get()));
-    const LV2_Handle h = lilv_instance_get_handle(plugin->instance);
-    int bassIndex = -1;
-    for (int index = 0; index < engine->getAutomatableParameters(); ++index)
-        if (plugin->filterObject()->controlPort(h, index) == bassPort)
-            bassIndex = index;
+    const uint32_t bassPort = controlPortOf("amp_bass_tone_control");
+    const int bassIndex = parameterAtPort(bassPort);
     ASSERT_GE(bassIndex, 0);
     const float before = engine->getHostAutomationFloat_Now(bassIndex);
     EXPECT_NEAR(before, 5.0f, 0.01f); // the lead program's bass
@@ -868,14 +878,8 @@ TEST_F(Lv2UiGtkHost, MidiLearnMapsAControllerThatMovesTheParameterAndTheMapLists
     paintedContent(handle, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
     kwxGenericGUI* gui = engine->getGUI();
     ASSERT_NE(gui, nullptr);
-    const uint32_t bassPort = lilv_port_get_index(
-        world.stereo,
-        lilv_plugin_get_port_by_symbol(world.stereo, Instance::symbolNode(world, "amp_bass_tone_control").get()));
-    const LV2_Handle h = lilv_instance_get_handle(plugin->instance);
-    int bassIndex = -1;
-    for (int index = 0; index < engine->getAutomatableParameters(); ++index)
-        if (plugin->filterObject()->controlPort(h, index) == bassPort)
-            bassIndex = index;
+    const uint32_t bassPort = controlPortOf("amp_bass_tone_control");
+    const int bassIndex = parameterAtPort(bassPort);
     ASSERT_GE(bassIndex, 0);
     // The host's parameters are the automation map's entries in order.
     const kwxAutoParamList entries = *engine->getAutoParamList();
