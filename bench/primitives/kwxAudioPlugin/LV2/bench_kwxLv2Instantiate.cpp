@@ -4,9 +4,9 @@
 // engine. One iteration is one instantiate and cleanup on a fresh empty
 // folder; the folder's creation and removal are not timed. Goal: under
 // 200 ms. For scale, the same on a folder seeded before. And the same while
-// another program has 400 MB written but not yet flushed on the same file
-// system (written anew, untimed, before each iteration): the seeding flushes
-// only its own files, so the goal there is 150 ms.
+// 400 MB another program wrote to the same file system still wait in the page
+// cache (written anew, untimed, before each iteration): the seeding writes
+// back only its own files, so the goal there is 150 ms.
 #include "kwxBenchUridMap.h"
 
 #include <benchmark/benchmark.h>
