@@ -112,6 +112,9 @@ unsigned long long pngRawBytes(const unsigned char* ihdr)
 {
     const unsigned long long width = be32(ihdr), height = be32(ihdr + 4);
     const unsigned depth = ihdr[8], colourType = ihdr[9], interlace = ihdr[12];
+    // The format's own limit; it also keeps the products below from overflowing.
+    if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || depth > 16)
+        return 0;
     unsigned channels = 0;
     switch (colourType) {
     case 0: case 3: channels = 1; break;
