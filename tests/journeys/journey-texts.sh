@@ -129,7 +129,10 @@ fi
 press IDS_NEW_BANK
 sleep 0.8
 fresh 2
-shot "$main_title" journey-texts-new-bank-editor.png
+# The editor is a window of its own over the rack: the screen shows both.
+root_id=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+size=$("$xdrive" grab "$root_id" "$shots/journey-texts-new-bank-editor.png") &&
+    pass "the screen with the name editor grabbed ($size)" || fail "no grab of the screen ($size)"
 banks=$(rect IDS_DROPDOWN_BANKS)
 editor=$(rect IDS_TEXTEDIT)
 echo "bank selector at $banks, name editor at $editor"
