@@ -1107,6 +1107,7 @@ TEST_F(Lv2UiHost, ASecondUiSaysTheRackIsOpenInAnotherWindow)
     ASSERT_TRUE(XGetWindowAttributes(display, secondWindow, &a));
     const wxSize size = plugin->engine()->getGUISize();
     EXPECT_EQ(std::make_pair(a.width, a.height), std::make_pair(size.GetWidth(), size.GetHeight()));
+    kwxGrabX11Window(display, secondWindow).writePng(kwxScreenshotPath("lv2-second-ui-note"));
     closeUi(second);
     closeUi(first);
 }
