@@ -8,16 +8,19 @@
 //                      [--midi PORT]... [--cc CHANNEL:NUMBER:VALUE]...
 //
 // The controller changes (channel 1-16) go out once on a MIDI port connected
-// to the given MIDI inputs, in the first cycle after every connection is made;
-// without a port to record, the client ends once they are sent.
+// to the given MIDI inputs, once every connection has reached the server's
+// running graph; without a port to record, the client ends once they are
+// sent. A cycle an xrun hit may not have reached the clients after this one,
+// so the changes (absolute values: sending one twice does no harm) go out
+// again, at most N times in all.
 // Recording starts after the settle time, once every connection is made. A
 // recording that an xrun hit (the server reports one when a cycle could not
 // be completed in time) measures the machine's load, not what is played
 // through: it is made again, at most N times in all (default 4). The first
 // report line says how many xruns hit and how many recordings it took.
 // Exit status: 0 measured, 1 bad arguments, 2 no server or a port that cannot
-// be connected, 3 the recording did not finish in time, 4 an xrun hit every
-// recording (callers skip rather than fail).
+// be connected, 3 the recording or a send did not finish in time, 4 an xrun
+// hit every recording, or followed every send (callers skip rather than fail).
 #include "kvnToneAnalysis.h"
 
 #include <jack/jack.h>
@@ -59,6 +62,7 @@ struct Client
     std::vector<std::array<unsigned char, 3>> controls;
     std::atomic<bool> sendControls{false};
     std::atomic<bool> controlsSent{false};
+    std::atomic<int> xrunsAtSend{0}; // xruns when the controller changes went out
     std::vector<jack_port_t*> inputs;
     std::vector<std::vector<float>> recorded;
     double phase = 0.0;
@@ -96,6 +100,7 @@ int process(jack_nframes_t n, void* arg)
         if (c->sendControls.load(std::memory_order_acquire) && !c->controlsSent.load(std::memory_order_relaxed)) {
             for (const auto& event : c->controls)
                 jack_midi_event_write(midi, 0, event.data(), event.size());
+            c->xrunsAtSend.store(c->xruns.load(std::memory_order_relaxed), std::memory_order_relaxed);
             c->controlsSent.store(true, std::memory_order_release);
         }
     }
@@ -232,29 +237,60 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "korvanti-jack-tone: cannot connect to %s\n", port.c_str());
             result = 2;
         }
+    // Waits until the process callback has begun N more cycles.
+    auto waitCycles = [&](unsigned n, auto deadline) {
+        const unsigned from = c.cycles.load(std::memory_order_acquire);
+        while (c.cycles.load(std::memory_order_acquire) - from < n && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    // Two more cycles: one that was running when asked has ended, and a late
+    // xrun report has come in.
+    auto twoCycles = [&](auto deadline) { waitCycles(2, deadline); };
     if (result == 0 && c.midiOut != nullptr) {
-        c.sendControls.store(true, std::memory_order_release);
+        // A connection made reaches the server's running graph some cycles
+        // later: an event written before that goes nowhere.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (jack_port_connected(c.midiOut) < static_cast<int>(o.midi.size()) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waitCycles(4, deadline);
+    }
+    int sends = 0;
+    int sendHits = 0;
+    bool sentClean = false;
+    while (result == 0 && c.midiOut != nullptr && !sentClean && sends < o.attempts) {
+        ++sends;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        c.controlsSent.store(false, std::memory_order_release);
+        c.sendControls.store(true, std::memory_order_release);
         while (!c.controlsSent.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!c.controlsSent.load(std::memory_order_acquire)) {
             std::fprintf(stderr, "korvanti-jack-tone: the controller changes were not sent in time\n");
             result = 3;
+            break;
+        }
+        // The cycle that wrote them has ended once two more began.
+        twoCycles(deadline);
+        const int hit = c.xruns.load(std::memory_order_acquire) - c.xrunsAtSend.load(std::memory_order_acquire);
+        if (hit > 0) {
+            sendHits += hit;
+            std::fprintf(stderr, "korvanti-jack-tone: %d xrun(s) after sending the controller changes, sending again\n",
+                         hit);
+        } else {
+            sentClean = true;
         }
     }
-    // Waits until the process callback has begun two more cycles: one that was
-    // running when asked has ended, and a late xrun report has come in.
-    auto twoCycles = [&](auto deadline) {
-        const unsigned from = c.cycles.load(std::memory_order_acquire);
-        while (c.cycles.load(std::memory_order_acquire) - from < 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
+    c.sendControls.store(false, std::memory_order_release);
     if (result == 0 && o.record.empty()) {
-        // Only controllers: the cycle that wrote them has ended once two more began.
-        twoCycles(std::chrono::steady_clock::now() + std::chrono::seconds(10));
         jack_deactivate(jack);
         jack_client_close(jack);
-        std::printf("controls=%zu\n", o.controls.size());
+        std::printf("controls=%zu xruns=%d sends=%d\n", o.controls.size(), sendHits, sends);
+        if (c.midiOut != nullptr && !sentClean) {
+            std::fprintf(stderr, "korvanti-jack-tone: an xrun followed every one of %d sends: the machine is too busy\n",
+                         sends);
+            return 4;
+        }
         return 0;
     }
     int attempts = 0;

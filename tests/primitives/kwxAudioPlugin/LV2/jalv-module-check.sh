@@ -69,9 +69,17 @@ down_to() {
     return 1
 }
 rack_shot() { "$xdrive" shot "$rwin" "$shots/lv2-$kind-$1.png" >/dev/null; }
-# Sends controller changes (CHANNEL:NUMBER:VALUE) to jalv's MIDI input.
+# Sends controller changes (CHANNEL:NUMBER:VALUE) to jalv's MIDI input; an xrun
+# after each send (the change may not have reached jalv) marks the machine too busy.
 cc() {
-    "$tone" --midi "$client:midi_in" --cc "$1" >/dev/null || { echo "controller change $1 not sent"; failed=1; }
+    sent=$("$tone" --midi "$client:midi_in" --cc "$1")
+    status=$?
+    echo "cc $1: $sent"
+    case $status in
+    0) ;;
+    4) : >"$shared/too-busy" ;;
+    *) echo "controller change $1 not sent"; failed=1 ;;
+    esac
 }
 
 case $mode in
