@@ -12,9 +12,6 @@ set -u
 lv2path=$1 jalv=$2 xdrive=$3 shots=$4 tone=$5
 session=dialogs
 . "$(dirname "$0")/jalv-session.sh"
-LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
-    urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
-pid=$!
 alive() {
     if kill -0 "$pid" 2>/dev/null; then
         echo "alive_after_$1=1"
@@ -23,12 +20,8 @@ alive() {
         failed=1
     fi
 }
-rack=$("$xdrive" find kwxMacTlwHook 30000)
-echo "rack: $rack"
-rx=$(value "$rack" x) ry=$(value "$rack" y)
-[ -n "$rx" ] && [ "$(value "$rack" window)" != 0 ] || { echo "no rack"; cat "$out"; exit 1; }
-sleep 2
-"$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-rack.png"
+start_rack
+"$xdrive" shot "$rwin" "$shots/lv2-$kind-rack.png"
 clients_before=$("$xdrive" clients | wc -l)
 
 # Openers: a click at (dx, dy) of the rack; a right click there, then a click
@@ -96,7 +89,7 @@ stepped=0
 [ "$(grep -c "Loading impulse file" "$log" 2>/dev/null)" -gt "${loads:-0}" ] && stepped=1
 echo "dropdown_stepped=$stepped"
 [ $stepped = 1 ] || failed=1
-"$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-rack-stepped.png" | sed "s/^/stepped_/"
+"$xdrive" shot "$rwin" "$shots/lv2-$kind-rack-stepped.png" | sed "s/^/stepped_/"
 alive dropdown
 
 # The UI answers: the header's OUTPUT knob dragged down lowers the tone that
@@ -122,7 +115,7 @@ if [ -e "$shared/too-busy" ]; then
 elif [ "$quieter" != 1 ]; then
     failed=1
 fi
-"$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-rack-knob.png" | sed "s/^/knob_/"
+"$xdrive" shot "$rwin" "$shots/lv2-$kind-rack-knob.png" | sed "s/^/knob_/"
 alive knob
 
 # The rack of the first program: the chain header's Options (wrench), the
@@ -134,7 +127,7 @@ impulse="$shared/impulses/kwx-test-room.wav"
 cp "$lv2path/korvanti.lv2/data/samples/dry-guitar.wav" "$impulse"
 dialog load_file "at 503 473" "type:$impulse" key:Return
 sleep 1
-"$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-rack-loaded.png"
+"$xdrive" shot "$rwin" "$shots/lv2-$kind-rack-loaded.png"
 
 # The last dialog was a skinned message: it belonged to the rack (the plain
 # box has no owner) and was drawn (more than one colour) while shown.
@@ -142,7 +135,7 @@ skinned() {
     transient=$(value "$top" transient)
     colours=$(value "$grabbed" colours)
     ok=0
-    [ "$transient" = "$(value "$rack" window)" ] && [ "${colours:-0}" -gt 1 ] && ok=1
+    [ "$transient" = "$rwin" ] && [ "${colours:-0}" -gt 1 ] && ok=1
     echo "${1}_skinned=$ok transient=$transient colours=$colours"
     [ $ok = 1 ] || failed=1
 }
@@ -170,7 +163,7 @@ grep -q "createNewModule: Index = 2, Name = amp_tarvexGlowcrest" "$log" && inser
 echo "module_inserted=$inserted"
 [ $inserted = 1 ] || failed=1
 sleep 1
-"$xdrive" shot "$(value "$rack" window)" "$shots/lv2-$kind-rack-inserted.png" | sed "s/^/inserted_/"
+"$xdrive" shot "$rwin" "$shots/lv2-$kind-rack-inserted.png" | sed "s/^/inserted_/"
 
 # The UI's own lines and the engine's after the UI opened reach the session log.
 grep -q "Window settings: " "$log" 2>/dev/null && echo "log_ui_line=1" || { echo "log_ui_line=0"; failed=1; }

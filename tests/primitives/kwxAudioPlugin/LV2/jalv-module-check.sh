@@ -17,14 +17,7 @@ mode=$1 lv2path=$2 jalv=$3 xdrive=$4 shots=$5 tone=$6
 session=$mode
 . "$(dirname "$0")/jalv-session.sh"
 # The lead program (the factory preset of program 2): a Glowcrest amplifier first.
-LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
-    -p urn:tarvex:korvanti-lxpr:lv2:preset:2 urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
-pid=$!
-rack=$("$xdrive" find kwxMacTlwHook 30000)
-echo "rack: $rack"
-rx=$(value "$rack" x) ry=$(value "$rack" y) rwin=$(value "$rack" window)
-[ -n "$rx" ] && [ "$rwin" != 0 ] || { echo "no rack"; cat "$out"; exit 1; }
-sleep 2
+start_rack -p urn:tarvex:korvanti-lxpr:lv2:preset:2
 clients_before=$("$xdrive" clients | wc -l)
 client=$(jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1)
 echo "jack_client=$client"

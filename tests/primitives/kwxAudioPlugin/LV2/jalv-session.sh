@@ -1,8 +1,8 @@
 # Sourced by the jalv checks once jalv, shots and session are set: a fresh
 # shared folder with the session log on, a window manager when the display
 # has none, the clean-up every check ends with (jalv's pid once started), the
-# wait for a new window and its grab (with xdrive set), and the quit a check
-# ends with.
+# start of jalv with its rack, the wait for a new window and its grab (with
+# xdrive set), and the quit a check ends with.
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
 mkdir -p "$shots"
 kind=$(basename "$jalv" | tr -c 'a-z0-9\n' '-')
@@ -25,6 +25,19 @@ finish() {
 }
 trap finish EXIT
 value() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
+# Starts jalv on the stereo plug-in (jalv's options first, e.g. a preset) and
+# waits for its rack, whose window and place are then in rwin, rx and ry; the
+# toolkit is given 2 s to settle.
+start_rack() {
+    LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
+        "$@" urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
+    pid=$!
+    rack=$("$xdrive" find kwxMacTlwHook 30000)
+    echo "rack: $rack"
+    rx=$(value "$rack" x) ry=$(value "$rack" y) rwin=$(value "$rack" window)
+    [ -n "$rx" ] && [ "$rwin" != 0 ] || { echo "no rack"; cat "$out"; exit 1; }
+    sleep 2
+}
 # Waits until more than N client windows are up; prints the newest.
 newest_over() {
     for i in $(seq 1 60); do

@@ -13,14 +13,7 @@ lv2path=$1 jalv=$2 xdrive=$3 shots=$4 tone=$5
 session=tweak
 . "$(dirname "$0")/jalv-session.sh"
 # The lead program (the factory preset of program 2): a Glowcrest amplifier first.
-LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
-    -p urn:tarvex:korvanti-lxpr:lv2:preset:2 urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
-pid=$!
-rack=$("$xdrive" find kwxMacTlwHook 30000)
-echo "rack: $rack"
-rx=$(value "$rack" x) ry=$(value "$rack" y)
-[ -n "$rx" ] && [ "$(value "$rack" window)" != 0 ] || { echo "no rack"; cat "$out"; exit 1; }
-sleep 2
+start_rack -p urn:tarvex:korvanti-lxpr:lv2:preset:2
 clients_before=$("$xdrive" clients | wc -l)
 at() { "$xdrive" click $(($1 + $3)) $(($2 + $4)) >/dev/null; sleep 0.5; }
 
