@@ -34,14 +34,15 @@ run_sanitized_tests() {
         ctest --output-on-failure -j "$jobs" -L headless)
     # The module panels, the standalone's program tests, the player journeys and
     # the plug-in editors' lifetimes (closed under dialogs, several UIs, open and
-    # close cycles) under the sanitizers too, one at a time under a window
+    # close cycles, a plug-in freed before or under its UIs with the log on)
+    # under the sanitizers too, one at a time under a window
     # manager as above (all GUI tests would take too long under the sanitizers).
     # Then the seeded random-input soak of KorvantiLive (label soak), whose
     # sanitizer reports, toolkit asserts and GTK criticals fail the stage.
     (cd build-asan && GDK_BACKEND=x11 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
         ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L "gui|jack|journey|soak" \
-        -R "^([A-Za-z]*Panels?|PanelPattern|PanelSkin|Panels/EveryControl)\.|^live_program_|^journey_|^soak_|^VstEditorX11Close\.|^Lv2UiHost\.(TwoUis|Fifty|BothClosing)|^Lv2UiGtkHost\.|^Lv2UiFreedUnderDialog\.")
+        -R "^([A-Za-z]*Panels?|PanelPattern|PanelSkin|Panels/EveryControl)\.|^live_program_|^journey_|^soak_|^VstEditorX11Close\.|^Lv2UiHost\.(TwoUis|Fifty|BothClosing|WithTheLogOn)|^Lv2UiGtkHost\.|^Lv2UiFreedUnderDialog\.")
 }
 
 stage "install dependencies" ./scripts/install-deps.sh
