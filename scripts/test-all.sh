@@ -28,8 +28,14 @@ run_tests() {
         ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L journey)
 }
 
+# The leak checker is told not to follow __tls_get_addr: the record it keeps
+# of a library's thread-local blocks outlives the library's dlclose (the
+# plug-in tests unload the plug-ins), and its tracer then crashes reading that
+# record as the process exits ("Tracer caught signal 11" after a passed test).
+asan_options=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
+
 run_sanitized_tests() {
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    (cd build-asan && ASAN_OPTIONS=$asan_options \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --output-on-failure -j "$jobs" -L headless)
     # The module panels, the standalone's program tests, the player journeys and
@@ -39,7 +45,7 @@ run_sanitized_tests() {
     # manager as above (all GUI tests would take too long under the sanitizers).
     # Then the seeded random-input soak of KorvantiLive (label soak), whose
     # sanitizer reports, toolkit asserts and GTK criticals fail the stage.
-    (cd build-asan && GDK_BACKEND=x11 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    (cd build-asan && GDK_BACKEND=x11 ASAN_OPTIONS=$asan_options \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
         ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L "gui|jack|journey|soak" \
         -R "^([A-Za-z]*Panels?|PanelPattern|PanelSkin|Panels/EveryControl)\.|^live_program_|^journey_|^soak_|^VstEditorX11Close\.|^Lv2UiHost\.(TwoUis|Fifty|BothClosing|WithTheLogOn)|^Lv2UiGtkHost\.|^Lv2UiFreedUnderDialog\.")
