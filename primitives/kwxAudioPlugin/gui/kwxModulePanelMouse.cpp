@@ -330,6 +330,9 @@ void kwxModulePanel::OnMouseUp(wxMouseEvent& event)
         event.Skip();
         return;
     }
+    // Where the button was let go decides: a busy GUI may not have seen the
+    // last motions of a quick throw off the rack.
+    dragMove(event.GetPosition());
     dragRelease();
 }
 
