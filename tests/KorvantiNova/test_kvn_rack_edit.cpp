@@ -664,6 +664,37 @@ TEST(KvnRackEdit, ElevenPixelsSidewaysDeletesAndTenDoesNot)
     EXPECT_EQ(rack.engine->findFirstModule(const_cast<char*>("wah")), nullptr);
 }
 
+// A quick throw off the rack whose last motions a busy GUI never saw: the
+// release itself, beyond the edge, deletes.
+TEST(KvnRackEdit, AReleaseBeyondTheEdgeDeletesWhateverMotionsCameBefore)
+{
+    KWX_NEED_GUI();
+    EditRack rack(16);
+    rack.chain({"chorus", "wah", "fx_03"});
+    settle();
+    kwxModulePanel* panel = rack.panel(1);
+    const int width = panel->GetSize().x;
+    wxUIActionSimulator sim;
+    const wxPoint start = screenOf(panel, 8, 20);
+    sim.MouseMove(start);
+    settle(4);
+    sim.MouseDown();
+    settle(4);
+    // Seen: a motion over the next panel, inside the rack.
+    sim.MouseMove(screenOf(rack.panel(2), 40, 20));
+    settle(6);
+    // Not seen: the rest of the throw; the release comes from beyond the edge.
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetEventObject(panel);
+    up.SetPosition(panel->ScreenToClient(screenOf(rack.panel(2), width + 40, 20)));
+    panel->GetEventHandler()->ProcessEvent(up);
+    sim.MouseUp();
+    settle(6);
+    EXPECT_TRUE(rack.engine->moves.empty());
+    EXPECT_EQ(rack.engine->getCurrentModuleNumber(), 2);
+    EXPECT_EQ(rack.engine->findFirstModule(const_cast<char*>("wah")), nullptr);
+}
+
 TEST(KvnRackEdit, TheDragFeedbackShowsTheStateItWouldDrop)
 {
     KWX_NEED_GUI();
