@@ -639,6 +639,18 @@ TEST(KvnRackEdit, DropsOnASplitterLandAfterItFromBelow)
     }
 }
 
+namespace {
+
+// Of a chorus, wah, fx_03 rack the wah was deleted, and nothing was moved.
+void expectOnlyTheWahDeleted(EditRack& rack)
+{
+    EXPECT_TRUE(rack.engine->moves.empty());
+    EXPECT_EQ(rack.engine->getCurrentModuleNumber(), 2);
+    EXPECT_EQ(rack.engine->findFirstModule(const_cast<char*>("wah")), nullptr);
+}
+
+} // namespace
+
 TEST(KvnRackEdit, ElevenPixelsSidewaysDeletesAndTenDoesNot)
 {
     KWX_NEED_GUI();
@@ -659,9 +671,7 @@ TEST(KvnRackEdit, ElevenPixelsSidewaysDeletesAndTenDoesNot)
     panel = rack.panel(wah);
     dragWithPointer(panel, wxPoint(8, 20), screenOf(panel, width + 11, 20));
     settle();
-    EXPECT_TRUE(rack.engine->moves.empty());
-    EXPECT_EQ(rack.engine->getCurrentModuleNumber(), 2);
-    EXPECT_EQ(rack.engine->findFirstModule(const_cast<char*>("wah")), nullptr);
+    expectOnlyTheWahDeleted(rack);
 }
 
 // A quick throw off the rack whose last motions a busy GUI never saw: the
@@ -690,9 +700,7 @@ TEST(KvnRackEdit, AReleaseBeyondTheEdgeDeletesWhateverMotionsCameBefore)
     panel->GetEventHandler()->ProcessEvent(up);
     sim.MouseUp();
     settle(6);
-    EXPECT_TRUE(rack.engine->moves.empty());
-    EXPECT_EQ(rack.engine->getCurrentModuleNumber(), 2);
-    EXPECT_EQ(rack.engine->findFirstModule(const_cast<char*>("wah")), nullptr);
+    expectOnlyTheWahDeleted(rack);
 }
 
 TEST(KvnRackEdit, TheDragFeedbackShowsTheStateItWouldDrop)
