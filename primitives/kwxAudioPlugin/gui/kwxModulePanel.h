@@ -147,6 +147,9 @@ public:
     // The drag protocol by panel coordinates, as the mouse handlers run it.
     void dragPress(const wxPoint& at);
     void dragMove(const wxPoint& at);
+    // What a release at `at` (panel coordinates) would do: sets the drop
+    // target and the delete flag.
+    kwxDragFeedback::Kind aimDrop(const wxPoint& at);
     void dragRelease();
     // The panel under a point of the rack view: a stacked panel, never another child.
     kwxModulePanel* panelAt(const wxPoint& rackPoint);

@@ -288,31 +288,34 @@ void kwxModulePanel::OnMouseMove(wxMouseEvent& event)
     dragMove(at);
 }
 
+kwxDragFeedback::Kind kwxModulePanel::aimDrop(const wxPoint& at)
+{
+    // The panel is a child of the rack view: its position is in rack coordinates.
+    const wxPoint origin = GetPosition();
+    m_pDropTarget = panelAt(wxPoint(origin.x + 1, origin.y + at.y));
+    m_bDeleteOnDrop = m_pDropTarget != nullptr && (at.x < -kDeleteReach || at.x > GetSize().x + kDeleteReach);
+    if (m_bDeleteOnDrop)
+        return kwxDragFeedback::Kind::remove;
+    if (m_pDropTarget != nullptr && m_pDropTarget != this &&
+        (m_pDropTarget->m_pCore == nullptr || m_pDropTarget->m_pCore != m_pCore))
+        return kwxDragFeedback::Kind::move;
+    return kwxDragFeedback::Kind::none;
+}
+
 void kwxModulePanel::dragMove(const wxPoint& at)
 {
     m_bDeleteOnDrop = false;
     if (!m_bDragArmed || m_pDragCanvas == nullptr)
         return;
     SetCursor(wxCursor(wxCURSOR_SIZING));
-    m_pDropTarget = nullptr;
     const wxSize size = GetSize();
-    // The panel is a child of the rack view: its position is in rack coordinates.
     const wxPoint origin = GetPosition();
-    const wxPoint ghost(origin.x, origin.y + at.y - m_iGrabY);
-    const wxPoint probe(origin.x + 1, origin.y + at.y);
-    KWX_LOG(ULX_LOG_VERBOSE, "Dragging mouse over main window. Parent coordinates, y = %d", probe.y);
+    KWX_LOG(ULX_LOG_VERBOSE, "Dragging mouse over main window. Parent coordinates, y = %d", origin.y + at.y);
     KWX_LOG(ULX_LOG_VERBOSE, "Dragging mouse over main window. Our coordinates %dx%d", at.x, at.y);
-    m_pDropTarget = panelAt(probe);
     kwxDragFeedback feedback;
-    feedback.ghostX = ghost.x;
-    feedback.ghostY = ghost.y;
-    if (m_pDropTarget != nullptr && (at.x < -kDeleteReach || at.x > size.x + kDeleteReach)) {
-        feedback.kind = kwxDragFeedback::Kind::remove;
-        m_bDeleteOnDrop = true;
-    } else if (m_pDropTarget != nullptr && m_pDropTarget != this &&
-               (m_pDropTarget->m_pCore == nullptr || m_pDropTarget->m_pCore != m_pCore)) {
-        feedback.kind = kwxDragFeedback::Kind::move;
-    }
+    feedback.ghostX = origin.x;
+    feedback.ghostY = origin.y + at.y - m_iGrabY;
+    feedback.kind = aimDrop(at);
     m_dragFeedback = feedback;
     int top = 0;
     int bottom = 0;
@@ -320,8 +323,8 @@ void kwxModulePanel::dragMove(const wxPoint& at)
                            m_iBandBottom, feedback, size.y, &top, &bottom);
     if (auto* overlay = dynamic_cast<kwxDragOverlay*>(m_pDragOverlay.get()))
         overlay->showRows(top, bottom);
-    m_iBandTop = ghost.y;
-    m_iBandBottom = ghost.y + size.y;
+    m_iBandTop = feedback.ghostY;
+    m_iBandBottom = feedback.ghostY + size.y;
 }
 
 void kwxModulePanel::OnMouseUp(wxMouseEvent& event)
@@ -332,7 +335,8 @@ void kwxModulePanel::OnMouseUp(wxMouseEvent& event)
     }
     // Where the button was let go decides: a busy GUI may not have seen the
     // last motions of a quick throw off the rack.
-    dragMove(event.GetPosition());
+    if (m_pDragCanvas != nullptr)
+        aimDrop(event.GetPosition());
     dragRelease();
 }
 
