@@ -177,8 +177,9 @@ TEST_F(ControlText, OneStripPerSizeAndWeightForEveryControl)
     const std::multiset<Pair> all = stripPairs();
     for (const Pair& p : expected)
         EXPECT_EQ(all.count(p), 1u) << p.first << (p.second ? " bold" : "");
-    if (before == 0)
+    if (before == 0) {
         EXPECT_EQ(getSharedFontBitmapCount(), static_cast<int>(expected.size()));
+    }
 
     // More controls of every kind draw from the same strips.
     const int after = getSharedFontBitmapCount();

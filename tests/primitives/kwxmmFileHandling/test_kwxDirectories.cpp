@@ -254,8 +254,9 @@ TEST(kwxDirectories, SeedingKilledMidwayIsCompletedByTheNext)
         // Every file that has its name is whole.
         for (const std::string& rel : names) {
             const wxString copy = wxString::FromUTF8(dst + "/" + rel);
-            if (std::filesystem::exists(copy.utf8_string()))
+            if (std::filesystem::exists(copy.utf8_string())) {
                 EXPECT_EQ(readBytes(copy), readBytes(wxString::FromUTF8(src + "/" + rel))) << c.name << ": " << rel;
+            }
         }
         EXPECT_GE(kwxSeedDirectory(wxString::FromUTF8(src), wxString::FromUTF8(dst)), 0);
         expectComplete(src, dst, names, c.name);
