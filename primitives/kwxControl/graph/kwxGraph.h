@@ -10,6 +10,7 @@
 
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -40,6 +41,13 @@ public:
     const std::vector<std::pair<wxString, wxRect>>& drawnTexts() const { return m_drawnTexts; }
     // Rows of the annotation texts: under the right axis's unit when it is shown.
     int annotationShift() const { return unitY[1].empty() ? 0 : 14; }
+    // Moves the plot area clear of the first ROWS annotation texts listed at
+    // the top right (and its bottom by as much, as the margins go together).
+    void makeRoomForLegend(int rows)
+    {
+        const int bottom = rows > 0 ? 14 * (rows - 1) + 5 + annotationShift() + 13 : 0;
+        marginY[0] = marginY[1] = std::max(45, bottom + 12);
+    }
 
     // Width and height of a text of the given pixel size in the font strip.
     void measureText(const wxString& text, int pixelSize, int* width, int* height);

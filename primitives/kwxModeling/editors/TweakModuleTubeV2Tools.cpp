@@ -65,6 +65,8 @@ void TweakModuleTubeV2::OnButtonTransferClick(wxCommandEvent&)
         graph.annotate(static_cast<float>(line.x), static_cast<float>(line.y), wxString::FromUTF8(line.text.c_str()),
                        false, line.marker ? 0 : 2);
     }
+    // Its four lines would otherwise run over the plot's top right corner.
+    g.makeRoomForLegend(static_cast<int>(plot.lines.size()));
     g.setData(plot.curve.data(), kwxTransferPlot::kPoints, REFRESH_LATER, 0, *wxBLACK, 0);
     graph.ShowModal();
 }

@@ -7,8 +7,6 @@
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
 
-#include <algorithm>
-
 kwxGraph* kwxMeasureCreateGraph(wxWindow* parent, const wxSize& size, float xAlinearity)
 {
     auto* graph = new kwxGraph(parent, kKwxMeasureGraphId, wxDefaultPosition, size, wxNO_BORDER);
@@ -57,8 +55,7 @@ void kwxMeasureShowPlot(kwxGraph* graph, const kwxMeasurePlot& plot)
     }
     // A legend is listed at the top right, below the right axis' unit: the
     // plot starts under its last row, clear of the top value labels.
-    const int legendBottom = legend > 0 ? 14 * (legend - 1) + 5 + graph->annotationShift() + 13 : 0;
-    graph->marginY[0] = graph->marginY[1] = std::max(45, legendBottom + 12);
+    graph->makeRoomForLegend(legend);
     const int curves = static_cast<int>(plot.curves.size());
     for (int c = curves; c < kwxGraph::kCurves; ++c)
         graph->setData(static_cast<const float*>(nullptr), 0, REFRESH_NONE, c, *wxBLACK, 0);

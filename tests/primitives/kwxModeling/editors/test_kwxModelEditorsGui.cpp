@@ -457,14 +457,21 @@ TEST_F(ModelEditorsGui, TheTransferPlotOfAPlateFollowerHasFourLinesAndTheWholeCu
     TweakModuleTubeV2 editor(frame, wxID_ANY, "Triode (V1A)");
     editor.setStruct(&tube, &module, &stage, 1, 0);
     bool ran = false;
-    int lines = 0, points = 0;
+    int lines = 0, points = 0, plotTop = 0;
     wxString caption;
+    std::vector<std::pair<wxString, wxRect>> legend;
     whenModal<kwxAutoGraph>(
         [&](kwxAutoGraph* g) {
             caption = g->GetTitle();
+            ASSERT_TRUE(kwxSettleWindow(g, 3000));
             for (const VALUE_ANNOTATION& a : g->graph->annotations)
                 lines += a.text.empty() ? 0 : 1;
+            for (const auto& drawn : g->graph->drawnTexts())
+                for (const VALUE_ANNOTATION& a : g->graph->annotations)
+                    if (!a.text.empty() && drawn.first == a.text)
+                        legend.push_back(drawn);
             points = g->graph->curves[0].count;
+            plotTop = g->graph->marginY[0];
             g->EndModal(0);
         },
         &ran);
@@ -474,6 +481,10 @@ TEST_F(ModelEditorsGui, TheTransferPlotOfAPlateFollowerHasFourLinesAndTheWholeCu
     EXPECT_EQ(caption, "Tube transfer function");
     EXPECT_EQ(lines, 4);
     EXPECT_EQ(points, 4096);
+    // The legend at the top right stays above the plot's top grid line.
+    ASSERT_EQ(legend.size(), 4u);
+    for (const auto& [text, rect] : legend)
+        EXPECT_LT(rect.GetBottom(), plotTop) << text;
 }
 
 // The tube editor's Transfer and Bode windows as the player sees them: read
