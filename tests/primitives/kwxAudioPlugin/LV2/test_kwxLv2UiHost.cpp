@@ -5,6 +5,7 @@
 #include "kwxGenericGUI.h"
 #include "II_miscCoreAccess.h"
 #include "kwxLv2LilvHost.h"
+#include "kwxResidentMemory.h"
 #include "kwxWindowGrab.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <malloc.h>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -1168,17 +1168,7 @@ TEST_F(Lv2UiHost, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
             std::this_thread::sleep_for(std::chrono::microseconds(5333));
         }
     });
-    const auto rssKb = [] {
-        // Freed heap pages go back first: what stays is what is held.
-        malloc_trim(0);
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmRSS:", 0) == 0)
-                return std::atol(line.c_str() + 6);
-        return 0L;
-    };
-    long baseline = 0;
+    kwxResidentTrend resident;
     int shown = 0;
     for (int i = 0; i < 50; ++i) {
         LV2UI_Handle handle = openFull();
@@ -1187,20 +1177,18 @@ TEST_F(Lv2UiHost, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
         idleFor(handle, 60);
         shown += childrenOfParent().size() == 1 ? 1 : 0;
         closeUi(handle);
-        // Caches fill during the first openings (fonts, skin pictures).
-        if (i == 9)
-            baseline = rssKb();
+        resident.note(i);
     }
     playing = false;
     audio.join();
     EXPECT_EQ(shown, 50);
     EXPECT_GT(blocks.load(), 100);
-    const long growth = rssKb() - baseline;
+    const long growth = resident.growthKb();
     std::printf("rss_growth_kb=%ld\n", growth);
 #ifndef KWX_SANITIZER_BUILD
     // The sanitizers hold freed memory back (quarantine); there the leak
     // checker at exit stands for this.
-    EXPECT_LT(growth, 1024);
+    EXPECT_LT(growth, 512);
 #endif
 }
 

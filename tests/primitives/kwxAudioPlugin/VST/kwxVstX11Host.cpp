@@ -8,6 +8,7 @@
 //                   [box-shots=PREFIX]  (every message box shown is grabbed and closed)
 //   kwx_vst_x11host --root-shot PATH
 #include "kwxVstTestHost.h"
+#include "kwxResidentMemory.h"
 #include "kwxX11HostSupport.h"
 
 #include <X11/Xlib.h>
@@ -18,12 +19,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <malloc.h>
 #include <memory>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
@@ -585,18 +584,8 @@ int main(int argc, char** argv)
                 usleep(5333);
             }
         });
-        const auto rssKb = [] {
-            // Freed heap pages go back first: what stays is what is held.
-            malloc_trim(0);
-            std::ifstream status("/proc/self/status");
-            std::string line;
-            while (std::getline(status, line))
-                if (line.rfind("VmRSS:", 0) == 0)
-                    return std::atol(line.c_str() + 6);
-            return 0L;
-        };
         kwxVstDispatch(g_effect, kwxVstEffEditClose);
-        long rssAfterFirst = 0;
+        kwxResidentTrend resident;
         int shown = 0;
         for (int i = 0; i < cycles; ++i) {
             kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
@@ -607,14 +596,12 @@ int main(int argc, char** argv)
             runFor(60);
             kwxVstDispatch(g_effect, kwxVstEffEditClose);
             runFor(20);
-            // Caches fill during the first openings (fonts, skin pictures).
-            if (i == 9)
-                rssAfterFirst = rssKb();
+            resident.note(i);
         }
         playing = false;
         audio.join();
         kwxVstDispatch(g_effect, kwxVstEffMainsChanged, 0, 0);
-        std::printf("cycles_shown=%d\nrss_growth_kb=%ld\naudio_blocks=%ld\n", shown, rssKb() - rssAfterFirst,
+        std::printf("cycles_shown=%d\nrss_growth_kb=%ld\naudio_blocks=%ld\n", shown, resident.growthKb(),
                     blocks.load());
         kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));

@@ -261,7 +261,7 @@ TEST(VstEditorX11Close, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
 #ifndef KWX_SANITIZER_BUILD
     // The sanitizers hold freed memory back (quarantine); there the leak
     // checker at the host's exit (its status) stands for this.
-    EXPECT_LT(std::atol(r["rss_growth_kb"].c_str()), 1024) << r["rss_growth_kb"];
+    EXPECT_LT(std::atol(r["rss_growth_kb"].c_str()), 512) << r["rss_growth_kb"];
 #endif
     EXPECT_EQ(r["survived"], "1");
     EXPECT_EQ(r["exit"], "0");
