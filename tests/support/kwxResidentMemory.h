@@ -9,6 +9,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -42,9 +43,10 @@ public:
     // What every stretch of a third of the openings after the warm-up adds.
     long growthKb() const
     {
+        // Too few openings to tell: never a pass.
         const std::size_t third = m_readings.size() / 3;
         if (third == 0)
-            return 0;
+            return LONG_MAX;
         long median[3];
         for (std::size_t s = 0; s < 3; ++s) {
             std::vector<long> part(m_readings.begin() + static_cast<long>(s * third),
