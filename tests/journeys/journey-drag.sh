@@ -122,10 +122,17 @@ set -- $(module_rect "$victim")
 fx=$(($1 + 12)) fy=$(($2 + $4 / 2))
 set -- $(module_rect "$over")
 tx=$(($1 + 750 + 40)) ty=$(($2 + $4 / 2))
-"$xdrive" drag $fx $fy $tx $ty 2500 &
+"$xdrive" drag $fx $fy $tx $ty 4000 &
 dragger=$!
+# A slow build may still be drawing the motions on the way: the delete state
+# is looked for until the button is nearly let go.
 sleep 1.6
 red3=$(red_count)
+for i in $(seq 1 8); do
+    [ "$red3" -ge $((red1 + 500)) ] && break
+    sleep 0.25
+    red3=$(red_count)
+done
 shot_overlay journey-drag-delete.png
 wait "$dragger"
 echo "while deleting: red $red0 -> $red3"
