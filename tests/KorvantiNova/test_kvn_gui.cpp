@@ -593,6 +593,160 @@ TEST(KvnGui, SkinnedMessagesShowAtTheirSizeAndOnlyTheirLabelsAnswerRealClicks)
     }
 }
 
+namespace {
+
+int luminance(std::uint32_t p)
+{
+    return static_cast<int>((((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000);
+}
+
+// The open skinned box, null when none.
+kwxMessageDialog* openSkinnedBox()
+{
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* box = dynamic_cast<kwxMessageDialog*>(top); box != nullptr && box->IsModal())
+            return box;
+    return nullptr;
+}
+
+// Ends a box that never took the input, so that a fault fails the test
+// instead of hanging it.
+struct BoxWatchdog
+{
+    wxTimer timer;
+    explicit BoxWatchdog(int ms)
+    {
+        timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+            if (kwxMessageDialog* box = openSkinnedBox())
+                box->EndModal(0);
+        });
+        timer.StartOnce(ms);
+    }
+    ~BoxWatchdog() { timer.Stop(); }
+};
+
+} // namespace
+
+// Whatever its size, a box reads end to end: every light text pixel stands on
+// dark ground, also where the text runs wider or taller than the background
+// picture (the long log-file message is over 1000 pixels wide).
+TEST(KvnGui, EveryMessageBoxKeepsItsTextOnDarkGround)
+{
+    KWX_NEED_GUI();
+    Rack rack(8, kEmptyProgram);
+    kwxGenericGUI* gui = rack.gui;
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
+    wxString tall;
+    for (int i = 1; i <= 22; ++i)
+        tall += wxString::Format("Line %d of a long report%s", i, i < 22 ? "\n" : "");
+    struct Case
+    {
+        int style;
+        wxString text;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {0x804, "Bank 3 does not exist", "message-box-short"},
+        {0x804,
+         "The next time you start Korvanti, either by restarting your host, inserting Korvanti in a track, or "
+         "starting the standalone version, the following log file will be created:\n\n"
+         "/usr/share/korvanti/KorvantiNova/Session.htm\n\nPlease email this log file to Tarvex Support if you "
+         "have been asked to create it.",
+         "message-box-log-file"},
+        {0x40A, "Delete the bank \"My sounds\"?\n\nIts programs cannot be recovered.", "message-box-question"},
+        {0x804, tall, "message-box-tall"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shot);
+        bool checked = false;
+        BoxWatchdog watchdog(15000);
+        wxTheApp->CallAfter([&] {
+            kwxMessageDialog* box = openSkinnedBox();
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(kwxSettleWindow(box, 3000));
+            const kwxWindowGrab shot = kwxGrabWindow(box);
+            ASSERT_TRUE(shot.ok()) << shot.error;
+            shot.writePng(kwxScreenshotPath(c.shot));
+            EXPECT_EQ(wxSize(shot.width, shot.height), box->GetClientSize());
+            checked = true;
+            // Text pixels: the light ones right of the icon and above the labels.
+            const int left = 48 + 30, top = 6, right = shot.width - 4, bottom = shot.height - 36;
+            int textPixels = 0, onLightGround = 0, firstX = -1, firstY = -1;
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x) {
+                    if (luminance(shot.at(x, y)) < 170)
+                        continue;
+                    ++textPixels;
+                    int ground = 255;
+                    for (int dy = -4; dy <= 4; ++dy)
+                        for (int dx = -4; dx <= 4; ++dx)
+                            ground = std::min(ground, luminance(shot.at(std::clamp(x + dx, 0, shot.width - 1),
+                                                                         std::clamp(y + dy, 0, shot.height - 1))));
+                    if (ground > 100) {
+                        if (onLightGround++ == 0) {
+                            firstX = x;
+                            firstY = y;
+                        }
+                    }
+                }
+            EXPECT_GT(textPixels, 50) << "no text seen";
+            EXPECT_EQ(onLightGround, 0) << "text on light ground, first at (" << firstX << ", " << firstY << ") of "
+                                        << shot.width << " x " << shot.height;
+            // The face is dark out to the frames, at every corner.
+            for (const wxPoint p : {wxPoint(4, 4), wxPoint(shot.width - 5, 4), wxPoint(4, shot.height - 5),
+                                    wxPoint(shot.width - 5, shot.height - 5)})
+                EXPECT_LT(luminance(shot.at(p.x, p.y)), 100) << p.x << ", " << p.y;
+            box->EndModal(4);
+        });
+        gui->kwxMessage(c.style, "%s", static_cast<const char*>(c.text.utf8_str()));
+        EXPECT_TRUE(checked);
+        pumpFor(50);
+    }
+}
+
+// The box has the focus once it is up: Return, keypad Enter and space give the
+// default answer (Ok, Yes), Escape the cancelling one (No, Cancel), or Ok
+// where that is all the box offers.
+TEST(KvnGui, SkinnedMessagesAnswerRealKeys)
+{
+    KWX_NEED_GUI();
+    Rack rack(8, kEmptyProgram);
+    kwxGenericGUI* gui = rack.gui;
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
+    struct Case
+    {
+        int style;
+        int key;
+        const char* name;
+        int answer;
+    };
+    const Case cases[] = {
+        {0x804, WXK_RETURN, "Return on Ok", 4},        {0x804, WXK_NUMPAD_ENTER, "keypad Enter on Ok", 4},
+        {0x804, WXK_SPACE, "space on Ok", 4},          {0x804, WXK_ESCAPE, "Escape on Ok", 4},
+        {0x40A, WXK_RETURN, "Return on Yes/No", 2},    {0x40A, WXK_NUMPAD_ENTER, "keypad Enter on Yes/No", 2},
+        {0x40A, WXK_ESCAPE, "Escape on Yes/No", 8},    {0x814, WXK_ESCAPE, "Escape on Ok/Cancel", 16},
+        {0x814, WXK_SPACE, "space on Ok/Cancel", 4},   {0x810, WXK_RETURN, "Return on Cancel alone", 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool pressed = false;
+        BoxWatchdog watchdog(4000);
+        wxTheApp->CallAfter([&] {
+            kwxMessageDialog* box = openSkinnedBox();
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(kwxSettleWindow(box, 3000));
+            pumpFor(100);
+            pressed = true;
+            wxUIActionSimulator sim;
+            sim.Char(c.key);
+        });
+        const int answer = gui->kwxMessage(c.style, "%s", "Bank 3 does not exist");
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(answer, c.answer);
+        pumpFor(50);
+    }
+}
+
 TEST(KvnGui, LongMessagesAreCutTo1021BytesOnACharacterBoundary)
 {
     auto format = [](const char* fmt, ...) {

@@ -7,6 +7,8 @@
 #include "kwxSkinButtons.h"
 #include "kwxStaticText.h"
 
+#include <algorithm>
+#include <memory>
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 #include <wx/xrc/xmlres.h>
@@ -33,10 +35,20 @@ kwxMessageDialog::kwxMessageDialog(kwxGenericGUI* gui, int style, wxString text)
     const int H = th / 2 + 70;
 
     kwxBitmap big(2 * W, 2 * (th / 2) + 140);
-    if (background.Ok() && background.GetWidth() > 0)
-        big.normal(&background, big.GetWidth() / 2 - background.GetWidth() / 2,
-                   big.GetHeight() - background.GetHeight(), 1.0f);
-    else
+    if (background.Ok() && background.GetWidth() > 0) {
+        // A box wider or taller than the picture stretches it to the box, so
+        // that the light text never runs off the dark face.
+        const int bw = std::max(background.GetWidth(), big.GetWidth());
+        const int bh = std::max(background.GetHeight(), big.GetHeight());
+        std::unique_ptr<kwxBitmap> stretched;
+        const kwxBitmap* face = &background;
+        if (bw != background.GetWidth() || bh != background.GetHeight()) {
+            stretched = std::make_unique<kwxBitmap>(
+                background.cloneToImage().Scale(bw, bh, wxIMAGE_QUALITY_BILINEAR));
+            face = stretched.get();
+        }
+        big.normal(face, big.GetWidth() / 2 - face->GetWidth() / 2, big.GetHeight() - face->GetHeight(), 1.0f);
+    } else
         big.set(wxColour(255, 255, 255), 0, 0, big.GetWidth(), big.GetHeight(), 1.0f);
     {
         kwxMemoryDC dc(&big);
@@ -88,6 +100,9 @@ kwxMessageDialog::kwxMessageDialog(kwxGenericGUI* gui, int style, wxString text)
         right = {"No", XRCID("IDS_WXNO")};
         hasRight = true;
     }
+    m_defaultAnswer = hasLeft ? (style & wxYES ? wxYES : wxOK) : (style & wxNO ? wxNO : wxCANCEL);
+    m_escapeAnswer = hasRight ? (style & wxNO ? wxNO : wxCANCEL) : m_defaultAnswer;
+    m_hasAnswer = hasLeft || hasRight;
     const int y = H - 32;
     const wxSize size(80, 22);
     if (hasLeft && hasRight) {
@@ -101,6 +116,7 @@ kwxMessageDialog::kwxMessageDialog(kwxGenericGUI* gui, int style, wxString text)
 
     Bind(wxEVT_PAINT, &kwxMessageDialog::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &kwxMessageDialog::OnLDown, this);
+    Bind(wxEVT_CHAR_HOOK, &kwxMessageDialog::OnCharHook, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finish(wxOK); }, XRCID("IDS_WXOK"));
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finish(wxCANCEL); }, XRCID("IDS_WXCANCEL"));
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finish(wxYES); }, XRCID("IDS_WXYES"));
@@ -153,6 +169,28 @@ void kwxMessageDialog::finish(int result)
     SetReturnCode(result);
     if (IsModal())
         EndModal(result);
+}
+
+void kwxMessageDialog::OnCharHook(wxKeyEvent& event)
+{
+    // The labels are no buttons and take no focus, so the box answers the
+    // keys itself: Return, Enter and space the default, Escape the cancel.
+    if (!m_hasAnswer) {
+        event.Skip();
+        return;
+    }
+    switch (event.GetKeyCode()) {
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+    case WXK_SPACE:
+        finish(m_defaultAnswer);
+        break;
+    case WXK_ESCAPE:
+        finish(m_escapeAnswer);
+        break;
+    default:
+        event.Skip();
+    }
 }
 
 void kwxMessageDialog::OnPaint(wxPaintEvent&)

@@ -34,6 +34,7 @@ public:
 private:
     void OnPaint(wxPaintEvent& event);
     void OnLDown(wxMouseEvent&) {}
+    void OnCharHook(wxKeyEvent& event);
     void finish(int result);
 
     kwxGenericGUI* m_pMainGUI;
@@ -44,5 +45,8 @@ private:
     wxBitmap m_paint;
     wxWindow* m_left = nullptr;
     wxWindow* m_right = nullptr;
+    int m_defaultAnswer = 0; // Return, Enter, space: the left label's answer
+    int m_escapeAnswer = 0;  // Escape: the right label's, else the left's
+    bool m_hasAnswer = false;
     autoModalWindow m_autoModal;
 };
