@@ -75,6 +75,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(kwxDropDown, kwxControl);
 wxBEGIN_EVENT_TABLE(kwxDropDown, kwxControl)
     EVT_MENU(XRCID("IDS_SELECTED_ITEM"), kwxDropDown::OnSelectedItem)
     EVT_TIMER(KWX_DD_SELECT_TIMER_ID, kwxDropDown::OnTimerSelectedItem)
+    EVT_CHAR_HOOK(kwxDropDown::OnCharHook)
 wxEND_EVENT_TABLE()
 
 kwxDropDown::kwxDropDown()
@@ -473,6 +474,20 @@ void kwxDropDown::OnLUpControl(wxMouseEvent&)
     pExpanded->Setup(this);
     pExpanded->Show();
     pExpanded->SetFocus();
+}
+
+void kwxDropDown::OnCharHook(wxKeyEvent& event)
+{
+    // The list is a popup that never has the focus: the drop-down keeps it
+    // and closes the list on Escape, before a dialog around it sees the key.
+    if (event.GetKeyCode() != WXK_ESCAPE || pExpanded == nullptr) {
+        event.Skip();
+        return;
+    }
+    kwxDropDownExpanded2* list = pExpanded;
+    pExpanded = nullptr;
+    list->Hide();
+    list->Destroy();
 }
 
 void kwxDropDown::runFileSelection()

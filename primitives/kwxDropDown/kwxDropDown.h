@@ -118,6 +118,7 @@ public:
     void OnLUpControl(wxMouseEvent& event) override;
     void OnMouseMoveControl(wxMouseEvent& event) override;
     void OnDoubleClickControl(wxMouseEvent& event) override;
+    void OnCharHook(wxKeyEvent& event);
     void OnApplyHSLOnBitmaps() override;
     bool OnLoadBitmaps() override;
     bool OnDoComposeBitmap() override;

@@ -729,6 +729,38 @@ TEST_F(DropDownGui, RealClicksOpenTheListAndChoose)
     EXPECT_EQ(d->getSelected(), 4);
 }
 
+// Escape from the real keyboard closes an open list and chooses nothing, as
+// on every desktop; the list never takes the focus from the drop-down.
+TEST_F(DropDownGui, RealEscapeClosesTheOpenListWithoutChoosing)
+{
+    kwxDropDown* d = make(20);
+    d->SelectByIndex(3);
+    d->Refresh();
+    d->Update();
+    frame->Raise();
+    pump(40);
+    wxUIActionSimulator sim;
+    sim.MouseMove(d->ClientToScreen(wxPoint(232, 12)));
+    pump(40);
+    sim.MouseClick();
+    pump(80);
+    kwxDropDownExpanded2* list = d->getExpanded();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->IsShown());
+    // The pointer rests on a row, so that only the key can close the list.
+    sim.MouseMove(list->ClientToScreen(wxPoint(60, 4 + 16 * 6 + 8)));
+    pump(60);
+    selected.clear();
+    sim.Char(WXK_ESCAPE);
+    wxStopWatch sw;
+    while (d->getExpanded() != nullptr && sw.Time() < 2000)
+        pump(10);
+    EXPECT_EQ(d->getExpanded(), nullptr) << "the list stayed open after Escape";
+    pump(300);
+    EXPECT_TRUE(selected.empty());
+    EXPECT_EQ(d->getSelected(), 3);
+}
+
 // ---- editor ---------------------------------------------------------------------------------------
 
 TEST_F(DropDownGui, EditorEnterStoresEscapeDoesNot)
