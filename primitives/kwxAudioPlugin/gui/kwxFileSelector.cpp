@@ -141,6 +141,7 @@ void kwxFileSelector::CreateControls()
     m_filterLabel = new wxStaticText(this, wxID_STATIC, _("Wildcard"));
     grid->Add(m_filterLabel, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_cancelButton = new wxButton(this, kCancel, _("Cancel"));
+    SetEscapeId(kCancel); // Escape presses Cancel, whose id is not wxID_CANCEL
     grid->Add(m_cancelButton, 0, wxALL, 5);
 
     m_fileList = new wxListCtrl(this, kList, wxDefaultPosition, wxSize(-1, 200), wxLC_LIST | wxLC_SINGLE_SEL);
