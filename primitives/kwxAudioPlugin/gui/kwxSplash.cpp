@@ -8,6 +8,7 @@
 #include "ulxLog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/settings.h>
@@ -69,9 +70,9 @@ kwxSplash::kwxSplash(wxWindow* parent, const wxString& picturePath, int showPare
         dc.GetTextExtent("abcdABCD,.Pp+-Ii", &w, &h);
         m_charWidth = static_cast<float>(w) * 0.0625f;
     }
+    m_textTop = textColumnTop(*m_picture);
     SetClientSize(m_width, m_height);
-    Centre(wxBOTH);
-    placeOverShownParent();
+    place();
     Bind(wxEVT_PAINT, &kwxSplash::OnPaint, this);
     Bind(wxEVT_ERASE_BACKGROUND, &kwxSplash::OnErase, this);
     Bind(wxEVT_TIMER, &kwxSplash::OnTimer, this, 100);
@@ -90,24 +91,24 @@ kwxSplash::kwxSplash(wxWindow* parent, const wxString& picturePath, int showPare
     Show();
     // Some window managers (openbox) place a new window by a rule of their
     // own; a move once it is shown is honoured.
-    placeOverShownParent();
+    place();
     Raise();
     Refresh();
     Update();
 }
 
-void kwxSplash::placeOverShownParent()
+void kwxSplash::place()
 {
-    // Centred over the parent's window (the rack for the about window), not
-    // over the child the parent may be; a hidden parent leaves the screen centre.
+    // Centred over the parent's window when it is shown (the rack for the
+    // about window), not over the child the parent may be; otherwise on the
+    // screen, as the parent is not placed yet (the start-up splash).
     wxWindow* top = m_parent != nullptr ? wxGetTopLevelParent(m_parent) : nullptr;
-    if (top == nullptr || top == this || !top->IsShown())
-        return;
-    const wxRect over = top->GetScreenRect();
+    const bool overParent = top != nullptr && top != this && top->IsShown();
+    const int display = wxDisplay::GetFromWindow(overParent ? top : this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect over = overParent ? top->GetScreenRect() : area;
     const wxSize size = GetSize();
     wxPoint at(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
-    const int display = wxDisplay::GetFromWindow(top);
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
     at.x = std::max(area.x, std::min(at.x, area.GetRight() + 1 - size.x));
     at.y = std::max(area.y, std::min(at.y, area.GetBottom() + 1 - size.y));
     Move(at);
@@ -154,6 +155,34 @@ wxColour kwxSplash::chooseTextColour(const kwxBitmap& picture)
     else if (inverse > 149)
         offset = 255 - mean / 2;
     return wxColour(clampByte(R - mean + offset), clampByte(G - mean + offset), clampByte(B - mean + offset));
+}
+
+int kwxSplash::textColumnTop(const kwxBitmap& picture)
+{
+    // The lines stack upward over the plain lower part of the picture; where
+    // the picture changes (a plate, a logo) the column ends, so that the
+    // text never runs over it. Rows are compared with the bottom rows over
+    // the width the right-aligned lines can take.
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    if (w < 20 || h < 16)
+        return 1;
+    const int left = static_cast<int>(w * 0.15), right = w - 10;
+    auto rowLevel = [&](int y) {
+        double sum = 0.0;
+        for (int x = left; x < right; ++x) {
+            unsigned char r = 0, g = 0, b = 0, a = 0;
+            picture.getPixel(x, y, r, g, b, a);
+            sum += 0.299 * r + 0.587 * g + 0.114 * b;
+        }
+        return sum / (right - left);
+    };
+    double ground = 0.0;
+    for (int y = h - 8; y < h; ++y)
+        ground += rowLevel(y) / 8.0;
+    for (int y = h - 9; y > 0; --y)
+        if (std::abs(rowLevel(y) - ground) > 48.0)
+            return std::min(h - 1, y + 4);
+    return 1;
 }
 
 int kwxSplash::maxChars(int width, double charWidth)
@@ -289,7 +318,7 @@ std::unique_ptr<kwxBitmap> kwxSplash::composeCanvas()
         wxCoord w = 0, h = 0;
         dc.GetTextExtent(text, &w, &h);
         y -= h;
-        if (y < 1)
+        if (y < m_textTop)
             break;
         dc.DrawText(text, m_width - w - 10, y);
     }

@@ -33,6 +33,10 @@ public:
 
     // The text colour for a picture (samples along its lower-right diagonal).
     static wxColour chooseTextColour(const kwxBitmap& picture);
+    // The highest row the text lines may reach: just below the lowest part
+    // of the picture that differs from its plain bottom (1 when none does).
+    static int textColumnTop(const kwxBitmap& picture);
+    int getTextTop() const { return m_textTop; }
     // Characters per line for a width and an average character width (at least 1).
     static int maxChars(int width, double charWidth);
     // A text cut into lines of at most maxChars, at the last blank where it can.
@@ -45,7 +49,7 @@ public:
     static void setClock(std::function<long()> clock);
 
 private:
-    void placeOverShownParent();
+    void place();
     long elapsed();
     void OnPaint(wxPaintEvent& event);
     void OnErase(wxEraseEvent&) {}
@@ -67,6 +71,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     float m_charWidth = 7.0f;
+    int m_textTop = 1;
 };
 
 // The splash now open, null when none.

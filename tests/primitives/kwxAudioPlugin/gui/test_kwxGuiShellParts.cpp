@@ -9,6 +9,7 @@
 #include "kwxSkinButtons.h"
 #include "kwxSplash.h"
 #include "kwxTopLevel.h"
+#include "kwxWindowGrab.h"
 #include "ulxLogCapture.h"
 
 #include <cstdlib>
@@ -22,6 +23,9 @@
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/panel.h>
+#include <wx/display.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 namespace fs = std::filesystem;
@@ -190,6 +194,70 @@ TEST(KwxSplash, ItKeepsThirtyTwoLinesAndLivesByItsClock)
     pump();
 }
 
+namespace {
+
+int level(std::uint32_t p)
+{
+    return static_cast<int>((((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000);
+}
+
+} // namespace
+
+// The start-up splash as a player sees it: its parent (the main window) is
+// not placed yet, so the splash is centred on the screen; with the device
+// lines added, the text column stops below the gold plate of the picture.
+TEST(KwxSplash, ItOpensCentredOnTheScreenAndItsTextStaysBelowThePlate)
+{
+    KWX_NEED_GUI();
+    const fs::path folder = scratch("splash-plate");
+    // The shape of the product's picture: dark ground, a bright plate at
+    // (30, 40) 540 x 160.
+    wxImage image(600, 420);
+    image.SetRGB(wxRect(0, 0, 600, 420), 25, 25, 26);
+    image.SetRGB(wxRect(30, 40, 540, 160), 196, 160, 80);
+    const std::string path = (folder / "splash.png").string();
+    image.SaveFile(path, wxBITMAP_TYPE_PNG);
+    long now = 0;
+    kwxSplash::setClock([&now] { return now; });
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "parent"); // never shown, not placed
+    auto* splash = new kwxSplash(parent, path, -1, 60000);
+    ASSERT_EQ(g_pKwxSplash, splash);
+    for (int i = 0; i < 30; ++i)
+        splash->saySomething(wxString::Format("Audio device %d: system (Ch 1 + 2), 48000 Hz, 256 samples", i));
+    ASSERT_TRUE(kwxSettleWindow(splash, 3000));
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const wxRect at = splash->GetScreenRect();
+    EXPECT_NEAR(at.x, area.x + (area.width - at.width) / 2, 2) << "splash at " << at.x << ", " << at.y;
+    EXPECT_NEAR(at.y, area.y + (area.height - at.height) / 2, 2) << "splash at " << at.x << ", " << at.y;
+    const kwxWindowGrab shot = kwxGrabWindow(splash);
+    ASSERT_TRUE(shot.ok()) << shot.error;
+    shot.writePng(kwxScreenshotPath("splash-device-lines"));
+    ASSERT_EQ(wxSize(shot.width, shot.height), wxSize(600, 420));
+    // Text pixels differ from the picture; none on or above the plate.
+    int below = 0, onPlate = 0, highest = 420;
+    for (int y = 0; y < 420; ++y)
+        for (int x = 0; x < 600; ++x) {
+            const int picture = level(0xFF000000u | (image.GetRed(x, y) << 16) | (image.GetGreen(x, y) << 8) |
+                                      image.GetBlue(x, y));
+            if (std::abs(level(shot.at(x, y)) - picture) < 60)
+                continue;
+            if (y <= 202) {
+                ++onPlate;
+                highest = std::min(highest, y);
+            } else {
+                ++below;
+            }
+        }
+    EXPECT_GT(below, 500) << "no text below the plate";
+    EXPECT_EQ(onPlate, 0) << "text reaches up to row " << highest;
+    now = 60001;
+    splash->tick();
+    pump();
+    kwxSplash::setClock(nullptr);
+    parent->Destroy();
+    pump();
+}
+
 // ---- file selector ----
 
 namespace {
@@ -231,6 +299,47 @@ struct Selector
 };
 
 } // namespace
+
+// Escape from the real keyboard cancels the selector wherever its focus is:
+// the Cancel button's id is the dialog's escape id.
+TEST(KwxFileSelector, RealEscapeCancelsFromTheNameBoxAndTheList)
+{
+    KWX_NEED_GUI();
+    const fs::path root = scratch("selector-escape");
+    touch(root / "a.wav");
+    for (const int focus : {kwxFileSelector::kNameBox, kwxFileSelector::kList}) {
+        SCOPED_TRACE(focus);
+        Selector s;
+        s.dialog.SetupLoad(root.string(), wxString(), wxArrayString(), "Load");
+        s.dialog.typeName("a.wav");
+        wxTimer watchdog;
+        watchdog.Bind(wxEVT_TIMER, [&s](wxTimerEvent&) {
+            if (s.dialog.IsModal())
+                s.dialog.EndModal(1);
+        });
+        watchdog.StartOnce(5000);
+        bool pressed = false;
+        s.dialog.CallAfter([&] {
+            ASSERT_TRUE(kwxSettleWindow(&s.dialog, 3000));
+            wxWindow* target = s.dialog.FindWindow(focus);
+            ASSERT_NE(target, nullptr);
+            target->SetFocus();
+            for (int i = 0; i < 20; ++i) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(5);
+            }
+            pressed = true;
+            wxUIActionSimulator sim;
+            sim.Char(WXK_ESCAPE);
+        });
+        const int code = s.dialog.ShowModal();
+        watchdog.Stop();
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(s.dialog.isEnded()) << "Escape did not cancel";
+        EXPECT_TRUE(s.dialog.GetResult().empty());
+    }
+}
 
 TEST(KwxFileSelector, ListsSortedFoldersThenAcceptedFiles)
 {
