@@ -99,8 +99,11 @@ mainFrame::mainFrame(const wxString& title, kwxFormatWrapper& wrapper, kwxPref& 
     if (g_pKwxSplash != nullptr)
         kwxMessageBoxAllergy(g_pKwxSplash);
     II_miscNativeAccess& engine = m_wrapper;
+    // The wrapper answers the precision with a fixed false: the engine knows.
+    II_miscNativeAccess* current = m_wrapper.getCurrentEngine();
+    const bool quality = current != nullptr && current->isRunningQualityMode();
     for (const std::string& line :
-         kwxLiveSplashLines(std::string(engine.getProductString().utf8_str()), engine.isRunningQualityMode(),
+         kwxLiveSplashLines(std::string(engine.getProductString().utf8_str()), quality,
                             m_audioApi.versionNumber(), std::string(engine.getAboutCredits().utf8_str()),
                             std::string(engine.getAboutCopyrights().utf8_str()), logActive()))
         say(line, false);
@@ -156,6 +159,7 @@ void mainFrame::say(const std::string& text, bool replaceLast)
 {
     if (g_pKwxSplash == nullptr)
         return;
+    kwxLiveProbe::note("splash " + text);
     const wxString line = wxString::FromUTF8(text.c_str());
     if (replaceLast)
         g_pKwxSplash->replaceSomething(line);
@@ -236,6 +240,15 @@ void mainFrame::OnTimerCPU(wxTimerEvent&)
 
 void mainFrame::OnTimerStartAudio(wxTimerEvent&)
 {
+    // A message raised at start (damaged preferences) is answered before the
+    // device dialog can come over it.
+    if (isAnyKwxMessageBoxOpened() && m_startTimer != nullptr) {
+        if (!m_startWaitNoted)
+            kwxLiveProbe::note("audio start waits for a message");
+        m_startWaitNoted = true;
+        m_startTimer->StartOnce(200);
+        return;
+    }
     delete m_startTimer;
     m_startTimer = nullptr;
     m_audio.setDeviceDialog([this] { runAudioDialog(); });

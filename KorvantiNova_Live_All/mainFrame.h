@@ -55,6 +55,7 @@ private:
     kwxLiveAudio m_audio;
     kwxLiveMidi m_midi;
     wxTimer* m_startTimer = nullptr;
+    bool m_startWaitNoted = false; // the probe is told once that the start waits
     wxTimer m_cpuTimer;
     wxTimer* m_midiTimer = nullptr;
     bool m_hasSplash = false;

@@ -1,0 +1,81 @@
+# The start as a player meets it: a damaged preferences file is said first and
+# answered with the keyboard before the audio dialog of a first start comes;
+# the splash opens centred on the screen and names the engine's precision in
+# both modes. Sourced by journey.sh.
+
+# The top-level window's rect in the window list, "x y w h".
+top_rect() { # TITLE
+    awk -F'\t' -v t="[$1" '{ n = split($1, p, "/") } n == 2 && index(p[1], t) == 1 { print $2; exit }' "$windows" 2>/dev/null
+}
+screen_size() { xdpyinfo 2>/dev/null | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2]; exit }'; }
+line_of() { grep -nxF -- "$1" "$probe" 2>/dev/null | head -1 | cut -d: -f1; }
+# The splash is centred on the screen (where the main window will be) and
+# says the precision; grabbed as it stands.
+splash_check() { # PRECISION FILE
+    local r
+    for _ in $(seq 100); do
+        r=$(top_rect Splash)
+        [ -n "$r" ] && break
+        sleep 0.1
+    done
+    if [ -z "$r" ]; then
+        fail "no splash in the window list"
+        return
+    fi
+    set -- "$1" "$2" $r $(screen_size)
+    check "the splash ($3, $4) $5 x $6 is centred on the $7 x $8 screen" \
+        "($3 - ($7 - $5) / 2) ^ 2 <= 4 && ($4 - ($8 - $6) / 2) ^ 2 <= 4"
+    shot "Splash" "$2"
+    wait_line "splash $1" 5 && pass "the splash says \"$1\""
+    grep -qxF "splash $([ "$1" = "64 bit DSP" ] && echo 32 || echo 64) bit DSP" "$probe" &&
+        fail "the splash also says the other precision"
+}
+
+# Random bytes for preferences: the message comes first and holds the start.
+mkdir -p "$shared"
+head -c 4096 /dev/urandom >"$shared/preferences.dat"
+start_live
+# The message closes the splash at once (it is allergic to boxes): only its
+# lines are looked at here.
+wait_line "splash 32 bit DSP" 10 && pass "the splash says \"32 bit DSP\""
+grep -qxF "splash 64 bit DSP" "$probe" && fail "the splash also says 64 bit"
+for _ in $(seq 200); do
+    message_seen "The preferences file" && break
+    sleep 0.1
+done
+message_seen "The preferences file" && pass "the damaged preferences file is said" ||
+    fail "no message about the damaged preferences file"
+wait_line "audio start waits for a message" 10 && pass "the audio start waits for the message"
+"$xdrive" find "Audio devices" 1 >/dev/null 2>&1 && fail "the audio dialog is up over the message"
+grep -qxF "dialog Audio devices" "$probe" && fail "the audio dialog opened while the message stood"
+learn_title
+main=$("$xdrive" find "$main_title" 1)
+id=$("$xdrive" list | awk -v main="$main" '$1 != main && $2 != "metacity" && $2 != "Openbox" && $2 != "KorvantiLive" &&
+    $2 != "Splash" { print $1; exit }')
+if [ -n "$id" ] && size=$("$xdrive" grab "$id" "$shots/journey-startup-prefs-message.png"); then
+    pass "the preferences message grabbed ($size)"
+else
+    fail "no preferences message box to grab (${size:-no window})"
+    "$xdrive" list
+fi
+# Answered by the keyboard: the box has the focus.
+"$xdrive" key Return
+wait_line "dialog Audio devices" 20 && pass "the audio dialog comes after the answer"
+m=$(line_of "$(grep -m1 '^message The preferences file' "$probe")")
+d=$(line_of "dialog Audio devices")
+check "the message ($m) before the audio dialog ($d)" "\"$m\" != \"\" && \"$d\" != \"\" && $m < $d"
+shot "Audio devices" journey-startup-audio-devices.png
+kill -TERM "$pid"
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { fail "still running after SIGTERM"; kill -KILL "$pid"; }
+wait "$pid" 2>/dev/null
+pid=""
+rm -rf "$shared"
+
+# Mix down (quality) mode: the splash says 64 bit, as the options and About do.
+seed_jack
+printf '[options]\nqualitymode = true\n' >"$shared/options.ini"
+start_live --program 2
+splash_check "64 bit DSP" journey-startup-splash-64.png
+main_up
+quit_live
