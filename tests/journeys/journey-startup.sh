@@ -77,5 +77,7 @@ seed_jack
 printf '[options]\nqualitymode = true\n' >"$shared/options.ini"
 start_live --program 2
 splash_check "64 bit DSP" journey-startup-splash-64.png
+# Once the devices are found their lines stack over the older ones.
+wait_line "audio started" 15 && shot "Splash" journey-startup-splash-devices.png
 main_up
 quit_live

@@ -70,7 +70,7 @@ kwxSplash::kwxSplash(wxWindow* parent, const wxString& picturePath, int showPare
         dc.GetTextExtent("abcdABCD,.Pp+-Ii", &w, &h);
         m_charWidth = static_cast<float>(w) * 0.0625f;
     }
-    m_textTop = textColumnTop(*m_picture);
+    m_busyRight = busyRightEdges(*m_picture);
     SetClientSize(m_width, m_height);
     place();
     Bind(wxEVT_PAINT, &kwxSplash::OnPaint, this);
@@ -157,32 +157,45 @@ wxColour kwxSplash::chooseTextColour(const kwxBitmap& picture)
     return wxColour(clampByte(R - mean + offset), clampByte(G - mean + offset), clampByte(B - mean + offset));
 }
 
-int kwxSplash::textColumnTop(const kwxBitmap& picture)
+std::vector<int> kwxSplash::busyRightEdges(const kwxBitmap& picture)
 {
-    // The lines stack upward over the plain lower part of the picture; where
-    // the picture changes (a plate, a logo) the column ends, so that the
-    // text never runs over it. Rows are compared with the bottom rows over
-    // the width the right-aligned lines can take.
+    // The lines stack upward over the plain part of the picture; where the
+    // picture has something of its own (a plate, a tag line) a line must not
+    // go. Per row: the rightmost pixel that stands out from the plain ground
+    // of the bottom rows, -1 when none does.
     const int w = picture.GetWidth(), h = picture.GetHeight();
-    if (w < 20 || h < 16)
-        return 1;
-    const int left = static_cast<int>(w * 0.15), right = w - 10;
-    auto rowLevel = [&](int y) {
-        double sum = 0.0;
-        for (int x = left; x < right; ++x) {
-            unsigned char r = 0, g = 0, b = 0, a = 0;
-            picture.getPixel(x, y, r, g, b, a);
-            sum += 0.299 * r + 0.587 * g + 0.114 * b;
-        }
-        return sum / (right - left);
+    std::vector<int> edges(h > 0 ? static_cast<std::size_t>(h) : 0u, -1);
+    if (w <= 0 || h <= 0)
+        return edges;
+    auto level = [&](int x, int y) {
+        unsigned char r = 0, g = 0, b = 0, a = 0;
+        picture.getPixel(x, y, r, g, b, a);
+        return 0.299 * r + 0.587 * g + 0.114 * b;
     };
+    const int groundRows = std::min(8, h);
     double ground = 0.0;
-    for (int y = h - 8; y < h; ++y)
-        ground += rowLevel(y) / 8.0;
-    for (int y = h - 9; y > 0; --y)
-        if (std::abs(rowLevel(y) - ground) > 48.0)
-            return std::min(h - 1, y + 4);
-    return 1;
+    for (int y = h - groundRows; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ground += level(x, y);
+    ground /= static_cast<double>(groundRows) * w;
+    for (int y = 0; y < h - groundRows; ++y)
+        for (int x = w - 1; x >= 0; --x)
+            if (std::abs(level(x, y) - ground) > 64.0) {
+                edges[static_cast<std::size_t>(y)] = x;
+                break;
+            }
+    return edges;
+}
+
+bool kwxSplash::lineFits(int x, int y, int h) const
+{
+    if (y < 1)
+        return false;
+    const int rows = static_cast<int>(m_busyRight.size());
+    for (int r = std::max(0, y - 3); r < std::min(rows, y + h + 2); ++r)
+        if (m_busyRight[static_cast<std::size_t>(r)] >= x - 6)
+            return false;
+    return true;
 }
 
 int kwxSplash::maxChars(int width, double charWidth)
@@ -318,7 +331,7 @@ std::unique_ptr<kwxBitmap> kwxSplash::composeCanvas()
         wxCoord w = 0, h = 0;
         dc.GetTextExtent(text, &w, &h);
         y -= h;
-        if (y < m_textTop)
+        if (!lineFits(m_width - w - 10, y, h))
             break;
         dc.DrawText(text, m_width - w - 10, y);
     }

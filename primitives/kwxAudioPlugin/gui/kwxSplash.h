@@ -33,10 +33,11 @@ public:
 
     // The text colour for a picture (samples along its lower-right diagonal).
     static wxColour chooseTextColour(const kwxBitmap& picture);
-    // The highest row the text lines may reach: just below the lowest part
-    // of the picture that differs from its plain bottom (1 when none does).
-    static int textColumnTop(const kwxBitmap& picture);
-    int getTextTop() const { return m_textTop; }
+    // Per row of the picture, the rightmost pixel that stands out from its
+    // plain bottom (a plate, a tag line), -1 where none does.
+    static std::vector<int> busyRightEdges(const kwxBitmap& picture);
+    // Whether a text line at (x, y), h high, lies on the plain picture.
+    bool lineFits(int x, int y, int h) const;
     // Characters per line for a width and an average character width (at least 1).
     static int maxChars(int width, double charWidth);
     // A text cut into lines of at most maxChars, at the last blank where it can.
@@ -71,7 +72,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     float m_charWidth = 7.0f;
-    int m_textTop = 1;
+    std::vector<int> m_busyRight;
 };
 
 // The splash now open, null when none.

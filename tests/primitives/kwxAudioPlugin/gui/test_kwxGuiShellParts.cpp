@@ -211,10 +211,11 @@ TEST(KwxSplash, ItOpensCentredOnTheScreenAndItsTextStaysBelowThePlate)
     KWX_NEED_GUI();
     const fs::path folder = scratch("splash-plate");
     // The shape of the product's picture: dark ground, a bright plate at
-    // (30, 40) 540 x 160.
+    // (30, 40) 540 x 160, a tag line at (30, 240) 250 x 12.
     wxImage image(600, 420);
     image.SetRGB(wxRect(0, 0, 600, 420), 25, 25, 26);
     image.SetRGB(wxRect(30, 40, 540, 160), 196, 160, 80);
+    image.SetRGB(wxRect(30, 240, 250, 12), 150, 140, 110);
     const std::string path = (folder / "splash.png").string();
     image.SaveFile(path, wxBITMAP_TYPE_PNG);
     long now = 0;
@@ -223,7 +224,10 @@ TEST(KwxSplash, ItOpensCentredOnTheScreenAndItsTextStaysBelowThePlate)
     auto* splash = new kwxSplash(parent, path, -1, 60000);
     ASSERT_EQ(g_pKwxSplash, splash);
     for (int i = 0; i < 30; ++i)
-        splash->saySomething(wxString::Format("Audio device %d: system (Ch 1 + 2), 48000 Hz, 256 samples", i));
+        splash->saySomething(i % 2 == 0 ? wxString::Format("Audio device %d: system (Ch 1 + 2), 48000 Hz", i)
+                                        : wxString::Format("MIDI device %d: a long name of the kind some "
+                                                           "interfaces give, port %d",
+                                                           i, i));
     ASSERT_TRUE(kwxSettleWindow(splash, 3000));
     const wxRect area = wxDisplay(0u).GetClientArea();
     const wxRect at = splash->GetScreenRect();
@@ -233,14 +237,17 @@ TEST(KwxSplash, ItOpensCentredOnTheScreenAndItsTextStaysBelowThePlate)
     ASSERT_TRUE(shot.ok()) << shot.error;
     shot.writePng(kwxScreenshotPath("splash-device-lines"));
     ASSERT_EQ(wxSize(shot.width, shot.height), wxSize(600, 420));
-    // Text pixels differ from the picture; none on or above the plate.
-    int below = 0, onPlate = 0, highest = 420;
+    // Text pixels differ from the picture; none on or above the plate, none
+    // on or beside the tag line.
+    int below = 0, onPlate = 0, highest = 420, onTagLine = 0;
     for (int y = 0; y < 420; ++y)
         for (int x = 0; x < 600; ++x) {
             const int picture = level(0xFF000000u | (image.GetRed(x, y) << 16) | (image.GetGreen(x, y) << 8) |
                                       image.GetBlue(x, y));
             if (std::abs(level(shot.at(x, y)) - picture) < 60)
                 continue;
+            if (y >= 238 && y < 254 && x <= 286)
+                ++onTagLine;
             if (y <= 202) {
                 ++onPlate;
                 highest = std::min(highest, y);
@@ -250,6 +257,7 @@ TEST(KwxSplash, ItOpensCentredOnTheScreenAndItsTextStaysBelowThePlate)
         }
     EXPECT_GT(below, 500) << "no text below the plate";
     EXPECT_EQ(onPlate, 0) << "text reaches up to row " << highest;
+    EXPECT_EQ(onTagLine, 0) << "text over the tag line";
     now = 60001;
     splash->tick();
     pump();
