@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -209,6 +210,26 @@ std::vector<kwxModulePanel*> kwxGenericGUI::stackedPanels()
     return panels;
 }
 
+namespace {
+
+void layOutNow(wxWindow* window)
+{
+    GtkWidget* widget = window->GetHandle();
+    if (widget == nullptr || !gtk_widget_get_visible(widget))
+        return;
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    if (allocation.width <= 1 || allocation.height <= 1)
+        return;
+    // Asked for its size first, as the toolkit wants before an allocation.
+    GtkRequisition minimum, natural;
+    gtk_widget_get_preferred_size(widget, &minimum, &natural);
+    gtk_widget_size_allocate(widget, &allocation);
+    gtk_widget_queue_draw(widget);
+}
+
+} // namespace
+
 void kwxGenericGUI::updateScrollPosition(int offset, bool updateScrollBar, bool movePanels)
 {
     const int old = m_iScrollOffset;
@@ -238,6 +259,11 @@ void kwxGenericGUI::updateScrollPosition(int offset, bool updateScrollBar, bool 
             }
         }
     }
+    // The toolkit places the bar's thumb for a new value only when it next
+    // lays the bar out, after the paint forced below: laid out now, the
+    // thumb is drawn where the view is, not where the last step left it.
+    if (updateScrollBar && m_pScrollBar != nullptr)
+        layOutNow(m_pScrollBar);
     Refresh(true);
     Update();
 }
