@@ -801,6 +801,30 @@ TEST(KvnMidiMap, SingleParameterModeLearnsFromAnotherThreadAndCloses)
     EXPECT_EQ(rack.engine->getMidiMapDialog(), nullptr);
 }
 
+// The learn window shrinks to its prompt: it opens centred over the rack at
+// that size, not at the top left of where the whole map would have stood.
+TEST(KvnMidiMap, TheLearnWindowOpensCentredOverTheRack)
+{
+    KWX_NEED_GUI();
+    Rack rack;
+    rack.frame->Move(200, 150);
+    kwxSettleWindow(rack.frame, 2000);
+    std::unique_ptr<autoParamMidiMap> dialog(
+        static_cast<autoParamMidiMap*>(kvnMakeMidiLearnDialog(rack.frame, rack.engine.get(), 0, 12)));
+    dialog->Show();
+    ASSERT_TRUE(kwxSettleWindow(dialog.get(), 3000));
+    const kwxWindowGrab shot = kwxGrabWindow(dialog.get());
+    ASSERT_TRUE(shot.ok()) << shot.error;
+    shot.writePng(kwxScreenshotPath("midi-learn-window"));
+    EXPECT_FALSE(shot.isOneColour());
+    const wxRect box = dialog->GetScreenRect();
+    const wxRect parent = rack.frame->GetScreenRect();
+    EXPECT_LT(box.width, 512) << "the learn window keeps the whole map's width";
+    EXPECT_NEAR(box.x + box.width / 2, parent.x + parent.width / 2, 24) << "at x " << box.x;
+    EXPECT_NEAR(box.y + box.height / 2, parent.y + parent.height / 2, 48) << "at y " << box.y;
+    dialog->Hide();
+}
+
 TEST(KvnMidiMap, SingleParameterModeShowsOnlyThePromptAndIsArmed)
 {
     KWX_NEED_GUI();
