@@ -268,6 +268,38 @@ void kwxGenericGUI::updateScrollPosition(int offset, bool updateScrollBar, bool 
     Update();
 }
 
+void kwxGenericGUI::followGuiSize()
+{
+    const wxSize size = m_pIIPlugin->getGUISize();
+    const wxSize old = GetSize();
+    if (size.x <= 0 || size.y <= 0 || size == old)
+        return;
+    KWX_LOG(ULX_LOG_STATUS, "The rack follows its new size: %d x %d", size.x, size.y);
+    // Each window between the rack and its top level that was the rack's
+    // size grows or shrinks with it; the top level's client area likewise.
+    for (wxWindow* holder = GetParent(); holder != nullptr; holder = holder->GetParent()) {
+        if (holder->IsTopLevel()) {
+            if (holder->GetClientSize() == old) {
+                holder->SetClientSize(size);
+                holder->Layout();
+            }
+            break;
+        }
+        if (holder->GetSize() != old)
+            break;
+        holder->SetMinSize(size);
+        holder->SetSize(size);
+    }
+    SetSize(size);
+    if (m_pScrollBar != nullptr) {
+        // Its first size was also its minimum.
+        const wxSize bar(m_pScrollBar->GetSize().x, getVisibleHeight());
+        m_pScrollBar->SetMinSize(bar);
+        m_pScrollBar->SetSize(m_pScrollBar->GetPosition().x, 0, bar.x, bar.y);
+    }
+    rebuild();
+}
+
 void kwxGenericGUI::FreezeGUI()
 {
     m_bFrozen.store(true);
