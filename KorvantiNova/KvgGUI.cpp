@@ -89,6 +89,16 @@ bool KvgGUI::OnCreatePanel()
     Show();
     m_pScrollBar = new wxScrollBar(this, wxID_ANY, wxPoint(kColumnWidth, 0),
                                    wxSize(-1, m_pIIPlugin->getCurrentUnitHeight() * kUnitPixels), wxSB_VERTICAL);
+    // The wheel over the bar scrolls as it does over the rack, one unit a
+    // notch, instead of the bar's own line steps of a pixel. The toolkit
+    // reports it there on the horizontal axis, right for down, as the bar
+    // itself takes right and down alike.
+    m_pScrollBar->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
+        const bool down = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL ? event.GetWheelRotation() > 0
+                                                                           : event.GetWheelRotation() < 0;
+        KWX_LOG(ULX_LOG_STATUS, "Scroll wheel event on the scroll bar");
+        wheelStep(down ? -1 : 1);
+    });
     SetBackgroundColour(wxColour(0, 0, 0));
     // Told once the window exists (the box centres on it), and before the
     // panels, whose own missing files it stands for.

@@ -166,8 +166,16 @@ void autoParamMidiMap::setPlugin(II_miscNativeAccess* engine, int module, int pa
     m_pList = nullptr;
     m_pClear = nullptr;
     m_pCancel = nullptr;
-    Fit();
+    // The whole map's size was its minimum: the prompt alone is smaller, and
+    // the window is centred again at that size, not left where the map's top
+    // left corner would have been.
+    SetMinSize(wxDefaultSize);
+    if (GetSizer() != nullptr)
+        GetSizer()->SetSizeHints(this);
+    else
+        Fit();
     Layout();
+    Centre(wxBOTH);
     chooseRow(0);
 }
 

@@ -529,6 +529,9 @@ void chainHeaderPanel::OnButtonOptions(wxCommandEvent&)
         dialog.ShowModal();
     }
     m_pEngine->applyAllOptions();
+    // A new rack height shows at once.
+    if (kwxGenericGUI* gui = getMainGUI())
+        gui->followGuiSize();
 }
 
 void chainHeaderPanel::OnButtonAbout(wxCommandEvent&)

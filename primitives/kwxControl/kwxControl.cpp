@@ -8,6 +8,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/notebook.h>
 #include <wx/xrc/xmlres.h>
 
@@ -423,7 +424,9 @@ void kwxControl::DrawMultiLineText(wxDC* dc, const wxString& text, int x, int y,
 
 // ---- tip ------------------------------------------------------------------------
 
-void kwxControl::destroyTip()
+namespace {
+
+void hideValueTip()
 {
     wxCriticalSectionLocker lock(g_ccProtectTip);
     if (g_kwxTipWindow == nullptr)
@@ -432,6 +435,38 @@ void kwxControl::destroyTip()
     g_kwxTipWindow = nullptr;
     tip->Hide();
     delete tip;
+}
+
+// A modal window takes the pointer: the control under the tip never sees
+// the pointer leave, so every dialog that opens takes the tip away first.
+class TipDialogHook : public wxModalDialogHook
+{
+protected:
+    int Enter(wxDialog*) override
+    {
+        hideValueTip();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+void hookDialogsOnce()
+{
+    // Once per process, never unregistered: the hook list is the toolkit's
+    // own static, which may be gone by the time ours would be destroyed.
+    static TipDialogHook* hook = [] {
+        auto* h = new TipDialogHook;
+        h->Register();
+        return h;
+    }();
+    (void)hook;
+}
+
+} // namespace
+
+void kwxControl::destroyTip()
+{
+    hideValueTip();
 }
 
 void kwxControl::removeTip(bool)
@@ -466,6 +501,7 @@ void kwxControl::splashTip()
     if (g_kwxTipWindow != nullptr) {
         g_kwxTipWindow->Move(raster, position, true, this);
     } else {
+        hookDialogsOnce();
         g_kwxTipWindow = new kwxTipWindow(this, raster, position, this);
         g_kwxTipWindow->postCtor();
     }

@@ -1,5 +1,6 @@
 #include "kwxTipWindow.h"
 
+#include <gtk/gtk.h>
 #include <wx/dcclient.h>
 
 kwxTipWindow::kwxTipWindow(wxWindow* parent, kwxBitmap* picture, const wxPoint& screenPosition, kwxControl* owner)
@@ -22,6 +23,13 @@ void kwxTipWindow::postCtor()
     Bind(wxEVT_PAINT, &kwxTipWindow::OnPaint, this);
     const wxSize size = m_picture != nullptr ? m_picture->GetSize() : wxSize(1, 1);
     SetSize(m_position.x, m_position.y, std::max(1, size.x), std::max(1, size.y));
+    // The tip only shows a value: a click where it lies belongs to the
+    // control under it, so its input region is empty.
+    if (GtkWidget* widget = GetHandle()) {
+        cairo_region_t* none = cairo_region_create();
+        gtk_widget_input_shape_combine_region(widget, none);
+        cairo_region_destroy(none);
+    }
     Show();
 }
 

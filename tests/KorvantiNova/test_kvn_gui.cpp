@@ -20,6 +20,7 @@
 #include "ulxLogCapture.h"
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@
 #include <wx/uiaction.h>
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
 #include <wx/version.h>
@@ -1130,4 +1132,113 @@ TEST(KvnGui, AnEngineDestroyedWithItsGuiOpenTakesTheGuiAlong)
     EXPECT_EQ(kwxModulePanel::livePanels(), 0);
     frame->Destroy();
     pump();
+}
+
+namespace {
+
+// The scroll bar's thumb as the screen shows it: the run of rows down the
+// bar's middle column whose colour is not the track's (the track's colour is
+// the one at the bar's bottom end while the view is at the top, and the
+// commonest otherwise). {-1, -1} when no thumb shows.
+std::pair<int, int> thumbOnScreen(kwxGenericGUI* gui)
+{
+    const kwxWindowGrab shot = kwxGrabWindow(gui);
+    if (!shot.ok())
+        return {-1, -1};
+    const int x = gui->getScrollBar()->GetPosition().x + gui->getScrollBar()->GetSize().x / 2;
+    const int h = std::min(shot.height, gui->getScrollBar()->GetSize().y);
+    std::map<std::uint32_t, int> counts;
+    for (int y = 0; y < h; ++y)
+        ++counts[shot.at(x, y)];
+    std::uint32_t track = 0;
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > most) {
+            most = n;
+            track = colour;
+        }
+    auto differs = [&](std::uint32_t p) {
+        int d = 0;
+        for (int shift : {16, 8, 0})
+            d += std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((track >> shift) & 0xFF));
+        return d > 30;
+    };
+    int top = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        if (differs(shot.at(x, y))) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    return {top, bottom};
+}
+
+// A click of X button 4 (wheel up) or 5 (wheel down) where the pointer is.
+void wheelClick(bool down)
+{
+    static Display* display = XOpenDisplay(nullptr);
+    const unsigned int button = down ? 5 : 4;
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XFlush(display);
+}
+
+} // namespace
+
+// The wheel, over the rack and over the scroll bar itself, moves the stack
+// one unit per notch, and the thumb on screen is where the bar says it is
+// after every step (it was drawn where the step before had put it).
+TEST(KvnGui, TheThumbOnScreenFollowsEveryWheelStepAndJump)
+{
+    KWX_NEED_GUI();
+    Rack rack(8, kEveryModuleProgram);
+    kwxGenericGUI* gui = rack.gui;
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
+    pumpFor(200);
+    const int visible = 8 * 64;
+    const int total = gui->getTotalHeight();
+    ASSERT_GT(total, visible + 6 * 64);
+    wxScrollBar* bar = gui->getScrollBar();
+    // Where the thumb's top belongs for an offset, from the bar's geometry.
+    auto expectedTop = [&](int offset) {
+        return static_cast<double>(-offset) * bar->GetSize().y / total;
+    };
+    auto settle = [&] {
+        // The bar's own redraw comes with the toolkit's next frames.
+        pumpFor(250);
+    };
+    const auto atRest = thumbOnScreen(gui);
+    ASSERT_GE(atRest.first, 0) << "no thumb on screen";
+    const double margin = atRest.first; // the theme's gap above the thumb
+
+    struct Step
+    {
+        const char* where;
+        bool overBar;
+        bool down;
+    };
+    const Step steps[] = {
+        {"rack", false, true}, {"rack", false, true}, {"rack", false, true}, {"bar", true, true},
+        {"bar", true, true},   {"rack", false, false}, {"bar", true, false},
+    };
+    wxUIActionSimulator sim;
+    int offset = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.where) + (s.down ? " down" : " up"));
+        const wxPoint at = s.overBar ? bar->ClientToScreen(wxPoint(bar->GetSize().x / 2, bar->GetSize().y / 2))
+                                     : gui->ClientToScreen(wxPoint(375, visible / 2));
+        sim.MouseMove(at);
+        pumpFor(60);
+        wheelClick(s.down);
+        settle();
+        offset += s.down ? -64 : 64;
+        EXPECT_EQ(gui->getScrollOffset(), offset);
+        EXPECT_EQ(bar->GetThumbPosition(), -offset);
+        const auto shown = thumbOnScreen(gui);
+        EXPECT_NEAR(shown.first, margin + expectedTop(offset), 3.0) << "thumb drawn at " << shown.first;
+    }
+    // A jump back to the top, as a rebuild of a shrunk stack makes.
+    gui->updateScrollPosition(0, true, true);
+    settle();
+    EXPECT_NEAR(thumbOnScreen(gui).first, atRest.first, 1.0);
 }

@@ -28,6 +28,8 @@
 #include <vector>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
@@ -446,6 +448,82 @@ TEST(KvnHeader, TheOptionsButtonShowsTheDialogAndReappliesTheOptions)
     EXPECT_EQ(rack.engine->getConfiguredUnitHeight(), 5);
 }
 
+// The rack held as the standalone holds it (a panel of the rack's size in
+// its frame's client area): a new height from the options shows at once,
+// the scroll bar, the stack and the frame with it.
+TEST(KvnHeader, ANewRackHeightFromTheOptionsShowsAtOnce)
+{
+    KWX_NEED_GUI();
+    kwxtest::RecordingWrapper wrapper;
+    auto engine = std::make_unique<HeaderEngine>(&wrapper);
+    engine->postCtor(-1, -1);
+    engine->loadProgram(kLeadProgram);
+    auto setHeight = [&](unsigned units) {
+        kwxTextFile* file = engine->openOptionsFile(true);
+        engine->setPref(file, "unit_height", units);
+        engine->closeOptionsFile(file);
+    };
+    setHeight(8);
+    engine->applyAllOptions();
+    const wxSize before = engine->getGUISize();
+    ASSERT_EQ(before.y, 8 * 64);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "standalone");
+    frame->SetClientSize(before);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    frame->SetSizer(sizer);
+    auto* holder = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), before);
+    sizer->Add(holder, 0, wxEXPAND, 0);
+    auto* gui = static_cast<KvgGUI*>(engine->createGUI(holder));
+    ASSERT_NE(gui, nullptr);
+    frame->Fit();
+    frame->Show();
+    ASSERT_TRUE(kwxSettleWindow(frame, 3000));
+    ASSERT_EQ(frame->GetClientSize(), before);
+    auto* header = dynamic_cast<chainHeaderPanel*>(gui->getHeaderPanel());
+    ASSERT_NE(header, nullptr);
+
+    for (const unsigned units : {5u, 11u}) {
+        SCOPED_TRACE(units);
+        setHeight(units);
+        {
+            Answer closed(wxID_CANCEL);
+            wxCommandEvent e(wxEVT_BUTTON, XRCID("IDS_OPTIONS"));
+            header->GetEventHandler()->ProcessEvent(e);
+            pump();
+            EXPECT_EQ(closed.shown, 1);
+        }
+        const wxSize now = engine->getGUISize();
+        ASSERT_EQ(now.y, static_cast<int>(units) * 64);
+        // The toolkit lays the native bar out with its next frame.
+        wxStopWatch clock;
+        while (gui->getScrollBar()->GetSize().y != now.y && clock.Time() < 5000) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        EXPECT_EQ(gui->GetSize(), now);
+        EXPECT_EQ(gui->getScrollBar()->GetSize().y, now.y);
+        EXPECT_EQ(holder->GetSize(), now);
+        EXPECT_EQ(frame->GetClientSize(), now);
+        // The stack reaches the view's bottom edge, and the bar's thumb is the view.
+        int bottom = 0;
+        for (kwxModulePanel* panel : gui->stackedPanels())
+            bottom = std::max(bottom, panel->GetPosition().y + panel->GetSize().y);
+        EXPECT_GE(bottom, now.y);
+        if (gui->getTotalHeight() > now.y) {
+            EXPECT_EQ(gui->getScrollBar()->GetThumbSize(), now.y);
+            EXPECT_EQ(gui->getScrollBar()->GetRange(), gui->getTotalHeight());
+        }
+        const kwxWindowGrab shot = kwxGrabWindow(gui);
+        ASSERT_TRUE(shot.ok()) << shot.error;
+        EXPECT_EQ(shot.height, now.y);
+        EXPECT_FALSE(shot.isOneColour());
+        shot.writePng(kwxScreenshotPath(units == 5u ? "rack-height-5" : "rack-height-11"));
+    }
+    engine->OnDestroyGUI();
+    frame->Destroy();
+    pump();
+}
+
 // ---- the options dialog --------------------------------------------------------------------------------
 
 namespace {
@@ -799,6 +877,30 @@ TEST(KvnMidiMap, SingleParameterModeLearnsFromAnotherThreadAndCloses)
     EXPECT_EQ(after[0].iMidiByteA, 60);
     // Closed: the engine hands MIDI to the modules again.
     EXPECT_EQ(rack.engine->getMidiMapDialog(), nullptr);
+}
+
+// The learn window shrinks to its prompt: it opens centred over the rack at
+// that size, not at the top left of where the whole map would have stood.
+TEST(KvnMidiMap, TheLearnWindowOpensCentredOverTheRack)
+{
+    KWX_NEED_GUI();
+    Rack rack;
+    rack.frame->Move(200, 150);
+    kwxSettleWindow(rack.frame, 2000);
+    std::unique_ptr<autoParamMidiMap> dialog(
+        static_cast<autoParamMidiMap*>(kvnMakeMidiLearnDialog(rack.frame, rack.engine.get(), 0, 12)));
+    dialog->Show();
+    ASSERT_TRUE(kwxSettleWindow(dialog.get(), 3000));
+    const kwxWindowGrab shot = kwxGrabWindow(dialog.get());
+    ASSERT_TRUE(shot.ok()) << shot.error;
+    shot.writePng(kwxScreenshotPath("midi-learn-window"));
+    EXPECT_FALSE(shot.isOneColour());
+    const wxRect box = dialog->GetScreenRect();
+    const wxRect parent = rack.frame->GetScreenRect();
+    EXPECT_LT(box.width, 512) << "the learn window keeps the whole map's width";
+    EXPECT_NEAR(box.x + box.width / 2, parent.x + parent.width / 2, 24) << "at x " << box.x;
+    EXPECT_NEAR(box.y + box.height / 2, parent.y + parent.height / 2, 48) << "at y " << box.y;
+    dialog->Hide();
 }
 
 TEST(KvnMidiMap, SingleParameterModeShowsOnlyThePromptAndIsArmed)

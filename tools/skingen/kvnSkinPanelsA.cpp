@@ -176,7 +176,7 @@ void applyPanelsA(std::vector<PanelDef>& defs)
                          {"BASS", knob("IDS_BASS", 0, 10, 5, "%.1f")},
                          {"MID", knob("IDS_MID", 0, 10, 5, "%.1f")},
                          {"TREBLE", knob("IDS_TREBLE", 0, 10, 5, "%.1f")},
-                         {"OUTPUT", knob("IDS_OUTPUT_ADJUST", 0, 32, 0, "%.1f")}}) +
+                         {"OUTPUT", knob("IDS_OUTPUT_ADJUST", -32, 32, 0, "%.1f")}}) +
                     std::vector<Place>{key(330, 22, "CLEAN", button("IDC_SELECT_CLEAN", 0, false)),
                                        key(392, 22, "CRUNCH", button("IDC_SELECT_CRUNCH", 0, false)),
                                        key(454, 22, "ULTRA", button("IDC_SELECT_ULTRA", 0, false)),
@@ -194,7 +194,7 @@ void applyPanelsA(std::vector<PanelDef>& defs)
     const std::pair<const char*, Xrc> treble{"TREBLE", knob("IDS_TREBLE", 0, 10, 6, "%.1f")};
     const std::pair<const char*, Xrc> resonance{"RESONANCE", knob("IDS_RESONANCE", 0, 10, 10, "%.1f")};
     const std::pair<const char*, Xrc> presence{"PRESENCE", knob("IDS_PRESENCE", 0, 10, 10, "%.1f")};
-    const std::pair<const char*, Xrc> output{"OUTPUT", knob("IDS_OUTPUT_ADJUST", 0, 32, 16, "%.1f")};
+    const std::pair<const char*, Xrc> output{"OUTPUT", knob("IDS_OUTPUT_ADJUST", -32, 32, 0, "%.1f")};
     if (PanelDef* p = find(defs, "amp_tarvexGlowcrest_background.jpg"))
         p->places = row(8, 94, 72, 66, {gain1, gain2, reverb, bass, mid, treble, resonance, presence, output}) +
                     glowButtons;
@@ -205,7 +205,7 @@ void applyPanelsA(std::vector<PanelDef>& defs)
     if (PanelDef* p = find(defs, "power_01_background.jpg"))
         p->places = row(7, 40, 430, 110,
                         {{"DRIVE", knob("IDS_DRIVE", 0, 10, 3, "%.1f")},
-                         {"OUTPUT", knob("IDS_OUTPUT_ADJUST", 0, 32, 0, "%.1f")}});
+                         {"OUTPUT", knob("IDS_OUTPUT_ADJUST", -32, 32, 0, "%.1f")}});
 }
 
 } // namespace kvnskin

@@ -42,6 +42,8 @@ struct kwxLv2Ui
     II_miscNativeAccess* engine = nullptr;
     kwxMacTLW* floating = nullptr;
     kwxMacTlwHook* wrapped = nullptr;
+    const LV2UI_Resize* resize = nullptr;
+    wxSize reportedSize;
     bool pluginGone = false;
 };
 
@@ -184,6 +186,8 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
                                               0.0f);
     kwxFillHostingWindow(window, [engine](wxWindow* p) { return kwxMakePluginGui(p, engine); });
     engine->dontSkipProcessing();
+    ui->resize = resize;
+    ui->reportedSize = size;
     if (resize != nullptr && resize->ui_resize != nullptr)
         resize->ui_resize(resize->handle, size.GetWidth(), size.GetHeight());
     if (widget != nullptr)
@@ -217,6 +221,15 @@ int idle(LV2UI_Handle handle)
     if (ui != nullptr && !ui->pluginGone)
         kwxLv2Plugin::serviceGuiWork();
     kwxDllAppPump(kwxPumpPerIdle);
+    // The rack took a new height (the options): the host's window follows.
+    if (ui != nullptr && ui->resize != nullptr && ui->resize->ui_resize != nullptr) {
+        wxTopLevelWindow* window = ui->wrapped != nullptr ? static_cast<wxTopLevelWindow*>(ui->wrapped)
+                                                          : static_cast<wxTopLevelWindow*>(ui->floating);
+        if (window != nullptr && window->GetClientSize() != ui->reportedSize) {
+            ui->reportedSize = window->GetClientSize();
+            ui->resize->ui_resize(ui->resize->handle, ui->reportedSize.x, ui->reportedSize.y);
+        }
+    }
     return 0;
 }
 

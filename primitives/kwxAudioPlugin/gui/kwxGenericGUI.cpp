@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -209,6 +210,26 @@ std::vector<kwxModulePanel*> kwxGenericGUI::stackedPanels()
     return panels;
 }
 
+namespace {
+
+void layOutNow(wxWindow* window)
+{
+    GtkWidget* widget = window->GetHandle();
+    if (widget == nullptr || !gtk_widget_get_visible(widget))
+        return;
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    if (allocation.width <= 1 || allocation.height <= 1)
+        return;
+    // Asked for its size first, as the toolkit wants before an allocation.
+    GtkRequisition minimum, natural;
+    gtk_widget_get_preferred_size(widget, &minimum, &natural);
+    gtk_widget_size_allocate(widget, &allocation);
+    gtk_widget_queue_draw(widget);
+}
+
+} // namespace
+
 void kwxGenericGUI::updateScrollPosition(int offset, bool updateScrollBar, bool movePanels)
 {
     const int old = m_iScrollOffset;
@@ -238,8 +259,45 @@ void kwxGenericGUI::updateScrollPosition(int offset, bool updateScrollBar, bool 
             }
         }
     }
+    // The toolkit places the bar's thumb for a new value only when it next
+    // lays the bar out, after the paint forced below: laid out now, the
+    // thumb is drawn where the view is, not where the last step left it.
+    if (updateScrollBar && m_pScrollBar != nullptr)
+        layOutNow(m_pScrollBar);
     Refresh(true);
     Update();
+}
+
+void kwxGenericGUI::followGuiSize()
+{
+    const wxSize size = m_pIIPlugin->getGUISize();
+    const wxSize old = GetSize();
+    if (size.x <= 0 || size.y <= 0 || size == old)
+        return;
+    KWX_LOG(ULX_LOG_STATUS, "The rack follows its new size: %d x %d", size.x, size.y);
+    // Each window between the rack and its top level that was the rack's
+    // size grows or shrinks with it; the top level's client area likewise.
+    for (wxWindow* holder = GetParent(); holder != nullptr; holder = holder->GetParent()) {
+        if (holder->IsTopLevel()) {
+            if (holder->GetClientSize() == old) {
+                holder->SetClientSize(size);
+                holder->Layout();
+            }
+            break;
+        }
+        if (holder->GetSize() != old)
+            break;
+        holder->SetMinSize(size);
+        holder->SetSize(size);
+    }
+    SetSize(size);
+    if (m_pScrollBar != nullptr) {
+        // Its first size was also its minimum.
+        const wxSize bar(m_pScrollBar->GetSize().x, getVisibleHeight());
+        m_pScrollBar->SetMinSize(bar);
+        m_pScrollBar->SetSize(m_pScrollBar->GetPosition().x, 0, bar.x, bar.y);
+    }
+    rebuild();
 }
 
 void kwxGenericGUI::FreezeGUI()

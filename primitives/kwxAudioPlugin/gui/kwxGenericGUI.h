@@ -42,6 +42,10 @@ public:
     // Rebuilds the stack now (true, GUI thread) or posts a rebuild (any thread).
     void refreshModuleConfiguration(bool synchronously);
     void updateScrollPosition(int offset, bool updateScrollBar, bool movePanels);
+    // Takes the size the engine now asks for (a new rack height from the
+    // options): the rack, its scroll bar and the stack, and the windows that
+    // hold the rack at its size (up to the top level's client area).
+    void followGuiSize();
     void FreezeGUI();
     void ThawGUI();
     bool isFrozen() const { return m_bFrozen.load(); }

@@ -11,6 +11,8 @@
 #include "delay_gui.h"
 #include "kvnModulePanel.h"
 #include "kvnPanelTable.h"
+#include "KvnParamKinds.h"
+#include "kwxParamKindTable.h"
 #include "ulxLogCapture.h"
 
 #include <thread>
@@ -1082,6 +1084,31 @@ TEST_P(EveryControl, ItsDefaultEventSendsItsParameterAtOnce)
         control->OnFireDefaultEvent();
         EXPECT_EQ(rig.panel->getLastParamId(), r.param);
         kvnpanels::pumpFor(10);
+    }
+}
+
+// A learned controller and a host's automation sweep an output level over
+// its whole range in dB, cuts included: a knob that covered only the boosts
+// would sit still for half the controller's travel.
+TEST_P(EveryControl, AnOutputKnobCoversItsLevelsWholeRange)
+{
+    KWX_NEED_GUI();
+    const PanelCase& c = GetParam();
+    PanelRig rig(c.module);
+    ASSERT_NE(rig.panel, nullptr);
+    kwxParamKindTable table;
+    kvnDescribeParameters(table);
+    for (const Row& r : c.rows) {
+        if (std::string(r.xrc) != "IDS_OUTPUT_ADJUST")
+            continue;
+        const AUTO_PARAMETER_INFO* info = table.get(r.param);
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(table.kind(r.param), KWX_PARAM_KIND_FLOAT);
+        SCOPED_TRACE(r.xrc);
+        auto* knob = rig.find<kwxControl>(r.xrc);
+        ASSERT_NE(knob, nullptr);
+        EXPECT_FLOAT_EQ(knob->getMin(), info->fMin) << info->szName;
+        EXPECT_FLOAT_EQ(knob->getMax(), info->fMax) << info->szName;
     }
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/sstream.h>
 #include <wx/stopwatch.h>
@@ -358,6 +359,63 @@ TEST_F(ControlGui, TipShowsTheFormattedValueRightOfThePointer)
     b->setToolTip("", false);
     b->splashTip();
     EXPECT_EQ(g_kwxTipWindow, nullptr);
+}
+
+// A tip never outlives the moment a dialog opens over its control (the
+// pointer's leave never reaches a control under a modal window), and a tip
+// that shows takes no clicks: they reach the control under it.
+TEST_F(ControlGui, ADialogHidesTheTipAndTheTipLetsClicksThrough)
+{
+    frame->Raise();
+    pump(100);
+    auto* hovered = new Probe(panel, wxPoint(10, 10));
+    hovered->setToolTip("%.1f", false);
+    wxUIActionSimulator sim;
+    sim.MouseMove(hovered->ClientToScreen(wxPoint(20, 15)));
+    ASSERT_TRUE(waitFor([&] { return g_kwxTipWindow != nullptr; })) << "no tip while hovering";
+    {
+        const kwxTipWindow* during = g_kwxTipWindow;
+        bool looked = false;
+        wxDialog dialog(frame, wxID_ANY, "over the control", wxDefaultPosition, wxSize(200, 100));
+        wxTheApp->CallAfter([&] {
+            during = g_kwxTipWindow;
+            looked = true;
+            dialog.EndModal(wxID_CANCEL);
+        });
+        dialog.ShowModal();
+        EXPECT_TRUE(looked);
+        EXPECT_EQ(during, nullptr) << "the tip stayed over the dialog";
+        EXPECT_EQ(g_kwxTipWindow, nullptr);
+    }
+
+    // A tip shown over another control: a click on it goes to that control.
+    int clicks = 0;
+    class Counting : public Probe
+    {
+    public:
+        Counting(wxWindow* parent, const wxPoint& pos, int* count) : Probe(parent, pos), m_count(count) {}
+        void OnLDownControl(wxMouseEvent&) override { ++*m_count; }
+
+    private:
+        int* m_count;
+    };
+    auto* under = new Counting(panel, wxPoint(200, 100), &clicks);
+    sim.MouseMove(panel->ClientToScreen(wxPoint(400, 300)));
+    pump(100);
+    hovered->setMousePosition(wxPoint(0, 0));
+    hovered->splashTip();
+    ASSERT_NE(g_kwxTipWindow, nullptr);
+    auto* picture = new kwxBitmap(60, 30);
+    picture->set(wxColour(255, 255, 255), 0, 0, 60, 30, 1.0f);
+    g_kwxTipWindow->Move(picture, under->ClientToScreen(wxPoint(0, 0)), true, hovered);
+    ASSERT_TRUE(waitFor([&] { return g_kwxTipWindow->paintedSerial() == g_kwxTipWindow->pictureSerial(); }));
+    pump(100);
+    sim.MouseMove(under->ClientToScreen(wxPoint(10, 10)));
+    pump(60);
+    sim.MouseClick();
+    EXPECT_TRUE(waitFor([&] { return clicks == 1; })) << "the click stayed in the tip";
+    hovered->removeTip(false);
+    pump(50);
 }
 
 TEST_F(ControlGui, ReleaseOutsideTheFaceRemovesTheTip)

@@ -645,6 +645,47 @@ TEST_F(Lv2UiGtkHost, DialogsClosedInsideTheHostsLoopEndOnlyThemselves)
     closeUi(handle);
 }
 
+// A new rack height chosen in the Options dialog shows at once: the UI asks
+// the host to resize its window through ui:resize, and the window has it.
+TEST_F(Lv2UiGtkHost, ANewRackHeightFromTheOptionsResizesTheHostsWindow)
+{
+    if (!hasXTest())
+        GTEST_SKIP() << "the display has no XTest";
+    II_miscNativeAccess* engine = plugin->engine();
+    LV2UI_Handle handle = openFull();
+    ASSERT_NE(handle, nullptr);
+    const auto own = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
+    paintedContent(handle, own);
+    const wxSize before = engine->getGUISize();
+    ASSERT_NE(before.GetHeight(), 5 * 64);
+    const char* shared = std::getenv("KORVANTI_SHARED_DIR");
+    ASSERT_NE(shared, nullptr);
+    // The dialog shows what the file holds, and Done keeps it.
+    std::ofstream(std::string(shared) + "/options.ini") << "[options]\nunit_height = 5\n";
+    kwxGenericGUI* gui = engine->getGUI();
+    ASSERT_NE(gui, nullptr);
+    std::vector<std::function<bool()>> steps;
+    addClick(steps, [gui] {
+        return findShown(gui, [](wxWindow* w) { return w->GetId() == wxXmlResource::GetXRCID("IDS_OPTIONS"); });
+    });
+    addClick(steps, [] {
+        wxDialog* d = shownModalDialog();
+        return d != nullptr ? findShown(d, [](wxWindow* w) { return wxStripMenuCodes(w->GetLabel()) == "Done"; })
+                            : nullptr;
+    });
+    steps.push_back([] { return shownModalDialog() == nullptr; });
+    steps.push_back([this, before] { return !recorder.resizes.empty() && recorder.resizes.back().second != before.GetHeight(); });
+    const std::size_t total = steps.size();
+    EXPECT_EQ(runInGtkMain(handle, std::move(steps)), total);
+    ASSERT_FALSE(recorder.resizes.empty());
+    EXPECT_EQ(recorder.resizes.back(), std::make_pair(before.GetWidth(), 5 * 64));
+    idleFor(handle, 200);
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display, own, &a));
+    EXPECT_EQ(std::make_pair(a.width, a.height), std::make_pair(before.GetWidth(), 5 * 64));
+    closeUi(handle);
+}
+
 // The host closes the UI from inside the loop of a skinned message (its
 // events run there): the loop ends, unwinds, and only then the rack goes; a
 // new UI shows the rack again.
