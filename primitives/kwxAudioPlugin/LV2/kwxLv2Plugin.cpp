@@ -230,8 +230,9 @@ void kwxLv2Plugin::run(std::uint32_t frames)
             processReplacing32bit(ins, outs, piece);
         }
     }
+    // The quiet getter: the asking one logs, and this runs every block.
     if (programOut != nullptr)
-        *programOut = engine != nullptr ? static_cast<float>(engine->getCurrentProgram()) : -1.0f;
+        *programOut = engine != nullptr ? static_cast<float>(engine->getCurrentlySelectedPreset()) : -1.0f;
 }
 
 LV2_State_Status kwxLv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle)
