@@ -296,35 +296,19 @@ bool waitForData(const std::string& path)
     return r == 0;
 }
 
-bool syncFolder(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int r = 0;
-    do
-        r = ::fsync(fd);
-    while (r != 0 && errno == EINTR);
-    ::close(fd);
-    return r == 0;
-}
-
-// Only the seeded files reach the disk (a sync of the whole file system would
-// wait for every other program's unwritten data too): each copy's data, then
-// the folders that hold them, whose sync commits the journal with the copies'
-// metadata. One flush per folder, not one per file.
+// Only the seeded files' data reaches the disk before they take their names:
+// a sync of the whole file system would wait for every other program's
+// unwritten data, and so would a folder's fsync, whose journal commit waits
+// for the data of every file in the transaction (another program's 400 MB
+// being written back). No commit is forced: the journal commits in order, so
+// a name that survives a crash comes with its copy's allocation, whose data
+// was on the disk before the rename; a name lost in a crash is copied again
+// by the next seeding.
 bool syncCopies(const std::vector<SeedCopy>& copies)
 {
     bool synced = true;
-    std::vector<std::string> folders;
-    for (const SeedCopy& copy : copies) {
+    for (const SeedCopy& copy : copies)
         synced = synced && waitForData(copy.temp);
-        const std::string folder = std::filesystem::path(copy.target).parent_path().string();
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(folder);
-    }
-    for (const std::string& folder : folders)
-        synced = synced && syncFolder(folder);
     return synced;
 }
 

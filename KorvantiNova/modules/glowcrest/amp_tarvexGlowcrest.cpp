@@ -131,7 +131,7 @@ void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
 
         T w = T(0);
         if (this->reverbRunning)
-            w = this->reverbConvolver->processWet(T(double(f) * 0.32 * 0.66), c, channelCount);
+            w = this->reverbWet(T(double(f) * 0.32 * 0.66), c, channelCount);
         T r = kwxFlushDenormal(T((w + f) * T(0.242875949283)));
         r = this->postFilter1.inline_process_1st_denorm(r, c);
         r = this->postFilter2.inline_process_1st_denorm(r, c);
@@ -534,8 +534,7 @@ void amp_tarvexGlowcrest<T, Q>::processStereo(T* left, T* right, int frames)
             V w{};
             if (this->reverbRunning) {
                 const V d = timesDouble(f, 0.32, 0.66);
-                II_fftconv<T, Q>& reverb = *this->reverbConvolver;
-                w = both(reverb.processWet(d[0], 0, 2), reverb.processWet(d[1], 1, 2));
+                w = both(this->reverbWet(d[0], 0, 2), this->reverbWet(d[1], 1, 2));
             }
             V r = flush((w + f) * 0.242875949283f);
             r = post2(this->postFilter2, post1(this->postFilter1, r));

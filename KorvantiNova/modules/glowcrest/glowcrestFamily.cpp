@@ -310,8 +310,21 @@ void glowcrestFamily<T, Q>::applyReverbLevel(float value)
     // A rejected or missing impulse keeps the reverb off: the dry path alone.
     reverbConvolver->enabled = on && reverbUsable;
     reverbRunning = reverbConvolver->enabled;
-    if (!reverbConvolver->enabled)
+    if (!reverbConvolver->enabled) {
         reverbConvolver->silenceBuffers();
+        clearReverbAlign();
+    }
+}
+
+template <typename T, int Q>
+void glowcrestFamily<T, Q>::clearReverbAlign()
+{
+    for (int c = 0; c < 2; ++c) {
+        if (reverbAlign[c].size > 0)
+            std::memset(static_cast<void*>(reverbAlign[c].data), 0,
+                        sizeof(T) * static_cast<std::size_t>(reverbAlign[c].size));
+        reverbAlignPos[c] = 0;
+    }
 }
 
 template <typename T, int Q>
@@ -444,6 +457,17 @@ void glowcrestFamily<T, Q>::prepareReverb()
     reverbConvolver->enabled = false;
     if (reverbUsable)
         reverbConvolver->setup(this->getSampleRate(), &s, base);
+
+    // The per-sample path answers 3N/2 samples late, 5N/2 in the half-rate
+    // mode; the quality engine runs at four times the host's rate.
+    constexpr int kRateFactor = Q == 1 ? 4 : 1;
+    constexpr int kN = 1 << kReverbSizeIndex;
+    const int latency = bool(s.halfRate) ? 5 * kN / 2 : 3 * kN / 2;
+    reverbAlignLength = (kRateFactor - 1) * latency;
+    for (int c = 0; c < 2; ++c)
+        if (reverbAlignLength > 0)
+            reverbAlign[c].reset(reverbAlignLength);
+    clearReverbAlign();
 }
 
 template <typename T, int Q>

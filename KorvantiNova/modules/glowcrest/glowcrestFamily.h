@@ -93,6 +93,27 @@ public:
     bool reverbUsable = false;  // the last prepare found a safe, existing impulse name
     bool reverbRunning = false; // RT: the convolver is fed
     float reverbWetGain = 0;    // wet gain of the last mapping of parameter 162
+    // The convolver delays by a fixed count of samples at the processing rate,
+    // a quarter of the time at the quality engine's fourfold rate: this line
+    // makes up the rest, so the spring answers as late in both engines.
+    kwxSafeStorage<T> reverbAlign[2];
+    int reverbAlignLength = 0; // 0 in the real-time engine
+    int reverbAlignPos[2] = {0, 0}; // RT
+
+    // RT: the reverb's wet sample for one send sample of channel c.
+    T reverbWet(T send, int c, int channelCount)
+    {
+        const T w = reverbConvolver->processWet(send, c, channelCount);
+        if (reverbAlignLength == 0)
+            return w;
+        T* line = reverbAlign[c].data;
+        int& pos = reverbAlignPos[c];
+        const T delayed = line[pos];
+        line[pos] = w;
+        if (++pos == reverbAlignLength)
+            pos = 0;
+        return delayed;
+    }
     kwxcPowerSupply<T, Q> powerSupply;
     kwxcTonestack<T, Q> cleanTonestack;
     kwxcTonestack<T, Q> leadTonestack;
@@ -139,6 +160,8 @@ protected:
 
 private:
     void applyReverbLevel(float value);
+    // Empties the alignment line (the reverb went off or was set up again).
+    void clearReverbAlign();
     TONESTACK_SET& selectedTonestack();
 };
 

@@ -80,7 +80,7 @@ void pre_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int chan
 
         T w = T(0);
         if (this->reverbRunning)
-            w = this->reverbConvolver->processWet(T(double(d) * (0.32 * 0.66)), c, channelCount);
+            w = this->reverbWet(T(double(d) * (0.32 * 0.66)), c, channelCount);
         T y = kwxFlushDenormal(T((double(w) + double(d)) * 0.242875949283));
         y = this->postFilter1.inline_process_1st_denorm(y, c);
         y = this->postFilter2.inline_process_1st_denorm(y, c);

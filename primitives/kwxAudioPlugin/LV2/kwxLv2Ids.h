@@ -20,7 +20,9 @@
 #define KWX_LV2_UI_URI KWX_LV2_URI_BASE ":ui"
 
 // Ports: audio inputs, audio outputs, the MIDI input, the program output,
-// then one control input per host-automatable parameter in host order.
+// then one control input per host-automatable parameter in host order, then
+// the latency output (last, so the earlier indices stay what saved sessions
+// hold).
 struct kwxLv2Layout
 {
     int channels; // 1 mono, 2 stereo
@@ -30,6 +32,7 @@ struct kwxLv2Layout
     constexpr std::uint32_t midiIn() const { return static_cast<std::uint32_t>(2 * channels); }
     constexpr std::uint32_t programOut() const { return static_cast<std::uint32_t>(2 * channels + 1); }
     constexpr std::uint32_t firstControl() const { return static_cast<std::uint32_t>(2 * channels + 2); }
+    constexpr std::uint32_t latencyOut(std::uint32_t controls) const { return firstControl() + controls; }
 };
 
 constexpr kwxLv2Layout kwxLv2Stereo{2};

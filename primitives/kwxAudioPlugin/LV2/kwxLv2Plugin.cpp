@@ -7,6 +7,7 @@
 #include "kwxLv2Midi.h"
 #include "kwxLv2Parameters.h"
 #include "kwxPresetManager.h"
+#include "kwxcQualityResampler.h"
 #include "ulxLog.h"
 
 #include <lv2/atom/util.h>
@@ -99,6 +100,7 @@ void kwxLv2Plugin::attach(double rate)
         for (int i = 0; i < n; ++i)
             defaults.push_back(kwxLv2CurrentValue(*engine, i));
         KWX_LOG(ULX_LOG_VERBOSE, "Samplerate is now %fHz", static_cast<double>(engine->getExternalSampleRate()));
+        latency = kwxEngineLatencyFrames(engine->isRunningQualityMode());
     }
     controls.assign(defaults.size(), nullptr);
     gate = std::make_unique<kwxLv2ControlGate>(defaults);
@@ -175,6 +177,8 @@ void kwxLv2Plugin::connectPort(std::uint32_t port, void* data)
         programOut = static_cast<float*>(data);
     } else if (port >= layout.firstControl() && port - layout.firstControl() < controls.size()) {
         controls[port - layout.firstControl()] = static_cast<float*>(data);
+    } else if (port == layout.latencyOut(static_cast<std::uint32_t>(controls.size()))) {
+        latencyOut = static_cast<float*>(data);
     }
 }
 
@@ -230,8 +234,11 @@ void kwxLv2Plugin::run(std::uint32_t frames)
             processReplacing32bit(ins, outs, piece);
         }
     }
+    // The quiet getter: the asking one logs, and this runs every block.
     if (programOut != nullptr)
-        *programOut = engine != nullptr ? static_cast<float>(engine->getCurrentProgram()) : -1.0f;
+        *programOut = engine != nullptr ? static_cast<float>(engine->getCurrentlySelectedPreset()) : -1.0f;
+    if (latencyOut != nullptr)
+        *latencyOut = static_cast<float>(latency);
 }
 
 LV2_State_Status kwxLv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle)

@@ -92,6 +92,8 @@ private:
     float* audioOut[2] = {nullptr, nullptr};  // RT
     const LV2_Atom_Sequence* midiIn = nullptr; // RT
     float* programOut = nullptr;               // RT
+    float* latencyOut = nullptr;               // RT
+    int latency = 0;                           // the engine's delay in host samples
     std::vector<float*> controls;              // RT: one per host parameter
     std::unique_ptr<kwxLv2ControlGate> gate;   // RT
 

@@ -19,6 +19,7 @@ const char* const kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\
                               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                               "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+                              "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
                               "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
                               "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n"
                               "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n";
@@ -77,6 +78,12 @@ std::string plugin(const char* uri, const char* name, const kwxLv2Layout& layout
             port += " ;\n        lv2:portProperty lv2:toggled";
         ports.push_back(port + "\n    ]");
     }
+    ports.push_back("[\n        a lv2:ControlPort , lv2:OutputPort ;\n        lv2:index " +
+                    std::to_string(layout.latencyOut(static_cast<std::uint32_t>(parameters.size()))) +
+                    " ;\n        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
+                    "        lv2:designation lv2:latency ;\n        lv2:portProperty lv2:reportsLatency , "
+                    "lv2:integer ;\n        lv2:minimum 0 ;\n        lv2:maximum 8192 ;\n"
+                    "        units:unit units:frame\n    ]");
     for (std::size_t i = 0; i < ports.size(); ++i)
         t += ports[i] + (i + 1 < ports.size() ? " , " : " .\n\n");
     return t;

@@ -6,6 +6,7 @@
 #include "kwxGuiThreadPost.h"
 #include "kwxParamKindTable.h"
 #include "kwxcGenericNative.h"
+#include "kwxcQualityResampler.h"
 #include "ulxLog.h"
 #include "wxVstEditor.h"
 
@@ -56,6 +57,8 @@ kwxVSTWrapper::kwxVSTWrapper(kwxVstHostCallback host) : kwxVstEffectBase(host, k
     programsAreChunks(true);
     setNumParams(engine != nullptr ? engine->getAutomatableParameters() : 0);
     wantEvents(1);
+    // The quality engine's resampling delays the output; the host compensates.
+    getRecord()->initialDelay = kwxEngineLatencyFrames(engine != nullptr && engine->isRunningQualityMode());
     if (engine != nullptr)
         engine->setChannels(channels);
     // A host's session tests check what a reload hands over: with this set,

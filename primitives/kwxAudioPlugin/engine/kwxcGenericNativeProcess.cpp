@@ -58,6 +58,13 @@ inline void scanPeak(const T* x, int n, BlockPeak<T>& p)
     p.bits = m;
 }
 
+// Zero and subnormal floats (exponent field 0) leave as +0, by their bits:
+// the processor's floating-point modes are the host's.
+inline float flushSubnormal(float x)
+{
+    return (std::bit_cast<std::uint32_t>(x) & 0x7F800000u) != 0 ? x : 0.0f;
+}
+
 template <typename T>
 inline void scale(T* x, int n, T g)
 {
@@ -262,16 +269,17 @@ void kwxcGenericNative<T, Q>::processBlock(float* const* inputs, float* const* o
         garbageInBlock = false;
     }
 
-    // Copy out; a null output channel is skipped.
+    // Copy out; a null output channel is skipped. A module waking from rest
+    // may still hold a decayed state: no subnormal float reaches the host.
     if (interleavedOut != nullptr) {
         for (int c = 0; c < count; ++c)
             for (int i = 0; i < frames; ++i)
-                interleavedOut[static_cast<long>(i) * stride + c] = static_cast<float>(ch[c][i]);
+                interleavedOut[static_cast<long>(i) * stride + c] = flushSubnormal(static_cast<float>(ch[c][i]));
     } else {
         for (int c = 0; c < count; ++c)
             if (outputs[c] != nullptr)
                 for (int i = 0; i < frames; ++i)
-                    outputs[c][i] = static_cast<float>(ch[c][i]);
+                    outputs[c][i] = flushSubnormal(static_cast<float>(ch[c][i]));
     }
 }
 

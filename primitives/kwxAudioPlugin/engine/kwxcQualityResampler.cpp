@@ -1,5 +1,8 @@
 #include "kwxcQualityResampler.h"
 
+#include <cmath>
+#include <memory>
+
 template <typename T, int Q>
 void kwxcQualityResampler<T, Q>::spreadAndInterpolate(T* data, int frames, double& last)
 {
@@ -73,3 +76,39 @@ int kwxcQualityResampler<T, Q>::downsample(kwxSafeStorage<T>* buffers, int chann
 
 template class kwxcQualityResampler<float, 0>;
 template class kwxcQualityResampler<double, 1>;
+
+namespace {
+
+int measureQualityLatency()
+{
+    // An impulse after a short lead-in, through a resampler at rest; the
+    // peak is placed between samples by the parabola through its neighbours.
+    constexpr int kFrames = 256, kAt = 16;
+    auto resampler = std::make_unique<kwxcQualityResampler<double, 1>>();
+    kwxSafeStorage<double> buffers[2];
+    buffers[0].enlarge(4 * kFrames);
+    buffers[1].enlarge(4 * kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        buffers[0].data[i] = i == kAt ? 1.0 : 0.0;
+    resampler->upsample(buffers, 1, kFrames);
+    resampler->downsample(buffers, 1, kFrames);
+    const double* y = buffers[0].data;
+    int peak = 1;
+    for (int i = 1; i < kFrames - 1; ++i)
+        if (std::fabs(y[i]) > std::fabs(y[peak]))
+            peak = i;
+    const double a = y[peak - 1], b = y[peak], c = y[peak + 1];
+    const double bend = a - 2.0 * b + c;
+    const double offset = bend != 0.0 ? 0.5 * (a - c) / bend : 0.0;
+    return static_cast<int>(std::lround(peak + offset - kAt));
+}
+
+} // namespace
+
+int kwxEngineLatencyFrames(bool quality)
+{
+    if (!quality)
+        return 0;
+    static const int latency = measureQualityLatency();
+    return latency;
+}

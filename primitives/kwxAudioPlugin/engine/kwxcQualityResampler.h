@@ -28,3 +28,9 @@ public:
     but8pole025 downsampleFilters[2]; // two cascaded stages, both channels
     double lastInputSample[2] = {0.0, 0.0}; // previous block's last host sample per channel
 };
+
+// The delay an engine adds to its input, in whole host samples, as a host
+// compensates it: 0 in the real-time engine; in the quality engine the
+// resampling's, the peak of an impulse through it (at about 6.9 samples).
+// Measured on its first call, which allocates: call it off the audio thread.
+int kwxEngineLatencyFrames(bool quality);

@@ -6,7 +6,8 @@
 // 200 ms. For scale, the same on a folder seeded before. And the same while
 // 400 MB another program wrote to the same file system still wait in the page
 // cache (written anew, untimed, before each iteration): the seeding writes
-// back only its own files, so the goal there is 150 ms.
+// back only its own files, so the goal there is 150 ms, also while the
+// kernel is writing that data back. slowest_ms is the slowest instantiate.
 #include "kwxBenchUridMap.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,8 +49,10 @@ std::string freshFolder()
 }
 
 // Another program's file of the given size, written without any sync: its
-// data waits in the page cache for the kernel's write-back.
-bool writeUnsynced(const std::string& path, std::size_t bytes)
+// data waits in the page cache for the kernel's write-back. With flushing,
+// that write-back has started (as once the cache holds more than the
+// kernel's background share) and runs while the plug-in seeds.
+bool writeUnsynced(const std::string& path, std::size_t bytes, bool flushing)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -58,13 +63,15 @@ bool writeUnsynced(const std::string& path, std::size_t bytes)
     bool ok = true;
     for (std::size_t done = 0; ok && done < bytes; done += block.size())
         ok = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    if (ok && flushing)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     ::close(fd);
     return ok;
 }
 
 constexpr std::size_t kOthersUnsyncedBytes = std::size_t{400} << 20;
 
-void instantiate(benchmark::State& state, bool seededBefore, std::size_t othersUnsynced = 0)
+void instantiate(benchmark::State& state, bool seededBefore, std::size_t othersUnsynced = 0, bool flushing = false)
 {
     const LV2_Descriptor* plugin = stereoPlugin();
     if (plugin == nullptr) {
@@ -73,6 +80,7 @@ void instantiate(benchmark::State& state, bool seededBefore, std::size_t othersU
     }
     kwxBenchUridMap urids;
     std::string folder;
+    double slowest = 0; // seconds: the goal holds for every instantiate, not the mean
     if (seededBefore) {
         folder = freshFolder();
         setenv("KORVANTI_SHARED_DIR", folder.c_str(), 1);
@@ -86,18 +94,20 @@ void instantiate(benchmark::State& state, bool seededBefore, std::size_t othersU
                 std::filesystem::remove_all(folder, ec);
             folder = freshFolder();
             setenv("KORVANTI_SHARED_DIR", folder.c_str(), 1);
-            if (othersUnsynced > 0 && !writeUnsynced(folder + "-other.bin", othersUnsynced)) {
+            if (othersUnsynced > 0 && !writeUnsynced(folder + "-other.bin", othersUnsynced, flushing)) {
                 state.SkipWithError("the other program's file could not be written");
                 break;
             }
             state.ResumeTiming();
         }
+        const auto start = std::chrono::steady_clock::now();
         LV2_Handle instance = plugin->instantiate(plugin, 48000.0, KWX_BENCH_LV2_BUNDLE "/", urids.features);
         if (instance == nullptr) {
             state.SkipWithError("instantiate failed");
             break;
         }
         plugin->cleanup(instance);
+        slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (othersUnsynced > 0) {
             state.PauseTiming();
             ::unlink((folder + "-other.bin").c_str());
@@ -107,6 +117,7 @@ void instantiate(benchmark::State& state, bool seededBefore, std::size_t othersU
     std::error_code ec;
     if (!folder.empty())
         std::filesystem::remove_all(folder, ec);
+    state.counters["slowest_ms"] = benchmark::Counter(slowest * 1e3);
 }
 
 void firstInstantiateInAnEmptyFolder(benchmark::State& state) { instantiate(state, false); }
@@ -116,8 +127,14 @@ void firstInstantiateWithOthersUnsyncedData(benchmark::State& state)
     instantiate(state, false, kOthersUnsyncedBytes);
 }
 
+void firstInstantiateWhileOthersDataIsWrittenBack(benchmark::State& state)
+{
+    instantiate(state, false, kOthersUnsyncedBytes, true);
+}
+
 BENCHMARK(firstInstantiateInAnEmptyFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(instantiateInASeededFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(firstInstantiateWithOthersUnsyncedData)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(firstInstantiateWhileOthersDataIsWrittenBack)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

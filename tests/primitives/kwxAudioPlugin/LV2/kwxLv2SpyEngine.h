@@ -45,6 +45,7 @@ public:
         return true;
     }
     int getCurrentProgram() override { return program; }
+    int getCurrentlySelectedPreset() override { return program; }
     void processReplacing32bit(float** in, float** out, int frames) override
     {
         calls.push_back(frames);

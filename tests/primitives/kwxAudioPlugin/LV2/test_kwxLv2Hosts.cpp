@@ -199,5 +199,19 @@ TEST(Lv2Library, Lv2lsAndLv2infoSeeThePluginsAndTheUiInOneLibrary)
                                 "\t\t\tBinary: " + binary + "\n");
         EXPECT_NE(plugin, std::string::npos) << t;
         EXPECT_NE(uis, std::string::npos) << t;
+        // The latency output comes after the 33 controls, whose indices stay.
+        const kwxLv2Layout layout = std::string(uri) == KWX_LV2_STEREO_URI ? kwxLv2Stereo : kwxLv2Mono;
+        const std::string port = std::to_string(layout.latencyOut(33));
+        EXPECT_NE(t.find("Has latency:       yes, reported by port " + port + "\n"), std::string::npos) << t;
+        EXPECT_NE(t.find("\tPort " + port + ":\n\t\tType:        http://lv2plug.in/ns/lv2core#ControlPort\n"
+                         "\t\t             http://lv2plug.in/ns/lv2core#OutputPort\n\t\tSymbol:      latency\n"),
+                  std::string::npos)
+            << t;
+        EXPECT_NE(t.find("\tPort " + std::to_string(layout.firstControl() + 32) +
+                         ":\n\t\tType:        http://lv2plug.in/ns/lv2core#ControlPort\n"
+                         "\t\t             http://lv2plug.in/ns/lv2core#InputPort\n"
+                         "\t\tSymbol:      power_amp_drive_2\n"),
+                  std::string::npos)
+            << t;
     }
 }

@@ -5,6 +5,7 @@
 #include "kwxFormatWrapperLive.h"
 #include "kwxPresetTimer.h"
 #include "kwxVSTWrapper.h"
+#include "kwxEngineOptions.h"
 #include "kwxcGenericNative.h"
 #include "kwxVstEntry.h"
 #include "kwxVstTestHost.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -671,6 +673,60 @@ TEST_F(VstEffect, HostTextsAreAskedOnce)
     EXPECT_EQ(effect->getHostAndVendor(), "Unknown host Test vendor");
     EXPECT_EQ(host.callsOf(kwxVstHostGetVendorString).size(), 1u);
     EXPECT_EQ(host.callsOf(kwxVstHostGetProductString).size(), 1u);
+}
+
+bool g_qualityWanted = false;
+
+bool qualityOption(const char* key, bool defaultValue)
+{
+    return std::strcmp(key, "qualitymode") == 0 ? g_qualityWanted : defaultValue;
+}
+
+// The host compensates initialDelay whole samples: the delay an impulse through
+// the empty program really has, rounded, in each engine.
+TEST(VstLatency, InitialDelayIsTheMeasuredImpulseDelayInEachEngine)
+{
+    setenv("KORVANTI_DATA_DIR", KVN_TEST_DATA_DIR, 1);
+    for (bool quality : {false, true}) {
+        SCOPED_TRACE(quality ? "quality engine" : "real-time engine");
+        kwxVstTestHost host;
+        g_qualityWanted = quality;
+        kwxSetEngineOptionReader(&qualityOption);
+        kwxVstEffectRecord* record = kwxVstCreateEffect(&kwxVstTestHost::callback);
+        kwxSetEngineOptionReader(nullptr);
+        ASSERT_NE(record, nullptr);
+        auto* effect = static_cast<kwxVSTWrapper*>(kwxVstEffectBase::fromRecord(record));
+        kwxVstDispatch(record, kwxVstEffOpen);
+        kwxVstDispatch(record, kwxVstEffSetSampleRate, 0, 0, nullptr, 48000.0f);
+        kwxVstDispatch(record, kwxVstEffMainsChanged, 0, 1);
+        II_miscNativeAccess* engine = effect->getCurrentEngine();
+        ASSERT_NE(engine, nullptr);
+        ASSERT_EQ(engine->isRunningQualityMode(), quality);
+        engine->loadProgram(5); // the factory bank's empty program
+        constexpr int kBlock = 256, kAt = 100;
+        std::vector<float> l(kBlock), r(kBlock), ol(kBlock), orr(kBlock), y;
+        float* ins[2] = {l.data(), r.data()};
+        float* outs[2] = {ol.data(), orr.data()};
+        for (int b = 0; b < 202; ++b) { // past the fade-in and the output ramp
+            std::fill(l.begin(), l.end(), 0.0f);
+            if (b == 200)
+                l[kAt] = 0.5f;
+            record->processReplacing(record, ins, outs, kBlock);
+            if (b >= 200)
+                y.insert(y.end(), ol.begin(), ol.end());
+        }
+        std::size_t peak = 1;
+        for (std::size_t i = 1; i + 1 < y.size(); ++i)
+            if (std::fabs(y[i]) > std::fabs(y[peak]))
+                peak = i;
+        const double a = y[peak - 1], b = y[peak], c = y[peak + 1];
+        const double bend = a - 2.0 * b + c;
+        const double delay = double(peak) + (bend != 0.0 ? 0.5 * (a - c) / bend : 0.0) - kAt;
+        EXPECT_EQ(record->initialDelay, std::lround(delay)) << "measured " << delay;
+        EXPECT_EQ(record->initialDelay > 0, quality);
+        kwxVstDispatch(record, kwxVstEffMainsChanged, 0, 0);
+        kwxVstDispatch(record, kwxVstEffClose);
+    }
 }
 
 } // namespace
