@@ -35,6 +35,8 @@ constexpr std::size_t kAlign = 32;
 // it reaches this): the largest skin image is under 100 kB.
 constexpr std::size_t kMaxEncodedBytes = 64u * 1024 * 1024;
 
+// A skin holds PNG and JPEG images (".qgf" ones are PNGs); only their
+// decoders are registered, and only they are ever handed an image.
 void ensureImageHandlers()
 {
     static std::once_flag once;
@@ -43,9 +45,20 @@ void ensureImageHandlers()
             wxImage::AddHandler(new wxPNGHandler);
         if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
             wxImage::AddHandler(new wxJPEGHandler);
-        if (wxImage::FindHandler(wxBITMAP_TYPE_GIF) == nullptr)
-            wxImage::AddHandler(new wxGIFHandler);
     });
+}
+
+const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+// The kind of image the bytes are, by their signature: PNG, JPEG, or none of
+// the kinds a skin has (wxBITMAP_TYPE_INVALID), whatever the file is called.
+wxBitmapType skinImageKind(const unsigned char* d, std::size_t n)
+{
+    if (n >= 8 && std::memcmp(d, kPngSignature, 8) == 0)
+        return wxBITMAP_TYPE_PNG;
+    if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF)
+        return wxBITMAP_TYPE_JPEG;
+    return wxBITMAP_TYPE_INVALID;
 }
 
 unsigned be32(const unsigned char* p) { return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | p[3]; }
@@ -197,6 +210,30 @@ bool pngClaimsMoreThanItHolds(const unsigned char* d, std::size_t n)
     return overflow || produced < rawBytes;
 }
 
+// The chunks the pixels are made from: the critical ones (an unknown critical
+// chunk too, for the decoder to refuse) and the transparency. Text, colour
+// profiles, animation frames and the like are left out before the decoder
+// sees them: it would inflate the compressed ones, megabytes each, only to
+// throw them away. Expects chunks that fit the data, as checked before.
+std::vector<unsigned char> pngPixelChunks(const unsigned char* d, std::size_t n)
+{
+    std::vector<unsigned char> out(d, d + 8);
+    out.reserve(n);
+    std::size_t at = 8;
+    while (n - at >= 12) {
+        const std::size_t length = be32(d + at);
+        if (length > n - at - 12)
+            break;
+        const unsigned char* type = d + at + 4;
+        if ((type[0] & 0x20) == 0 || std::memcmp(type, "tRNS", 4) == 0)
+            out.insert(out.end(), d + at, d + at + 12 + length);
+        if (std::memcmp(type, "IEND", 4) == 0)
+            break;
+        at += 12 + length;
+    }
+    return out;
+}
+
 // Huffman coding spends at least one bit on every 8 x 8 block of a scan, so a
 // JPEG codes at most 512 pixels per byte; a raster larger than that is not in
 // the file, and the decoder would make it up (all of it) from nothing. No
@@ -204,10 +241,105 @@ bool pngClaimsMoreThanItHolds(const unsigned char* d, std::size_t n)
 // same bound.
 constexpr unsigned long long kJpegPixelsPerByte = 512;
 
+// Every scan is a pass of the decoder over the blocks of the components it
+// holds, however few bytes code it (a run of empty blocks costs a few bits):
+// a progressive file can repeat a scan that costs next to nothing a thousand
+// times over a large raster. The passes over the pixels are counted against
+// the bytes like the pixels of one pass: a file may pass over its raster as
+// often as eight full passes at the bound above would take (libjpeg's own
+// progressive script makes five to six). And no real encoder writes more
+// than a few dozen scans.
+constexpr unsigned long long kJpegPixelPassesPerByte = 8 * kJpegPixelsPerByte;
+constexpr unsigned kJpegMaxScans = 100;
+
+// Sampling of a frame's components, to weigh a scan by the share of the
+// raster's samples its components hold.
+struct JPEG_FRAME
+{
+    unsigned long long pixels = 0;
+    unsigned ids[4] = {};
+    unsigned weights[4] = {}; // horizontal x vertical sampling factor
+    unsigned count = 0;
+    unsigned total = 0;       // sum of the weights
+};
+
+unsigned jpegScanWeight(const JPEG_FRAME& frame, const unsigned char* ids, unsigned count, std::size_t stride)
+{
+    unsigned weight = 0;
+    for (unsigned k = 0; k < count; ++k) {
+        unsigned w = frame.total; // a component the frame does not have: a whole pass
+        for (unsigned c = 0; c < frame.count; ++c)
+            if (frame.ids[c] == ids[k * stride])
+                w = frame.weights[c];
+        weight += w;
+    }
+    return weight;
+}
+
+// Whether the scans would pass over the raster more often than the file's
+// bytes allow, or are more than any encoder writes. Walks the segments as the
+// decoder does (bytes between them skipped) and each scan's entropy-coded
+// data to the next marker.
+bool jpegScansCostTooMuch(const unsigned char* d, std::size_t n)
+{
+    JPEG_FRAME frame;
+    unsigned scans = 0;
+    unsigned long long passes = 0; // in units of frame.total
+    std::size_t i = 2;
+    while (i + 4 <= n) {
+        if (d[i] != 0xFF) {
+            ++i;
+            continue;
+        }
+        const unsigned marker = d[i + 1];
+        if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            i += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xD9)
+            break;
+        const std::size_t length = be16(d + i + 2);
+        if (length < 2 || length > n - i - 2)
+            break;
+        const unsigned char* body = d + i + 4;
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof && frame.count == 0 && length >= 8) {
+            frame.pixels = static_cast<unsigned long long>(be16(body + 1)) * be16(body + 3);
+            const auto count = static_cast<unsigned>(std::min<std::size_t>({body[5], 4, (length - 8) / 3}));
+            for (unsigned c = 0; c < count; ++c) {
+                frame.ids[c] = body[6 + 3 * c];
+                frame.weights[c] = std::max(1u, (body[7 + 3 * c] >> 4) * (body[7 + 3 * c] & 15u));
+                frame.total += frame.weights[c];
+            }
+            frame.count = count;
+        }
+        i += 2 + length;
+        if (marker != 0xDA)
+            continue;
+        if (++scans > kJpegMaxScans)
+            return true;
+        const auto count = static_cast<unsigned>(length >= 3 ? std::min<std::size_t>(body[0], (length - 3) / 2) : 0);
+        passes += jpegScanWeight(frame, body + 1, count, 2);
+        while (i + 1 < n && !(d[i] == 0xFF && d[i + 1] != 0x00 && (d[i + 1] < 0xD0 || d[i + 1] > 0xD7)))
+            ++i;
+    }
+    if (frame.total == 0)
+        return false;
+    // Both sides in units of frame.total: at most 4.3e9 pixels x 6,400 against
+    // 2^35 bytes x 4,096 x 64, well inside 64 bits.
+    return frame.pixels * passes > kJpegPixelPassesPerByte * n * frame.total;
+}
+
 struct JPEG_CHECK
 {
     jpeg_error_mgr manager; // first: the library hands back a pointer to it
     std::jmp_buf failed;
+    // The same bound on the scans as the library reads them.
+    jpeg_progress_mgr progress;
+    JPEG_FRAME frame;
+    std::size_t bytes = 0;
+    int scan = 0;
+    unsigned long long passes = 0;
 };
 
 [[noreturn]] void jpegCheckFails(j_common_ptr info)
@@ -235,6 +367,23 @@ void jpegCheckMessage(j_common_ptr info, int level)
 
 void jpegCheckQuiet(j_common_ptr) {}
 
+// Called as the library works through the input, at least once in each scan.
+void jpegCheckProgress(j_common_ptr common)
+{
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* check = reinterpret_cast<JPEG_CHECK*>(info->err);
+    if (info->input_scan_number == check->scan)
+        return;
+    check->scan = info->input_scan_number;
+    unsigned weight = 0;
+    for (int k = 0; k < info->comps_in_scan && k < MAX_COMPS_IN_SCAN; ++k)
+        weight += std::max(1, info->cur_comp_info[k]->h_samp_factor * info->cur_comp_info[k]->v_samp_factor);
+    check->passes += weight;
+    if (check->scan > static_cast<int>(kJpegMaxScans) ||
+        check->frame.pixels * check->passes > kJpegPixelPassesPerByte * check->bytes * check->frame.total)
+        jpegCheckFails(common);
+}
+
 // Reads the header as the decoder does (it skips whatever stands between
 // segments), then decodes at an eighth of the size (the entropy-coded data is
 // read in full, little else is made). Answers whether the raster is too large
@@ -260,6 +409,13 @@ bool jpegDataFallsShort(const unsigned char* d, std::size_t n)
         jpeg_destroy_decompress(&info);
         return true;
     }
+    check.frame.pixels = pixels;
+    check.frame.total = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        check.frame.total += static_cast<unsigned>(std::max(1, info.comp_info[c].h_samp_factor * info.comp_info[c].v_samp_factor));
+    check.bytes = n;
+    check.progress.progress_monitor = jpegCheckProgress;
+    info.progress = &check.progress;
     info.scale_num = 1;
     info.scale_denom = 8;
     info.dct_method = JDCT_IFAST;
@@ -276,7 +432,7 @@ bool jpegDataFallsShort(const unsigned char* d, std::size_t n)
 
 bool jpegClaimsMoreThanItHolds(const unsigned char* d, std::size_t n)
 {
-    return n >= 4 && d[0] == 0xFF && d[1] == 0xD8 && jpegDataFallsShort(d, n);
+    return n >= 4 && d[0] == 0xFF && d[1] == 0xD8 && (jpegScansCostTooMuch(d, n) || jpegDataFallsShort(d, n));
 }
 
 // Reads the whole stream; false when it is larger than any image we take, or
@@ -510,15 +666,23 @@ bool decodeImage(wxInputStream& stream, wxBitmapType type, wxImage& image)
     std::vector<unsigned char> encoded;
     if (!readWhole(stream, encoded) || encoded.empty())
         return false;
+    // A kind no skin has is refused before any decoder sees it; so is a
+    // kind other than the one the caller asked for.
+    const wxBitmapType kind = skinImageKind(encoded.data(), encoded.size());
+    if (kind == wxBITMAP_TYPE_INVALID || (type != wxBITMAP_TYPE_ANY && type != kind))
+        return false;
     if (headerClaimsTooMuch(encoded.data(), encoded.size()) || kwxImageClaimsMoreThanItHolds(encoded.data(), encoded.size()))
         return false;
+    if (kind == wxBITMAP_TYPE_PNG)
+        encoded = pngPixelChunks(encoded.data(), encoded.size());
     ensureImageHandlers();
     // Decoder complaints about damaged files go to our own log line, never
     // to a toolkit dialog.
     wxLogNull quiet;
     wxMemoryInputStream memory(encoded.data(), encoded.size());
     wxImage decoded;
-    if (!decoded.LoadFile(memory, type) || !decoded.IsOk())
+    // The kind's own decoder, never one the toolkit would pick by probing.
+    if (!decoded.LoadFile(memory, kind) || !decoded.IsOk())
         return false;
     image = decoded;
     return true;

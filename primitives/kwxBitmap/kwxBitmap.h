@@ -68,9 +68,10 @@ public:
     explicit kwxBitmap(const std::shared_ptr<kwxBitmap>& source);
     // From a toolkit image, see createFromImage.
     explicit kwxBitmap(const wxImage& image);
-    // Loads a file: PNG, JPEG (and what else the toolkit decodes), or a ".qgf"
-    // skin image (chosen by the extension, compared without case). A missing,
-    // damaged or oversized file gives 0 x 0 and the verbose line
+    // Loads a file: PNG or JPEG (told by its signature, whatever its name; no
+    // other kind reaches a decoder), or a ".qgf" skin image (chosen by the
+    // extension, compared without case). A missing, damaged, oversized or
+    // other kind of file gives 0 x 0 and the verbose line
     // "Image %s:  Failed loading."; success logs "Image %s: %d x %d pixels. Loaded ok."
     kwxBitmap(const wxString& path, wxBitmapType type);
     // Decodes from a stream; logs "Image stream: %d x %d pixels. Loaded ok." or
@@ -353,7 +354,10 @@ bool kwxImageHeaderClaimsTooMuch(const unsigned char* data, std::size_t size);
 // Whether the image in data claims more than it holds: a PNG with a chunk
 // longer than what is left of the data, no end chunk, or image data that does
 // not inflate to exactly the raster its header gives; a JPEG whose raster is
-// larger than its size could code (512 pixels a byte) or whose scan data ends
-// or breaks before the raster is complete. Such a file is refused before
-// decoding, at a cost bounded by its size. Other formats answer false.
+// larger than its size could code (512 pixels a byte), whose scans pass over
+// the raster more often than its size allows (8 x 512 pixel passes a byte) or
+// are more than 100, or whose scan data ends or breaks before the raster is
+// complete. Such a file is refused before decoding, at a cost bounded by its
+// size. Other formats answer false. (A PNG's chunks other than the critical
+// ones and its transparency never reach the decoder.)
 bool kwxImageClaimsMoreThanItHolds(const unsigned char* data, std::size_t size);

@@ -7,7 +7,7 @@
 #
 #   test-live-program.sh SCENARIO LIVE SEED TONE DATA SHOTS GRAB
 #   GRAB: kwx_grab_window (reads a window's own pixels with XGetImage)
-#   SCENARIO: tone | channel4 | lost | noserver | emptyprefs | bigfiles | screenshots
+#   SCENARIO: tone | channel4 | lost | noserver | emptyprefs | bigfiles | gifskin | screenshots
 set -u
 scenario=$1 live=$2 seed=$3 tone=$4 data=$5 shots=$6 grab=${7:-}
 if [ -z "${DISPLAY:-}" ]; then
@@ -248,6 +248,32 @@ bigfiles)
     quit_live
     [ "$(stat -c '%s %b' "$KORVANTI_SHARED_DIR/options.ini")" = "67108864 0" ] &&
         pass "options.ini left as it was" || fail "options.ini changed: $(stat -c '%s %b' "$KORVANTI_SHARED_DIR/options.ini")"
+    ;;
+gifskin)
+    # A skin image that is a GIF of 6,884 bytes (64 x 64, LZW minimum code
+    # size 12, then 4,200 13-bit codes of 0), which overruns the tables of the
+    # toolkit's GIF decoder: no skin has GIFs, so it is refused unread and the
+    # program starts as ever, the rack's delete marker left out.
+    seed system 3
+    mkdir -p "$KORVANTI_SHARED_DIR/skins"
+    python3 - "$KORVANTI_SHARED_DIR/skins/deletemodule.png" <<'EOP'
+import struct, sys
+codes = bytes(4200 * 13 // 8)  # all bits 0
+gif = b"GIF89a" + struct.pack("<HHBBB", 64, 64, 0x80, 0, 0) + bytes([0, 0, 0, 255, 255, 255])
+gif += b"\x2c" + struct.pack("<HHHHB", 0, 0, 64, 64, 0) + bytes([12])
+for at in range(0, len(codes), 255):
+    gif += bytes([len(codes[at:at + 255])]) + codes[at:at + 255]
+gif += b"\x00\x3b"
+open(sys.argv[1], "wb").write(gif)
+EOP
+    [ "$(stat -c %s "$KORVANTI_SHARED_DIR/skins/deletemodule.png")" = 6884 ] && pass "the GIF holds 6,884 bytes" ||
+        fail "the GIF holds $(stat -c %s "$KORVANTI_SHARED_DIR/skins/deletemodule.png") bytes"
+    start_live --program 2
+    started
+    answering
+    capture "$(sed -n 's/^title \(.*\) - CPU:.*/\1/p' "$KORVANTI_LIVE_PROBE") - CPU:" live-gif-skin-image.png
+    kill -0 "$pid" 2>/dev/null && pass "still running" || fail "the program ended: $(tail -1 "$work/live.log")"
+    quit_live
     ;;
 emptyprefs)
     start_live

@@ -2,7 +2,14 @@
 // the skin does, and reports the slowest inputs and any that loaded oddly.
 //
 //     imagefuzz [--seconds N] [--iterations N] [--seed N] [--limit-ms N]
-//               [--keep DIR] IMAGE-OR-FOLDER...
+//               [--keep DIR] [--no-builtin] [IMAGE-OR-FOLDER...]
+//
+// Besides the images named, it seeds from images it makes itself: one of
+// every kind the reader takes (PNG with alpha, grey PNG with transparency,
+// interlaced PNG, baseline and progressive JPEG, ".qgf") and crafted ones
+// (the GIF whose code size overruns the toolkit's decoder, a GIF of large
+// frames, a progressive JPEG repeating one scan, a PNG of inflating text
+// chunks); --no-builtin leaves them out.
 //
 // Seeded and bounded: the same seed and inputs give the same mutants; the run
 // ends after N seconds or N loads, whichever comes first. Each mutant is
@@ -16,9 +23,13 @@
 // elapsed time, which is reported too). Exit status 1 when a mutant's load
 // took more than --limit-ms (default 100) of it.
 #include "kwxBitmap.h"
+#include "kwxBombFixtures.h"
+#include "kvnQgfWriter.h"
 
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 
 #include <zlib.h>
 
@@ -93,6 +104,72 @@ void addSeed(const fs::path& p, std::vector<Seed>& seeds)
     if (b.empty() || b.size() > (4u << 20))
         return;
     seeds.push_back({p.filename().string(), ext, std::move(b)});
+}
+
+Bytes encoded(const wxImage& image, wxBitmapType type)
+{
+    wxMemoryOutputStream out;
+    if (!image.SaveFile(out, type))
+        return {};
+    Bytes b(out.GetSize());
+    out.CopyTo(b.data(), b.size());
+    return b;
+}
+
+// Seeds of every kind the reader takes, made here, and the crafted kinds that
+// once crashed or stalled a decoder, kept small so that a run covers many
+// mutants (the scan bomb over a smaller raster than the reported one).
+void addBuiltinSeeds(std::vector<Seed>& seeds)
+{
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
+        wxImage::AddHandler(new wxPNGHandler);
+    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+        wxImage::AddHandler(new wxJPEGHandler);
+    wxImage picture(48, 32, false);
+    picture.SetAlpha();
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) {
+            picture.SetRGB(x, y, static_cast<unsigned char>(x * 5), static_cast<unsigned char>(y * 8),
+                           static_cast<unsigned char>(255 - x * 3));
+            picture.SetAlpha(x, y, static_cast<unsigned char>((x + y) * 3));
+        }
+    auto add = [&](const char* name, const char* extension, Bytes b) {
+        if (!b.empty())
+            seeds.push_back({name, extension, std::move(b)});
+    };
+    add("builtin-alpha.png", ".png", encoded(picture, wxBITMAP_TYPE_PNG));
+    {
+        // 8-bit grey, value 0 transparent through tRNS.
+        Bytes grey = kwxpng::header(24, 8, 8, 0);
+        kwxpng::chunk(grey, "tRNS", {0, 0});
+        Bytes raw;
+        for (int y = 0; y < 8; ++y) {
+            raw.push_back(0);
+            for (int x = 0; x < 24; ++x)
+                raw.push_back(static_cast<unsigned char>(x * y));
+        }
+        uLongf n = compressBound(static_cast<uLong>(raw.size()));
+        Bytes packed(n);
+        compress2(packed.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 9);
+        packed.resize(n);
+        kwxpng::chunk(grey, "IDAT", packed);
+        kwxpng::chunk(grey, "IEND", {});
+        add("builtin-grey-trns.png", ".png", grey);
+    }
+    add("builtin-interlaced.png", ".png", kwxpng::inflatingTo(40, 50, true, 8095));
+    wxImage opaque = picture.Copy();
+    opaque.ClearAlpha();
+    opaque.SetOption(wxIMAGE_OPTION_QUALITY, 85);
+    add("builtin-baseline.jpg", ".jpg", encoded(opaque, wxBITMAP_TYPE_JPEG));
+    add("builtin-progressive.jpg", ".jpg", kwxbomb::progressiveJpeg(64, 48, 3, true));
+    add("builtin-progressive-grey.jpg", ".jpg", kwxbomb::progressiveJpeg(40, 24, 1, true));
+    Bytes qgf;
+    if (kvnQgfEncode(picture, qgf))
+        add("builtin.qgf", ".qgf", qgf);
+    add("builtin-gif-codes.png", ".png", kwxbomb::gifOversizedCodes());
+    add("builtin-gif-frames.gif", ".gif", kwxbomb::gifFrames(8192, 8192, 4096, 4096, 3));
+    add("builtin-scan-bomb.jpg", ".jpg", kwxbomb::repeatedAcScans(kwxbomb::progressiveJpeg(256, 1024, 1, false), 300));
+    add("builtin-text-bomb.png", ".png", kwxbomb::pngTextBomb(20, (8u << 20) + 1));
 }
 
 double threadMs()
@@ -280,6 +357,7 @@ int main(int argc, char** argv)
     double seconds = 300, limitMs = 100;
     unsigned long long iterations = ~0ull, seed = 1;
     std::string keep;
+    bool builtin = true;
     std::vector<Seed> seeds;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -300,6 +378,8 @@ int main(int argc, char** argv)
             limitMs = std::atof(next().c_str());
         else if (a == "--keep")
             keep = next();
+        else if (a == "--no-builtin")
+            builtin = false;
         else if (fs::is_directory(a)) {
             std::vector<fs::path> files;
             for (const auto& e : fs::directory_iterator(a))
@@ -311,13 +391,15 @@ int main(int argc, char** argv)
         } else
             addSeed(a, seeds);
     }
-    if (seeds.empty()) {
-        std::fprintf(stderr, "usage: imagefuzz [--seconds N] [--iterations N] [--seed N] [--limit-ms N] [--keep DIR] "
-                             "IMAGE-OR-FOLDER...\n");
-        return 2;
-    }
     wxInitializer init;
     wxLog::EnableLogging(false);
+    if (builtin)
+        addBuiltinSeeds(seeds);
+    if (seeds.empty()) {
+        std::fprintf(stderr, "usage: imagefuzz [--seconds N] [--iterations N] [--seed N] [--limit-ms N] [--keep DIR] "
+                             "[--no-builtin] [IMAGE-OR-FOLDER...]\n");
+        return 2;
+    }
     const fs::path work = fs::temp_directory_path() / ("imagefuzz-" + std::to_string(::getpid()));
     fs::create_directories(work);
     if (!keep.empty())

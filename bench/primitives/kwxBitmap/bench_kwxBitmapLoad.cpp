@@ -7,7 +7,16 @@
 // hundred bytes to 6 kB claiming 256 MB to 2 GB), a 2 GiB sparse file, and a
 // 2 kB JPEG whose frame header claims 4096 x 1024 pixels. Goal: each refusal
 // under 50 ms, whatever the length or size claims.
+//
+// Files inside every size bound that cost a decoder seconds and gigabytes:
+// the 6,884-byte GIF whose code size overruns the toolkit's GIF decoder
+// (goal: refused under 1 ms), a progressive JPEG of 1,736 x 9,664 with 1,200
+// identical AC scans and its 196 KB variant, a GIF of forty 8192^2 frames, a
+// GIF of one 65,535^2 frame on a 1 x 1 screen, a 16 x 16 PNG with 999 zTXt
+// chunks inflating past 8 MB each (goal: each refused, the PNG read, under
+// 100 ms and 64 MB; the counter peak_MB is the rise of the resident peak).
 #include "kwxBitmap.h"
+#include "kwxBombFixtures.h"
 #include "kwxPngFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +25,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -134,5 +145,55 @@ void refuseJpegClaimingMore(benchmark::State& state)
     }
 }
 BENCHMARK(refuseJpegClaimingMore)->Unit(benchmark::kMillisecond);
+
+void refuseGifOfOversizedCodes(benchmark::State& state)
+{
+    const wxString path = wxString::FromUTF8(benchFile("codes.png", kwxbomb::gifOversizedCodes()));
+    for (auto _ : state) {
+        kwxBitmap b(path, wxBITMAP_TYPE_ANY);
+        if (b.Ok())
+            state.SkipWithError("the GIF was accepted");
+    }
+}
+BENCHMARK(refuseGifOfOversizedCodes)->Unit(benchmark::kMicrosecond);
+
+long statusKb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(key));
+    return -1;
+}
+
+// Argument: the bomb (0 scans.jpg, 1 scans-196k.jpg, 2 frames.gif,
+// 3 one-frame.gif, 4 texts.png, which is read).
+void loadBomb(benchmark::State& state)
+{
+    static const char* names[] = {"scans.jpg", "scans-196k.jpg", "frames.gif", "one-frame.gif", "texts.png"};
+    const auto which = static_cast<std::size_t>(state.range(0));
+    std::vector<unsigned char> bytes;
+    switch (which) {
+    case 0: bytes = kwxbomb::jpegScanBomb(); break;
+    case 1: bytes = kwxbomb::jpegScanBombLarge(); break;
+    case 2: bytes = kwxbomb::gifFrames(8192, 8192, 8192, 8192, 40); break;
+    case 3: bytes = kwxbomb::gifFrames(1, 1, 65535, 65535, 1); break;
+    default: bytes = kwxbomb::pngTextBomb(); break;
+    }
+    state.SetLabel(std::string(names[which]) + ", " + std::to_string(bytes.size()) + " bytes");
+    const wxString path = wxString::FromUTF8(benchFile(names[which], bytes));
+    bytes.clear();
+    bytes.shrink_to_fit();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKb("VmRSS:");
+    for (auto _ : state) {
+        kwxBitmap b(path, wxBITMAP_TYPE_ANY);
+        if (b.Ok() != (which == 4))
+            state.SkipWithError(which == 4 ? "the PNG was refused" : "the bomb was accepted");
+    }
+    state.counters["peak_MB"] = static_cast<double>(statusKb("VmHWM:") - before) / 1024.0;
+}
+BENCHMARK(loadBomb)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 } // namespace
