@@ -1,5 +1,6 @@
 // Preparation and the per-sample chain of the Zephron amplifier.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "amp_tarvexZephron.h"
 #include "kwxFlushDenormal.h"
+#include "kwxRecordRange.h"
 #include "ulxLog.h"
 
 namespace {
@@ -114,8 +116,10 @@ void amp_tarvexZephron<T, Q>::OnPrepare()
     };
 
     signalBank.sampleRate = rate;
+    signalBank.fallbackLevel = kZephronInputLevel;
     signalBank.refresh(&r.signalIO);
     gate.setup(rateF, &r.diodeGate);
+    gate.clearState(); // a preparation starts the gate from rest: no NaN of an earlier record stays
     powerSupply.setup(rate, &r.rectifier);
     // The stored start-charged word fills the reservoir at once.
     if (r.rectifier.reservedFlag)
@@ -207,7 +211,8 @@ void amp_tarvexZephron<T, Q>::OnPrepare()
         this->paramToCore(181, true);
     if (r.ultraChannel)
         this->paramToCore(180, true);
-    this->paramToCore(248, float(r.outputAdjust));
+    // A stored level beyond the control's top is no setting of it.
+    this->paramToCore(248, kwxRecordValue(r.outputAdjust, -FLT_MAX, kZephronOutputTop, 0.0f));
     this->paramToCore(23, float(r.master));
     applyParams();
 }
