@@ -392,6 +392,9 @@ bool kwxModulePanel::loadModulePreset(const wxString& path)
     }
     bool usable = false;
     {
+        // The engine lock keeps the audio thread out while the probe runs the
+        // module; the raised skip makes it give its blocks up at once.
+        m_pCore->doSkipProcessing();
         GuiSectionHold hold(m_pEngine);
         m_pCore->unprepare();
         const bool applied = m_pCore->setPreset(block.data(), size, kPresetType);
@@ -401,6 +404,7 @@ bool kwxModulePanel::loadModulePreset(const wxString& path)
         if (!usable)
             m_pCore->resetPreset();
         m_pCore->prepare(); // the probe leaves nothing in the module's memories
+        m_pCore->dontSkipProcessing();
     }
     if (!usable) {
         KWX_LOG(ULX_LOG_WARNING, "Module preset %s could not be used; defaults applied",
