@@ -1,9 +1,10 @@
 // Every module type of the stock, alone, given its own preset block with one
 // word of its record changed to a hostile value (0, a denormal, +-1e38, NaN,
 // +-inf) through the program path, as a program or a module preset file of
-// the exact size brings it: the module either refuses the block or stays
-// finite and under +24 dBFS on a full-scale sine. Every word is changed,
-// integers and flags too, and those whose default is 0.
+// the exact size brings it: the module stays finite and under +24 dBFS on a
+// full-scale sine. Circuit constants are also scaled down and negated, which
+// may well be settings of the controls: those stay finite. Every word is
+// changed, integers and flags too, and those whose default is 0.
 #include "KvnModuleStock.h"
 #include "MODULE_CORE_INFO.h"
 #include "kvnHostileRun.h"
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -48,6 +50,7 @@ struct Mutation
 {
     const char* label;
     float value;
+    bool bounded = true; // false: a setting the controls may give, held to finite output only
 };
 
 const Mutation kMutations[] = {
@@ -59,6 +62,14 @@ const Mutation kMutations[] = {
     {"inf", std::numeric_limits<float>::infinity()},
     {"-inf", -std::numeric_limits<float>::infinity()},
 };
+
+// A word the defaults set to an ordinary number is a circuit constant; it is
+// also scaled down and turned round (integers and flags read as denormals).
+bool isConstant(float v)
+{
+    const float a = std::fabs(v);
+    return std::isnormal(v) && a > 1e-6f && a < 1e7f;
+}
 
 std::vector<MODULE_CORE_INFO>& stockTypes()
 {
@@ -108,7 +119,12 @@ void survey(const MODULE_CORE_INFO& info, bool quality)
     for (int at = kFlagBytes; at + 4 <= static_cast<int>(defaults.size()); at += 4) {
         float original;
         std::memcpy(&original, defaults.data() + at, sizeof original);
-        for (const Mutation& mutation : kMutations) {
+        std::vector<Mutation> mutations(std::begin(kMutations), std::end(kMutations));
+        if (isConstant(original)) {
+            mutations.push_back({"x/256", original / 256.0f, false});
+            mutations.push_back({"-x", -original, false});
+        }
+        for (const Mutation& mutation : mutations) {
             kwxProgramModule record;
             record.name = name;
             record.block = defaults;
@@ -119,15 +135,16 @@ void survey(const MODULE_CORE_INFO& info, bool quality)
             m->prepare();
             const double peak = kvnHostileSinePeak<T, Q>(*m, kFrames, kBlock, kRate);
             m->unprepare();
-            if (!(peak < kMaxPeak) && ++failures <= 40)
+            const bool bad = mutation.bounded ? !(peak < kMaxPeak) : !std::isfinite(peak);
+            if (bad && ++failures <= 40)
                 ADD_FAILURE() << name << ": the word at record offset " << at - kFlagBytes << " (" << original
                               << ") set to " << mutation.label << " gives a peak of " << peak;
         }
     }
     EXPECT_EQ(failures, 0) << name;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%s: %zu words x %zu values in %.1f s (the defaults' peak %.2f)\n", name.c_str(),
-                (defaults.size() - kFlagBytes) / 4, std::size(kMutations), seconds, defaultsPeak);
+    std::printf("%s: %zu words x %zu values (constants 2 more) in %.1f s (the defaults' peak %.2f)\n",
+                name.c_str(), (defaults.size() - kFlagBytes) / 4, std::size(kMutations), seconds, defaultsPeak);
 }
 
 class HostilePresets : public ::testing::TestWithParam<std::string>
