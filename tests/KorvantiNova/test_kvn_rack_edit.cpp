@@ -8,6 +8,7 @@
 #include "../primitives/kwxAudioPlugin/gui/kwxGuiTestApp.h"
 
 #include "II_miscCoreAccess.h"
+#include "PRESET_AMP_TARVEXZEPHRON.h"
 #include "chooseModuleDialog.h"
 #include "kwxControl.h"
 #include "kwxDirectories.h"
@@ -23,8 +24,11 @@
 #include "kwxWindowGrab.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1261,4 +1265,75 @@ TEST(KvnRackEdit, TheRackViewIsTheTopWindowAndItsPanelsArePlacedByTheRack)
         pump();
         EXPECT_NE(wxTheApp->GetTopWindow(), was);
     }
+}
+
+// ---- a module preset of the exact size with an absurd value --------------------------
+
+namespace {
+
+// RMS level in dBFS of the second half of 8192 frames of a -18 dBFS stereo
+// tone through the core; NaN when a sample is not finite.
+double toneLevelDb(II_miscCoreAccess* core)
+{
+    constexpr int kBlock = 512;
+    constexpr int kBlocks = 16;
+    const double rate = core->getSampleRate() > 0.0f ? core->getSampleRate() : 44100.0;
+    std::vector<float> l(kBlock), r(kBlock);
+    double sum = 0.0;
+    int counted = 0;
+    for (int b = 0; b < kBlocks; ++b) {
+        for (int i = 0; i < kBlock; ++i) {
+            const double t = static_cast<double>(b * kBlock + i) / rate;
+            l[static_cast<std::size_t>(i)] = static_cast<float>(0.125 * std::sin(2.0 * M_PI * 440.0 * t));
+            r[static_cast<std::size_t>(i)] = static_cast<float>(0.125 * std::sin(2.0 * M_PI * 330.0 * t));
+        }
+        float* ch[2] = {l.data(), r.data()};
+        core->processSamples32bit(ch, kBlock, 2);
+        for (int i = 0; i < kBlock; ++i) {
+            if (!std::isfinite(l[static_cast<std::size_t>(i)]) || !std::isfinite(r[static_cast<std::size_t>(i)]))
+                return std::nan("");
+            if (b >= kBlocks / 2) {
+                sum += double(l[static_cast<std::size_t>(i)]) * l[static_cast<std::size_t>(i)] +
+                       double(r[static_cast<std::size_t>(i)]) * r[static_cast<std::size_t>(i)];
+                counted += 2;
+            }
+        }
+    }
+    return 10.0 * std::log10(std::max(sum / counted, 1e-30));
+}
+
+} // namespace
+
+// The Zephron's gate load at 800 dB once made the module's output NaN, heard
+// as silence without a word: the panel's Load now takes the template's value
+// for it, and the amplifier sounds as its defaults do.
+TEST(KvnRackEdit, AZephronPresetWithAnAbsurdGateLoadStillSounds)
+{
+    KWX_NEED_GUI();
+    EditRack rack(8);
+    rack.chain({"amp_tarvexZephron"});
+    pump();
+    kwxModulePanel* panel = rack.panel(0);
+    ASSERT_NE(panel, nullptr);
+    II_miscCoreAccess* core = rack.engine->core(0);
+    const double defaultsDb = toneLevelDb(core);
+    ASSERT_TRUE(std::isfinite(defaultsDb));
+
+    std::vector<std::uint8_t> bytes = presetBytes(core);
+    const float load = 800.0f;
+    const std::size_t at = 8 + offsetof(PRESET_AMP_TARVEXZEPHRON, diodeGate) + offsetof(DIODEGATE_SET, loadGainDb);
+    ASSERT_LE(at + sizeof load, bytes.size());
+    std::memcpy(bytes.data() + at, &load, sizeof load);
+    const fs::path folder = scratch("hostile");
+    const fs::path file = folder / "gate.amp_tarvexZephron";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+    ModalAnswers answers;
+    answers.selectorPath = wxString::FromUTF8(file.string());
+    wxCommandEvent loadEvent(wxEVT_BUTTON, XRCID("IDS_LOAD_PRESET"));
+    panel->GetEventHandler()->ProcessEvent(loadEvent);
+    EXPECT_TRUE(answers.messages.empty()) << answers.messages.front();
+    const double loadedDb = toneLevelDb(core);
+    ASSERT_TRUE(std::isfinite(loadedDb)) << "the loaded module's output is not finite";
+    EXPECT_NEAR(loadedDb, defaultsDb, 12.0);
 }

@@ -685,3 +685,97 @@ TEST_F(RenderTool, UnusableCabinetImpulseIsSaidAndRenderingGoesOn)
         EXPECT_GT(readWave(out).frames(), 0);
     }
 }
+
+namespace {
+
+// The first factory program holding a module of the type, saved as the only
+// program of a bank, with one float of that module's record set to value
+// when one is given; answers the program's number, -1 when none holds it.
+int writeFactoryProgramWithRecordFloat(const std::string& path, const std::string& type, std::size_t recordOffset,
+                                       const float* value)
+{
+    BANK_FILE_HEADER header;
+    kwxProgramList programs;
+    if (!kwxBankFile::load(wxString::FromUTF8((kData + "/banks/0.bank").c_str()), &header, &programs))
+        return -1;
+    for (GENERIC_NATIVE_PROGRAM& p : programs) {
+        kwxProgramState state;
+        if (kwxProgramBlock::read(p.data.data(), static_cast<int>(p.data.size()), state) != kwxProgramBlock::kOk)
+            continue;
+        for (kwxProgramModule& m : state.modules) {
+            if (m.name != type)
+                continue;
+            const std::size_t at = (state.version == 11 ? 44 : 8) + recordOffset;
+            if (at + 4 > m.block.size())
+                return -1;
+            if (value != nullptr)
+                std::memcpy(m.block.data() + at, value, 4);
+            int length = 0;
+            char* block = kwxProgramBlock::write(state, &length);
+            GENERIC_NATIVE_PROGRAM q;
+            q.header = p.header;
+            q.header.dataLength = length;
+            q.data.assign(block, block + length);
+            delete[] block;
+            kwxProgramList one{q};
+            if (!kwxBankFile::save(wxString::FromUTF8(path.c_str()), kwxBankFile::makeHeader(7, "Record"), &one))
+                return -1;
+            return static_cast<int>(p.header.programId);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+// One float of a module's record, changed in a factory program, once made the
+// module's output NaN and the whole program silent (exit 0): the value takes
+// the template's, and the program sounds as it does unchanged.
+TEST_F(RenderTool, AnAbsurdModuleRecordValueLeavesTheProgramAudible)
+{
+    const std::string in = folder + "/note.wav";
+    ASSERT_TRUE(writeWave(in, {guitar(1.0, {KvnPluck{0.0, 110.0, 0.5, 1.0}})}, 48000));
+    auto levelDb = [&](const std::string& name, const std::string& bank, int program) {
+        const std::string out = folder + "/" + name + ".wav";
+        const RunResult r = run(kRender, {"--bank", bank, "--program", std::to_string(program), in, out});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const kwxWaveContent<float> w = readWave(out);
+        double sum = 0.0;
+        std::size_t n = 0;
+        for (const std::vector<float>& ch : w.channels)
+            for (float v : ch) {
+                if (!std::isfinite(v))
+                    return std::nan("");
+                sum += static_cast<double>(v) * v;
+                ++n;
+            }
+        return 10.0 * std::log10(std::max(sum / static_cast<double>(std::max<std::size_t>(n, 1)), 1e-30));
+    };
+    struct Case
+    {
+        const char* type;
+        const char* field;
+        std::size_t recordOffset; // in the module's record
+        float value;
+    };
+    const Case cases[] = {
+        {"amp_tarvexZephron", "diodeGate.loadGainDb", 2276 + 28, 800.0f},
+        {"power_tarvexGlowcrest", "tubeOutputStage.plateLoad", 1260 + 96, 1.8e-38f},
+        {"power_01", "rectifierSet.chargeSpeed", 672 + 12, 6.8e34f},
+        {"pre_tarvexGlowcrest", "signalIO.inputLevel", 1988, 6.8e36f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.field);
+        const std::string plain = folder + "/" + c.type + "-plain.bank";
+        const std::string changed = folder + "/" + c.type + "-changed.bank";
+        const int program = writeFactoryProgramWithRecordFloat(plain, c.type, c.recordOffset, nullptr);
+        ASSERT_GE(program, 0) << "no factory program holds the module";
+        ASSERT_EQ(writeFactoryProgramWithRecordFloat(changed, c.type, c.recordOffset, &c.value), program);
+        const double expected = levelDb(std::string(c.type) + "-plain", plain, program);
+        ASSERT_TRUE(std::isfinite(expected));
+        ASSERT_GT(expected, -60.0);
+        const double level = levelDb(std::string(c.type) + "-changed", changed, program);
+        ASSERT_TRUE(std::isfinite(level)) << "program " << program << ": the output is not finite";
+        EXPECT_NEAR(level, expected, 12.0) << "program " << program;
+    }
+}

@@ -81,7 +81,9 @@ template <typename T, int Q>
 void utl_levels<T, Q>::OnPrepare()
 {
     KWX_SCOPE("OnPrepare");
-    this->paramToCore(KVN_LEVELS_LEVEL, static_cast<float>(preset.levelDb));
+    // A stored level beyond the control's top is no setting of it: 0 dB.
+    const float stored = preset.levelDb; // sanitised
+    this->paramToCore(KVN_LEVELS_LEVEL, stored > kMaxLevelDb ? 0.0f : stored);
     this->paramToCore(KVN_LEVELS_RESET_PEAK, true);
     meter[0] = meter[1] = T(0);
 }

@@ -67,7 +67,7 @@ void amp_tarvexGlowcrest<T, Q>::OnPrepare()
     const S filters[] = {{&powerFilter1, 'H', 15, 6.5f, 0}, {&powerFilter2, 'H', 4000, -0.4f, 0}};
     this->setupFilters(filters, 2);
 
-    this->reapply(kGlowcrestOutput, float(r.outputAdjust));
+    this->reapply(kGlowcrestOutput, this->storedOutputAdjust());
     this->reapply(kGlowcrestReverb, float(r.reverb.wet) * 10.0f);
     this->reapply(kGlowcrestPresence, float(r.presence));
     this->reapply(kGlowcrestResonance, float(r.resonance));

@@ -3,6 +3,7 @@
 #include "kwxModulePanelBridge.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "kwxFilterMath.h"
 #include "kwxImpulseFile.h"
 #include "kwxRecordCopy.h"
+#include "kwxRecordRange.h"
 #include "ulxLog.h"
 
 namespace {
@@ -119,6 +121,30 @@ template <typename T, int Q>
 int glowcrestFamily<T, Q>::OnDefaultProcessingChannels()
 {
     return 1;
+}
+
+template <typename T, int Q>
+PRESET_TARVEXGLOWCREST glowcrestFamily<T, Q>::defaultRecord() const
+{
+    PRESET_TARVEXGLOWCREST r;
+    switch (kind) {
+    case glowcrestKind::pre:
+        glowcrestWritePreDefaults(r);
+        break;
+    case glowcrestKind::power:
+        glowcrestWritePowerDefaults(r);
+        break;
+    default:
+        glowcrestWriteAmpDefaults(r);
+        break;
+    }
+    return r;
+}
+
+template <typename T, int Q>
+float glowcrestFamily<T, Q>::storedOutputAdjust() const
+{
+    return kwxRecordValue(record.outputAdjust, -FLT_MAX, kOutputTopDb, defaultRecord().outputAdjust);
 }
 
 template <typename T, int Q>
@@ -381,6 +407,7 @@ void glowcrestFamily<T, Q>::refreshSignalBank()
             g->type = 0;
     }
     signalBank.sampleRate = T(this->getSampleRate());
+    signalBank.fallbackLevel = defaultRecord().signalIO.inputLevel;
     static_cast<II_kwxcSignalIO&>(signalBank).refresh(&s);
     signalBank.clearState();
 }

@@ -134,6 +134,10 @@ protected:
     // RT: frames samples of channel c in place; channelCount is the block's.
     virtual void processChannel(T* x, int frames, int c, int channelCount) = 0;
 
+    // The factory defaults of this module's kind, where a stored value is unusable.
+    PRESET_TARVEXGLOWCREST defaultRecord() const;
+    // The stored output level, the default's when it lies beyond the control's top.
+    float storedOutputAdjust() const;
     // Prepare steps shared by the modules.
     void refreshSignalBank();
     // Forces the reverb name's terminator.

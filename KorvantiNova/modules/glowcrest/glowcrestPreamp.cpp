@@ -15,6 +15,15 @@ void glowcrestPreamp<T, Q, V1A>::preparePreamp()
     TUBE_SET* const sets[] = {&r.tubeV1A, &r.tubeV1BNoCap, &r.tubeV1BCap, &r.tubeV2A,
                               &r.tubeV2B, &r.tubeV3A,      &r.tubeV3B,    &r.tubeOutputStage};
     this->writeDipVoltage(sets, 8);
+    const PRESET_TARVEXGLOWCREST defaults = this->defaultRecord();
+    stageV1A.setRepairTemplate(defaults.tubeV1A);
+    stageV1BNoCap.setRepairTemplate(defaults.tubeV1BNoCap);
+    stageV1BCap.setRepairTemplate(defaults.tubeV1BCap);
+    stageV2A.setRepairTemplate(defaults.tubeV2A);
+    stageV2B.setRepairTemplate(defaults.tubeV2B);
+    stageV3A.setRepairTemplate(defaults.tubeV3A);
+    stageV3B.setRepairTemplate(defaults.tubeV3B);
+    stageOutput.setRepairTemplate(defaults.tubeOutputStage);
     stageV1A.setup(rate, &r.tubeV1A);
     stageV1BNoCap.setup(rate, &r.tubeV1BNoCap);
     stageV1BCap.setup(rate, &r.tubeV1BCap);

@@ -50,6 +50,10 @@ void power_tarvexGlowcrest<T, Q>::OnPrepare()
     this->powerSupply.setup(T(rate), &r.rectifier);
     TUBE_SET* const sets[] = {&r.tubeV3A, &r.tubeV3B, &r.tubeOutputStage};
     this->writeDipVoltage(sets, 3);
+    const PRESET_TARVEXGLOWCREST defaults = this->defaultRecord();
+    stageV3A.setRepairTemplate(defaults.tubeV3A);
+    stageV3B.setRepairTemplate(defaults.tubeV3B);
+    stageOutput.setRepairTemplate(defaults.tubeOutputStage);
     stageV3A.setup(rate, &r.tubeV3A);
     stageV3B.setup(rate, &r.tubeV3B);
     stageOutput.setup(rate, &r.tubeOutputStage);
@@ -66,7 +70,7 @@ void power_tarvexGlowcrest<T, Q>::OnPrepare()
     };
     this->setupFilters(filters, 2);
 
-    this->reapply(kGlowcrestOutput, float(r.outputAdjust));
+    this->reapply(kGlowcrestOutput, this->storedOutputAdjust());
     this->reapply(kGlowcrestPresence, float(r.presence));
     this->reapply(kGlowcrestResonance, float(r.resonance));
     this->applyParams();

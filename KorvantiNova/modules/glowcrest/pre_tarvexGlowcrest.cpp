@@ -44,7 +44,7 @@ void pre_tarvexGlowcrest<T, Q>::OnPrepare()
     KWX_SCOPE("OnPrepare");
     const PRESET_TARVEXGLOWCREST& r = this->record;
     this->preparePreamp();
-    this->reapply(kGlowcrestOutput, float(r.outputAdjust));
+    this->reapply(kGlowcrestOutput, this->storedOutputAdjust());
     this->reapply(kGlowcrestReverb, float(r.reverb.wet) * 10.0f);
     this->applyParams();
 }

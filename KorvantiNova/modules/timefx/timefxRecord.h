@@ -29,8 +29,9 @@ inline GENFILTER_SET workingFilterSet(const GENFILTER_SET& stored)
     w.bandGainDb = limited(stored.bandGainDb, -24.0f, 24.0f);
     w.q = limited(stored.q, 0.0f, 10.0f);
     const float out = stored.overallGainDb.getRaw();
+    // Beyond the control's range the stored gain is no setting of it: 0 dB.
     if (out != -3.4028235e38f)
-        w.overallGainDb = limited(out, -120.0f, 24.0f);
+        w.overallGainDb = (out >= -120.0f && out <= 24.0f) ? out : 0.0f;
     return w;
 }
 

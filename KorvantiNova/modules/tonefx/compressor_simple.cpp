@@ -1,5 +1,7 @@
 #include "compressor_simple.h"
 
+#include "kwxRecordRange.h"
+
 #include "kwxModulePanelBridge.h"
 
 #include "kwxModuleAllocator.h"
@@ -8,6 +10,7 @@
 #include "kwxFlushDenormal.h"
 #include "ulxLog.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -124,6 +127,9 @@ template <typename T, int Q>
 void compressor_simple<T, Q>::OnPrepare()
 {
     KWX_SCOPE("OnPrepare");
+    // A stored level beyond the control's top is no setting of it.
+    if (!kwxRecordInRange(preset.outputLevelDb, -FLT_MAX, kMaxOutputDb))
+        preset.outputLevelDb = kDefaultOutputDb;
     setupCompressors(true);
     computeMakeupGain();
 }

@@ -91,7 +91,7 @@ constexpr int kParamUltra = 180, kParamCrunch = 181, kParamClean = 182;
 
 // The output control's top (+32): the stored value may be anything a preset
 // holds, the working gain never goes above unity.
-constexpr float kMaxOutputAdjust = 32.0f;
+constexpr float kMaxOutputAdjust = kZephronOutputTop;
 // The master law m / 10 is used up to 12 (gain 1.2); beyond that a stored
 // value would only drive the output stage into absurd levels.
 constexpr float kMaxMaster = 12.0f;
@@ -163,7 +163,7 @@ void amp_tarvexZephron<T, Q>::writeDefaults()
     PRESET_AMP_TARVEXZEPHRON& r = record;
     kwxcSignalIO<T, Q>::loadTemplate(&r.signalIO);
     r.presetMarker = true;
-    r.signalIO.inputLevel = 0.3f;
+    r.signalIO.inputLevel = kZephronInputLevel;
     r.master = 5.0f;
     r.cleanVolume = 10.0f;
     r.crunchGain = 5.0f;

@@ -18,6 +18,11 @@
 #include "kwxcTubeLanes.h"
 #include "kwxcPushPullLanes.h"
 
+// Nominal input level of the factory record, volts.
+inline constexpr float kZephronInputLevel = 0.3f;
+// Top of the output control (dB + 32).
+inline constexpr float kZephronOutputTop = 32.0f;
+
 template <typename T, int Q>
 class amp_tarvexZephron : public kwxcModuleCore<T, Q>
 {

@@ -1,5 +1,6 @@
 // Preparation and the per-sample chain of the Zephron amplifier.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "amp_tarvexZephron.h"
 #include "kwxFlushDenormal.h"
+#include "kwxRecordRange.h"
 #include "ulxLog.h"
 
 namespace {
@@ -114,8 +116,10 @@ void amp_tarvexZephron<T, Q>::OnPrepare()
     };
 
     signalBank.sampleRate = rate;
+    signalBank.fallbackLevel = kZephronInputLevel;
     signalBank.refresh(&r.signalIO);
     gate.setup(rateF, &r.diodeGate);
+    gate.clearState();
     powerSupply.setup(rate, &r.rectifier);
     // The stored start-charged word fills the reservoir at once.
     if (r.rectifier.reservedFlag)
@@ -200,6 +204,17 @@ void amp_tarvexZephron<T, Q>::OnPrepare()
     feedbackSample[0] = feedbackSample[1] = T(0);
 
     cleanTrebleSplit.setup(rate, T(1470000), T(1.8e-10), T(1), T(-1), false, 0);
+    // A preparation starts every memory from rest: a NaN an earlier record
+    // left in a filter must not outlive the record.
+    cleanTrebleSplit.clearState();
+    toneStackClean.clearState();
+    toneStackCrunch.clearState();
+    toneStackLead.clearState();
+    for (Filter* f : {&inputLowPass, &cleanFilter1, &cleanFilter2, &postV1AFilter1, &postV1AFilter2, &mergeFilter1,
+                      &mergeFilter2, &postV3AFilter1, &postV3AFilter2, &driveFilter1, &driveFilter2, &driveFilter3,
+                      &driveFilter4, &preV2BFilter1, &preV2BFilter2, &preV2BFilter3, &preV2BFilter4, &postGateFilter,
+                      &postV2AFilter1, &postV2AFilter2, &postV2AFilter3, &postToneFilter})
+        f->clearState();
 
     if (r.cleanChannel)
         this->paramToCore(182, true);
@@ -207,7 +222,8 @@ void amp_tarvexZephron<T, Q>::OnPrepare()
         this->paramToCore(181, true);
     if (r.ultraChannel)
         this->paramToCore(180, true);
-    this->paramToCore(248, float(r.outputAdjust));
+    // A stored level beyond the control's top is no setting of it.
+    this->paramToCore(248, kwxRecordValue(r.outputAdjust, -FLT_MAX, kZephronOutputTop, 0.0f));
     this->paramToCore(23, float(r.master));
     applyParams();
 }

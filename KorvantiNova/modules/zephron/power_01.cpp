@@ -3,12 +3,14 @@
 #include "kwxModulePanelBridge.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "kwxFilterMath.h"
 #include "kwxFlushDenormal.h"
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
+#include "kwxRecordRange.h"
 #include "ulxLog.h"
 
 namespace {
@@ -251,6 +253,9 @@ void power_01<T, Q>::OnPrepare()
     const bool singleEnded = int(r.outputStageSet.configuration) == kwxcTube3<T, Q>::kSingleEnded;
     transformer.setup(rate, &r.transformerSet, singleEnded, supply.getEffectivness());
 
+    // A stored level beyond the control's top is no setting of it.
+    if (!kwxRecordInRange(r.outputAdjust, -FLT_MAX, kMaxOutputAdjust))
+        r.outputAdjust = 0.0f;
     this->paramToCore(kParamDrive, float(r.drive));
 }
 

@@ -120,8 +120,9 @@ public:
     // A small button of either kind: its pressed state, set without an event.
     static bool isSmallButtonPressed(const kwxControl* button);
     static void pressSmallButton(kwxControl* button, bool pressed);
-    // Reads a module preset file into the core; false (after the message) when
-    // it does not hold exactly the core's preset block.
+    // Reads a module preset file into the core; false (after one message) when
+    // it does not hold exactly the core's preset block, or when the core could
+    // not use it (refused, or still not finite): the core then has its defaults.
     bool loadModulePreset(const wxString& path);
     // Writes the core's preset block to path with the module identifier as its
     // extension; answers the path written, empty (after the message) on failure.

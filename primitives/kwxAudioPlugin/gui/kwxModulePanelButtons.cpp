@@ -18,6 +18,7 @@
 #include "kwxcModuleCore.h"
 #include "ulxLog.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 #include <wx/file.h>
@@ -329,6 +330,35 @@ void kwxModulePanel::OnResetPreset(wxCommandEvent&)
     reflectPresetOnGUI(true);
 }
 
+namespace {
+
+// A loaded preset whose values still make the module's circuit produce a
+// non-finite sample would only be heard as silence: a short -18 dBFS tone
+// through the prepared module finds that out before the player does.
+bool presetKeepsModuleFinite(II_miscCoreAccess* core)
+{
+    constexpr int kFrames = 512;
+    constexpr int kBlocks = 16;
+    constexpr double kAmplitude = 0.125;
+    const double rate = core->getSampleRate() > 0.0f ? core->getSampleRate() : 44100.0;
+    std::vector<float> left(kFrames), right(kFrames);
+    for (int b = 0; b < kBlocks; ++b) {
+        for (int i = 0; i < kFrames; ++i) {
+            const double t = static_cast<double>(b * kFrames + i) / rate;
+            left[static_cast<std::size_t>(i)] = static_cast<float>(kAmplitude * std::sin(2.0 * M_PI * 440.0 * t));
+            right[static_cast<std::size_t>(i)] = static_cast<float>(kAmplitude * std::sin(2.0 * M_PI * 330.0 * t));
+        }
+        float* channels[2] = {left.data(), right.data()};
+        core->processSamples32bit(channels, kFrames, 2);
+        for (int i = 0; i < kFrames; ++i)
+            if (!std::isfinite(left[static_cast<std::size_t>(i)]) || !std::isfinite(right[static_cast<std::size_t>(i)]))
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool kwxModulePanel::loadModulePreset(const wxString& path)
 {
     if (m_pCore == nullptr || m_bDetached.load())
@@ -360,11 +390,32 @@ bool kwxModulePanel::loadModulePreset(const wxString& path)
                                    static_cast<const char*>(path.utf8_str()));
         return false;
     }
-    GuiSectionHold hold(m_pEngine);
-    m_pCore->unprepare();
-    m_pCore->setPreset(block.data(), size, kPresetType);
-    m_pCore->prepare();
-    return true;
+    bool usable = false;
+    {
+        // The engine lock keeps the audio thread out while the probe runs the
+        // module; the raised skip makes it give its blocks up at once.
+        m_pCore->doSkipProcessing();
+        GuiSectionHold hold(m_pEngine);
+        m_pCore->unprepare();
+        const bool applied = m_pCore->setPreset(block.data(), size, kPresetType);
+        m_pCore->prepare();
+        usable = applied && presetKeepsModuleFinite(m_pCore);
+        m_pCore->unprepare();
+        if (!usable)
+            m_pCore->resetPreset();
+        m_pCore->prepare(); // the probe leaves nothing in the module's memories
+        m_pCore->dontSkipProcessing();
+    }
+    if (!usable) {
+        KWX_LOG(ULX_LOG_WARNING, "Module preset %s could not be used; defaults applied",
+                static_cast<const char*>(path.utf8_str()));
+        if (m_pMainGUI != nullptr)
+            m_pMainGUI->kwxMessage(wxOK | wxICON_HAND,
+                                   "Could not use file:\n%s\n\nPreset information may be corrupt.\nThe settings "
+                                   "have been reset to default values.",
+                                   static_cast<const char*>(path.utf8_str()));
+    }
+    return usable;
 }
 
 void kwxModulePanel::OnLoadPreset(wxCommandEvent&)

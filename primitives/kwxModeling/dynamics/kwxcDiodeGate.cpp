@@ -1,9 +1,11 @@
 #include "kwxcDiodeGate.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "kwxFilterMath.h"
+#include "ulxLog.h"
 
 namespace {
 // Measured diode: resistance against forward voltage, ascending.
@@ -13,6 +15,27 @@ const iARRAY kDiodeResistance[6] = {
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kMinCapacitor = 1e-12f;
 constexpr float kMinResistance = 1e-12f;
+
+// Where the network still makes sense; a record value outside takes the
+// template's. Above +100 dB the load or the control gain overflow and the
+// divider ends in inf/inf; -FLT_MAX stays valid (it silences the gate).
+struct GateRange
+{
+    float32le DIODEGATE_SET::*field;
+    const char* name;
+    float lo;
+    float hi;
+};
+constexpr GateRange kGateRanges[] = {
+    {&DIODEGATE_SET::resistor, "resistor", 0.0f, 1e9f},
+    {&DIODEGATE_SET::potResistance, "potResistance", 0.0f, 1e9f},
+    {&DIODEGATE_SET::potPosition, "potPosition", 0.0f, 10.0f},
+    {&DIODEGATE_SET::capacitor, "capacitor", 0.0f, 1.0f},
+    {&DIODEGATE_SET::controlGainDb, "controlGainDb", -FLT_MAX, 100.0f},
+    {&DIODEGATE_SET::riseHz, "riseHz", 0.0f, 20000.0f},
+    {&DIODEGATE_SET::fallHz, "fallHz", 0.0f, 20000.0f},
+    {&DIODEGATE_SET::loadGainDb, "loadGainDb", -FLT_MAX, 100.0f},
+};
 } // namespace
 
 template <typename T, int Q>
@@ -89,6 +112,16 @@ void kwxcDiodeGate<T, Q>::setup(float fs, const DIODEGATE_SET* set)
 {
     std::memcpy(static_cast<void*>(&settings), set, sizeof(settings));
     sampleRate = fs;
+    DIODEGATE_SET tmpl;
+    loadTemplate(&tmpl, -1);
+    for (const GateRange& r : kGateRanges) {
+        const float v = (settings.*(r.field)).getRaw();
+        if (!(v >= r.lo && v <= r.hi)) {
+            KWX_LOG(ULX_LOG_WARNING, "DIODEGATE_SET %s = %g is out of range; using the template's %g", r.name,
+                    double(v), double(float(tmpl.*(r.field))));
+            settings.*(r.field) = float(tmpl.*(r.field));
+        }
+    }
 
     for (int n = 0; n < kSteps; ++n) {
         const StepDesign d = designStep(settings, n);

@@ -1,9 +1,14 @@
 #include "kwxcSignalIO.h"
 
+#include <cmath>
+
 #include "kwxFilterMath.h"
+#include "ulxLog.h"
 
 template <typename T, int Q>
-kwxcSignalIO<T, Q>::kwxcSignalIO() = default;
+kwxcSignalIO<T, Q>::kwxcSignalIO() : fallbackLevel(kwxDbToGain(-20.0f))
+{
+}
 
 template <typename T, int Q>
 kwxcSignalIO<T, Q>::~kwxcSignalIO() = default;
@@ -11,7 +16,17 @@ kwxcSignalIO<T, Q>::~kwxcSignalIO() = default;
 template <typename T, int Q>
 void kwxcSignalIO<T, Q>::refresh(SIGNALIO_SET* set)
 {
-    inputLevel = T(static_cast<float>(set->inputLevel));
+    // A linear gain with no bound: 1e10 alone is +145 dB into the first stage.
+    // NaN and the infinities are no level; a denormal reads as 0, which only
+    // silences.
+    const float level = set->inputLevel;
+    if (std::isfinite(set->inputLevel.getRaw()) && level >= 0.0f && level <= kMaxInputLevel) {
+        inputLevel = T(level);
+    } else {
+        KWX_LOG(ULX_LOG_WARNING, "SIGNALIO_SET inputLevel = %g is out of range; using %g", double(level),
+                double(fallbackLevel));
+        inputLevel = T(fallbackLevel);
+    }
     for (int k = 0; k < 3; ++k) {
         inputFilter[k].sampleRate = sampleRate;
         inputFilter[k].set(&set->inputFilter[k]);

@@ -37,6 +37,8 @@ public:
 
     // Takes over a whole record at the bank's sample rate (set that first).
     // No lock: hold the engine lock while the module may be processing.
+    // A stored input level above the editor's 10 V (or negative) takes
+    // fallbackLevel (the module's own default; the template's -20 dB unless set).
     void refresh(SIGNALIO_SET* set) override;
     // Writes the default bank: input level -20 dB, all filters neutral and off.
     static int loadTemplate(SIGNALIO_SET* set);
@@ -65,4 +67,6 @@ public:
     bool inputEnabled[3] = {false, false, false};  // RT
     bool outputEnabled[3] = {false, false, false}; // RT
     T sampleRate = T(44100);
+    float fallbackLevel;
+    static constexpr float kMaxInputLevel = 10.0f;
 };

@@ -21,6 +21,23 @@ constexpr RectifierTemplate kRectifiers[6] = {
     {0.0008f, 0.001f},   // transparent
 };
 constexpr float kDefaultTapCapacitor = 15.0f;
+// Repairs of a record whose type has no template use the tube rectifier's.
+constexpr int kFallbackType = 1;
+
+// Where a supply still is one: a recharge of more than the whole gap per
+// sample overshoots, and a drain beyond the editor's 0.5 empties the reservoir
+// in a sample (a huge one ends in inf times 0).
+struct SupplyRange
+{
+    float32le RECTIFIER_SET::*field;
+    const char* name;
+    float lo;
+    float hi;
+};
+constexpr SupplyRange kSupplyRanges[] = {
+    {&RECTIFIER_SET::chargeSpeed, "chargeSpeed", 0.00005f, 1.0f},
+    {&RECTIFIER_SET::drain, "drain", 0.0f, 0.5f},
+};
 // 2 pi times the taps' 10 kOhm resistor, in single precision.
 constexpr float kTwoPiTenKOhm = 62831.8516f;
 } // namespace
@@ -65,8 +82,21 @@ void kwxcPowerSupply<T, n>::setup(T sampleRate, RECTIFIER_SET* set)
         set->tapCapacitor = kDefaultTapCapacitor;
         cap = kDefaultTapCapacitor;
     }
-    c1 = T(float(set->chargeSpeed)) * T(44100) / sampleRate;
-    c2 = c1 * T(float(set->drain));
+    // The copy takes the template's values where the record's make no supply.
+    const int type = rectifierSet.type;
+    RECTIFIER_SET tmpl;
+    std::memset(static_cast<void*>(&tmpl), 0, sizeof(tmpl));
+    loadTemplate((type >= 0 && type < kTemplates) ? type : kFallbackType, tmpl);
+    for (const SupplyRange& r : kSupplyRanges) {
+        const float v = (rectifierSet.*(r.field)).getRaw();
+        if (!(v >= r.lo && v <= r.hi)) {
+            KWX_LOG(ULX_LOG_WARNING, "RECTIFIER_SET %s = %g is out of range; using the template's %g", r.name,
+                    double(v), double(float(tmpl.*(r.field))));
+            rectifierSet.*(r.field) = float(tmpl.*(r.field));
+        }
+    }
+    c1 = T(float(rectifierSet.chargeSpeed)) * T(44100) / sampleRate;
+    c2 = c1 * T(float(rectifierSet.drain));
     if (int(rectifierSet.type) == 0) {
         c1 = T(1);
         c2 = T(0);

@@ -44,6 +44,13 @@ public:
     T transferFunction(T x) override;
 
     void setup(float sampleRate, TUBE_SET* set) override;
+    // A module's own default for this stage: record values out of range take
+    // its values instead of the tube template's (setup time only).
+    void setRepairTemplate(const TUBE_SET& defaults)
+    {
+        repairTemplate = defaults;
+        hasRepairTemplate = true;
+    }
     void loadTemplateII(int n_, TUBE_SET& set) override { loadTemplate(n_, set); }
     float getMillerFrequency() override;
     float getBypassFrequency() override;
@@ -177,6 +184,8 @@ public:
     Filter dcBlocker;   // high-pass after the single-ended measurement path (processSamples)
 
 private:
+    TUBE_SET repairTemplate{};
+    bool hasRepairTemplate = false;
     void repairRecord(const TUBE_SET& caller);
     void buildChannel(int c, T G, T softClipDecay);
     void configureFilters(TUBE_SET* set, T G, T Gb, T Gu);

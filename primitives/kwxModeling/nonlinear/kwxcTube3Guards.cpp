@@ -18,6 +18,9 @@ struct FieldRange
     bool loOpen; // true: lo itself is invalid
 };
 
+// Lower bounds are where the circuit stops being one: a plate load or plate
+// resistance of a few ohms, or constants near 0, divide the operating point
+// down to nothing (a tiny positive load silenced the stage).
 constexpr FieldRange kRanges[] = {
     // An amplification factor below 1 is no tube; near 0 the operating point
     // divides by it and the stage ends in NaN.
@@ -26,23 +29,23 @@ constexpr FieldRange kRanges[] = {
     // flat that the table's slope is 0 in single precision and the stage's
     // gain not finite.
     {&TUBE_SET::ex, "ex", 0.5f, 5.0f, false},
-    {&TUBE_SET::kg1, "kg1", 0.0f, 1e5f, true},
+    {&TUBE_SET::kg1, "kg1", 10.0f, 1e5f, false},
     {&TUBE_SET::kp, "kp", 0.0f, 1e4f, true},
-    {&TUBE_SET::kvb, "kvb", 0.0f, 1e5f, true},
-    {&TUBE_SET::couplingFrequency, "couplingFrequency", 0.0f, 20000.0f, true},
+    {&TUBE_SET::kvb, "kvb", 1.0f, 1e5f, false},
+    {&TUBE_SET::couplingFrequency, "couplingFrequency", 0.1f, 20000.0f, false},
     {&TUBE_SET::forcedBias, "forcedBias", -1000.0f, 1000.0f, false},
-    {&TUBE_SET::sagSupplyRatio, "sagSupplyRatio", 0.0f, 2.0f, true},
-    {&TUBE_SET::vpp, "vpp", 0.0f, 2000.0f, true},
+    {&TUBE_SET::sagSupplyRatio, "sagSupplyRatio", 0.01f, 2.0f, false},
+    {&TUBE_SET::vpp, "vpp", 1.0f, 2000.0f, false},
     {&TUBE_SET::biasAdjust, "biasAdjust", -1000.0f, 1000.0f, false},
     {&TUBE_SET::classAB, "classAB", 0.0f, 1.0f, false},
     {&TUBE_SET::dynamicBiasAmount, "dynamicBiasAmount", 0.0f, 100.0f, false},
     {&TUBE_SET::cathodeTrebleBoost, "cathodeTrebleBoost", 0.0f, 100.0f, false},
-    {&TUBE_SET::clipLimit, "clipLimit", 0.0f, 100.0f, true},
+    {&TUBE_SET::clipLimit, "clipLimit", 0.01f, 100.0f, false},
     {&TUBE_SET::clipSoftness, "clipSoftness", 0.0f, 1.0f, false},
     {&TUBE_SET::cathodeResistor, "cathodeResistor", 0.0f, 1000.0f, false},
-    {&TUBE_SET::cathodeCapacitor, "cathodeCapacitor", 0.0f, 1e5f, false},
-    {&TUBE_SET::plateLoad, "plateLoad", 0.0f, 1e5f, true},
-    {&TUBE_SET::plateResistance, "plateResistance", 0.0f, 1e5f, true},
+    {&TUBE_SET::cathodeCapacitor, "cathodeCapacitor", 0.001f, 1e5f, false},
+    {&TUBE_SET::plateLoad, "plateLoad", 0.1f, 1e5f, false},
+    {&TUBE_SET::plateResistance, "plateResistance", 0.1f, 1e5f, false},
     {&TUBE_SET::gridCathodeCapacitance, "gridCathodeCapacitance", 0.0f, 1e-6f, false},
     {&TUBE_SET::gridPlateCapacitance, "gridPlateCapacitance", 0.0f, 1e-6f, false},
     {&TUBE_SET::gridResistor, "gridResistor", 0.0f, 1e5f, false},
@@ -52,6 +55,7 @@ constexpr FieldRange kRanges[] = {
 
 // Template used for repairs when the record's own tube number is unknown.
 constexpr int kFallbackPentode = 15;
+constexpr int kFallbackTriode = 1;
 
 } // namespace
 
@@ -66,11 +70,26 @@ void kwxcTube3<T, n>::repairRecord(const TUBE_SET& caller)
                 (void)kwxSanitizeFloat(raw);
         }
     }
-    const int type = tubeSet.tubeType;
+    // A tube number no template has: the configuration tells a triode stage
+    // from a power stage, and that template's law is used; a triode run on a
+    // pentode's law gains tens of dB.
+    int type = tubeSet.tubeType;
+    if (type < 0 || type >= kTemplates) {
+        const int fallback = int(tubeSet.configuration) == kPlateFollower ? kFallbackTriode : kFallbackPentode;
+        KWX_LOG(ULX_LOG_WARNING, "TUBE_SET tubeType %d is unknown; using %d", type, fallback);
+        tubeSet.tubeType = fallback;
+        type = fallback;
+    }
     TUBE_SET tmpl;
-    loadTemplate((type >= 0 && type < kTemplates) ? type : kFallbackPentode, tmpl);
+    if (hasRepairTemplate && int(repairTemplate.tubeType) == type)
+        tmpl = repairTemplate;
+    else
+        loadTemplate(type, tmpl);
     for (const FieldRange& r : kRanges) {
-        const float v = tubeSet.*(r.field);
+        // NaN and the infinities lie in no range; a denormal reads as 0.
+        float v = (tubeSet.*(r.field)).getRaw();
+        if (std::fpclassify(v) == FP_SUBNORMAL)
+            v = 0.0f;
         const bool aboveLo = r.loOpen ? (v > r.lo) : (v >= r.lo);
         if (!(aboveLo && v <= r.hi)) {
             KWX_LOG(ULX_LOG_WARNING, "TUBE_SET %s = %g is out of range; using the template's %g", r.name,

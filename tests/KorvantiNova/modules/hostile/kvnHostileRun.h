@@ -59,3 +59,38 @@ double kvnHostileSinePeak(kwxcModuleCore<T, Q>& m, int frames, int block, double
     }
     return peak;
 }
+
+// Level in dBFS (RMS of both channels over the second half) of frames samples
+// of a stereo sine of the given amplitude (440 Hz left, 330 Hz right); NaN
+// when a sample is not finite.
+template <typename T, int Q>
+double kvnHostileSineLevelDb(kwxcModuleCore<T, Q>& m, int frames, int block, double fallbackRate, double amplitude)
+{
+    std::vector<T> l(static_cast<std::size_t>(block)), r(static_cast<std::size_t>(block));
+    const double rate = m.getSampleRate() > 0.0f ? m.getSampleRate() : fallbackRate;
+    double sum = 0.0;
+    long counted = 0;
+    for (int done = 0; done < frames; done += block) {
+        for (int i = 0; i < block; ++i) {
+            const double t = static_cast<double>(done + i) / rate;
+            l[static_cast<std::size_t>(i)] = static_cast<T>(amplitude * std::sin(2.0 * M_PI * 440.0 * t));
+            r[static_cast<std::size_t>(i)] = static_cast<T>(amplitude * std::sin(2.0 * M_PI * 330.0 * t));
+        }
+        T* ch[2] = {l.data(), r.data()};
+        if constexpr (Q == 0)
+            m.processSamples32bit(ch, block, 2);
+        else
+            m.processSamples64bit(ch, block, 2);
+        for (int i = 0; i < block; ++i) {
+            const double a = static_cast<double>(l[static_cast<std::size_t>(i)]);
+            const double b = static_cast<double>(r[static_cast<std::size_t>(i)]);
+            if (!std::isfinite(a) || !std::isfinite(b))
+                return std::numeric_limits<double>::quiet_NaN();
+            if (done + i >= frames / 2) {
+                sum += a * a + b * b;
+                counted += 2;
+            }
+        }
+    }
+    return 10.0 * std::log10(std::max(sum / static_cast<double>(std::max(counted, 1L)), 1e-30));
+}

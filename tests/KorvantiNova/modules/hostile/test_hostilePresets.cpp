@@ -1,9 +1,10 @@
 // Every module type of the stock, alone, given its own preset block with one
-// circuit constant changed (0, tiny, a small fraction, negative, huge, NaN,
-// infinite) through the program path, as a program or a module preset file
-// of the exact size brings it: the module either refuses the block or stays
-// finite on a full-scale sine. The constants are the record's float words
-// that the factory defaults set to an ordinary number.
+// word of its record changed to a hostile value (0, a denormal, +-1e38, NaN,
+// +-inf) through the program path, as a program or a module preset file of
+// the exact size brings it: the module stays finite and under +24 dBFS on a
+// full-scale sine. Circuit constants are also scaled down and negated, which
+// may well be settings of the controls: those stay finite. Every word is
+// changed, integers and flags too, and those whose default is 0.
 #include "KvnModuleStock.h"
 #include "MODULE_CORE_INFO.h"
 #include "kvnHostileRun.h"
@@ -11,12 +12,21 @@
 #include "kwxProgramBlock.h"
 #include "kwxProgramModuleIO.h"
 #include "kwxcModuleCore.h"
+#include "ulxLog.h"
+
+#include "PRESET_AMP_TARVEXZEPHRON.h"
+#include "PRESET_POWER_01.h"
+#include "PRESET_TARVEXGLOWCREST.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -33,21 +43,33 @@ constexpr int kFrames = 4096;
 #endif
 constexpr int kFlagBytes = 8; // on/off and mono before the record in a type-10 block
 
+// +24 dBFS: no record may take a full-scale sine further than this.
+constexpr double kMaxPeak = 15.848931924611133;
+
 struct Mutation
 {
     const char* label;
-    float (*of)(float);
+    float value;
+    bool bounded = true; // false: a setting the controls may give, held to finite output only
 };
 
 const Mutation kMutations[] = {
-    {"0", [](float) { return 0.0f; }},
-    {"1e-30", [](float) { return 1e-30f; }},
-    {"x/256", [](float x) { return x / 256.0f; }},
-    {"-x", [](float x) { return -x; }},
-    {"1e30", [](float) { return 1e30f; }},
-    {"NaN", [](float) { return std::numeric_limits<float>::quiet_NaN(); }},
-    {"inf", [](float) { return std::numeric_limits<float>::infinity(); }},
+    {"0", 0.0f},
+    {"1e-40", 1e-40f},
+    {"1e38", 1e38f},
+    {"-1e38", -1e38f},
+    {"NaN", std::numeric_limits<float>::quiet_NaN()},
+    {"inf", std::numeric_limits<float>::infinity()},
+    {"-inf", -std::numeric_limits<float>::infinity()},
 };
+
+// A word the defaults set to an ordinary number is a circuit constant; it is
+// also scaled down and turned round (integers and flags read as denormals).
+bool isConstant(float v)
+{
+    const float a = std::fabs(v);
+    return std::isnormal(v) && a > 1e-6f && a < 1e7f;
+}
 
 std::vector<MODULE_CORE_INFO>& stockTypes()
 {
@@ -75,56 +97,54 @@ std::vector<std::string> stockNames()
     return names;
 }
 
-// Offsets (in the block) of the record's constants: float words the defaults
-// set to an ordinary number. Integers and flags read as denormals and stay out.
-std::vector<int> constantOffsets(const std::vector<char>& block)
-{
-    std::vector<int> offsets;
-    for (int at = kFlagBytes; at + 4 <= static_cast<int>(block.size()); at += 4) {
-        float v;
-        std::memcpy(&v, block.data() + at, sizeof v);
-        const float a = std::fabs(v);
-        if (std::isnormal(v) && a > 1e-6f && a < 1e7f)
-            offsets.push_back(at);
-    }
-    return offsets;
-}
-
 template <typename T, int Q>
 void survey(const MODULE_CORE_INFO& info, bool quality)
 {
     kwxFakeModuleEngine engine(kRate, quality);
     const std::string name = info.strName.ToStdString();
     std::vector<char> defaults;
+    double defaultsPeak = 0.0;
     {
         auto probe = kvnHostileCreate<T, Q>(info, engine);
         ASSERT_TRUE(probe) << name;
         kwxProgramModule record = kwxCollectProgramModule(probe.get());
         defaults = record.block;
+        probe->prepare();
+        defaultsPeak = kvnHostileSinePeak<T, Q>(*probe, kFrames, kBlock, kRate);
+        probe->unprepare();
     }
     ASSERT_GE(defaults.size(), static_cast<std::size_t>(kFlagBytes)) << name;
+    const auto started = std::chrono::steady_clock::now();
     int failures = 0;
-    for (int at : constantOffsets(defaults)) {
+    for (int at = kFlagBytes; at + 4 <= static_cast<int>(defaults.size()); at += 4) {
         float original;
         std::memcpy(&original, defaults.data() + at, sizeof original);
-        for (const Mutation& mutation : kMutations) {
+        std::vector<Mutation> mutations(std::begin(kMutations), std::end(kMutations));
+        if (isConstant(original)) {
+            mutations.push_back({"x/256", original / 256.0f, false});
+            mutations.push_back({"-x", -original, false});
+        }
+        for (const Mutation& mutation : mutations) {
             kwxProgramModule record;
             record.name = name;
             record.block = defaults;
-            const float v = mutation.of(original);
-            std::memcpy(record.block.data() + at, &v, sizeof v);
+            std::memcpy(record.block.data() + at, &mutation.value, sizeof mutation.value);
             record.storedBlockSize = static_cast<int>(record.block.size());
             auto m = kvnHostileCreate<T, Q>(info, engine);
-            const bool applied = kwxApplyProgramModule(m.get(), record, kwxProgramBlock::kVersionWritten, 1);
+            kwxApplyProgramModule(m.get(), record, kwxProgramBlock::kVersionWritten, 1);
             m->prepare();
-            const bool finite = std::isfinite(kvnHostileSinePeak<T, Q>(*m, kFrames, kBlock, kRate));
+            const double peak = kvnHostileSinePeak<T, Q>(*m, kFrames, kBlock, kRate);
             m->unprepare();
-            if (applied && !finite && ++failures <= 40)
-                ADD_FAILURE() << name << ": the constant at record offset " << at - kFlagBytes << " (" << original
-                              << ") set to " << mutation.label << " makes the output not finite";
+            const bool bad = mutation.bounded ? !(peak < kMaxPeak) : !std::isfinite(peak);
+            if (bad && ++failures <= 40)
+                ADD_FAILURE() << name << ": the word at record offset " << at - kFlagBytes << " (" << original
+                              << ") set to " << mutation.label << " gives a peak of " << peak;
         }
     }
     EXPECT_EQ(failures, 0) << name;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%s: %zu words x %zu values (constants 2 more) in %.1f s (the defaults' peak %.2f)\n",
+                name.c_str(), (defaults.size() - kFlagBytes) / 4, std::size(kMutations), seconds, defaultsPeak);
 }
 
 class HostilePresets : public ::testing::TestWithParam<std::string>
@@ -151,3 +171,114 @@ TEST_P(HostilePresets, AChangedConstantNeverMakesTheOutputNonFiniteQuality)
 
 INSTANTIATE_TEST_SUITE_P(EveryType, HostilePresets, ::testing::ValuesIn(stockNames()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+namespace {
+
+// The reported presets: the factory defaults with one float changed. Each must
+// load as the template's value (or be refused) and keep a -18 dBFS tone near
+// the level the defaults give.
+struct NamedFixture
+{
+    const char* type;
+    const char* field;
+    std::size_t recordOffset;
+    float value;
+};
+
+const NamedFixture kNamedFixtures[] = {
+    {"amp_tarvexZephron", "diodeGate.loadGainDb",
+     offsetof(PRESET_AMP_TARVEXZEPHRON, diodeGate) + offsetof(DIODEGATE_SET, loadGainDb), 800.0f},
+    {"power_tarvexGlowcrest", "tubeOutputStage.plateLoad",
+     offsetof(PRESET_TARVEXGLOWCREST, tubeOutputStage) + offsetof(TUBE_SET, plateLoad), 1.8e-38f},
+    {"power_01", "rectifierSet.chargeSpeed",
+     offsetof(PRESET_POWER_01, rectifierSet) + offsetof(RECTIFIER_SET, chargeSpeed), 6.8e34f},
+    {"pre_tarvexGlowcrest", "signalIO.inputLevel",
+     offsetof(PRESET_TARVEXGLOWCREST, signalIO) + offsetof(SIGNALIO_SET, inputLevel), 6.8e36f},
+};
+
+constexpr double kToneAmplitude = 0.12589254117941673; // -18 dBFS
+constexpr int kToneFrames = 16384;
+constexpr double kLevelTolerance = 12.0; // dB either side of the defaults' level
+
+template <typename T, int Q>
+void playNamedFixture(const NamedFixture& fixture, bool quality)
+{
+    const MODULE_CORE_INFO* info = typeNamed(fixture.type);
+    ASSERT_NE(info, nullptr) << fixture.type;
+    kwxFakeModuleEngine engine(kRate, quality);
+    auto reference = kvnHostileCreate<T, Q>(*info, engine);
+    ASSERT_TRUE(reference);
+    const int size = reference->getPresetSize(10);
+    std::unique_ptr<char[]> block(reference->getPreset(10));
+    ASSERT_TRUE(block);
+    ASSERT_LE(fixture.recordOffset + kFlagBytes + 4, static_cast<std::size_t>(size));
+    reference->prepare();
+    const double expected = kvnHostileSineLevelDb<T, Q>(*reference, kToneFrames, kBlock, kRate, kToneAmplitude);
+    reference->unprepare();
+    ASSERT_TRUE(std::isfinite(expected)) << fixture.type << ": the defaults themselves";
+
+    std::memcpy(block.get() + kFlagBytes + fixture.recordOffset, &fixture.value, sizeof fixture.value);
+    auto m = kvnHostileCreate<T, Q>(*info, engine);
+    const bool used = m->setPreset(block.get(), size, 10);
+    m->prepare();
+    const double level = kvnHostileSineLevelDb<T, Q>(*m, kToneFrames, kBlock, kRate, kToneAmplitude);
+    m->unprepare();
+    EXPECT_TRUE(std::isfinite(level)) << fixture.type << " " << fixture.field << " = " << fixture.value
+                                      << ": the output is not finite";
+    EXPECT_NEAR(level, expected, kLevelTolerance)
+        << fixture.type << " " << fixture.field << " = " << fixture.value << " (preset "
+        << (used ? "used" : "refused") << "): the defaults give " << expected << " dBFS";
+}
+
+} // namespace
+
+TEST(HostilePresetFixtures, OneChangedFloatKeepsTheToneNearTheDefaultsRealTime)
+{
+    for (const NamedFixture& fixture : kNamedFixtures)
+        playNamedFixture<float, 0>(fixture, false);
+}
+
+TEST(HostilePresetFixtures, OneChangedFloatKeepsTheToneNearTheDefaultsQuality)
+{
+    for (const NamedFixture& fixture : kNamedFixtures)
+        playNamedFixture<double, 1>(fixture, true);
+}
+
+namespace {
+
+// Prepares every stock module on its factory defaults and answers the log
+// lines of records repaired on the way (a range that cuts a default off).
+template <typename T, int Q>
+std::vector<std::string> repairsOfTheDefaults(bool quality)
+{
+    std::vector<std::string> seen;
+    ulxLogObserver previous = ulxLogSetObserver([&seen](const ulxLogRecord& r) {
+        const std::string message = r.message != nullptr ? r.message : "";
+        if (message.find("out of range") != std::string::npos || message.find("is unknown") != std::string::npos)
+            seen.push_back(message);
+    });
+    kwxFakeModuleEngine engine(kRate, quality);
+    for (const std::string& name : stockNames()) {
+        const MODULE_CORE_INFO* info = typeNamed(name);
+        if (info == nullptr || (Q == 0 ? info->pfnCreateFloat == nullptr : info->pfnCreateDouble == nullptr))
+            continue;
+        const std::size_t before = seen.size();
+        auto m = kvnHostileCreate<T, Q>(*info, engine);
+        m->prepare();
+        m->unprepare();
+        for (std::size_t k = before; k < seen.size(); ++k)
+            seen[k] = name + ": " + seen[k];
+    }
+    ulxLogSetObserver(previous);
+    return seen;
+}
+
+} // namespace
+
+TEST(HostilePresetRanges, NoFactoryDefaultLiesOutsideItsRange)
+{
+    for (const std::string& line : repairsOfTheDefaults<float, 0>(false))
+        ADD_FAILURE() << "real-time engine: " << line;
+    for (const std::string& line : repairsOfTheDefaults<double, 1>(true))
+        ADD_FAILURE() << "quality engine: " << line;
+}

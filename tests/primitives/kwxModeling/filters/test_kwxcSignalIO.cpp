@@ -6,6 +6,7 @@
 
 #include "filterTestUtil.h"
 #include "kwxAllocCounter.h"
+#include "kwxFilterMath.h"
 #include "kwxcSignalIO.h"
 
 namespace {
@@ -100,9 +101,21 @@ TYPED_TEST(SignalIOTest, InputLevelRepairs)
     kwxcSignalIO<T, TypeParam::Q> io;
     SIGNALIO_SET s;
     io.loadTemplate(&s);
+    // NaN and the infinities are no level: the fallback (the template's -20 dB).
     setRawFloat(&s.inputLevel, NAN);
     io.refresh(&s);
-    EXPECT_EQ(io.inputLevel, T(0.5));
+    EXPECT_EQ(io.inputLevel, T(kwxDbToGain(-20.0f)));
+    setRawFloat(&s.inputLevel, INFINITY);
+    io.refresh(&s);
+    EXPECT_EQ(io.inputLevel, T(kwxDbToGain(-20.0f)));
+    // Above the editor's 10 V: the module's own default where it set one.
+    io.fallbackLevel = 0.3f;
+    s.inputLevel = 6.8e36f;
+    io.refresh(&s);
+    EXPECT_EQ(io.inputLevel, T(0.3f));
+    s.inputLevel = 10.0f;
+    io.refresh(&s);
+    EXPECT_EQ(io.inputLevel, T(10.0f));
     setRawFloat(&s.inputLevel, 1e-40f);
     io.refresh(&s);
     EXPECT_EQ(io.inputLevel, T(0));
