@@ -14,17 +14,6 @@ module_rect() { rack_modules | awk -v m="$1" '$1 == m { print $2, $3, $4, $5; ex
 nth_module() { rack_order | awk -v n="$1" '{ print $n }'; }
 # Windows on screen now, "id id ... ".
 window_ids() { "$xdrive" list | awk '{ printf "%s ", $1 }'; }
-# The title of a window shown since BEFORE (menus and popups have none).
-new_title() { # BEFORE
-    local title=""
-    for _ in $(seq 50); do
-        title=$("$xdrive" list | awk -v before="$1" '$2 != "KorvantiLive" && index(before, $1 " ") == 0 {
-            $1 = ""; print substr($0, 2); exit }')
-        [ -n "$title" ] && break
-        sleep 0.1
-    done
-    echo "$title"
-}
 # Grabs the window a press opened and closes it with its close box.
 opened_window() { # BEFORE FILE-STEM
     local title id
@@ -36,12 +25,12 @@ opened_window() { # BEFORE FILE-STEM
     shot "$title" "journey-buttons-$2.png"
     if [ "$title" = "Module Tweak GUI" ]; then
         # The board (750 x 402) with 5 pixels round it, the Done row below.
-        size=$("$xdrive" grab "$("$xdrive" find "$title" 2)" "$work/tweak.png" | cut -d' ' -f1)
+        size=$("$xdrive" grab "$("$xdrive" find "$title" "$limit")" "$work/tweak.png" | cut -d' ' -f1)
         check "the tweak overview is $size: 760 wide, the board and a button row high" \
             "${size%x*} == 760 && ${size#*x} > 412 + 30"
     fi
-    id=$("$xdrive" find "$title" 2) && "$xdrive" close "$id"
-    "$xdrive" gone "$title" 5 && pass "\"$title\" closed with its close box" || {
+    id=$("$xdrive" find "$title" "$limit") && "$xdrive" close "$id"
+    "$xdrive" gone "$title" "$limit" && pass "\"$title\" closed with its close box" || {
         fail "\"$title\" stayed"
         "$xdrive" key Escape
     }
@@ -80,9 +69,7 @@ open_face() { # MODULE [Y-OFFSET]
             "$xdrive" click $(centre wxScrollBar#-2057) 5
         else
             "$xdrive" click $(free_x "$module" "$y") "$y"
-            sleep 0.3
-            fresh 2
-            grep -q "^\[popup 0\]	" "$windows" && return 0
+            wait_for menu_open && return 0
             fail "no face menu on $module"
             return 1
         fi
@@ -92,6 +79,7 @@ open_face() { # MODULE [Y-OFFSET]
     fail "$module not scrolled into view"
     return 1
 }
+menu_open() { fresh 1 && grep -q "^\[popup 0\]	" "$windows"; }
 # "enabled checked" of a face menu entry while the menu is open.
 menu_flags() { entry "menu:$1" "popup" | awk -F'\t' '{ print $4 }'; }
 pick_entry() { press "menu:$1" "popup"; sleep 0.3; }
@@ -110,7 +98,7 @@ shot_menu() { # FILE
 # The chooser a menu entry opened: grabbed, Tools shown, its first module
 # (the tuner) selected.
 choose_tuner() { # FILE-STEM
-    "$xdrive" find "Modules" 5 >/dev/null || { fail "$1: no module chooser"; return 1; }
+    "$xdrive" find "Modules" "$limit" >/dev/null || { fail "$1: no module chooser"; return 1; }
     fresh 2
     shot "Modules" "journey-buttons-$1.png"
     # It opens on the last category (Tools) or, replacing, on the module's.
@@ -122,17 +110,16 @@ choose_tuner() { # FILE-STEM
         fresh 2
     fi
     press "label:Select#20014" "Modules"
-    "$xdrive" gone "Modules" 5 || fail "$1: the chooser stayed"
+    "$xdrive" gone "Modules" "$limit" || fail "$1: the chooser stayed"
     fresh 3
 }
 # How much the chain distorts a 1 kHz tone: its third harmonic against the
 # tone at out_0, in dB (an amplifier's mark, steady under the time effects).
 third_db() {
-    [ -f "$work/too-busy" ] && return 1 # the run is skipped anyway
     "$tone" --seconds 0.5 --settle 0.3 --harmonics 3 --play KorvantiLive:in_0 --record KorvantiLive:out_0 \
         >"$work/tone.txt" 2>"$work/tone.err"
     local rc=$?
-    [ $rc = 4 ] && too_busy
+    [ $rc = 4 ] && { echo "$unmeasured"; return 1; }
     [ $rc = 0 ] || return 1
     awk '/port=KorvantiLive:out_0 / { for (i = 1; i <= NF; i++) { split($i, a, "="); v[a[1]] = a[2] }
         printf "%.1f\n", v["h3_db"] - v["h1_db"] }' "$work/tone.txt"
