@@ -99,12 +99,13 @@ wheel() { # BUTTON (4 up, 5 down)
     fresh 1
     set -- "$1" $(rect wxPanel#-2049)
     for _ in 1 2 3 4 5 6 7 8; do "$xdrive" click $(($2 + 300)) $(($3 + 300)) "$1"; done
-    sleep 0.5
+    # The turns taken and the rack drawn where they left it.
+    fresh 3
 }
 wheel 5
 press IDS_INSERT_MODULE_LAST
 "$xdrive" find "Modules" "$limit" >/dev/null || fail "no module chooser"
-sleep 0.3
+fresh 2
 "$xdrive" key Escape
 "$xdrive" gone "Modules" "$limit" || fail "the chooser stayed"
 wheel 4

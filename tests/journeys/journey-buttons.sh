@@ -82,7 +82,7 @@ open_face() { # MODULE [Y-OFFSET]
 menu_open() { fresh 1 && grep -q "^\[popup 0\]	" "$windows"; }
 # "enabled checked" of a face menu entry while the menu is open.
 menu_flags() { entry "menu:$1" "popup" | awk -F'\t' '{ print $4 }'; }
-pick_entry() { press "menu:$1" "popup"; sleep 0.3; }
+pick_entry() { press "menu:$1" "popup"; wait_for eval '! menu_open'; }
 # The open face menu, grabbed as the window it is.
 shot_menu() { # FILE
     local r id size
@@ -97,7 +97,11 @@ shot_menu() { # FILE
 }
 # The chooser a menu entry opened: grabbed, Tools shown, its first module
 # (the tuner) selected.
+tuners() { rack_order | tr ' ' '\n' | grep -c '^utl_tuner$'; }
+more_tuners() { fresh 1 && [ "$(tuners)" -gt "$1" ]; }
 choose_tuner() { # FILE-STEM
+    local had
+    had=$(tuners)
     "$xdrive" find "Modules" "$limit" >/dev/null || { fail "$1: no module chooser"; return 1; }
     fresh 2
     shot "Modules" "journey-buttons-$1.png"
@@ -106,12 +110,10 @@ choose_tuner() { # FILE-STEM
     grep -q "^\[Modules\].*label:Select#20014	" "$windows" && on_tools=1
     if [ "$on_tools" = 0 ]; then
         press "kwxPushButton#21006" "Modules"
-        sleep 0.3
-        fresh 2
     fi
     press "label:Select#20014" "Modules"
     "$xdrive" gone "Modules" "$limit" || fail "$1: the chooser stayed"
-    fresh 3
+    wait_for more_tuners "$had"
 }
 # How much the chain distorts a 1 kHz tone: its third harmonic against the
 # tone at out_0, in dB (an amplifier's mark, steady under the time effects).
@@ -161,16 +163,16 @@ sound0=$(third_db)
 "$xdrive" keep $(button_rect "$amp" IDS_ENABLE_MODULE) "$work/lamp.raw"
 click_button "$amp" IDS_ENABLE_MODULE
 "$xdrive" click 20 20 # the pointer off the button (on the bare desktop): its look on hover is not its state
-sleep 0.4
-lamp=$("$xdrive" changed $(button_rect "$amp" IDS_ENABLE_MODULE) "$work/lamp.raw")
+# The lamp's pixels against the kept ones, once they are as wanted (or the limit).
+lamp_diff() { fresh 1; lamp=$("$xdrive" changed $(button_rect "$amp" IDS_ENABLE_MODULE) "$work/lamp.raw"); awk "BEGIN { exit !(${lamp:-0} $1) }"; }
+wait_for lamp_diff "> 10"
 sound1=$(third_db)
 check "bypass: the lamp changes ($lamp pixels)" "$lamp > 10"
 check "bypass: the distortion goes (third harmonic $sound0 -> $sound1 dB)" "\"$sound1\" != \"\" && $sound1 < $sound0 - 15"
 shot "$main_title" journey-buttons-bypassed.png
 click_button "$amp" IDS_ENABLE_MODULE
 "$xdrive" click 20 20
-sleep 0.4
-lamp=$("$xdrive" changed $(button_rect "$amp" IDS_ENABLE_MODULE) "$work/lamp.raw")
+wait_for lamp_diff "<= 2"
 sound2=$(third_db)
 check "enable: the lamp is lit again ($lamp pixels differ)" "$lamp <= 2"
 check "enable: the distortion comes back (third harmonic $sound1 -> $sound2 dB)" "\"$sound2\" != \"\" && $sound2 > $sound1 + 15"
@@ -199,13 +201,15 @@ open_face "$amp"
 now=$(menu_flags IDS_FORCE_MONO)/$(menu_flags IDS_FORCE_STEREO)
 [ "$now" = "$want1" ] && pass "${first#IDS_FORCE_} from the menu is ticked ($now)" || fail "after $first the ticks are $now"
 "$xdrive" key Escape
-sleep 0.3
+# (Escape may leave the menu open: a click beside it closes it.)
 fresh 2
-grep -q "^\[popup 0\]	" "$windows" && { "$xdrive" click 20 20; sleep 0.5; fresh 2; }
-ms=$("$xdrive" changed $(button_rect "$amp" IDS_BUTTON_MONO_STEREO) "$work/ms.raw")
+menu_open && "$xdrive" click 20 20
+wait_for eval '! menu_open'
+ms_diff() { fresh 1; ms=$("$xdrive" changed $(button_rect "$amp" IDS_BUTTON_MONO_STEREO) "$work/ms.raw"); [ "${ms:-0}" -gt 10 ]; }
+wait_for ms_diff
 check "the mono/stereo button shows the change ($ms pixels)" "$ms > 10"
 click_button "$amp" IDS_BUTTON_MONO_STEREO
-sleep 0.3
+fresh 2
 open_face "$amp"
 now=$(menu_flags IDS_FORCE_MONO)/$(menu_flags IDS_FORCE_STEREO)
 [ "$now" = "$want0" ] && pass "the mono/stereo button switches back ($now)" || fail "after the button the ticks are $now"
@@ -219,8 +223,8 @@ now=$(menu_flags IDS_FORCE_MONO)/$(menu_flags IDS_FORCE_STEREO)
 # Reset: the module's controls go to their defaults.
 "$xdrive" keep $(module_rect "$amp") "$work/panel.raw"
 pick_entry IDS_RESET
-sleep 0.5
-panel=$("$xdrive" changed $(module_rect "$amp") "$work/panel.raw")
+panel_diff() { fresh 1; panel=$("$xdrive" changed $(module_rect "$amp") "$work/panel.raw"); [ "${panel:-0}" -gt 200 ]; }
+wait_for panel_diff
 check "Reset module moves its controls ($panel pixels changed)" "$panel > 200"
 shot "$main_title" journey-buttons-reset.png
 
@@ -266,8 +270,7 @@ o=$(rack_order)
 n=$(echo $o | wc -w)
 open_face "$second"
 pick_entry IDS_DELETE_MODULE
-sleep 0.5
-fresh 2
+wait_for eval 'fresh 1 && ! echo " $(rack_order)" | grep -q " $second "'
 o=$(rack_order)
 ! echo " $o" | grep -q " $second " && [ $(echo $o | wc -w) -eq $((n - 1)) ] && pass "$second removed: $o" ||
     fail "remove $second: $o"
@@ -287,8 +290,7 @@ if [ -n "$low" ]; then
     check "all $rows entries of the low face menu are on the screen ($off off it)" "$off == 0 && $rows == 12"
     # Remove all modules, chosen from that menu.
     pick_entry IDS_DELETE_ALL_MODULES
-    sleep 0.8
-    fresh 2
+    wait_for eval 'fresh 1 && [ -z "$(rack_order)" ]'
     o=$(rack_order)
     [ -z "$o" ] && pass "Remove all modules empties the rack" || fail "after Remove all modules: $o"
 else

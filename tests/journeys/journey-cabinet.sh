@@ -20,7 +20,7 @@ drop_button() { # list | previous | next
     next) "$xdrive" click $(($1 + $3 - 8)) $(($2 + $4 * 3 / 4)) ;;
     esac
     # An arrow shows another file once the cabinet has taken it.
-    [ "$1" = list ] || wait_for eval 'fresh 1 && [ "$(shown)" != "$was" ]'
+    [ "$5" = list ] || wait_for eval 'fresh 1 && [ "$(shown)" != "$was" ]'
 }
 # The library file behind a drop-down text ("A | B | c" is A/B/c.ewav).
 library_file() { echo "$shared/impulses/$(echo "$1" | sed 's/ | /\//g').ewav"; }

@@ -108,11 +108,16 @@ measured() { # desc value...
     done
     return 0
 }
-# Runs the command until it succeeds; 1 when the limit passed first.
+# Runs the command until it succeeds; 1 when the limit passed first, or
+# once KorvantiLive, started and not yet closed, has ended.
 wait_for() { # command...
     local end=$((SECONDS + limit))
     while ! "$@"; do
-        [ "$SECONDS" -ge "$end" ] && return 1
+        [ "$SECONDS" -ge "$end" ] && { echo "(gave up after ${limit} s waiting for: $*)"; return 1; }
+        if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+            "$@"
+            return
+        fi
         sleep 0.1
     done
 }
@@ -127,13 +132,16 @@ foreign_windows() {
     "$xdrive" list 2>/dev/null | awk -v wm="$(wm_name)" '{ t = $0; sub(/^[^ ]* /, "", t) }
         t != wm && t != "metacity" && t != "Openbox" && t != "openbox" { print }'
 }
-no_foreign_windows() { [ -z "$(foreign_windows)" ]; }
 # Another program's window on the display would take the journey's looks and
 # clicks: said, and the journey fails before it starts.
-if ! no_foreign_windows; then
+foreign_at_start=$(foreign_windows | awk '{ printf "%s ", $1 }')
+if [ -n "$foreign_at_start" ]; then
     fail "the display shows windows of another program before the journey starts:"
     foreign_windows
 fi
+# The windows the journey's programs left (those found at the start aside).
+left_windows() { foreign_windows | awk -v s=" $foreign_at_start" 'index(s, " " $1 " ") == 0'; }
+no_left_windows() { [ -z "$(left_windows)" ]; }
 
 start_live() {
     rm -f "$probe" "$windows"
@@ -409,7 +417,7 @@ firststart)
         fail "second dialog's notice: $again"
     press "label:Done#10004" "Audio devices"
     wait_line "audio restarted"
-    sleep 0.5
+    wait_for eval '[ "$(ports)" = "$first" ]'
     after=$(ports)
     [ "$after" = "$first" ] && pass "port names kept: $after" || fail "ports renamed: \"$first\" became \"$after\""
     r=$(measure KorvantiLive:in_0 KorvantiLive:out_0)
@@ -491,8 +499,7 @@ modulepreset)
     "$xdrive" type "mine"
     press "label:Ok#10003" "Save module parameters"
     "$xdrive" gone "Save module parameters" "$limit" || fail "the save dialog stayed"
-    sleep 0.3
-    [ -s "$shared/moduleparams/mine.$module" ] && pass "moduleparams/mine.$module written" ||
+    wait_for test -s "$shared/moduleparams/mine.$module" && pass "moduleparams/mine.$module written" ||
         fail "no moduleparams/mine.$module ($(ls -R "$shared/moduleparams" 2>&1 | tr '\n' ' '))"
     message_seen "Could not save file" && fail "save reported a failure"
     press IDS_LOAD_PRESET
@@ -507,9 +514,8 @@ modulepreset)
     else
         fail "no file list in the load dialog"
     fi
-    sleep 0.3
-    fresh 2
-    chosen=$(shown_text "wxTextCtrl#10001" "Load module parameters" | sed "s/ *$//")
+    chosen_now() { fresh 1; chosen=$(shown_text "wxTextCtrl#10001" "Load module parameters" | sed "s/ *$//"); [ "$chosen" = mine ]; }
+    wait_for chosen_now
     [ "$chosen" = "mine" ] && pass "\"mine\" chosen from the list" || fail "the name box shows \"$chosen\""
     press "label:Ok#10003" "Load module parameters"
     "$xdrive" gone "Load module parameters" "$limit" || fail "the load dialog stayed"
@@ -527,13 +533,11 @@ tuner)
     fresh 2
     shot "Modules" journey-tuner-chooser.png
     press "kwxPushButton#21006" "Modules"
-    sleep 0.5
-    fresh 2
+    wait_for eval 'fresh 1 && grep -q "^\[Modules\].*label:Select#" "$windows"'
     select=$(awk -F'\t' '/^\[Modules\]/ && $1 ~ /label:Select#/ { print $1; exit }' "$windows")
     [ -n "$select" ] && press "${select##*/}" "Modules"
     "$xdrive" gone "Modules" "$limit" || fail "the chooser stayed"
-    sleep 1.5
-    fresh 2
+    wait_for eval 'fresh 1 && grep -q "module:utl_tuner" "$windows"'
     grep -q "module:utl_tuner" "$windows" && pass "tuner in the rack" || fail "no tuner in the rack"
     # Four seconds of silence: no note in red on the strobe.
     sleep 4
@@ -577,8 +581,7 @@ rack)
     fresh 2
     grep -q "^\[Modules\].*label:Select#20014" "$windows" && echo "(Tools shown at first)"
     press "kwxPushButton#21006" "Modules"
-    sleep 0.5
-    fresh 2
+    wait_for eval 'fresh 1 && grep -q "^\[Modules\].*label:Select#20014" "$windows"'
     grep -q "^\[Modules\].*label:Select#20014" "$windows" && pass "Tools chosen" || fail "Tools not shown"
     press wxID_CANCEL "Modules"
     "$xdrive" gone "Modules" "$limit" && pass "Cancel closes the chooser" || fail "Cancel left the chooser open"
@@ -636,9 +639,9 @@ esac
 # The journey's end: whatever it started is ended, the display is left as it
 # was found, then the verdict. A skip never hides a failure.
 end_sessions
-if ! wait_for no_foreign_windows; then
+if ! wait_for no_left_windows; then
     fail "windows left on the display after the journey:"
-    foreign_windows
+    left_windows
 fi
 skipped=0
 [ -f "$work/skipped" ] && skipped=$(wc -l <"$work/skipped")
