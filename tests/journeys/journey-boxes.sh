@@ -8,14 +8,13 @@ factory="The bank you tried to save to is a factory bank,"
 raised() { grep -cF -- "message $1" "$probe" 2>/dev/null; }
 # Waits until the probe notes one more message TEXT than BEFORE, then grabs
 # the box on screen and answers it.
+more_raised() { [ "$(raised "$1")" -gt "$2" ]; }
 box_after() { # WHAT TEXT BEFORE FILE
-    for _ in $(seq 50); do
-        [ "$(raised "$2")" -gt "$3" ] && break
-        sleep 0.1
-    done
-    [ "$(raised "$2")" -gt "$3" ] && pass "$1: the message \"$2\" is raised" || fail "$1: no message \"$2\""
+    wait_for more_raised "$2" "$3" && pass "$1: the message \"$2\" is raised" || fail "$1: no message \"$2\""
     answer_message "$4"
 }
+# The skinned question on screen with its buttons.
+question_up() { fresh 1 && [ -n "$(skinned_button left)" ]; }
 # The box that Save on the factory bank raises, right after another dialog.
 save_box_after() { # WHAT FILE
     local before
@@ -40,8 +39,7 @@ cp "$shared/banks/0.bank" "$work/bank0.orig"
 for round in 1 2 3; do
     before=$(raised "$factory")
     press IDS_DELETE_BANK
-    sleep 0.8
-    fresh 2
+    wait_for question_up
     yes=$(skinned_button left)
     if [ -z "$yes" ]; then
         fail "round $round: no Yes on the question"
@@ -54,20 +52,19 @@ done
 cmp -s "$shared/banks/0.bank" "$work/bank0.orig" && pass "bank 0 still there, unchanged" || fail "bank 0 changed or gone"
 
 # Export bank: a name, Enter; the bank is written and the player told where.
-press IDS_EXPORT_BANK
-title=$("$xdrive" list | awk '{ $1 = ""; t = substr($0, 2) } t ~ /^Exporting bank/ { print t; exit }')
-for _ in $(seq 50); do
-    [ -n "$title" ] && break
-    sleep 0.1
+export_title() {
     title=$("$xdrive" list | awk '{ $1 = ""; t = substr($0, 2) } t ~ /^Exporting bank/ { print t; exit }')
-done
+    [ -n "$title" ]
+}
+press IDS_EXPORT_BANK
+wait_for export_title
 if [ -n "$title" ]; then
     fresh 2
     press "wxTextCtrl#10001" "$title"
     "$xdrive" key ctrl+a
     "$xdrive" type "my-export"
     "$xdrive" key Return
-    "$xdrive" gone "$title" 5 || fail "the export selector stayed after Enter"
+    "$xdrive" gone "$title" "$limit" || fail "the export selector stayed after Enter"
     box_after "Export bank" "The bank was saved as:" 0 journey-boxes-export-saved.png
     found=$(find "$work" -name "my-export.bank" -size +0 | head -1)
     [ -n "$found" ] && pass "the bank was written to $found" || fail "no my-export.bank written"
@@ -81,17 +78,16 @@ fi
 # tweak overview and one of its tools (close boxes), the audio devices
 # (Done), the MIDI map (close box), About (a click).
 press IDS_DELETE_BANK
-sleep 0.8
-fresh 2
+wait_for question_up
 no=$(skinned_button right)
 [ -n "$no" ] && press "$no" || fail "no No on the question"
 save_box_after "skinned question" journey-boxes-after-question.png
 
 press IDS_IMPORT_BANK
-if "$xdrive" find "Importing bank" 5 >/dev/null; then
+if "$xdrive" find "Importing bank" "$limit" >/dev/null; then
     fresh 2
     press "label:Cancel#10004" "Importing bank" || "$xdrive" key Escape
-    "$xdrive" gone "Importing bank" 5 || fail "the import selector stayed"
+    "$xdrive" gone "Importing bank" "$limit" || fail "the import selector stayed"
 else
     fail "no import file selector"
 fi
@@ -103,34 +99,35 @@ wheel() { # BUTTON (4 up, 5 down)
     fresh 1
     set -- "$1" $(rect wxPanel#-2049)
     for _ in 1 2 3 4 5 6 7 8; do "$xdrive" click $(($2 + 300)) $(($3 + 300)) "$1"; done
-    sleep 0.5
+    # The turns taken and the rack drawn where they left it.
+    fresh 3
 }
 wheel 5
 press IDS_INSERT_MODULE_LAST
-"$xdrive" find "Modules" 5 >/dev/null || fail "no module chooser"
-sleep 0.3
+"$xdrive" find "Modules" "$limit" >/dev/null || fail "no module chooser"
+fresh 2
 "$xdrive" key Escape
-"$xdrive" gone "Modules" 5 || fail "the chooser stayed"
+"$xdrive" gone "Modules" "$limit" || fail "the chooser stayed"
 wheel 4
 save_box_after "module chooser" journey-boxes-after-chooser.png
 
 press IDS_OPTIONS
-wait_line "dialog Options..." 5
+wait_line "dialog Options..."
 fresh 2
 press "label:Done#10134" "Options..."
-"$xdrive" gone "Options..." 5 || fail "the options stayed"
+"$xdrive" gone "Options..." "$limit" || fail "the options stayed"
 save_box_after "Options" journey-boxes-after-options.png
 
 at=$(module_centre amp_tarvexGlowcrest IDS_TWEAK)
 if [ -n "$at" ]; then
     "$xdrive" click $at
-    if "$xdrive" find "Module Tweak GUI" 5 >/dev/null; then
+    if "$xdrive" find "Module Tweak GUI" "$limit" >/dev/null; then
         fresh 2
         press "tweak:3:" "Module Tweak GUI"
-        id=$("$xdrive" find "Frequency response" 5) && "$xdrive" close "$id"
-        "$xdrive" gone "Frequency response" 5 || fail "the tool stayed"
-        id=$("$xdrive" find "Module Tweak GUI" 2) && "$xdrive" close "$id"
-        "$xdrive" gone "Module Tweak GUI" 5 || fail "the overview stayed"
+        id=$("$xdrive" find "Frequency response" "$limit") && "$xdrive" close "$id"
+        "$xdrive" gone "Frequency response" "$limit" || fail "the tool stayed"
+        id=$("$xdrive" find "Module Tweak GUI" "$limit") && "$xdrive" close "$id"
+        "$xdrive" gone "Module Tweak GUI" "$limit" || fail "the overview stayed"
     else
         fail "no tweak overview"
     fi
@@ -139,44 +136,34 @@ else
 fi
 save_box_after "tweak overview and tool" journey-boxes-after-tweak.png
 
-"$xdrive" key alt+f
-sleep 0.4
-"$xdrive" key Return
-wait_line "dialog Audio devices" 5
+menu alt+f Return
+wait_line "dialog Audio devices"
 fresh 2
 press "label:Done#10004" "Audio devices"
-"$xdrive" gone "Audio devices" 5 || fail "the audio devices stayed"
-wait_line "audio restarted" 10
+"$xdrive" gone "Audio devices" "$limit" || fail "the audio devices stayed"
+wait_line "audio restarted"
 save_box_after "audio devices" journey-boxes-after-audio-devices.png
 
 before=$("$xdrive" list | awk '{ printf "%s ", $1 }')
-"$xdrive" key alt+f
-sleep 0.4
-"$xdrive" key Down Down Return
-title=""
-for _ in $(seq 50); do
-    title=$("$xdrive" list | awk -v before="$before" '$2 != "KorvantiLive" && $2 != "metacity" && index(before, $1 " ") == 0 {
-        $1 = ""; print substr($0, 2); exit }')
-    [ -n "$title" ] && break
-    sleep 0.1
-done
+menu alt+f Down Down Return
+title=$(new_title "$before")
 if [ -n "$title" ]; then
-    id=$("$xdrive" find "$title" 2) && "$xdrive" close "$id"
-    "$xdrive" gone "$title" 5 || fail "\"$title\" stayed"
+    id=$("$xdrive" find "$title" "$limit") && "$xdrive" close "$id"
+    "$xdrive" gone "$title" "$limit" || fail "\"$title\" stayed"
 else
     fail "the MIDI map opened no window"
 fi
 save_box_after "MIDI map" journey-boxes-after-midi-map.png
 
 press IDS_ABOUT
-if "$xdrive" find "Splash" 5 >/dev/null; then
+if "$xdrive" find "Splash" "$limit" >/dev/null; then
     fresh 2
     about=$(awk -F'\t' '/^\[Splash\]/ { print $2; exit }' "$windows")
     if [ -n "$about" ]; then
         set -- $about
         "$xdrive" click $(($1 + $3 / 2)) $(($2 + $4 / 2))
     fi
-    "$xdrive" gone "Splash" 5 || fail "the about window stayed"
+    "$xdrive" gone "Splash" "$limit" || fail "the about window stayed"
 else
     fail "no about window"
 fi

@@ -14,17 +14,6 @@ module_rect() { rack_modules | awk -v m="$1" '$1 == m { print $2, $3, $4, $5; ex
 nth_module() { rack_order | awk -v n="$1" '{ print $n }'; }
 # Windows on screen now, "id id ... ".
 window_ids() { "$xdrive" list | awk '{ printf "%s ", $1 }'; }
-# The title of a window shown since BEFORE (menus and popups have none).
-new_title() { # BEFORE
-    local title=""
-    for _ in $(seq 50); do
-        title=$("$xdrive" list | awk -v before="$1" '$2 != "KorvantiLive" && index(before, $1 " ") == 0 {
-            $1 = ""; print substr($0, 2); exit }')
-        [ -n "$title" ] && break
-        sleep 0.1
-    done
-    echo "$title"
-}
 # Grabs the window a press opened and closes it with its close box.
 opened_window() { # BEFORE FILE-STEM
     local title id
@@ -36,12 +25,12 @@ opened_window() { # BEFORE FILE-STEM
     shot "$title" "journey-buttons-$2.png"
     if [ "$title" = "Module Tweak GUI" ]; then
         # The board (750 x 402) with 5 pixels round it, the Done row below.
-        size=$("$xdrive" grab "$("$xdrive" find "$title" 2)" "$work/tweak.png" | cut -d' ' -f1)
+        size=$("$xdrive" grab "$("$xdrive" find "$title" "$limit")" "$work/tweak.png" | cut -d' ' -f1)
         check "the tweak overview is $size: 760 wide, the board and a button row high" \
             "${size%x*} == 760 && ${size#*x} > 412 + 30"
     fi
-    id=$("$xdrive" find "$title" 2) && "$xdrive" close "$id"
-    "$xdrive" gone "$title" 5 && pass "\"$title\" closed with its close box" || {
+    id=$("$xdrive" find "$title" "$limit") && "$xdrive" close "$id"
+    "$xdrive" gone "$title" "$limit" && pass "\"$title\" closed with its close box" || {
         fail "\"$title\" stayed"
         "$xdrive" key Escape
     }
@@ -80,9 +69,7 @@ open_face() { # MODULE [Y-OFFSET]
             "$xdrive" click $(centre wxScrollBar#-2057) 5
         else
             "$xdrive" click $(free_x "$module" "$y") "$y"
-            sleep 0.3
-            fresh 2
-            grep -q "^\[popup 0\]	" "$windows" && return 0
+            wait_for menu_open && return 0
             fail "no face menu on $module"
             return 1
         fi
@@ -92,9 +79,10 @@ open_face() { # MODULE [Y-OFFSET]
     fail "$module not scrolled into view"
     return 1
 }
+menu_open() { fresh 1 && grep -q "^\[popup 0\]	" "$windows"; }
 # "enabled checked" of a face menu entry while the menu is open.
 menu_flags() { entry "menu:$1" "popup" | awk -F'\t' '{ print $4 }'; }
-pick_entry() { press "menu:$1" "popup"; sleep 0.3; }
+pick_entry() { press "menu:$1" "popup"; wait_for eval '! menu_open'; }
 # The open face menu, grabbed as the window it is.
 shot_menu() { # FILE
     local r id size
@@ -109,8 +97,12 @@ shot_menu() { # FILE
 }
 # The chooser a menu entry opened: grabbed, Tools shown, its first module
 # (the tuner) selected.
+tuners() { rack_order | tr ' ' '\n' | grep -c '^utl_tuner$'; }
+more_tuners() { fresh 1 && [ "$(tuners)" -gt "$1" ]; }
 choose_tuner() { # FILE-STEM
-    "$xdrive" find "Modules" 5 >/dev/null || { fail "$1: no module chooser"; return 1; }
+    local had
+    had=$(tuners)
+    "$xdrive" find "Modules" "$limit" >/dev/null || { fail "$1: no module chooser"; return 1; }
     fresh 2
     shot "Modules" "journey-buttons-$1.png"
     # It opens on the last category (Tools) or, replacing, on the module's.
@@ -118,21 +110,18 @@ choose_tuner() { # FILE-STEM
     grep -q "^\[Modules\].*label:Select#20014	" "$windows" && on_tools=1
     if [ "$on_tools" = 0 ]; then
         press "kwxPushButton#21006" "Modules"
-        sleep 0.3
-        fresh 2
     fi
     press "label:Select#20014" "Modules"
-    "$xdrive" gone "Modules" 5 || fail "$1: the chooser stayed"
-    fresh 3
+    "$xdrive" gone "Modules" "$limit" || fail "$1: the chooser stayed"
+    wait_for more_tuners "$had"
 }
 # How much the chain distorts a 1 kHz tone: its third harmonic against the
 # tone at out_0, in dB (an amplifier's mark, steady under the time effects).
 third_db() {
-    [ -f "$work/too-busy" ] && return 1 # the run is skipped anyway
     "$tone" --seconds 0.5 --settle 0.3 --harmonics 3 --play KorvantiLive:in_0 --record KorvantiLive:out_0 \
         >"$work/tone.txt" 2>"$work/tone.err"
     local rc=$?
-    [ $rc = 4 ] && too_busy
+    [ $rc = 4 ] && { echo "$unmeasured"; return 1; }
     [ $rc = 0 ] || return 1
     awk '/port=KorvantiLive:out_0 / { for (i = 1; i <= NF; i++) { split($i, a, "="); v[a[1]] = a[2] }
         printf "%.1f\n", v["h3_db"] - v["h1_db"] }' "$work/tone.txt"
@@ -174,16 +163,16 @@ sound0=$(third_db)
 "$xdrive" keep $(button_rect "$amp" IDS_ENABLE_MODULE) "$work/lamp.raw"
 click_button "$amp" IDS_ENABLE_MODULE
 "$xdrive" click 20 20 # the pointer off the button (on the bare desktop): its look on hover is not its state
-sleep 0.4
-lamp=$("$xdrive" changed $(button_rect "$amp" IDS_ENABLE_MODULE) "$work/lamp.raw")
+# The lamp's pixels against the kept ones, once they are as wanted (or the limit).
+lamp_diff() { fresh 1; lamp=$("$xdrive" changed $(button_rect "$amp" IDS_ENABLE_MODULE) "$work/lamp.raw"); awk "BEGIN { exit !(${lamp:-0} $1) }"; }
+wait_for lamp_diff "> 10"
 sound1=$(third_db)
 check "bypass: the lamp changes ($lamp pixels)" "$lamp > 10"
 check "bypass: the distortion goes (third harmonic $sound0 -> $sound1 dB)" "\"$sound1\" != \"\" && $sound1 < $sound0 - 15"
 shot "$main_title" journey-buttons-bypassed.png
 click_button "$amp" IDS_ENABLE_MODULE
 "$xdrive" click 20 20
-sleep 0.4
-lamp=$("$xdrive" changed $(button_rect "$amp" IDS_ENABLE_MODULE) "$work/lamp.raw")
+wait_for lamp_diff "<= 2"
 sound2=$(third_db)
 check "enable: the lamp is lit again ($lamp pixels differ)" "$lamp <= 2"
 check "enable: the distortion comes back (third harmonic $sound1 -> $sound2 dB)" "\"$sound2\" != \"\" && $sound2 > $sound1 + 15"
@@ -212,13 +201,15 @@ open_face "$amp"
 now=$(menu_flags IDS_FORCE_MONO)/$(menu_flags IDS_FORCE_STEREO)
 [ "$now" = "$want1" ] && pass "${first#IDS_FORCE_} from the menu is ticked ($now)" || fail "after $first the ticks are $now"
 "$xdrive" key Escape
-sleep 0.3
+# (Escape may leave the menu open: a click beside it closes it.)
 fresh 2
-grep -q "^\[popup 0\]	" "$windows" && { "$xdrive" click 20 20; sleep 0.5; fresh 2; }
-ms=$("$xdrive" changed $(button_rect "$amp" IDS_BUTTON_MONO_STEREO) "$work/ms.raw")
+menu_open && "$xdrive" click 20 20
+wait_for eval '! menu_open'
+ms_diff() { fresh 1; ms=$("$xdrive" changed $(button_rect "$amp" IDS_BUTTON_MONO_STEREO) "$work/ms.raw"); [ "${ms:-0}" -gt 10 ]; }
+wait_for ms_diff
 check "the mono/stereo button shows the change ($ms pixels)" "$ms > 10"
 click_button "$amp" IDS_BUTTON_MONO_STEREO
-sleep 0.3
+fresh 2
 open_face "$amp"
 now=$(menu_flags IDS_FORCE_MONO)/$(menu_flags IDS_FORCE_STEREO)
 [ "$now" = "$want0" ] && pass "the mono/stereo button switches back ($now)" || fail "after the button the ticks are $now"
@@ -232,8 +223,8 @@ now=$(menu_flags IDS_FORCE_MONO)/$(menu_flags IDS_FORCE_STEREO)
 # Reset: the module's controls go to their defaults.
 "$xdrive" keep $(module_rect "$amp") "$work/panel.raw"
 pick_entry IDS_RESET
-sleep 0.5
-panel=$("$xdrive" changed $(module_rect "$amp") "$work/panel.raw")
+panel_diff() { fresh 1; panel=$("$xdrive" changed $(module_rect "$amp") "$work/panel.raw"); [ "${panel:-0}" -gt 200 ]; }
+wait_for panel_diff
 check "Reset module moves its controls ($panel pixels changed)" "$panel > 200"
 shot "$main_title" journey-buttons-reset.png
 
@@ -279,8 +270,7 @@ o=$(rack_order)
 n=$(echo $o | wc -w)
 open_face "$second"
 pick_entry IDS_DELETE_MODULE
-sleep 0.5
-fresh 2
+wait_for eval 'fresh 1 && ! echo " $(rack_order)" | grep -q " $second "'
 o=$(rack_order)
 ! echo " $o" | grep -q " $second " && [ $(echo $o | wc -w) -eq $((n - 1)) ] && pass "$second removed: $o" ||
     fail "remove $second: $o"
@@ -300,8 +290,7 @@ if [ -n "$low" ]; then
     check "all $rows entries of the low face menu are on the screen ($off off it)" "$off == 0 && $rows == 12"
     # Remove all modules, chosen from that menu.
     pick_entry IDS_DELETE_ALL_MODULES
-    sleep 0.8
-    fresh 2
+    wait_for eval 'fresh 1 && [ -z "$(rack_order)" ]'
     o=$(rack_order)
     [ -z "$o" ] && pass "Remove all modules empties the rack" || fail "after Remove all modules: $o"
 else

@@ -9,17 +9,18 @@ shown() { shown_text IDS_DROPDOWN_FILES; }
 # The drop-down's buttons at its right end: the list button, and the arrows
 # stacked in the last 16 pixels (previous above, next below).
 drop_button() { # list | previous | next
-    local r
+    local r was
     r=$(rect IDS_DROPDOWN_FILES)
     [ -n "$r" ] || { fail "no impulse drop-down on screen"; return 1; }
+    was=$(shown)
     set -- $r "$1"
     case $5 in
     list) "$xdrive" click $(($1 + $3 - 24)) $(($2 + $4 / 2)) ;;
     previous) "$xdrive" click $(($1 + $3 - 8)) $(($2 + $4 / 4)) ;;
     next) "$xdrive" click $(($1 + $3 - 8)) $(($2 + $4 * 3 / 4)) ;;
     esac
-    sleep 0.8
-    fresh 2
+    # An arrow shows another file once the cabinet has taken it.
+    [ "$5" = list ] || wait_for eval 'fresh 1 && [ "$(shown)" != "$was" ]'
 }
 # The library file behind a drop-down text ("A | B | c" is A/B/c.ewav).
 library_file() { echo "$shared/impulses/$(echo "$1" | sed 's/ | /\//g').ewav"; }
@@ -68,23 +69,22 @@ l1=$(level)
 echo "cabinet \"$t1\": $l1 dB"
 [ -n "$t1" ] && [ "$t1" != "$t0" ] && [ -f "$(library_file "$t1")" ] && pass "the next arrow shows \"$t1\"" ||
     fail "after the next arrow the drop-down shows \"$t1\""
-differs "$l1" "$l0" 0.2 && pass "another sound ($l0 dB became $l1 dB)" || fail "the same sound after stepping ($l0, $l1 dB)"
+measured "another sound after stepping" "$l1" "$l0" && { differs "$l1" "$l0" 0.2 && pass "another sound ($l0 dB became $l1 dB)" || fail "the same sound after stepping ($l0, $l1 dB)"; }
 drop_button previous
 [ "$(shown)" = "$t0" ] && pass "the previous arrow returns to \"$t0\"" || fail "the previous arrow shows \"$(shown)\""
 back=$(level)
-differs "$back" "$l0" 0.5 && fail "the sound did not come back ($back dB, was $l0 dB)" || pass "the first sound is back ($back dB)"
+measured "the first sound is back" "$back" "$l0" && { differs "$back" "$l0" 0.5 && fail "the sound did not come back ($back dB, was $l0 dB)" || pass "the first sound is back ($back dB)"; }
 
 # LOAD: the open-file dialog starts in the library and lists, in name order,
 # Broken.wav, Default 4x12.ewav, Room.wav and the collection's folder. The
 # player takes the second row with the keys: the ".ewav" file.
 press IDS_LOAD
-"$xdrive" find "Load impulse files" 5 >/dev/null && pass "LOAD opened \"Load impulse files\"" || fail "no dialog on LOAD"
+"$xdrive" find "Load impulse files" "$limit" >/dev/null && pass "LOAD opened \"Load impulse files\"" || fail "no dialog on LOAD"
 sleep 0.5
 shot "Load impulse files" journey-cabinet-load.png
 "$xdrive" key Home Down Return
-"$xdrive" gone "Load impulse files" 5 || fail "the open-file dialog stayed"
-sleep 0.5
-fresh 2
+"$xdrive" gone "Load impulse files" "$limit" || fail "the open-file dialog stayed"
+wait_for eval 'fresh 1 && [ "$(shown)" = "$shared/impulses/Default 4x12.ewav" ]'
 t2=$(shown)
 [ "$t2" = "$shared/impulses/Default 4x12.ewav" ] && pass "LOAD shows the picked .ewav file: $t2" ||
     fail "after LOAD the drop-down shows \"$t2\""
@@ -92,26 +92,25 @@ l2=$(level)
 check "the loaded .ewav file is heard ($l2 dB)" "\"$l2\" != \"\" && $l2 > -60"
 # Again from the same folder: the third row, the player's own .wav room.
 press IDS_LOAD
-"$xdrive" find "Load impulse files" 5 >/dev/null || fail "no dialog on the second LOAD"
+"$xdrive" find "Load impulse files" "$limit" >/dev/null || fail "no dialog on the second LOAD"
 sleep 0.8
 "$xdrive" key Home Down Down Return
-"$xdrive" gone "Load impulse files" 5 || fail "the open-file dialog stayed"
-sleep 0.5
-fresh 2
+"$xdrive" gone "Load impulse files" "$limit" || fail "the open-file dialog stayed"
+wait_for eval 'fresh 1 && [ "$(shown)" = "$shared/impulses/Room.wav" ]'
 t3=$(shown)
 [ "$t3" = "$shared/impulses/Room.wav" ] && pass "LOAD shows the picked .wav file: $t3" ||
     fail "after the second LOAD the drop-down shows \"$t3\""
 l3=$(level)
 echo "Room.wav: $l3 dB"
 check "the room is heard ($l3 dB)" "\"$l3\" != \"\" && $l3 > -60"
-differs "$l3" "$l2" 0.2 && pass "the room sounds other than the cabinet ($l2 dB, $l3 dB)" ||
-    fail "the same sound with the room ($l2 dB, $l3 dB)"
+measured "the room sounds other than the cabinet" "$l3" "$l2" && { differs "$l3" "$l2" 0.2 && pass "the room sounds other than the cabinet ($l2 dB, $l3 dB)" ||
+    fail "the same sound with the room ($l2 dB, $l3 dB)"; }
 
 # The drop-down's list button opens the library's file selector; the player
 # names the broken file: the skinned message, the room still playing, the
 # file untouched.
 drop_button list
-"$xdrive" find "Please pick Impulse Response" 5 >/dev/null && pass "the list button opened the library's selector" ||
+"$xdrive" find "Please pick Impulse Response" "$limit" >/dev/null && pass "the list button opened the library's selector" ||
     fail "no selector on the list button"
 fresh 2
 shot "Please pick Impulse Response" journey-cabinet-library-selector.png
@@ -119,15 +118,15 @@ press "wxTextCtrl#10001" "Please pick Impulse Response"
 "$xdrive" key ctrl+a
 "$xdrive" type "Broken.wav"
 press "label:Ok#10003" "Please pick Impulse Response"
-"$xdrive" gone "Please pick Impulse Response" 5 || fail "the selector stayed"
-sleep 1
+"$xdrive" gone "Please pick Impulse Response" "$limit" || fail "the selector stayed"
+wait_message ""
 learn_title
 grep "^message" "$probe" | tail -2
 message_seen "" && pass "a message for the broken file" || fail "no message for the broken file"
 answer_message journey-cabinet-broken-file-message.png
 l4=$(level)
 # (A dry path instead of the room is some 9 dB louder.)
-differs "$l4" "$l3" 3 && fail "the sound changed with the broken file ($l3 dB became $l4 dB)" ||
-    pass "the room still plays ($l4 dB)"
+measured "the room still plays" "$l4" "$l3" && { differs "$l4" "$l3" 3 && fail "the sound changed with the broken file ($l3 dB became $l4 dB)" ||
+    pass "the room still plays ($l4 dB)"; }
 cmp -s "$shared/impulses/Broken.wav" "$work/broken.orig" && pass "Broken.wav untouched" || fail "Broken.wav changed"
 quit_live

@@ -14,36 +14,36 @@ seed_jack
 start_live --program 5
 main_up
 for visit in 1 2; do
-    # The client records one second after a settle time the visit lies in.
-    "$tone" --name kwx-player --seconds 1 --settle 7 --harmonics 1 --play KorvantiLive:in_0 \
+    # The client stays through the visit and records one second once told
+    # the visit is over.
+    "$tone" --name kwx-player --seconds 1 --settle 0.5 --harmonics 1 --after "$work/visited-$visit" --play KorvantiLive:in_0 \
         --play KorvantiLive:in_1 --record KorvantiLive:out_0 >"$work/player.txt" 2>"$work/player.err" &
     player=$!
-    for _ in $(seq 100); do [ "$(player_links | wc -l)" -ge 3 ] && break; sleep 0.1; done
+    wait_for eval '[ "$(player_links | wc -l)" -ge 3 ]'
     before=$(player_links | tr '\n' ' ')
     echo "visit $visit, connections before: $before"
     [ "$(player_links | wc -l)" -ge 3 ] || fail "the player's client did not connect: $before"
-    "$xdrive" key alt+f
-    sleep 0.4
-    "$xdrive" key Return
-    wait_line "dialog Audio devices" 5
+    menu alt+f Return
+    wait_line "dialog Audio devices"
     fresh 2
     shot "Audio devices" "journey-devices-dialog-$visit.png"
     restarts=$(grep -c "^audio restarted" "$probe")
     press "label:Done#10004" "Audio devices"
-    "$xdrive" gone "Audio devices" 5 || fail "the dialog stayed after Done"
-    for _ in $(seq 50); do [ "$(grep -c "^audio restarted" "$probe")" -gt "$restarts" ] && break; sleep 0.1; done
-    sleep 0.5
+    "$xdrive" gone "Audio devices" "$limit" || fail "the dialog stayed after Done"
+    wait_for eval '[ "$(grep -c "^audio restarted" "$probe")" -gt "$restarts" ]'
+    wait_for eval '[ "$(player_links | tr "\n" " ")" = "$before" ]'
     after=$(player_links | tr '\n' ' ')
     echo "visit $visit, connections after: $after"
     [ -n "$before" ] && [ "$after" = "$before" ] && pass "visit $visit: the player's connections are kept" ||
         fail "visit $visit: connections \"$before\" became \"$after\""
     [ "$(ports)" = "KorvantiLive:in_0 KorvantiLive:in_1 KorvantiLive:out_0 KorvantiLive:out_1 " ] &&
         pass "visit $visit: port names kept" || fail "visit $visit: ports $(ports)"
+    touch "$work/visited-$visit"
     wait "$player"
     rc=$?
     # Status 4: an xrun hit every recording; that says nothing of the rack.
     if [ $rc = 4 ]; then
-        too_busy
+        skip "visit $visit: the tone comes back through the rack after the dialog" "$xrun_reason"
         continue
     fi
     [ $rc = 0 ] || fail "visit $visit: the player's client failed: $(cat "$work/player.err")"

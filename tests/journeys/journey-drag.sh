@@ -10,6 +10,12 @@ rack_modules() {
         sort -k3,3n
 }
 rack_order() { rack_modules | awk '{ printf "%s ", $1 }'; }
+# 0 once a fresh window list shows the rack in another order than ORDER.
+order_left() { fresh 1 && [ "$(rack_order)" != "$1" ]; }
+rack_still() {
+    local a
+    fresh 1 && a=$(rack_modules) && fresh 1 && [ "$(rack_modules)" = "$a" ]
+}
 module_rect() { rack_modules | awk -v m="$1" '$1 == m { print $2, $3, $4, $5; exit }'; }
 # Pixels of a colour over the rack (each channel within the tolerance).
 rack_count() { "$xdrive" count $rack "$1" "${2:-0}"; }
@@ -69,8 +75,7 @@ echo "while moving: red $red0 -> $red1, amber $amber0 -> $amber1, $changed pixel
 check "the move frame shows in red ($red0 -> $red1 pixels)" "$red1 >= $red0 + 1000"
 check "the move marker shows in amber ($amber0 -> $amber1 pixels)" "$amber1 >= $amber0 + 2000"
 check "the faint copy covers the band it is over ($changed pixels changed)" "$changed >= 750 * 40"
-sleep 0.8
-fresh 2
+wait_for order_left "$order0"
 order1=$(rack_order)
 echo "after the move: $order1"
 set -- $order1
@@ -83,7 +88,7 @@ shot "$main_title" journey-drag-moved.png
 # Drop after drop, the rack as the drop leaves it is what a fresh repaint of
 # the window shows: the top module by its left strip onto the third, the rack
 # kept, the whole window repainted, the two compared.
-main_id=$("$xdrive" find "$main_title" 3)
+main_id=$("$xdrive" find "$main_title" "$limit")
 root_id=$(xwininfo -root | awk '/Window id:/ { print $4 }')
 for drop in 1 2 3 4 5 6; do
     fresh 2
@@ -95,8 +100,9 @@ for drop in 1 2 3 4 5 6; do
     set -- $before_drop
     set -- $(module_rect "$3")
     "$xdrive" drag $fx $fy $fx $(($2 + $4 / 2)) 300
-    sleep 1
-    fresh 2
+    wait_for order_left "$before_drop"
+    # The rack laid out anew: two window lists alike.
+    wait_for rack_still
     after_drop=$(rack_order)
     [ "$after_drop" != "$before_drop" ] && pass "drop $drop: $mover moved ($after_drop)" ||
         fail "drop $drop: the order stayed $before_drop"
@@ -106,7 +112,8 @@ for drop in 1 2 3 4 5 6; do
     "$xdrive" grab "$root_id" "$shots/journey-drag-drop-$drop-screen.png" >/dev/null
     shot "$main_title" "journey-drag-drop-$drop.png"
     "$xdrive" repaint "$main_id"
-    sleep 1
+    # The expose has been handled once the window's loop came round twice.
+    fresh 2
     stale=$("$xdrive" changed $rack "$work/dropped.raw")
     [ "$stale" -ge 200 ] && "$xdrive" grab "$root_id" "$shots/journey-drag-drop-$drop-repainted.png" >/dev/null
     check "drop $drop: the rack matches a fresh repaint ($stale pixels differ)" "$stale < 200"
@@ -138,8 +145,7 @@ wait "$dragger"
 echo "while deleting: red $red0 -> $red3"
 # The frame and both diagonals: more red than the move frame alone.
 check "the delete frame and cross show in red ($red3 pixels, move $red1)" "$red3 >= $red1 + 500"
-sleep 0.8
-fresh 2
+wait_for order_left "$order1"
 order2=$(rack_order)
 echo "after the delete: $order2"
 echo " $order2" | grep -q " $victim " && fail "$victim still in the rack: $order2" || pass "$victim deleted"

@@ -23,22 +23,15 @@ Exec=$reader %f
 MimeType=application/pdf;
 EOS
 printf '[Default Applications]\napplication/pdf=korvanti-journey-reader.desktop\n' >"$work/xdg-config/mimeapps.list"
-wait_opened() { # lines
-    for _ in $(seq 50); do
-        [ "$(wc -l <"$opened" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+opened_lines() { [ "$(wc -l <"$opened" 2>/dev/null || echo 0)" -ge "$1" ]; }
+wait_opened() { wait_for opened_lines "$1"; }
 
 seed_jack
 XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config" start_live --program 2
 main_up
 learn_title
 # Help > Userguide (the second entry of the Help menu).
-"$xdrive" key alt+h
-sleep 0.4
-"$xdrive" key Down Return
+menu alt+h Down Return
 if wait_opened 1; then
     guide=$(sed -n 1p "$opened")
     echo "the reader was given: $guide"
@@ -62,7 +55,7 @@ message_seen "Could not open the help file" &&
 
 # Options: "Load default cabinet" (on by default) is switched off.
 press IDS_OPTIONS
-wait_line "dialog Options..." 5
+wait_line "dialog Options..."
 fresh 2
 shot "Options..." journey-guide-options.png
 cab=$(shown_text "wxCheckBox#10007" "Options...")
@@ -74,7 +67,7 @@ cab=$(shown_text "wxCheckBox#10007" "Options...")
 [ "$cab" = "0" ] && pass "a click clears \"Load default cabinet\"" || fail "after the click it shows \"$cab\""
 shot "Options..." journey-guide-options-changed.png
 press "label:Done#10134" "Options..."
-"$xdrive" gone "Options..." 5 && pass "Done closes the options" || fail "the options stayed open"
+"$xdrive" gone "Options..." "$limit" && pass "Done closes the options" || fail "the options stayed open"
 sleep 0.3
 # options.ini is UTF-16 text with a byte-order mark.
 cabs=$(iconv -f UTF-16 -t UTF-8 "$shared/options.ini" 2>/dev/null | tr -d '\r' | grep '^auto select cabs')
@@ -101,13 +94,13 @@ echo "about picture: $size"
 [ -n "$size" ] || fail "no picture size in skins/splash.jpg"
 press IDS_ABOUT
 shot "Splash" journey-guide-about.png ${size%x*} ${size#*x}
-at=$("$xdrive" find "Splash" 2) && fresh 1
+at=$("$xdrive" find "Splash" "$limit") && fresh 1
 about=$(rect "kwxSplash" "Splash")
 [ -z "$about" ] && about=$(awk -F'\t' '/^\[Splash\]/ { print $2; exit }' "$windows")
 if [ -n "$about" ]; then
     set -- $about
     "$xdrive" click $(($1 + $3 / 2)) $(($2 + $4 / 2))
-    "$xdrive" gone "Splash" 5 && pass "a click closes the about window" || fail "the about window stayed after a click"
+    "$xdrive" gone "Splash" "$limit" && pass "a click closes the about window" || fail "the about window stayed after a click"
 else
     fail "no about window in the window list"
 fi
@@ -123,25 +116,24 @@ XDG_DATA_HOME="$work/no-reader" XDG_CONFIG_HOME="$work/no-reader" MAILCAPS="$wor
 main_up
 helpless="Could not open the help file: userguide.pdf"
 helpless_count() { grep -cF -- "message $helpless" "$probe" 2>/dev/null; }
+helpless_at_least() { [ "$(helpless_count)" -ge "$1" ]; }
 press IDS_HELP_FILE
-for _ in $(seq 100); do [ "$(helpless_count)" -ge 1 ] && break; sleep 0.1; done
+wait_for helpless_at_least 1
 [ "$(helpless_count)" -ge 1 ] && pass "without a reader the help key says so" || fail "without a reader the help key said nothing"
 answer_skinned journey-guide-no-reader-help-key.png
-"$xdrive" key alt+h
-sleep 0.4
-"$xdrive" key Down Return
-for _ in $(seq 100); do [ "$(helpless_count)" -ge 2 ] && break; sleep 0.1; done
+menu alt+h Down Return
+wait_for helpless_at_least 2
 [ "$(helpless_count)" -ge 2 ] && pass "without a reader Help > Userguide says so" ||
     fail "without a reader Help > Userguide said nothing"
 answer_message journey-guide-no-reader-userguide.png
 grep -q "no method available" "$work/live.log" && pass "xdg-open found no method" ||
     echo "(xdg-open said: $(grep -i xdg "$work/live.log" | tail -2))"
 press IDS_OPTIONS
-wait_line "dialog Options..." 5
+wait_line "dialog Options..."
 fresh 2
 cab=$(shown_text "wxCheckBox#10007" "Options...")
 [ "$cab" = "0" ] && pass "after a restart \"Load default cabinet\" is still clear" ||
     fail "after a restart \"Load default cabinet\" shows \"$cab\""
 press "label:Done#10134" "Options..."
-"$xdrive" gone "Options..." 5 || fail "the options stayed open"
+"$xdrive" gone "Options..." "$limit" || fail "the options stayed open"
 quit_live

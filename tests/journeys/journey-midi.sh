@@ -23,6 +23,7 @@ send_cc() { # controller value
 knob_key=IDS_OUTPUT_LEVEL
 knob_look() { fresh 1; "$xdrive" hash $(rect "$knob_key"); }
 away() { "$xdrive" move 10 10; }
+knob_moved() { [ "$(knob_look)" != "$1" ]; }
 midi_map_row() { # text the row holds: the row's window-list line
     awk -F'\t' -v want="$1" '/^\[MIDI map\]/ && $1 ~ /\/row:[0-9]+$/ && index($3, want) { print; exit }' "$windows"
 }
@@ -40,21 +41,24 @@ set -- $at
 "$xdrive" click "$1" "$2" 3
 sleep 0.6
 "$xdrive" click $(($1 + 20)) $(($2 + 13))
-wait_line "dialog MIDI map" 5
+wait_line "dialog MIDI map"
 fresh 2
 shot "MIDI map" journey-midi-learn.png
 prompt=$(shown_text wxID_STATIC "MIDI map")
 [ "$prompt" = "Waiting for MIDI event..." ] && pass "the learn window waits for a MIDI event" ||
     fail "the learn window says \"$prompt\""
 send_cc 20 64
-"$xdrive" gone "MIDI map" 5 && pass "the learn window closed on the controller" || fail "the learn window stayed"
+"$xdrive" gone "MIDI map" "$limit" && pass "the learn window closed on the controller" || fail "the learn window stayed"
 away
-sleep 0.5
+fresh 2
+start_look=$(knob_look)
 send_cc 20 127
+wait_for knob_moved "$start_look"
 up=$(knob_look)
 loud=$(measure KorvantiLive:in_0 KorvantiLive:out_0)
 shot "$main_title" journey-midi-knob-at-127.png
 send_cc 20 0
+wait_for knob_moved "$up"
 down=$(knob_look)
 quiet=$(measure KorvantiLive:in_0 KorvantiLive:out_0)
 echo "knob at 127: $up ($loud dB), at 0: $down ($quiet dB)"
@@ -74,10 +78,8 @@ after=$(knob_look)
 [ -n "$after" ] && [ "$before" != "$after" ] && pass "after a restart controller 20 still turns the knob" ||
     fail "after a restart the knob did not move ($before, $after)"
 send_cc 20 0
-"$xdrive" key alt+f
-sleep 0.4
-"$xdrive" key Down Down Return
-wait_line "dialog MIDI map" 5
+menu alt+f Down Down Return
+wait_line "dialog MIDI map"
 fresh 2
 shot "MIDI map" journey-midi-map.png
 # Every mappable parameter is listed, modules by the names the chooser shows.
@@ -113,18 +115,16 @@ shot "MIDI map" journey-midi-map-mapped.png
 # The player picks the row and clears it.
 set -- $(echo "$row" | cut -f2)
 "$xdrive" click $(($1 + $3 / 2)) $(($2 + $4 / 2))
-sleep 0.3
-fresh 2
+wait_for eval 'fresh 1 && [ "$(shown_text wxID_STATIC "MIDI map")" = "Waiting for MIDI event..." ]'
 prompt=$(shown_text wxID_STATIC "MIDI map")
 [ "$prompt" = "Waiting for MIDI event..." ] && pass "the picked row waits for a MIDI event" ||
     fail "picking the row did not arm it (\"$prompt\")"
 press "label:Clear#10003" "MIDI map"
-sleep 0.3
-fresh 2
+wait_for eval 'fresh 1 && [ -z "$(midi_map_row "CC (20)")" ]'
 [ -z "$(midi_map_row "CC (20)")" ] && pass "Clear removed the mapping from the map" || fail "CC (20) still in the map"
 shot "MIDI map" journey-midi-map-cleared.png
 press wxID_CANCEL "MIDI map"
-"$xdrive" gone "MIDI map" 5 || fail "the map stayed open"
+"$xdrive" gone "MIDI map" "$limit" || fail "the map stayed open"
 away
 still=$(knob_look)
 send_cc 20 127

@@ -32,38 +32,32 @@ mkdir -p "$shared"
 printf 'these are not the preferences' >"$shared/preferences.dat"
 cp "$shared/preferences.dat" "$work/prefs.orig"
 start_live
-for _ in $(seq 200); do
-    message_seen "The preferences file" && break
-    sleep 0.1
-done
+wait_message "The preferences file"
 learn_title
 message_seen "The preferences file" && pass "the unreadable preferences file is named" ||
     fail "no message about the unreadable preferences file"
 # The box may stand over the audio dialog of a first start; it is grabbed
 # once it is drawn.
 main=$("$xdrive" find "$main_title" 1)
-grabbed=""
-for _ in $(seq 20); do
-    sleep 0.5
+prefs_box_drawn() {
     id=$("$xdrive" list | awk -v main="$main" '$1 != main && $2 != "metacity" && $2 != "Openbox" && $2 != "KorvantiLive" &&
         $2 != "Splash" && $0 !~ / Audio devices$/ { print $1; exit }')
-    [ -n "$id" ] && size=$("$xdrive" grab "$id" "$shots/journey-texts-prefs-message.png") && grabbed=1 && break
-done
-if [ -n "$grabbed" ]; then
+    [ -n "$id" ] && grab_drawn "$id" "$shots/journey-texts-prefs-message.png"
+}
+if wait_for prefs_box_drawn; then
     pass "the preferences message grabbed ($size)"
 else
     fail "no preferences message box to grab (${size:-no window})"
     "$xdrive" list
 fi
 "$xdrive" key Return
-wait_line "dialog Audio devices" 20 && pass "the audio dialog asks as on a first start"
+wait_line "dialog Audio devices" && pass "the audio dialog asks as on a first start"
 sleep 2
 told=$(grep -c '^message The preferences file' "$probe")
 check "the preferences file is named once ($told)" "$told == 1"
 shot "Audio devices" journey-texts-prefs-audio-devices.png
 kill -TERM "$pid"
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && { fail "still running after SIGTERM"; kill -KILL "$pid"; }
+wait_for eval '! running' || { fail "still running ${limit} s after SIGTERM"; kill -KILL "$pid"; }
 wait "$pid" 2>/dev/null
 pid=""
 cmp -s "$shared/preferences.dat" "$work/prefs.orig" && pass "preferences.dat untouched" ||
@@ -95,10 +89,7 @@ while i >= 0:
 sys.exit(1)
 EOP
 start_live
-for _ in $(seq 200); do
-    grep -q '^message \|^audio started' "$probe" 2>/dev/null && break
-    sleep 0.1
-done
+wait_for grep -q '^message \|^audio started' "$probe" 2>/dev/null
 boxes=$(answer_boxes 3 journey-texts-fifo-message)
 echo "boxes for the FIFO: $boxes"
 grep '^message ' "$probe" | sort | uniq -c
@@ -109,7 +100,7 @@ learn_title
 # About opens over the rack.
 press IDS_ABOUT
 shot "Splash" journey-texts-about.png
-"$xdrive" find "Splash" 2 >/dev/null && fresh 2
+"$xdrive" find "Splash" "$limit" >/dev/null && fresh 2
 about=$(top_rect "Splash")
 rack=$(top_rect "$main_title")
 echo "about at $about, rack at $rack"
@@ -119,16 +110,24 @@ if [ -n "$about" ] && [ -n "$rack" ]; then
     check "About centred over the rack" \
         "($1 + $3 / 2 - $5 - $7 / 2)^2 <= ($7 / 4)^2 && ($2 + $4 / 2 - $6 - $8 / 2)^2 <= ($8 / 4)^2"
     "$xdrive" click $(($1 + $3 / 2)) $(($2 + $4 / 2))
-    "$xdrive" gone "Splash" 5 || fail "the about window stayed after a click"
+    "$xdrive" gone "Splash" "$limit" || fail "the about window stayed after a click"
 else
     fail "no about window or rack in the window list"
     grep -F "[Splash]" "$windows" | head -3; head -3 "$windows"
 fi
 
-# New bank: the name editor opens at the bank selector.
+# New bank: the name editor opens at the bank selector; it is looked at
+# once it stands there (it may be shown before it is moved), or after the limit.
+at_selector() {
+    fresh 1
+    banks=$(rect IDS_DROPDOWN_BANKS)
+    editor=$(rect IDS_TEXTEDIT)
+    [ -n "$banks" ] && [ -n "$editor" ] || return 1
+    set -- $banks $editor
+    [ $((($5 - $1) * ($5 - $1))) -le 16 ] && [ $((($6 - $2) * ($6 - $2))) -le 16 ]
+}
 press IDS_NEW_BANK
-sleep 0.8
-fresh 2
+wait_for at_selector
 # The editor is a window of its own over the rack: the screen shows both.
 root_id=$(xwininfo -root | awk '/Window id:/ { print $4 }')
 size=$("$xdrive" grab "$root_id" "$shots/journey-texts-new-bank-editor.png") &&

@@ -5,23 +5,12 @@
 
 # Ids of the shown windows, one line.
 window_ids() { "$xdrive" list | awk '{ printf "%s ", $1 }'; }
-# The title of a window shown since BEFORE (menus are titled "KorvantiLive").
-new_title() { # BEFORE
-    local title=""
-    for _ in $(seq 80); do
-        title=$("$xdrive" list | awk -v before="$1" '$2 != "KorvantiLive" && $2 != "metacity" && index(before, $1 " ") == 0 {
-            $1 = ""; print substr($0, 2); exit }')
-        [ -n "$title" ] && break
-        sleep 0.1
-    done
-    echo "$title"
-}
 # Grabs a window, checks it is not blank and at least MINW x MINH.
 shot_min() { # TITLE FILE MINW MINH
     local id size w h
-    id=$("$xdrive" find "$1" 10) || { fail "no window \"$1\" to grab"; return 1; }
-    sleep 0.4
-    if size=$("$xdrive" grab "$id" "$shots/$2"); then
+    id=$("$xdrive" find "$1" "$limit") || { fail "no window \"$1\" to grab"; return 1; }
+    if wait_for grab_drawn "$id" "$shots/$2"; then
+        size=${size%%$'\n'*}
         w=${size%%x*}
         h=${size#*x}
         h=${h%% *}
@@ -44,8 +33,8 @@ open_grab_close() { # KEY TOP WANT FILE MINW MINH [KEEP]
     { [ -z "$3" ] || [ "$title" = "$3" ]; } && pass "\"$title\" opened" || fail "\"$1\" opened \"$title\", not \"$3\""
     shot_min "$title" "$4" "$5" "$6"
     [ -n "${7:-}" ] && return 0
-    id=$("$xdrive" find "$title" 2) && "$xdrive" close "$id"
-    "$xdrive" gone "$title" 8 && pass "\"$title\" closed with its close box" ||
+    id=$("$xdrive" find "$title" "$limit") && "$xdrive" close "$id"
+    "$xdrive" gone "$title" "$limit" && pass "\"$title\" closed with its close box" ||
         { fail "\"$title\" stayed"; "$xdrive" key Escape; }
 }
 level() { # the rms of 1 kHz through the rig, dB
@@ -68,13 +57,13 @@ tweak_rect() {
     awk -F'\t' -v k=IDS_TWEAK '{ n = split($1, p, "/"); if (p[n] == k && p[n - 1] == "module:amp_tarvexGlowcrest") { print $2; exit } }' "$windows"
 }
 "$xdrive" move 20 20
-sleep 0.4
+fresh 2
 tweak_at=$(tweak_rect)
 "$xdrive" keep $tweak_at "$work/tweak.raw"
 at=$(module_centre amp_tarvexGlowcrest IDS_TWEAK)
 [ -n "$at" ] || fail "no Tweak button on the Glowcrest"
 "$xdrive" click $at
-"$xdrive" find "Module Tweak GUI" 5 >/dev/null && pass "the tweak overview opened" || fail "no tweak overview"
+"$xdrive" find "Module Tweak GUI" "$limit" >/dev/null && pass "the tweak overview opened" || fail "no tweak overview"
 fresh 2
 # The board (750 x 402) with 5 pixels around it and the Done row under it.
 shot "Module Tweak GUI" journey-tweak-overview.png 760 466
@@ -94,8 +83,8 @@ if open_grab_close "tweak:17:" "$ov" "Save as IR..." journey-tweak-save-ir.png 5
     "$xdrive" key ctrl+a
     "$xdrive" type "glowcrest"
     press "label:Ok#10003" "Save Impulse Response"
-    "$xdrive" gone "Save Impulse Response" 5 && pass "the selector closed on Ok" || fail "the selector stayed"
-    "$xdrive" gone "Save as IR..." 8 && pass "Save as IR closed after saving" || fail "Save as IR stayed after saving"
+    "$xdrive" gone "Save Impulse Response" "$limit" && pass "the selector closed on Ok" || fail "the selector stayed"
+    "$xdrive" gone "Save as IR..." "$limit" && pass "Save as IR closed after saving" || fail "Save as IR stayed after saving"
     ir="$HOME/glowcrest.wav"
     if [ -s "$ir" ]; then
         # RIFF WAVE, format 3 (float), 2 channels, 32 bits, 47 blocks of 1024 frames at 48 kHz.
@@ -146,13 +135,13 @@ if open_grab_close "tweak:15:$tube" "$ov" "$tube" journey-tweak-tube.png 600 500
         press "label:Apply#10018" "$tube"
         sleep 0.3
         press "label:Done#10030" "$tube"
-        "$xdrive" gone "$tube" 5 && pass "the tube editor closed with Done" || fail "the tube editor stayed"
+        "$xdrive" gone "$tube" "$limit" && pass "the tube editor closed with Done" || fail "the tube editor stayed"
     else
         fail "no attenuation slider in the tube editor"
     fi
 fi
 press wxID_CANCEL "$ov"
-"$xdrive" gone "$ov" 5 && pass "the overview closed with Done" || fail "the overview stayed"
+"$xdrive" gone "$ov" "$limit" && pass "the overview closed with Done" || fail "the overview stayed"
 sleep 0.5
 after_db=$(level)
 echo "1 kHz through the rig after the edit: $after_db dB"
@@ -161,10 +150,14 @@ check "the attenuated first triode is heard ($before_db dB became $after_db dB)"
 # The button sprang back under the overview: once it is closed, the
 # button looks as it did before its first use, not dimmed.
 "$xdrive" move 20 20
-sleep 0.4
-fresh 2
+tweak_back() {
+    fresh 1
+    [ "$(tweak_rect)" = "$tweak_at" ] || return 1
+    tweak_diff=$("$xdrive" changed $tweak_at "$work/tweak.raw")
+    [ -n "$tweak_diff" ] && [ "$tweak_diff" -le 2 ]
+}
+wait_for tweak_back
 [ "$(tweak_rect)" = "$tweak_at" ] || fail "the Tweak button moved ($tweak_at, now $(tweak_rect))"
-tweak_diff=$("$xdrive" changed $tweak_at "$work/tweak.raw")
 check "the Tweak button looks as before its use ($tweak_diff pixels differ)" "\"$tweak_diff\" != \"\" && $tweak_diff <= 2"
 shot "$main_title" journey-tweak-rack-after.png
 
@@ -172,7 +165,7 @@ shot "$main_title" journey-tweak-rack-after.png
 at=$(module_centre delay2 IDS_TWEAK)
 [ -n "$at" ] || fail "no Tweak button on the delay"
 "$xdrive" click $at
-"$xdrive" find "Module Tweak GUI" 5 >/dev/null && pass "the delay's overview opened" || fail "no overview for the delay"
+"$xdrive" find "Module Tweak GUI" "$limit" >/dev/null && pass "the delay's overview opened" || fail "no overview for the delay"
 fresh 2
 shot "Module Tweak GUI" journey-tweak-delay-overview.png 760 466
 band=$(awk -F'\t' '/^\[Module Tweak GUI\]/ { n = split($1, p, "/"); if (p[n] ~ /^tweak:(1|22):/) { print p[n]; exit } }' "$windows")
@@ -182,5 +175,5 @@ else
     fail "no filter band on the delay's board"
 fi
 press wxID_CANCEL "$ov"
-"$xdrive" gone "$ov" 5 && pass "the delay's overview closed with Done" || fail "the delay's overview stayed"
+"$xdrive" gone "$ov" "$limit" && pass "the delay's overview closed with Done" || fail "the delay's overview stayed"
 quit_live

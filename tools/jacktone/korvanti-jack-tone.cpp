@@ -5,7 +5,7 @@
 //   korvanti-jack-tone [--server NAME] [--name CLIENT] [--freq HZ] [--level AMP]
 //                      [--settle SECONDS] [--seconds SECONDS] [--harmonics N]
 //                      [--attempts N] [--play PORT]... [--record PORT]...
-//                      [--midi PORT]... [--cc CHANNEL:NUMBER:VALUE]...
+//                      [--midi PORT]... [--cc CHANNEL:NUMBER:VALUE]... [--after FILE]
 //
 // The controller changes (channel 1-16) go out once on a MIDI port connected
 // to the given MIDI inputs, once every connection has reached the server's
@@ -13,7 +13,9 @@
 // sent. A cycle an xrun hit may not have reached the clients after this one,
 // so the changes (absolute values: sending one twice does no harm) go out
 // again, at most N times in all.
-// Recording starts after the settle time, once every connection is made. A
+// Recording starts after the settle time, once every connection is made
+// (and, with --after, the settle time starts once FILE exists: a caller says
+// when what it measures is in place, at most two minutes on). A
 // recording that an xrun hit (the server reports one when a cycle could not
 // be completed in time) measures the machine's load, not what is played
 // through: it is made again, at most N times in all (default 4). The first
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +56,7 @@ struct Options
     std::vector<std::string> record;
     std::vector<std::string> midi;
     std::vector<std::array<unsigned char, 3>> controls;
+    std::string after;
 };
 
 struct Client
@@ -130,7 +134,7 @@ void usage()
     std::fprintf(stderr, "usage: korvanti-jack-tone [--server NAME] [--name CLIENT] [--freq HZ] [--level AMP]\n"
                          "       [--settle SECONDS] [--seconds SECONDS] [--harmonics N]\n"
                          "       [--attempts N] [--play PORT]... [--record PORT]...\n"
-                         "       [--midi PORT]... [--cc CHANNEL:NUMBER:VALUE]...\n");
+                         "       [--midi PORT]... [--cc CHANNEL:NUMBER:VALUE]... [--after FILE]\n");
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -162,6 +166,8 @@ bool parse(int argc, char** argv, Options& o)
             o.record.push_back(v);
         else if (a == "--midi")
             o.midi.push_back(v);
+        else if (a == "--after")
+            o.after = v;
         else if (a == "--cc") {
             int channel = 0, number = 0, value = 0;
             char end = 0;
@@ -292,6 +298,17 @@ int main(int argc, char** argv)
             return 4;
         }
         return 0;
+    }
+    if (result == 0 && !o.after.empty()) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!std::filesystem::exists(o.after)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::fprintf(stderr, "korvanti-jack-tone: no %s within 120 s\n", o.after.c_str());
+                result = 3;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     int attempts = 0;
     int hits = 0;
