@@ -61,7 +61,7 @@ main_up
 learn_title
 press IDS_OPTIONS
 if wait_line "dialog Options..." 5; then
-    "$xdrive" find "Options..." 5 >/dev/null || fail "Options is not on screen"
+    shot "Options..." journey-closes-options.png
     rm -f "$state"
     main=$("$xdrive" find "$main_title" 3)
     "$xdrive" close "$main"
