@@ -17,8 +17,8 @@
 
 #include <wx/filename.h>
 #include <wx/icon.h>
-#include <wx/imagbmp.h>
 #include <wx/dialog.h>
+#include <wx/imagbmp.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/mimetype.h>
@@ -26,7 +26,6 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>

@@ -403,7 +403,7 @@ bool kwxFileSelector::savedName()
 {
     wxFileName name(m_result);
     const wxString typed = name.GetFullName();
-    // An empty name answers the folder, as before (the caller refuses it).
+    // An empty name answers the folder itself, as before.
     if (typed.empty())
         return true;
     // A name of dots only ("." or "..") names no file of its own.
