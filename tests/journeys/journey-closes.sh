@@ -3,8 +3,8 @@
 # 1. A busy program (held with SIGSTOP) gets the window manager's close and a
 #    click on INSERT MODULE queued, then runs on: the close comes first, the
 #    chooser must not open on the closing window.
-# 2. The close box of the main window while Options is open: Options ends,
-#    then the program closes. Sourced by journey.sh.
+# 2. A click on the close box of the main window's frame while Options is
+#    open: Options ends, then the program closes. Sourced by journey.sh.
 
 state="$shared/live_preset.dat"
 # Waits up to 10 s for the program to end by itself; then checks its exit
@@ -27,6 +27,21 @@ ends_saved() { # WHAT
     if tail -c +$((logged + 1)) "$work/live.log" | grep -E "AddressSanitizer|free\(\)|invalid pointer|runtime error"; then
         fail "$1: a memory fault in the log"
     fi
+}
+# The player clicks the close box on the window manager's frame: the right
+# end of the title bar, which the frame's extents measure.
+close_box() { # ID
+    local geometry extents at
+    if ! command -v xwininfo >/dev/null || ! command -v xprop >/dev/null; then
+        echo "no xwininfo or xprop: the close is sent as the close box sends it"
+        "$xdrive" close "$1"
+        return
+    fi
+    geometry=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /Width:/ { w = $NF } END { print x, y, w }')
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    at=$(echo "$geometry $extents" | awk '{ top = $6; print int($1 + $3 + $5 - top / 2 - 2), int($2 - top / 2) }')
+    "$xdrive" click $at
 }
 logged=0
 mark_log() { logged=$(stat -c %s "$work/live.log" 2>/dev/null || echo 0); }
@@ -64,7 +79,7 @@ if wait_line "dialog Options..." 5; then
     shot "Options..." journey-closes-options.png
     rm -f "$state"
     main=$("$xdrive" find "$main_title" 3)
-    "$xdrive" close "$main"
+    close_box "$main"
     ends_saved "the main window's close box under Options"
 else
     kill -KILL "$pid" 2>/dev/null
