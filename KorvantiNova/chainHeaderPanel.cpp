@@ -6,6 +6,7 @@
 #include "kwxDirectories.h"
 #include "kwxDropDown.h"
 #include "kwxGenericGUI.h"
+#include "kwxBankFile.h"
 #include "kwxPresetManager.h"
 #include "kwxPushButton.h"
 #include "ulxLog.h"
@@ -365,24 +366,40 @@ void chainHeaderPanel::saveProgram()
 {
     if (m_pBanks == nullptr || m_pPrograms == nullptr)
         return;
+    const int bank = m_pBanks->GetSelectionByExtra();
     if (m_pPrograms->getSelected() < 0) {
-        newProgram();
+        if (newProgram() < 0)
+            tellFailedSave(bank);
         return;
     }
-    m_pEngine->savePresetToBank(m_pBanks->GetSelectionByString(), m_pBanks->GetSelectionByExtra(),
-                                m_pPrograms->GetSelectionByString(), m_pPrograms->GetSelectionByExtra());
+    const int id = m_pEngine->savePresetToBank(m_pBanks->GetSelectionByString(), bank,
+                                               m_pPrograms->GetSelectionByString(), m_pPrograms->GetSelectionByExtra());
     refreshDropDownGUI();
+    if (id < 0)
+        tellFailedSave(bank);
 }
 
-void chainHeaderPanel::newProgram()
+// The manager only logs a bank it could not write; a factory bank it has
+// refused with its own message.
+void chainHeaderPanel::tellFailedSave(int bank)
+{
+    kwxPresetManager* manager = m_pEngine->getPresetManager();
+    if (manager == nullptr || bank < manager->getWritableFromBankId() || m_pMainGUI == nullptr)
+        return;
+    m_pMainGUI->kwxMessage(wxOK | wxICON_ERROR, "Could not save file:\n%s",
+                           static_cast<const char*>(BANK_FILE_NAME(bank).utf8_str()));
+}
+
+int chainHeaderPanel::newProgram()
 {
     if (m_pBanks == nullptr)
-        return;
+        return -1;
     const int id = m_pEngine->savePresetToBank(m_pBanks->GetSelectionByString(), m_pBanks->GetSelectionByExtra(),
                                                wxString("New program"), -1);
     refreshDropDownGUI();
     if (id >= 0 && m_pPrograms != nullptr && m_pPrograms->SelectByExtra(id))
         startNameEdit(m_pPrograms);
+    return id;
 }
 
 void chainHeaderPanel::saveBank()

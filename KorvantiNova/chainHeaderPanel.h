@@ -90,7 +90,9 @@ private:
     void normalize(kwxPushButton* button, bool input);
     void countDown(int& countdown, kwxPushButton* button);
     void saveProgram();
-    void newProgram();
+    // The program id the chain went to, -1 when it was not saved.
+    int newProgram();
+    void tellFailedSave(int bank);
     void saveBank();
     void startNameEdit(kwxDropDown* selector);
 

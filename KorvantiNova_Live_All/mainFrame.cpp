@@ -17,12 +17,19 @@
 
 #include <wx/filename.h>
 #include <wx/icon.h>
+#include <wx/dialog.h>
 #include <wx/imagbmp.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/mimetype.h>
+#include <wx/modalhook.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 constexpr int kTimerMidi = 100;
@@ -90,7 +97,11 @@ mainFrame::mainFrame(const wxString& title, kwxFormatWrapper& wrapper, kwxPref& 
     Bind(wxEVT_TIMER, &mainFrame::OnCheckMidiEvents, this, kTimerMidi);
     Bind(wxEVT_TIMER, &mainFrame::OnTimerStartAudio, this, kTimerStartAudio);
     Bind(wxEVT_TIMER, &mainFrame::OnTimerCPU, this, kTimerCpu);
+    Bind(wxEVT_CLOSE_WINDOW, &mainFrame::OnCloseWindow, this);
 
+    // Before the probe's watch, so that a dialog the probe answers itself
+    // never reaches this stack.
+    m_dialogs = std::make_unique<mainFrameDialogs>(this);
     kwxLiveProbe::start();
     // It shows this window after 2 s (also when it closes early or cannot
     // load its picture) and closes itself after 6 s or at a click.
@@ -123,6 +134,7 @@ mainFrame::mainFrame(const wxString& title, kwxFormatWrapper& wrapper, kwxPref& 
 
 mainFrame::~mainFrame()
 {
+    m_dialogs.reset();
     releaseDevices();
     if (g_pApp != nullptr) {
         g_pApp->streamWasLost = g_pApp->streamWasLost || m_audio.streamWasLost();
@@ -236,6 +248,7 @@ void mainFrame::OnTimerCPU(wxTimerEvent&)
     if (GetTitle() != title)
         SetTitle(title);
     kwxLiveProbe::tick(title, m_audio.hasStream(), m_audio.streamWasLost());
+    keepWatchingCloseBox();
 }
 
 void mainFrame::OnTimerStartAudio(wxTimerEvent&)
@@ -336,4 +349,141 @@ void mainFrame::OnMidiDevices(wxCommandEvent&)
     }
     if (m_midi.startMidi())
         startMidiTimer(true);
+}
+
+// ---- closing under running dialogs ----
+
+// The modal dialogs running now, outermost first, and the window manager's
+// close of the main window while they run: the toolkit drops that close (the
+// window is disabled, the dialog holds the grab), so it is caught as it
+// arrives.
+class mainFrameDialogs : public wxModalDialogHook
+{
+public:
+    explicit mainFrameDialogs(mainFrame* frame) : m_frame(frame) { Register(); }
+    ~mainFrameDialogs() override { watchCloseBox(false); }
+
+    std::vector<wxDialog*> stack;
+
+    // As the plug-in's hosting ends its dialogs: a native GTK dialog through
+    // its response (it runs a loop of its own), one of ours by EndModal.
+    static void end(wxDialog* dialog)
+    {
+        if (!dialog->IsModal()) {
+            GtkWidget* widget = dialog->GetHandle();
+            if (widget != nullptr && GTK_IS_DIALOG(widget))
+                gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+            return;
+        }
+        dialog->EndModal(wxID_CANCEL);
+    }
+
+    // While dialogs run, the main window's close reaches us before GTK, which
+    // would give it to the dialog's grab and drop it. The toolkit sets GTK's
+    // own handler back after a yield, so a running dialog sets ours again
+    // (the main window's timer asks every tick).
+    void watchCloseBox(bool on)
+    {
+        if (on == m_watching && !on)
+            return;
+        m_watching = on;
+        if (on)
+            gdk_event_handler_set(&mainFrameDialogs::onEvent, this, nullptr);
+        else
+            gdk_event_handler_set(&mainFrameDialogs::toGtk, nullptr, nullptr);
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        // The window is going: what would open on it does not.
+        if (m_frame->closeWaitsForDialogs()) {
+            KWX_LOG(ULX_LOG_STATUS, "The main window is closing: a dialog is not opened");
+            return wxID_CANCEL;
+        }
+        stack.push_back(dialog);
+        watchCloseBox(true);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        auto it = std::find(stack.begin(), stack.end(), dialog);
+        if (it == stack.end())
+            return;
+        stack.erase(it);
+        if (stack.empty())
+            watchCloseBox(false);
+        m_frame->dialogReturned();
+    }
+
+private:
+    static void toGtk(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+    static void onEvent(GdkEvent* event, gpointer data)
+    {
+        auto* self = static_cast<mainFrameDialogs*>(data);
+        if (event->type == GDK_DELETE && !self->stack.empty()) {
+            GtkWidget* widget = self->m_frame->GetHandle();
+            if (widget != nullptr && event->any.window != nullptr &&
+                event->any.window == gtk_widget_get_window(widget)) {
+                KWX_LOG(ULX_LOG_STATUS, "The main window is closed while a dialog runs: the dialogs end first");
+                self->m_frame->Close(false);
+                return;
+            }
+        }
+        gtk_main_do_event(event);
+    }
+
+    mainFrame* m_frame;
+    bool m_watching = false;
+};
+
+void mainFrame::keepWatchingCloseBox()
+{
+    if (m_dialogs != nullptr && !m_dialogs->stack.empty())
+        m_dialogs->watchCloseBox(true);
+}
+
+bool mainFrame::endDialogsFirst()
+{
+    if (m_dialogs == nullptr || m_dialogs->stack.empty())
+        return false;
+    if (!m_closeWaits)
+        KWX_LOG(ULX_LOG_STATUS, "Closing: %d dialog(s) end first", static_cast<int>(m_dialogs->stack.size()));
+    m_closeWaits = true;
+    // Only the running loop can be told to end: the innermost now, each outer
+    // one when the loop inside it has returned (dialogReturned).
+    mainFrameDialogs::end(m_dialogs->stack.back());
+    return true;
+}
+
+void mainFrame::dialogReturned()
+{
+    if (!m_closeWaits)
+        return;
+    if (endDialogsFirst())
+        return;
+    m_closeWaits = false;
+    m_closing = true;
+    // Once the caller of the last dialog has unwound, in the main loop.
+    CallAfter([this] { Close(true); });
+}
+
+void mainFrame::OnCloseWindow(wxCloseEvent& event)
+{
+    if (endDialogsFirst()) {
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
+    m_closing = true;
+    event.Skip();
+}
+
+bool mainFrame::Destroy()
+{
+    // Never under a running loop that uses this window or its children.
+    if (endDialogsFirst())
+        return true;
+    m_closing = true;
+    return wxFrame::Destroy();
 }

@@ -10,8 +10,11 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <memory>
+
 class kwxFormatWrapper;
 class kwxPref;
+class mainFrameDialogs;
 
 class mainFrame : public wxFrame
 {
@@ -41,7 +44,18 @@ public:
     void OnAudioDevices(wxCommandEvent& event);
     void OnMidiDevices(wxCommandEvent& event);
 
+    // A close asked for while modal dialogs run (the close box, Quit): they
+    // end, innermost first, each once the loop inside it has returned, and
+    // the close follows. From a close on, no new dialog opens.
+    bool closeWaitsForDialogs() const { return m_closeWaits || m_closing; }
+    void dialogReturned();
+    bool Destroy() override;
+
 private:
+    void OnCloseWindow(wxCloseEvent& event);
+    // True when dialogs run: the innermost is ended and the close waits.
+    bool endDialogsFirst();
+    void keepWatchingCloseBox();
     void closeSplash();
     void runAudioDialog();
     void startMidiTimer(bool oneShot);
@@ -60,4 +74,7 @@ private:
     wxTimer* m_midiTimer = nullptr;
     bool m_hasSplash = false;
     bool m_released = false;
+    std::unique_ptr<mainFrameDialogs> m_dialogs;
+    bool m_closeWaits = false;
+    bool m_closing = false;
 };

@@ -12,6 +12,7 @@
 #include "kwxDropDown.h"
 #include "kwxMessageDialog.h"
 #include "kwxOptionsFile.h"
+#include "kwxBankFile.h"
 #include "kwxPresetManager.h"
 #include "kwxPushButton.h"
 #include "kwxSlider.h"
@@ -19,7 +20,10 @@
 #include "kwxTextFile.h"
 #include "kwxWindowGrab.h"
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -335,6 +339,57 @@ TEST(KvnHeader, SaveBankWithoutAProgramStoresANewOneAndOverwritesNothing)
     EXPECT_EQ(names.back().id, 1);
     EXPECT_EQ(names.back().name, "New program");
     EXPECT_TRUE(edits.edited.empty());
+}
+
+// A full disk while Save writes the bank: one message, the old bank file
+// as it was. (A file size limit fails the write as a full disk does.)
+TEST(KvnHeader, ASaveThatCannotBeWrittenIsToldOnceAndKeepsTheOldBank)
+{
+    KWX_NEED_GUI();
+    Rack rack;
+    const int bank = rack.engine->newBank();
+    rack.header->refreshDropDownGUI();
+    const wxString bankName = rack.header->bankSelector()->GetSelectionByString();
+    ASSERT_EQ(rack.engine->savePresetToBank(bankName, bank, "keep", -1), 0);
+    rack.engine->loadProgram(0);
+    rack.header->refreshDropDownGUI();
+    ASSERT_EQ(rack.header->programSelector()->GetSelectionByExtra(), 0);
+    const std::string path = BANK_FILE_NAME(bank).utf8_string();
+    auto read = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = read();
+    ASSERT_FALSE(before.empty());
+    const int modules = rack.engine->getCurrentModuleNumber();
+    rack.engine->insertModuleLast(0); // a change to save
+    ASSERT_EQ(rack.engine->getCurrentModuleNumber(), modules + 1);
+    Answer ok(wxID_OK);
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit full = old;
+        full.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &full);
+        rack.click("IDS_SAVE_PROGRAM");
+        setrlimit(RLIMIT_FSIZE, &old);
+    }
+    EXPECT_EQ(ok.shown, 1);
+    ASSERT_EQ(ok.texts.size(), 1u);
+    EXPECT_NE(ok.texts[0].find("Could not save file"), std::string::npos) << ok.texts[0];
+    EXPECT_NE(ok.texts[0].find(path), std::string::npos) << ok.texts[0];
+    EXPECT_EQ(read(), before);
+
+    // The factory bank's refusal is its own one message, not two.
+    ASSERT_TRUE(rack.engine->selectBank(0));
+    rack.engine->loadProgram(kLeadProgram);
+    rack.header->refreshDropDownGUI();
+    Answer refused(wxID_OK);
+    rack.click("IDS_SAVE_PROGRAM");
+    EXPECT_EQ(refused.shown, 1);
+    for (const std::string& text : refused.texts)
+        EXPECT_EQ(text.find("Could not save file"), std::string::npos) << text;
 }
 
 TEST(KvnHeader, DeleteProgramWithoutACurrentProgramKeepsTheChain)

@@ -333,6 +333,32 @@ TEST(KvnRackEdit, AFailedSaveIsToldAndLeavesNoFile)
     EXPECT_FALSE(fs::exists(missing.parent_path()));
 }
 
+// A name of dots only (or none) is no name: nothing like "..chorus" is written.
+TEST(KvnRackEdit, ANameOfDotsOnlySavesNoHiddenFile)
+{
+    KWX_NEED_GUI();
+    EditRack rack(8);
+    rack.chain({"chorus"});
+    pump();
+    kwxModulePanel* panel = rack.panel(0);
+    const fs::path folder = fs::path(g_sharedDirectory.utf8_string()) / "dots";
+    fs::create_directories(folder);
+    for (const char* name : {".", "..", "...", ""}) {
+        ModalAnswers answers;
+        const std::string path = (folder / name).string() + (*name == '\0' ? "/" : "");
+        EXPECT_TRUE(panel->saveModulePreset(wxString::FromUTF8(path)).empty()) << name;
+        ASSERT_EQ(answers.messages.size(), 1u) << name;
+        EXPECT_NE(answers.messages[0].find("Could not save file"), std::string::npos) << name;
+    }
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(folder))
+        written.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder.parent_path()))
+        if (entry.path().filename().string().ends_with(".chorus"))
+            written.push_back(entry.path().filename().string());
+    EXPECT_TRUE(written.empty()) << written.front();
+}
+
 // A new installation has no preset folder: the save dialog opens on one that
 // exists, and the preset goes into it.
 TEST(KvnRackEdit, TheFirstModulePresetOfANewInstallationHasItsFolder)

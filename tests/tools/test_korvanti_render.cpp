@@ -653,10 +653,18 @@ TEST_F(RenderTool, UnusableCabinetImpulseIsSaidAndRenderingGoesOn)
               0);
     const std::string folderPath = folder + "/impulse-folder";
     std::filesystem::create_directories(folderPath);
+    // A WAVE file cut off inside its format chunk.
+    const std::string truncated = folder + "/impulse-truncated.wav";
+    {
+        const char bytes[] = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                              3, 0, 1, 0};
+        std::ofstream(truncated, std::ios::binary).write(bytes, sizeof bytes);
+    }
     const std::string in = folder + "/a2.wav";
     ASSERT_TRUE(writeWave(in, {guitar(1.0, {KvnPluck{0.0, 110.0, 0.5, 1.0}})}, 48000));
 
     const std::pair<const char*, std::string> cases[] = {
+        {"truncated WAVE", truncated},
         {"missing", folder + "/no-such-impulse.wav"},
         {"FIFO", fifo},
         {"character device", "/dev/zero"},
@@ -679,6 +687,8 @@ TEST_F(RenderTool, UnusableCabinetImpulseIsSaidAndRenderingGoesOn)
             if (line.find(impulse) != std::string::npos) {
                 ++warnings;
                 EXPECT_EQ(line.rfind("korvanti-render: warning: ", 0), 0u) << line;
+                // A tool without windows sends nobody to a dialog.
+                EXPECT_EQ(line.find("dialog"), std::string::npos) << line;
             }
         EXPECT_EQ(warnings, 1u) << r.err;
         EXPECT_EQ(lineCount(r.err), 2u) << r.err;

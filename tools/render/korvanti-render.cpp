@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 
@@ -48,7 +49,12 @@ int main(int argc, char** argv)
         return 0;
     }
     kwxSetMessageSink([](const kwxMessageRecord& record) {
-        std::fprintf(stderr, "korvanti-render: warning: %s\n", oneLine(record.text).c_str());
+        static std::mutex guard;
+        static KvnToolWarnings warnings;
+        const std::lock_guard<std::mutex> hold(guard);
+        const std::string line = warnings.line(record.text);
+        if (!line.empty())
+            std::fprintf(stderr, "korvanti-render: warning: %s\n", line.c_str());
     });
     KvnRenderReport report;
     if (!kvnRenderFile(options, report, message)) {

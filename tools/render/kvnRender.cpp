@@ -211,6 +211,39 @@ const char* kvnRenderUsage()
            "  --block FRAMES  frames per processing call, 1..65536 (default 256)\n";
 }
 
+std::string KvnToolWarnings::line(const std::string& boxText)
+{
+    std::string text = boxText;
+    // The engine's boxes send the player to the Options dialog; here is none.
+    const std::size_t advice = text.find("Please try to open");
+    if (advice != std::string::npos)
+        text.erase(advice);
+    std::string out;
+    bool blank = false;
+    for (const char c : text) {
+        const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (space) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += ' ';
+        blank = false;
+        out += c;
+    }
+    // The file a warning names: its first word that is a path.
+    std::string file;
+    for (std::size_t at = out.find('/'); at != std::string::npos; at = out.find('/', at + 1))
+        if (at == 0 || out[at - 1] == ' ') {
+            file = out.substr(at, out.find(' ', at) - at);
+            break;
+        }
+    if (!file.empty() && file == m_lastFile)
+        return std::string();
+    m_lastFile = file;
+    return out;
+}
+
 bool kvnParseRenderArguments(int argc, const char* const* argv, KvnRenderOptions& o, std::string& message)
 {
     std::vector<std::string> files;

@@ -41,5 +41,17 @@ const char* kvnRenderUsage();
 // written into, one that is a link is followed (the file it names replaced).
 bool kvnRenderFile(const KvnRenderOptions& options, KvnRenderReport& report, std::string& message);
 
+// What the engine would show in a box, as one warning line of a tool without
+// windows: the advice to open a dialog is left out. Empty when the line only
+// repeats the previous warning about the same file (a second box about it).
+class KvnToolWarnings
+{
+public:
+    std::string line(const std::string& boxText);
+
+private:
+    std::string m_lastFile;
+};
+
 // "480000 frames, 131.5x real time"
 std::string kvnFormatRenderSummary(const KvnRenderReport& report);

@@ -400,6 +400,32 @@ bool kwxFileSelector::insideRoot(const wxString& path) const
     return targetText.compare(0, rootText.size(), rootText) == 0 || (targetText + "/") == rootText;
 }
 
+bool kwxFileSelector::savedName()
+{
+    wxFileName name(m_result);
+    const wxString typed = name.GetFullName();
+    // An empty name answers the folder itself, as before.
+    if (typed.empty())
+        return true;
+    // A name of dots only ("." or "..") names no file of its own.
+    if (typed.find_first_not_of('.') == wxString::npos) {
+        m_result.clear();
+        m_listSetText = false;
+        m_fileNameText->SetValue(wxString());
+        return false;
+    }
+    // The caller gives the file this suffix in place of any typed one: the
+    // question below asks about that file.
+    if (!m_suffixes.empty()) {
+        wxString suffix = m_suffixes[0];
+        if (suffix.StartsWith("."))
+            suffix.Remove(0, 1);
+        name.SetExt(suffix);
+        m_result = name.GetFullPath();
+    }
+    return true;
+}
+
 bool kwxFileSelector::validateResult()
 {
     // A typed name such as "../x" or an absolute path may not leave the root.
@@ -417,6 +443,8 @@ bool kwxFileSelector::validateResult()
         m_fileNameText->SetValue(wxString());
         return false;
     }
+    if (!savedName())
+        return false;
     if (!wxFileName::FileExists(m_result))
         return true;
     wxMessageDialog ask(this, "Overwrite file?", "File exists", wxYES_NO | wxICON_QUESTION);

@@ -35,6 +35,8 @@ public:
                 long style);
 
     void SetupLoad(const wxString& root, const wxString& start, const wxArrayString& suffixes, const wxString& title);
+    // A save's result carries the first suffix (the one its caller writes), in
+    // place of any the player typed; an existing file of that name is asked about.
     void SetupSave(const wxString& root, const wxString& start, const wxArrayString& suffixes, const wxString& title);
     wxString GetResult() const { return m_result; }
     static bool ShowToolTips() { return true; }
@@ -75,6 +77,8 @@ private:
     wxString inCurrent(const wxString& name) const;
     bool insideRoot(const wxString& path) const;
     bool validateResult();
+    // A save's name as it is written: the first suffix in place of a typed one.
+    bool savedName();
     void endDialog();
 
     wxTextCtrl* m_fileNameText = nullptr;

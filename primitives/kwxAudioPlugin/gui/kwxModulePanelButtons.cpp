@@ -436,9 +436,12 @@ wxString kwxModulePanel::saveModulePreset(const wxString& path)
     const int size = m_pCore->getPresetSize(kPresetType);
     std::unique_ptr<char[]> block(m_pCore->getPreset(kPresetType));
     wxFileName name(path);
+    // A name of dots only (or none, the folder itself) would become a hidden
+    // file such as "..chorus": not a name of its own.
+    const bool named = name.GetName().find_first_not_of('.') != wxString::npos;
     name.SetExt(wxString::FromUTF8(m_pCore->getName()));
     const wxString target = name.GetFullPath();
-    if (block == nullptr || size <= 0 || !kwxAtomicWrite(target, block.get(), static_cast<std::size_t>(size))) {
+    if (!named || block == nullptr || size <= 0 || !kwxAtomicWrite(target, block.get(), static_cast<std::size_t>(size))) {
         KWX_LOG(ULX_LOG_ERROR, "Could not save module preset %s", static_cast<const char*>(target.utf8_str()));
         if (m_pMainGUI != nullptr)
             m_pMainGUI->kwxMessage(wxOK | wxICON_HAND, "Could not save file:\n%s",

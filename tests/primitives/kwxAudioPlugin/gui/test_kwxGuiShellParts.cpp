@@ -399,17 +399,72 @@ TEST(KwxFileSelector, AHiddenSuffixComesBackOnlyForListedNames)
     EXPECT_EQ(s.dialog.GetResult(), (root / "Clean.amp_01").string());
     EXPECT_EQ(yes.asked, 1);
 
+    // A typed name gets the suffix the saved file has: the existing file is
+    // asked about.
     Selector typed(true);
     typed.dialog.SetupSave(root.string(), wxString(), suffixes, "Save");
     typed.dialog.typeName("Clean");
     typed.dialog.pressOk();
-    EXPECT_EQ(typed.dialog.GetResult(), (root / "Clean").string());
+    EXPECT_EQ(typed.dialog.GetResult(), (root / "Clean.amp_01").string());
+    EXPECT_EQ(yes.asked, 2);
 
     Selector plain;
     plain.dialog.SetupSave(root.string(), wxString(), wxArrayString(), "Save");
     plain.dialog.typeName("a  b");
     plain.dialog.pressOk();
     EXPECT_EQ(plain.dialog.GetResult(), (root / "ab").string());
+}
+
+// The name a save ends with is the name of the file the caller writes (the
+// selector's first suffix in place of any typed one), and an existing file
+// of that name is asked about before the selector ends.
+TEST(KwxFileSelector, TheOverwriteQuestionNamesTheFileThatIsWritten)
+{
+    KWX_NEED_GUI();
+    const fs::path root = scratch("selector-overwrite");
+    for (const char* f : {"first.chorus", "keep.bank", "mine.Kvgprogram"})
+        touch(root / f);
+    struct Case
+    {
+        const char* suffix;
+        bool hidden;
+        const char* typed;
+        const char* result; // empty: the selector stays open
+        int asked;
+        int answer;
+    };
+    const Case cases[] = {
+        {"chorus", true, "first", "first.chorus", 1, wxID_YES},
+        {"chorus", true, "first.txt", "first.chorus", 1, wxID_YES},
+        {"chorus", true, "first", "", 1, wxID_NO},
+        {"chorus", true, "fresh", "fresh.chorus", 0, wxID_YES},
+        {"chorus", true, "first.", "first.chorus", 1, wxID_YES},
+        {"bank", false, "keep", "keep.bank", 1, wxID_YES},
+        {"bank", false, "keep.bank", "keep.bank", 1, wxID_YES},
+        {"Kvgprogram", false, "mine.txt", "mine.Kvgprogram", 1, wxID_YES},
+        // A name of dots only names no file of its own.
+        {"chorus", true, ".", "", 0, wxID_YES},
+        {"chorus", true, "..", "", 0, wxID_YES},
+        {"bank", false, "...", "", 0, wxID_YES},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.typed) + " as ." + c.suffix;
+        Selector s(c.hidden);
+        wxArrayString suffixes;
+        suffixes.Add(c.suffix);
+        s.dialog.SetupSave(root.string(), wxString(), suffixes, "Save");
+        AnswerAll answer(c.answer);
+        s.dialog.typeName(c.typed);
+        s.dialog.pressOk();
+        EXPECT_EQ(answer.asked, c.asked) << what;
+        if (*c.result == '\0') {
+            EXPECT_FALSE(s.dialog.isEnded()) << what;
+            EXPECT_EQ(s.dialog.GetResult(), "") << what;
+        } else {
+            EXPECT_TRUE(s.dialog.isEnded()) << what;
+            EXPECT_EQ(s.dialog.GetResult(), (root / c.result).string()) << what;
+        }
+    }
 }
 
 TEST(KwxFileSelector, NavigationStaysInsideTheRoot)

@@ -498,6 +498,9 @@ TEST_F(MeasureDialogsGui, SaveAsksBeforeReplacingTheWavFileTheNewNameNames)
         script.on<kwxFileSelector>([&](kwxFileSelector* s) {
             s->typeName("amp.aif");
             s->pressOk();
+            // Refused: the selector stays for another name; the player gives up.
+            if (!s->isEnded())
+                s->pressCancel();
         });
         if (answer == wxID_NO)
             script.on<TweakModuleIR>([&](TweakModuleIR* d) {
