@@ -441,6 +441,9 @@ void hideValueTip()
 // the pointer leave, so every dialog that opens takes the tip away first.
 class TipDialogHook : public wxModalDialogHook
 {
+public:
+    TipDialogHook() { Register(); }
+
 protected:
     int Enter(wxDialog*) override
     {
@@ -452,14 +455,9 @@ protected:
 
 void hookDialogsOnce()
 {
-    // Once per process, never unregistered: the hook list is the toolkit's
-    // own static, which may be gone by the time ours would be destroyed.
-    static TipDialogHook* hook = [] {
-        auto* h = new TipDialogHook;
-        h->Register();
-        return h;
-    }();
-    (void)hook;
+    // Once per process; it leaves the toolkit's list when this library's
+    // statics go, which is before the toolkit's own.
+    static TipDialogHook hook;
 }
 
 } // namespace
