@@ -4,11 +4,17 @@
 // turn, both are driven by idle calls from this thread's timer, then closed
 // (editor, then effect) in the order asked. Findings as key=value.
 //   kwx_two_forms_host LV2_PATH VST_LIBRARY first=lv2|vst close-first=lv2|vst
+//                      [vst-close-under=question|options|tweak]
+// With vst-close-under, the VST's rack opens that dialog (the bank's delete
+// question, Options, or a model editor over the amplifier's tweak overview)
+// by the pointer, and the host's timer closes the VST (editor, then effect)
+// inside that dialog's loop, while the LV2's editor stays open.
 #include "kwxLv2Ids.h"
 #include "kwxVst24Abi.h"
 #include "kwxX11HostSupport.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 #include <glib.h>
 #include <lilv/lilv.h>
@@ -19,6 +25,7 @@
 #include <lv2/worker/worker.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -288,6 +295,114 @@ bool awaitEditor(::Window host)
     return editorShown(host);
 }
 
+// A shown top-level that was not there before, other than except.
+::Window newTopLevel(const std::vector<::Window>& before, ::Window except)
+{
+    for (::Window w : kwxX11::topLevels(g_display))
+        if (w != except && viewable(w) && std::find(before.begin(), before.end(), w) == before.end())
+            return w;
+    return 0;
+}
+
+struct CloseUnder
+{
+    std::vector<::Window> before;
+    ::Window overview = 0;
+    int entryX = 81, entryY = 203;
+    bool dialogShown = false;
+    bool closed = false;
+};
+
+gboolean closeVstNow(gpointer data)
+{
+    auto* c = static_cast<CloseUnder*>(data);
+    c->dialogShown = newTopLevel(c->before, c->overview) != 0 || c->overview != 0;
+    g_vst.close();
+    c->closed = true;
+    return G_SOURCE_REMOVE;
+}
+
+void click(bool press)
+{
+    XTestFakeButtonEvent(g_display, 1, press ? True : False, CurrentTime);
+    XSync(g_display, False);
+}
+
+// Opens the dialog with the pointer and closes the VST inside its loop.
+void closeVstUnder(const std::string& what, ::Window vstHostWindow, ::Window lv2Host)
+{
+    // The LV2's editor moves out of the way of the pointer (it stays open).
+    XMoveWindow(g_display, lv2Host, 1200, 950);
+    XRaiseWindow(g_display, vstHostWindow);
+    XSync(g_display, False);
+    runFor(300);
+    ::Window editor = 0;
+    for (::Window w : kwxX11::childrenOf(g_display, vstHostWindow))
+        if (viewable(w))
+            editor = w;
+    int ex = 0, ey = 0, ew = 0, eh = 0;
+    bool ev = false;
+    kwxX11::rootRect(g_display, editor, ex, ey, ew, eh, ev);
+    CloseUnder closing;
+    closing.before = kwxX11::topLevels(g_display);
+    const std::vector<::Window> initial = closing.before;
+    if (what == "tweak") {
+        // The amplifier's tweak key (momentary: the overview's loop runs
+        // inside its press), then the overview's first tube.
+        XTestFakeMotionEvent(g_display, -1, ex + 681, ey + 339, CurrentTime);
+        XSync(g_display, False);
+        runFor(100);
+        g_timeout_add(150, [](gpointer) -> gboolean {
+            click(false);
+            return G_SOURCE_REMOVE;
+        }, nullptr);
+        g_timeout_add(1500, [](gpointer data) -> gboolean {
+            auto* c = static_cast<CloseUnder*>(data);
+            c->overview = newTopLevel(c->before, 0);
+            if (c->overview == 0)
+                return closeVstNow(c);
+            c->before = kwxX11::topLevels(g_display);
+            int ox = 0, oy = 0, ow = 0, oh = 0;
+            bool ov = false;
+            kwxX11::rootRect(g_display, c->overview, ox, oy, ow, oh, ov);
+            XTestFakeMotionEvent(g_display, -1, ox + c->entryX, oy + c->entryY, CurrentTime);
+            XSync(g_display, False);
+            g_timeout_add(200, [](gpointer) -> gboolean {
+                click(true);
+                click(false);
+                return G_SOURCE_REMOVE;
+            }, nullptr);
+            g_timeout_add(1800, &closeVstNow, c);
+            return G_SOURCE_REMOVE;
+        }, &closing);
+        click(true);
+    } else {
+        const bool question = what == "question";
+        XTestFakeMotionEvent(g_display, -1, ex + (question ? 477 : 601), ey + (question ? 96 : 85), CurrentTime);
+        XSync(g_display, False);
+        runFor(200);
+        // The dialog may open on the press: what follows runs on the host's
+        // timers, inside its loop.
+        g_timeout_add(100, [](gpointer) -> gboolean {
+            click(false);
+            return G_SOURCE_REMOVE;
+        }, nullptr);
+        g_timeout_add(1500, &closeVstNow, &closing);
+        click(true);
+    }
+    const auto waiting = std::chrono::steady_clock::now();
+    while (!closing.closed && msSince(waiting) < 10000)
+        runFor(50);
+    runFor(1500);
+    std::size_t strays = 0;
+    for (::Window w : kwxX11::topLevels(g_display))
+        strays += viewable(w) && std::find(initial.begin(), initial.end(), w) == initial.end() ? 1 : 0;
+    std::printf("vst_dialog_shown=%d\nvst_closed_under=%d\nwindows_left=%zu\nvst_gone=%d\nlv2_still_shown=%d\n",
+                closing.dialogShown ? 1 : 0, closing.closed ? 1 : 0, strays, !editorShown(vstHostWindow) ? 1 : 0,
+                editorShown(lv2Host) ? 1 : 0);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -298,6 +413,7 @@ int main(int argc, char** argv)
     }
     const bool lv2First = std::strcmp(argv[3], "first=lv2") == 0;
     const bool closeLv2First = std::strcmp(argv[4], "close-first=lv2") == 0;
+    const std::string closeUnder = argc > 5 && std::strncmp(argv[5], "vst-close-under=", 16) == 0 ? argv[5] + 16 : "";
     g_display = XOpenDisplay(nullptr);
     if (g_display == nullptr) {
         std::printf("no_display=1\n");
@@ -329,6 +445,18 @@ int main(int argc, char** argv)
     std::printf("both_shown=%d\n", editorShown(lv2Host) && editorShown(vstHostWindow) ? 1 : 0);
     std::fflush(stdout);
 
+    if (!closeUnder.empty()) {
+        closeVstUnder(closeUnder, vstHostWindow, lv2Host);
+        g_lv2.close();
+        runFor(500);
+        std::printf("lv2_gone=%d\n", !editorShown(lv2Host) ? 1 : 0);
+        if (g_lv2.world != nullptr)
+            lilv_world_free(g_lv2.world);
+        std::printf("survived=1\n");
+        std::fflush(stdout);
+        XCloseDisplay(g_display);
+        return 0;
+    }
     // The first closed, the other runs on and still shows; then the other.
     if (closeLv2First)
         g_lv2.close();
