@@ -3,6 +3,8 @@
 // interfaces as extension data. Nothing here starts the toolkit.
 #include "kwxLv2Plugin.h"
 
+#include "kwxDllApp.h"
+
 #include "ulxLog.h"
 
 #include <lv2/core/lv2.h>
@@ -131,5 +133,6 @@ const LV2_Descriptor kDescriptors[] = {
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
+    kwxDllAppLibraryLoaded();
     return index < sizeof kDescriptors / sizeof kDescriptors[0] ? &kDescriptors[index] : nullptr;
 }

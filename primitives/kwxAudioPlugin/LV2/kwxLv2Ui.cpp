@@ -246,5 +246,6 @@ const LV2UI_Descriptor g_descriptor{KWX_LV2_UI_URI, &instantiate, &cleanup, &por
 
 extern "C" __attribute__((visibility("default"))) const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
 {
+    kwxDllAppLibraryLoaded();
     return index == 0 ? &g_descriptor : nullptr;
 }

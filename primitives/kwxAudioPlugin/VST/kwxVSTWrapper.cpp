@@ -43,6 +43,7 @@ kwxVSTWrapper::kwxVSTWrapper(kwxVstHostCallback host) : kwxVstEffectBase(host, k
     // The toolkit starts with the first editor opening, not here: a headless
     // host has no display.
     createOurNativePlug(this);
+    m_record.dispatcher = &kwxVSTWrapper::dispatchEntry;
     m_vstEditor = new wxVstEditor(this, getCurrentEngine());
     setEditor(m_vstEditor);
     KWX_LOG(ULX_LOG_STATUS, "GUI offset x: %d", m_guiOffsetX);
@@ -78,6 +79,39 @@ kwxVSTWrapper::~kwxVSTWrapper()
     destroyOurNativePlug(this);
     delete[] m_chunk;
     m_chunk = nullptr;
+}
+
+std::intptr_t kwxVSTWrapper::dispatchEntry(kwxVstEffectRecord* record, std::int32_t opcode, std::int32_t index,
+                                           std::intptr_t value, void* ptr, float opt)
+{
+    kwxVstEffectBase* effect = fromRecord(record);
+    if (effect == nullptr)
+        return 0;
+    if (opcode != kwxVstEffClose)
+        return effect->dispatch(opcode, index, value, ptr, opt);
+    static_cast<kwxVSTWrapper*>(effect)->closeFromHost();
+    return 1;
+}
+
+void kwxVSTWrapper::closeFromHost()
+{
+    onUserThreadCall();
+    close();
+    if (!kwxVstLoopsRunning()) {
+        delete this;
+        return;
+    }
+    // The host closes us from its timer inside a dialog of the editor: the
+    // dialogs are ended now, but their loops and callers still run on this
+    // stack over the GUI and the engine, so both (and this effect, which the
+    // engine reports through) stay until every loop has returned. The host's
+    // effect has ended: nothing reaches the host any more.
+    KWX_LOG(ULX_LOG_STATUS, "Closed under running dialogs: the effect ends once they have returned");
+    m_host = nullptr;
+    m_record.object = nullptr;
+    if (m_vstEditor != nullptr && m_vstEditor->isOpen())
+        m_vstEditor->close();
+    kwxVstWhenUnwound([this] { delete this; });
 }
 
 bool kwxVSTWrapper::onProcessingThread() const

@@ -66,6 +66,11 @@ public:
     wxVstEditor* getVstEditor() const { return m_vstEditor; }
 
 private:
+    // The host's close: the effect goes at once, or, when the host closes it
+    // from inside modal loops of its editor, once those have returned.
+    static std::intptr_t dispatchEntry(kwxVstEffectRecord* record, std::int32_t opcode, std::int32_t index,
+                                       std::intptr_t value, void* ptr, float opt);
+    void closeFromHost();
     // Writes the note the audio thread left about a MIDI event of unexpected size.
     void flushEventSizeNote();
     bool onProcessingThread() const;

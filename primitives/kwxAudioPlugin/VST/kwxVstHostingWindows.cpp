@@ -5,9 +5,12 @@
 
 #include "II_miscNativeAccess.h"
 #include "kwxDllApp.h"
+#include "kwxGenericGUI.h"
 #include "kwxHostingContent.h"
 #include "kwxMacTLW.h"
 #include "kwxMacTlwHook.h"
+#include "kwxMessage.h"
+#include "kwxMessageBox.h"
 #include "kwxPluginGui.h"
 #include "kwxX11Host.h"
 #include "ulxLog.h"
@@ -15,14 +18,35 @@
 
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
+
+// The engines whose editors are open now, oldest first.
+std::vector<II_miscNativeAccess*> g_openEngines;
+
+// An engine's message while an editor is open: the newest rack shows it as
+// its skinned box, which the editor's close ends with its other dialogs;
+// without a rack, the plain box.
+int presentEngineMessage(int style, const char* text)
+{
+    for (auto it = g_openEngines.rbegin(); it != g_openEngines.rend(); ++it) {
+        if (kwxGenericGUI* gui = (*it)->getGUI(); gui != nullptr && gui->GetHandle() != nullptr)
+            return gui->kwxMessage(style, "%s", text);
+    }
+    return kwxMessageShowBox(style, text);
+}
 
 class kwxVstX11Window : public kwxVstHostingWindow
 {
 public:
-    kwxVstX11Window(kwxMacTlwHook* wrapped, kwxMacTLW* floating) : m_wrapped(wrapped), m_floating(floating) {}
+    kwxVstX11Window(kwxMacTlwHook* wrapped, kwxMacTLW* floating, II_miscNativeAccess* engine)
+        : m_wrapped(wrapped), m_floating(floating), m_engine(engine)
+    {
+        g_openEngines.push_back(engine);
+    }
 
     void setContent(wxWindow* content) { m_content = content; }
 
@@ -39,6 +63,7 @@ public:
 
     void close() override
     {
+        g_openEngines.erase(std::find(g_openEngines.begin(), g_openEngines.end(), m_engine));
         closeKwxTlwHook(m_wrapped);
         closeKwxTlw(m_floating);
         delete this;
@@ -47,6 +72,7 @@ public:
 private:
     kwxMacTlwHook* m_wrapped;
     kwxMacTLW* m_floating;
+    II_miscNativeAccess* m_engine;
     wxWeakRef<wxWindow> m_content;
 };
 
@@ -77,7 +103,10 @@ kwxVstHostingWindow* makeHostingWindow(void* hostWindow, int width, int height, 
     window->GetPosition(&x, &y);
     KWX_LOG(ULX_LOG_STATUS, "GetSize of parent window %dx%d", w, h);
     KWX_LOG(ULX_LOG_STATUS, "GetPosition of parent window %dx%d", x, y);
-    auto* result = new kwxVstX11Window(wrapped, floating);
+    auto* result = new kwxVstX11Window(wrapped, floating, engine);
+    // After the rack's installation, which installs the plain box.
+    kwxEnsurePluginGuiInstalled();
+    kwxSetMessagePresenter(&presentEngineMessage);
     result->setContent(kwxFillHostingWindow(window, [engine](wxWindow* p) { return kwxMakePluginGui(p, engine); }));
     return result;
 }
@@ -89,4 +118,5 @@ void kwxVstInstallHostingWindows()
     kwxVstSetHostingWindowFactory(&makeHostingWindow);
     kwxVstSetInstanceHooks(&kwxDllAppAddInstance, &kwxDllAppRemoveInstance);
     kwxVstSetFinishWindowsHook(&kwxDllAppFinishDestroys);
+    kwxVstSetUnwindHooks(&kwxDllAppModalRunning, &kwxDllAppDestroyWhenUnwound);
 }

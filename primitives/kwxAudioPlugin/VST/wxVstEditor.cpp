@@ -14,6 +14,8 @@ std::atomic<kwxVstHostingWindowFactory> g_hostingWindowFactory{nullptr};
 std::atomic<kwxVstInstanceHook> g_instanceAdded{nullptr};
 std::atomic<kwxVstInstanceHook> g_instanceRemoved{nullptr};
 std::atomic<kwxVstInstanceHook> g_finishWindows{nullptr};
+std::atomic<kwxVstLoopsRunningHook> g_loopsRunning{nullptr};
+std::atomic<kwxVstWhenUnwoundHook> g_whenUnwound{nullptr};
 
 std::int16_t toRectCoordinate(int v)
 {
@@ -31,6 +33,26 @@ void kwxVstSetInstanceHooks(kwxVstInstanceHook added, kwxVstInstanceHook removed
 }
 
 void kwxVstSetFinishWindowsHook(kwxVstInstanceHook finish) { g_finishWindows.store(finish); }
+
+void kwxVstSetUnwindHooks(kwxVstLoopsRunningHook running, kwxVstWhenUnwoundHook whenUnwound)
+{
+    g_loopsRunning.store(running);
+    g_whenUnwound.store(whenUnwound);
+}
+
+bool kwxVstLoopsRunning()
+{
+    const kwxVstLoopsRunningHook running = g_loopsRunning.load();
+    return running != nullptr && running();
+}
+
+void kwxVstWhenUnwound(std::function<void()> call)
+{
+    if (const kwxVstWhenUnwoundHook whenUnwound = g_whenUnwound.load(); whenUnwound != nullptr)
+        whenUnwound(std::move(call));
+    else
+        call();
+}
 
 void kwxVstFinishWindows()
 {

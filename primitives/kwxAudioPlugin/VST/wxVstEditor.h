@@ -10,6 +10,8 @@
 #include "kwxVstEffectBase.h"
 #include "kwxVstWindowStyle.h"
 
+#include <functional>
+
 class II_miscNativeAccess;
 class kwxVSTWrapper;
 
@@ -42,6 +44,13 @@ void kwxVstSetInstanceHooks(kwxVstInstanceHook added, kwxVstInstanceHook removed
 // before its engine goes.
 void kwxVstSetFinishWindowsHook(kwxVstInstanceHook finish);
 void kwxVstFinishWindows();
+// Whether modal loops run now on this thread's stack, and a call made once
+// they have all returned (at once without a window layer).
+using kwxVstLoopsRunningHook = bool (*)();
+using kwxVstWhenUnwoundHook = void (*)(std::function<void()>);
+void kwxVstSetUnwindHooks(kwxVstLoopsRunningHook running, kwxVstWhenUnwoundHook whenUnwound);
+bool kwxVstLoopsRunning();
+void kwxVstWhenUnwound(std::function<void()> call);
 
 class wxVstEditor : public kwxVstEditorBase
 {

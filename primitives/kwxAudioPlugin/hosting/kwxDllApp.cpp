@@ -222,11 +222,14 @@ void refuse(const char* why)
 // symbol only GTK 2 has, and so do we, before anything of GTK 3 is called.
 bool gtk2Loaded() { return dlsym(RTLD_DEFAULT, "gtk_progress_get_type") != nullptr; }
 
+void ownFinishDestroys();
+void ownDestroyWhenUnwound(std::function<void()> destroy);
+
 void endToolkit()
 {
     if (!g_running)
         return;
-    kwxDllAppFinishDestroys();
+    ownFinishDestroys();
     if (!g_running) // a waiting end ran among them
         return;
     if (g_tracker != nullptr) {
@@ -342,9 +345,11 @@ bool MyDllApp::OnInit() { return true; }
 
 int MyDllApp::OnExit() { return 0; }
 
-void kwxDllAppAddInstance() { ++g_instances; }
+namespace {
 
-void kwxDllAppRemoveInstance()
+void ownAddInstance() { ++g_instances; }
+
+void ownRemoveInstance()
 {
     if (g_instances > 0)
         --g_instances;
@@ -353,7 +358,7 @@ void kwxDllAppRemoveInstance()
     // The last UI closed from inside a dialog's loop: the toolkit ends once
     // that loop has returned (unless an editor opened again meanwhile).
     if (modalRunning()) {
-        kwxDllAppDestroyWhenUnwound([] {
+        ownDestroyWhenUnwound([] {
             if (g_instances == 0)
                 endToolkit();
         });
@@ -362,15 +367,15 @@ void kwxDllAppRemoveInstance()
     endToolkit();
 }
 
-int kwxDllAppInstanceCount() { return g_instances; }
+int ownInstanceCount() { return g_instances; }
 
-bool kwxDllAppIsRunning() { return g_running; }
+bool ownIsRunning() { return g_running; }
 
-bool kwxDllAppIsBorrowed() { return g_borrowed; }
+bool ownIsBorrowed() { return g_borrowed; }
 
-const char* kwxDllAppRefusal() { return g_refusal.c_str(); }
+const char* ownRefusal() { return g_refusal.c_str(); }
 
-bool kwxDllAppStart()
+bool ownStart()
 {
     if (g_running)
         return true;
@@ -402,6 +407,9 @@ bool kwxDllAppStart()
         return true;
     }
     gdk_set_allowed_backends("x11");
+    // The application object is this library's, whichever Korvanti library
+    // was loaded last (each one's start-up names its own).
+    wxApp::SetInitializerFunction(&wxCreateApp);
     static int argc = 1;
     static char name[] = "korvanti-plugin";
     static char* argv[] = {name, nullptr};
@@ -447,7 +455,7 @@ bool kwxDllAppStart()
     return true;
 }
 
-void kwxDllAppPump(int maxSources)
+void ownPump(int maxSources)
 {
     if (!g_running)
         return;
@@ -471,31 +479,31 @@ void kwxDllAppPump(int maxSources)
     }
 }
 
-void kwxDllAppAddTicker(kwxHostingTicker* ticker)
+void ownAddTicker(kwxHostingTicker* ticker)
 {
     if (std::find(g_tickers.begin(), g_tickers.end(), ticker) == g_tickers.end())
         g_tickers.push_back(ticker);
 }
 
-void kwxDllAppRemoveTicker(kwxHostingTicker* ticker)
+void ownRemoveTicker(kwxHostingTicker* ticker)
 {
     g_tickers.erase(std::remove(g_tickers.begin(), g_tickers.end(), ticker), g_tickers.end());
 }
 
-void kwxEndModalStack(wxWindow* hostingWindow) { endTrackedStack(hostingWindow); }
+void ownEndModalStack(wxWindow* hostingWindow) { endTrackedStack(hostingWindow); }
 
-int kwxTrackedModalDepth() { return g_tracker != nullptr ? static_cast<int>(g_tracker->stack.size()) : 0; }
+int ownTrackedModalDepth() { return g_tracker != nullptr ? static_cast<int>(g_tracker->stack.size()) : 0; }
 
-bool kwxDllAppModalRunning() { return modalRunning(); }
+bool ownModalRunning() { return modalRunning(); }
 
-void kwxDllAppDestroyWhenUnwound(std::function<void()> destroy)
+void ownDestroyWhenUnwound(std::function<void()> destroy)
 {
     g_destroys.push_back(std::move(destroy));
     if (g_destroyTimer == 0)
         g_destroyTimer = g_timeout_add(20, &destroyWhenUnwound, nullptr);
 }
 
-void kwxDllAppFinishDestroys()
+void ownFinishDestroys()
 {
     if (g_destroyTimer != 0) {
         g_source_remove(g_destroyTimer);
@@ -503,3 +511,120 @@ void kwxDllAppFinishDestroys()
     }
     runDestroys();
 }
+
+// ---- one toolkit per process ----
+// Every Korvanti library in a process (the LV2 and the VST in one host) links
+// this code and its own copy of the GUI, but the toolkit library, its
+// application object, its class table and its modal loops are one per
+// process. So the library loaded first serves the toolkit for all of them
+// (one instance count, one start and end, one modal tracker), and the others
+// call it through the table it leaves with GLib, which every library finds.
+// The libraries are never unloaded (-z nodelete), so the table stays valid.
+
+struct kwxDllAppService
+{
+    unsigned size;
+    void (*addInstance)();
+    void (*removeInstance)();
+    int (*instanceCount)();
+    bool (*start)();
+    bool (*isRunning)();
+    bool (*isBorrowed)();
+    const char* (*refusal)();
+    void (*pump)(int);
+    void (*addTicker)(kwxHostingTicker*);
+    void (*removeTicker)(kwxHostingTicker*);
+    void (*endModalStack)(wxWindow*);
+    int (*trackedModalDepth)();
+    bool (*modalRunning)();
+    void (*destroyWhenUnwound)(std::function<void()>);
+    void (*finishDestroys)();
+};
+
+const kwxDllAppService g_ownService{sizeof(kwxDllAppService), &ownAddInstance, &ownRemoveInstance,
+                                    &ownInstanceCount, &ownStart, &ownIsRunning, &ownIsBorrowed, &ownRefusal,
+                                    &ownPump, &ownAddTicker, &ownRemoveTicker, &ownEndModalStack,
+                                    &ownTrackedModalDepth, &ownModalRunning, &ownDestroyWhenUnwound,
+                                    &ownFinishDestroys};
+
+constexpr const char* kServiceKey = "korvanti-toolkit-service";
+const kwxDllAppService* g_service = &g_ownService;
+
+wxAssertHandler_t g_previousAssertHandler = nullptr;
+bool g_assertsFiltered = false;
+
+// Our classes register in the toolkit's class table as the library loads; a
+// second Korvanti library registers the same names again, which the toolkit
+// asserts on (a modal box each). Those registrations are expected: the table
+// keeps the first library's, which is never unloaded.
+void skipDuplicateClasses(const wxString& file, int line, const wxString& func, const wxString& cond,
+                          const wxString& msg)
+{
+    if (msg.Contains("already in RTTI table"))
+        return;
+    if (g_previousAssertHandler != nullptr)
+        g_previousAssertHandler(file, line, func, cond, msg);
+}
+
+// Runs before this library's own static objects (its class registrations).
+__attribute__((constructor(101))) void findTheProcessToolkit()
+{
+    auto* found = static_cast<const kwxDllAppService*>(g_dataset_get_data(g_main_context_default(), kServiceKey));
+    if (found == nullptr) {
+        g_dataset_set_data(g_main_context_default(), kServiceKey, const_cast<kwxDllAppService*>(&g_ownService));
+        return;
+    }
+    if (found->size == sizeof(kwxDllAppService))
+        g_service = found;
+    g_previousAssertHandler = wxSetAssertHandler(&skipDuplicateClasses);
+    g_assertsFiltered = true;
+}
+
+}  // namespace
+
+void kwxDllAppLibraryLoaded()
+{
+    if (!g_assertsFiltered)
+        return;
+    g_assertsFiltered = false;
+    const wxAssertHandler_t current = wxSetAssertHandler(g_previousAssertHandler);
+    if (current != &skipDuplicateClasses)
+        wxSetAssertHandler(current);  // someone installed theirs meanwhile
+}
+
+bool kwxDllAppServesProcess() { return g_service == &g_ownService; }
+
+void kwxDllAppAddInstance() { g_service->addInstance(); }
+void kwxDllAppRemoveInstance() { g_service->removeInstance(); }
+int kwxDllAppInstanceCount() { return g_service->instanceCount(); }
+bool kwxDllAppIsRunning() { return g_service->isRunning(); }
+bool kwxDllAppIsBorrowed() { return g_service->isBorrowed(); }
+const char* kwxDllAppRefusal() { return g_service->refusal(); }
+
+bool kwxDllAppStart()
+{
+    if (g_service == &g_ownService)
+        return ownStart();
+    if (!g_service->start())
+        return false;
+    // Messages and picture decoders are this library's own.
+    kwxEnsureImageHandlers();
+    kwxMessageInstallBox();
+    return true;
+}
+
+void kwxDllAppPump(int maxSources)
+{
+    g_service->pump(maxSources);
+    // Program changes the audio thread left for this library's GUI.
+    if (g_service != &g_ownService && g_service->isRunning())
+        kwxServiceGuiRequests();
+}
+
+void kwxDllAppAddTicker(kwxHostingTicker* ticker) { g_service->addTicker(ticker); }
+void kwxDllAppRemoveTicker(kwxHostingTicker* ticker) { g_service->removeTicker(ticker); }
+void kwxEndModalStack(wxWindow* hostingWindow) { g_service->endModalStack(hostingWindow); }
+int kwxTrackedModalDepth() { return g_service->trackedModalDepth(); }
+bool kwxDllAppModalRunning() { return g_service->modalRunning(); }
+void kwxDllAppDestroyWhenUnwound(std::function<void()> destroy) { g_service->destroyWhenUnwound(std::move(destroy)); }
+void kwxDllAppFinishDestroys() { g_service->finishDestroys(); }

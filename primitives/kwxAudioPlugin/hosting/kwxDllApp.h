@@ -29,6 +29,12 @@ wxDECLARE_APP(MyDllApp);
 
 extern MyDllApp* g_pApp;
 
+// Every Korvanti library of the process shares one toolkit: the first loaded
+// serves it, the others call it (see kwxDllApp.cpp). Each entry point calls
+// kwxDllAppLibraryLoaded once this library's start-up is over.
+void kwxDllAppLibraryLoaded();
+bool kwxDllAppServesProcess();  // this library serves the process's toolkit
+
 void kwxDllAppAddInstance();
 void kwxDllAppRemoveInstance();  // the last one ends the toolkit
 int kwxDllAppInstanceCount();

@@ -6,6 +6,9 @@
 //                   [close-under-tweak] [tweak-entry=X,Y] [step-shots=PREFIX]
 //                   [cycles=N]  (N more openings and closings, audio running meanwhile)
 //                   [box-shots=PREFIX]  (every message box shown is grabbed and closed)
+//                   [close-under=question|options|save]  (that dialog of the rack opened with the
+//                   pointer, then the host closes from its timer inside the dialog's loop)
+//                   [close-op=editor|effect]  (what the closes under dialogs send: effEditClose or effClose)
 //   kwx_vst_x11host --root-shot PATH
 #include "kwxVstTestHost.h"
 #include "kwxResidentMemory.h"
@@ -37,6 +40,16 @@ constexpr std::int32_t kVendorRequest = 0x19742009;
 
 Display* g_display = nullptr;
 kwxVstEffectRecord* g_effect = nullptr;
+// What the host sends to close under a dialog: the editor's close or the effect's.
+std::int32_t g_closeOpcode = kwxVstEffEditClose;
+
+// The close under a dialog; after the effect's close the effect is gone.
+void closeUnderDialog()
+{
+    kwxVstDispatch(g_effect, g_closeOpcode);
+    if (g_closeOpcode == kwxVstEffClose)
+        g_effect = nullptr;
+}
 
 double msSince(std::chrono::steady_clock::time_point start)
 {
@@ -48,7 +61,11 @@ void runFor(int ms)
 {
     const auto start = std::chrono::steady_clock::now();
     while (msSince(start) < ms) {
-        kwxVstDispatch(g_effect, kwxVstEffEditIdle);
+        // Once the effect is closed, only the host's own loop runs.
+        if (g_effect != nullptr)
+            kwxVstDispatch(g_effect, kwxVstEffEditIdle);
+        else
+            g_main_context_iteration(nullptr, FALSE);
         usleep(16000);
     }
     XSync(g_display, False);
@@ -274,6 +291,7 @@ int main(int argc, char** argv)
     bool effectFirst = false;
     bool closeUnderMessage = false;
     bool closeUnderTweak = false;
+    std::string closeUnder;
     // The first tube of the amplifier's overview, from the overview's origin.
     int tweakEntryX = 81, tweakEntryY = 203;
     std::string stepShots;
@@ -300,6 +318,10 @@ int main(int argc, char** argv)
             closeUnderMessage = true;
         else if (a == "close-under-tweak")
             closeUnderTweak = true;
+        else if (a.rfind("close-under=", 0) == 0)
+            closeUnder = a.substr(12);
+        else if (a == "close-op=effect")
+            g_closeOpcode = kwxVstEffClose;
         else if (a.rfind("tweak-entry=", 0) == 0)
             std::sscanf(a.c_str() + 12, "%d,%d", &tweakEntryX, &tweakEntryY);
         else if (a.rfind("step-shots=", 0) == 0)
@@ -462,7 +484,7 @@ int main(int argc, char** argv)
             if (!t->shots.empty())
                 kwxX11::writeRootPng(g_display, (t->shots + "-overview.png").c_str());
             if (t->overview == 0) {
-                kwxVstDispatch(g_effect, kwxVstEffEditClose);
+                closeUnderDialog();
                 t->closed = true;
                 return G_SOURCE_REMOVE;
             }
@@ -484,7 +506,7 @@ int main(int argc, char** argv)
                 t->modelEditorShown = newWindow(*t, t->overview) != 0;
                 if (!t->shots.empty())
                     kwxX11::writeRootPng(g_display, (t->shots + "-model-editor.png").c_str());
-                kwxVstDispatch(g_effect, kwxVstEffEditClose);
+                closeUnderDialog();
                 t->closed = true;
                 return G_SOURCE_REMOVE;
             }, t);
@@ -517,7 +539,61 @@ int main(int argc, char** argv)
         for (::Window w : kwxX11::topLevels(g_display))
             strays += viewable(w) && std::find(initial.begin(), initial.end(), w) == initial.end() ? 1 : 0;
         std::printf("windows_left_under_tweak=%zu\n", strays);
-        std::printf("reopened_colours=%d\n", reopenedColours(hostWindow));
+        if (g_effect != nullptr)
+            std::printf("reopened_colours=%d\n", reopenedColours(hostWindow));
+    }
+    if (!closeUnder.empty() && editor != 0) {
+        // The rack's question (delete the bank?), its Options, or the box a
+        // save into the factory bank raises: opened with the pointer; the
+        // host's timer then closes inside that dialog's loop, and the host's
+        // call has to return with the dialog gone.
+        int ex = 0, ey = 0, ew = 0, eh = 0;
+        bool ev = false;
+        kwxX11::rootRect(g_display, editor, ex, ey, ew, eh, ev);
+        const int at[][2] = {{477, 96}, {601, 85}, {429, 40}};
+        const int which = closeUnder == "question" ? 0 : closeUnder == "options" ? 1 : 2;
+        struct Closing
+        {
+            std::vector<::Window> before;
+            ::Window editor = 0;
+            bool dialogShown = false;
+            bool closing = false;
+            bool closed = false;
+        } closing;
+        closing.before = kwxX11::topLevels(g_display);
+        closing.editor = editor;
+        XTestFakeMotionEvent(g_display, -1, ex + at[which][0], ey + at[which][1], CurrentTime);
+        runFor(200);
+        XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
+        runFor(100);
+        XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+        XSync(g_display, False);
+        g_timeout_add(1500, [](gpointer data) -> gboolean {
+            auto* c = static_cast<Closing*>(data);
+            for (::Window w : kwxX11::topLevels(g_display))
+                if (w != c->editor && viewable(w) && std::find(c->before.begin(), c->before.end(), w) == c->before.end())
+                    c->dialogShown = true;
+            c->closing = true;
+            std::printf("close_sent=1\n");
+            std::fflush(stdout);
+            closeUnderDialog();
+            c->closed = true;
+            return G_SOURCE_REMOVE;
+        }, &closing);
+        const auto waiting = std::chrono::steady_clock::now();
+        while (!closing.closed && msSince(waiting) < 8000)
+            runFor(50);
+        runFor(1500);
+        XSync(g_display, False);
+        std::size_t strays = 0;
+        for (::Window w : kwxX11::topLevels(g_display))
+            strays += w != editor && viewable(w) && std::find(closing.before.begin(), closing.before.end(), w) ==
+                                                      closing.before.end() ? 1 : 0;
+        std::printf("dialog_shown=%d\nclose_returned=%d\nwindows_left=%zu\n", closing.dialogShown ? 1 : 0,
+                    closing.closed ? 1 : 0, strays);
+        std::printf("editor_after_close_under=%s\n", viewable(editor) ? "shown" : "gone");
+        if (g_effect != nullptr)
+            std::printf("reopened_colours=%d\n", reopenedColours(hostWindow));
     }
     if (closeUnderMessage && editor != 0) {
         // A host whose events run on GLib (they run inside the plug-in's
@@ -607,7 +683,15 @@ int main(int argc, char** argv)
                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
         runFor(200);
     }
-    if (effectFirst) {
+    if (g_effect == nullptr) {
+        // Closed under a dialog: the host's loop runs a while longer, as
+        // the effect's end waits for the dialogs' loops to return.
+        for (int i = 0; i < 50; ++i) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            usleep(20000);
+        }
+    } else if (effectFirst) {
         kwxVstDispatch(g_effect, kwxVstEffClose);
         XSync(g_display, False);
         std::printf("editor_after_effect_close=%s\n", editor != 0 && viewable(editor) ? "shown" : "gone");
@@ -621,7 +705,7 @@ int main(int argc, char** argv)
     }
     // A new effect after the last one went (the toolkit ended with it): its
     // editor starts the toolkit again and shows the rack again.
-    if (again) {
+    if (again && g_effect != nullptr) {
         g_effect = entry(&kwxVstTestHost::callback);
         kwxVstDispatch(g_effect, kwxVstEffOpen);
         // The size asked while the toolkit is down.

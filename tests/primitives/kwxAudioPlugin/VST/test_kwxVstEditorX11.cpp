@@ -44,8 +44,9 @@ std::map<std::string, std::string> runHost(const std::string& options, const std
     std::filesystem::create_directories(dir);
     if (!options.empty())
         std::ofstream(dir / "options.ini") << options;
+    // A host held by a dialog is ended (and reads as failed) rather than hanging the run.
     const std::string command = "KORVANTI_SHARED_DIR=" + quote(dir.string()) + " KORVANTI_DATA_DIR="
-                                + quote(dataDir) + " GDK_BACKEND=x11 " + quote(KWX_VST_X11HOST) + " "
+                                + quote(dataDir) + " GDK_BACKEND=x11 timeout -k 5 100 " + quote(KWX_VST_X11HOST) + " "
                                 + quote(KWX_VST_LIBRARY) + " " + args + " 2>/dev/null";
     std::map<std::string, std::string> out;
     FILE* pipe = popen(command.c_str(), "r");
@@ -231,6 +232,61 @@ TEST(VstEditorX11Close, ClosingUnderATweakEditorEndsBothLoopsAndOpensAgain)
 // The library installed without its data (an empty data folder, so an
 // empty shared folder and no skin): the editor's open shows one message and
 // returns, and the editor opens. The host closes every box as it shows.
+// The host closes from a timer of its UI thread (the timer runs inside the
+// dialog's loop): the editor under the engine's message a save into the
+// factory bank raises, and the effect under the rack's question, its Options,
+// that message and a model editor over the tweak overview. Each close
+// returns with every dialog gone, nothing freed is touched (the sanitizer
+// build checks; elsewhere freed memory is overwritten), and the host lives on.
+struct CloseUnderCase
+{
+    const char* name;
+    const char* args;
+};
+
+void PrintTo(const CloseUnderCase& c, std::ostream* os) { *os << c.name; }
+
+class VstEditorX11CloseUnder : public ::testing::TestWithParam<CloseUnderCase>
+{
+};
+
+const CloseUnderCase kCloseUnderCases[] = {
+    {"EditorUnderTheSaveMessage", "close-under=save"},
+    {"EffectUnderTheSaveMessage", "close-under=save close-op=effect"},
+    {"EffectUnderTheQuestion", "close-under=question close-op=effect"},
+    {"EffectUnderOptions", "close-under=options close-op=effect"},
+    {"EffectUnderATweakEditor", "close-under-tweak close-op=effect"},
+};
+
+TEST_P(VstEditorX11CloseUnder, TheCloseReturnsWithItsDialogsGone)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+    const CloseUnderCase& c = GetParam();
+    setenv("MALLOC_PERTURB_", "165", 1);
+    auto r = runHost("", std::string("'Somehost' 2400 ") + c.args);
+    unsetenv("MALLOC_PERTURB_");
+    if (std::string(c.args).find("tweak") != std::string::npos) {
+        EXPECT_EQ(r["tweak_overview_shown"], "1");
+        EXPECT_EQ(r["model_editor_shown"], "1");
+        EXPECT_EQ(r["closed_under_tweak"], "1");
+        EXPECT_EQ(r["overview_after_close_under_tweak"], "gone");
+        EXPECT_EQ(r["windows_left_under_tweak"], "0");
+    } else {
+        EXPECT_EQ(r["dialog_shown"], "1");
+        EXPECT_EQ(r["close_returned"], "1");
+        EXPECT_EQ(r["windows_left"], "0");
+        EXPECT_EQ(r["editor_after_close_under"], "gone");
+    }
+    if (std::string(c.args).find("close-op=effect") == std::string::npos)
+        EXPECT_GT(std::atoi(r["reopened_colours"].c_str()), 1000);
+    EXPECT_EQ(r["survived"], "1");
+    EXPECT_EQ(r["exit"], "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, VstEditorX11CloseUnder, ::testing::ValuesIn(kCloseUnderCases),
+                         [](const ::testing::TestParamInfo<CloseUnderCase>& i) { return std::string(i.param.name); });
+
 TEST(VstEditorX11Close, WithoutItsDataOneMessageAndTheOpenReturns)
 {
     if (!haveDisplay())
