@@ -88,6 +88,8 @@ void unhookGUI(void* view)
 {
     KWX_SCOPE("unhookGUI");
     auto* ui = static_cast<kwxLv2Ui*>(view);
+    // The other UIs' windows waiting for the rack close next: none builds it.
+    kwxPluginGuiEngineGoing(ui->engine);
     closeWindows(ui);
     // The engine goes after this: no window of ours may still hold its GUI.
     // Dialogs over it that still unwind on this thread's stack keep it until
