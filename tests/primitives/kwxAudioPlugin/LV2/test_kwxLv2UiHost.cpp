@@ -941,8 +941,11 @@ protected:
             return;
         }
         steps.push_back([this, &handle, &second] {
-            closeUi(handle);
+            // The host's idle calls go to the second UI before the first goes
+            // (the clean-up runs the main context).
+            const LV2UI_Handle first = handle;
             handle = second;
+            closeUi(first);
             return true;
         });
         steps.push_back([] { return shownModalDialog() == nullptr; });
