@@ -168,6 +168,7 @@ enum kwxVstHostOpcode : std::int32_t
     kwxVstHostAutomate = 0,
     kwxVstHostVersion = 1,
     kwxVstHostWantMidi = 6,
+    kwxVstHostSizeWindow = 15,
     kwxVstHostGetSampleRate = 16,
     kwxVstHostGetVendorString = 32,
     kwxVstHostGetProductString = 33,

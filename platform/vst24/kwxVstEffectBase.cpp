@@ -211,6 +211,11 @@ std::int32_t kwxVstEffectBase::getMasterVersion()
 
 void kwxVstEffectBase::wantEvents(std::int32_t filter) { callHost(kwxVstHostWantMidi, 0, filter, nullptr, 0.0f); }
 
+bool kwxVstEffectBase::sizeWindow(std::int32_t width, std::int32_t height)
+{
+    return callHost(kwxVstHostSizeWindow, width, height, nullptr, 0.0f) != 0;
+}
+
 void kwxVstEffectBase::updateSampleRate()
 {
     const std::intptr_t rate = callHost(kwxVstHostGetSampleRate, 0, 0, nullptr, 0.0f);

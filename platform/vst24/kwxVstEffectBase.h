@@ -89,6 +89,7 @@ public:
     void setParameterAutomated(std::int32_t index, float value);
     std::int32_t getMasterVersion();        // opcode 1; 0 when there is no host
     void wantEvents(std::int32_t filter);   // opcode 6
+    bool sizeWindow(std::int32_t width, std::int32_t height);  // opcode 15; true when the host resized
     void updateSampleRate();                // opcode 16; a positive answer is kept
     bool getHostVendorString(char* text);   // opcode 32, buffer of 70 bytes or more
     bool getHostProductString(char* text);  // opcode 33

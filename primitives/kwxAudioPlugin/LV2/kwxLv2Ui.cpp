@@ -88,6 +88,8 @@ void unhookGUI(void* view)
 {
     KWX_SCOPE("unhookGUI");
     auto* ui = static_cast<kwxLv2Ui*>(view);
+    // The other UIs' windows waiting for the rack close next: none builds it.
+    kwxPluginGuiEngineGoing(ui->engine);
     closeWindows(ui);
     // The engine goes after this: no window of ours may still hold its GUI.
     // Dialogs over it that still unwind on this thread's stack keep it until
@@ -218,10 +220,9 @@ void portEvent(LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {}
 int idle(LV2UI_Handle handle)
 {
     auto* ui = static_cast<kwxLv2Ui*>(handle);
-    if (ui != nullptr && !ui->pluginGone)
-        kwxLv2Plugin::serviceGuiWork();
-    kwxDllAppPump(kwxPumpPerIdle);
     // The rack took a new height (the options): the host's window follows.
+    // Asked before the pump: the host's own sources run in it and may clean
+    // this UI up.
     if (ui != nullptr && ui->resize != nullptr && ui->resize->ui_resize != nullptr) {
         wxTopLevelWindow* window = ui->wrapped != nullptr ? static_cast<wxTopLevelWindow*>(ui->wrapped)
                                                           : static_cast<wxTopLevelWindow*>(ui->floating);
@@ -230,6 +231,9 @@ int idle(LV2UI_Handle handle)
             ui->resize->ui_resize(ui->resize->handle, ui->reportedSize.x, ui->reportedSize.y);
         }
     }
+    if (ui != nullptr && !ui->pluginGone)
+        kwxLv2Plugin::serviceGuiWork();
+    kwxDllAppPump(kwxPumpPerIdle);
     return 0;
 }
 

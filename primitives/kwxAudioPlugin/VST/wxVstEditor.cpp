@@ -80,6 +80,7 @@ std::intptr_t wxVstEditor::getRect(kwxVstRect** rect)
     if (m_engine != nullptr) {
         const wxSize size = m_engine->getGUISize();
         m_rect = {0, 0, toRectCoordinate(size.GetHeight()), toRectCoordinate(size.GetWidth())};
+        m_rectUnits = m_engine->getCurrentUnitHeight();
     }
     if (rect != nullptr)
         *rect = &m_rect;
@@ -149,6 +150,11 @@ void wxVstEditor::close()
 
 void wxVstEditor::idle()
 {
+    // A new rack height (the options): the host's window follows.
+    if (m_window != nullptr && m_engine != nullptr && m_engine->getCurrentUnitHeight() != m_rectUnits) {
+        getRect(nullptr);
+        m_effect->sizeWindow(m_rect.right, m_rect.bottom);
+    }
     if (m_window != nullptr)
         m_window->idle();
 }

@@ -74,6 +74,7 @@ private:
     II_miscNativeAccess* m_engine;
     kwxVSTWrapper* m_effect;
     kwxVstRect m_rect{0, 0, 10, 10};
+    int m_rectUnits = 0; // the rack's height in units when m_rect was given
     void* m_hostWindow = nullptr;
     kwxVstHostingWindow* m_window = nullptr;
     kwxVstWindowStyle m_style;

@@ -15,3 +15,7 @@ void kwxSetPluginGuiInstaller(kwxPluginGuiInstaller installer);
 bool kwxEnsurePluginGuiInstalled();
 
 wxWindow* kwxMakePluginGui(wxWindow* hostingWindow, II_miscNativeAccess* engine);
+
+// The engine goes (its plug-in is cleaned up): no window waiting for its rack
+// builds one or asks it anything again.
+void kwxPluginGuiEngineGoing(II_miscNativeAccess* engine);

@@ -732,6 +732,17 @@ TEST_F(Lv2UiGtkHost, ClosingTheUiUnderAnOpenMessageEndsItFirst)
     closeUi(handle);
 }
 
+// Every window of the process below its top-level windows.
+std::vector<wxWindow*> allWindows()
+{
+    std::vector<wxWindow*> all;
+    for (wxWindow* top : wxTopLevelWindows) {
+        all.push_back(top);
+        collectWindows(top, all);
+    }
+    return all;
+}
+
 // ---- the plug-in freed under its UI's dialogs ------------------------------------
 // The host frees the plug-in from its timer on the UI thread while a dialog
 // of the UI runs (the timer runs inside the dialog's loop), with the session
@@ -888,6 +899,89 @@ TEST_F(Lv2UiFreedUnderDialog, UnderATweakEditor)
     addClickAt(steps, [this]() -> wxWindow* { return seen.empty() ? nullptr : seen.front(); }, 41, 42);
     steps.push_back(waitForDialogs(2, "lv2-freed-tweak-tool"));
     freeUnder(handle, std::move(steps), 2);
+}
+
+// A second UI opened while the rack's question runs shows the note. Then,
+// inside the question's loop, either the plug-in is freed (both windows go,
+// the waiting one never builds a rack on the going engine) or the first UI
+// is closed (the question ends, and once its loop has returned the second
+// UI's window shows the rack).
+class Lv2UiGtkHostSecondUiUnderQuestion : public Lv2UiFreedUnderDialog
+{
+protected:
+    void secondUiUnderTheQuestion(bool freePlugin)
+    {
+        LV2UI_Handle handle = nullptr;
+        kwxGenericGUI* gui = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openWithLog(handle, gui));
+        seen.clear();
+        LV2UI_Handle second = nullptr;
+        ::Window secondWindow = 0;
+        std::vector<std::function<bool()>> steps;
+        addClickAt(steps, [gui] { return gui; }, 477, 96);
+        steps.push_back(waitForDialogs(1, "lv2-second-ui-under-question"));
+        steps.push_back([this, &second, &secondWindow] {
+            second = openFull();
+            openHandle = nullptr;
+            secondWindow = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
+            return true;
+        });
+        steps.push_back([this, &secondWindow] {
+            for (wxWindow* w : allWindows())
+                if (w->GetClassInfo()->IsKindOf(wxCLASSINFO(wxStaticText)) && w->IsShownOnScreen() &&
+                    w->GetLabel() == "The rack is open in another window")
+                    return true;
+            return false;
+        });
+        if (freePlugin) {
+            // The first UI's handle stays with the host's idle calls.
+            freeUnder(handle, std::move(steps), 1);
+            ASSERT_NE(second, nullptr);
+            closeUi(second);
+            return;
+        }
+        steps.push_back([this, &handle, &second] {
+            // The host's idle calls go to the second UI before the first goes
+            // (the clean-up runs the main context).
+            const LV2UI_Handle first = handle;
+            handle = second;
+            closeUi(first);
+            return true;
+        });
+        steps.push_back([] { return shownModalDialog() == nullptr; });
+        steps.push_back([this, &secondWindow] {
+            kwxGenericGUI* rack = plugin->engine()->getGUI();
+            if (rack == nullptr || wxGetTopLevelParent(rack)->GetHandle() == nullptr)
+                return false;
+            GdkWindow* top = gtk_widget_get_window(wxGetTopLevelParent(rack)->GetHandle());
+            return top != nullptr && gdk_x11_window_get_xid(top) == secondWindow &&
+                   content(secondWindow).first > 1000;
+        });
+        steps.push_back([this, &secondWindow] {
+            kwxGrabX11Window(display, secondWindow).writePng(kwxScreenshotPath("lv2-second-ui-rack-after-question"));
+            return true;
+        });
+        const std::size_t total = steps.size();
+        EXPECT_EQ(runInGtkMain(handle, std::move(steps)), total);
+        ASSERT_EQ(handle, second);
+        closeUi(second);
+        XSync(display, False);
+        EXPECT_TRUE(childrenOfParent().empty());
+    }
+};
+
+TEST_F(Lv2UiGtkHostSecondUiUnderQuestion, ThePluginFreed)
+{
+    if (!hasXTest())
+        GTEST_SKIP() << "the display has no XTest";
+    secondUiUnderTheQuestion(true);
+}
+
+TEST_F(Lv2UiGtkHostSecondUiUnderQuestion, TheFirstUiClosed)
+{
+    if (!hasXTest())
+        GTEST_SKIP() << "the display has no XTest";
+    secondUiUnderTheQuestion(false);
 }
 
 
@@ -1105,17 +1199,6 @@ TEST_F(Lv2UiHost, WithTheLogOnThePluginMayGoBeforeItsUis)
 }
 
 
-// Every window of the process below its top-level windows.
-std::vector<wxWindow*> allWindows()
-{
-    std::vector<wxWindow*> all;
-    for (wxWindow* top : wxTopLevelWindows) {
-        all.push_back(top);
-        collectWindows(top, all);
-    }
-    return all;
-}
-
 // A second UI on one instance while the first shows the rack: the second
 // says plainly that the rack is open in another window; the first keeps it.
 TEST_F(Lv2UiHost, ASecondUiSaysTheRackIsOpenInAnotherWindow)
@@ -1151,6 +1234,56 @@ TEST_F(Lv2UiHost, ASecondUiSaysTheRackIsOpenInAnotherWindow)
     kwxGrabX11Window(display, secondWindow).writePng(kwxScreenshotPath("lv2-second-ui-note"));
     closeUi(second);
     closeUi(first);
+}
+
+// Three UIs on one instance: the first shows the rack, the others the note.
+// Each time the window with the rack closes, the next UI's window shows the
+// rack itself (many colours, the engine's rack inside it) and no note.
+TEST_F(Lv2UiHost, WhenTheRacksWindowClosesTheNextUiShowsTheRack)
+{
+    std::vector<LV2UI_Handle> uis;
+    std::vector<::Window> windows;
+    for (int i = 0; i < 3; ++i) {
+        uis.push_back(openFull());
+        ASSERT_NE(uis.back(), nullptr);
+        windows.push_back(static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
+        openHandle = nullptr;
+    }
+    const auto notesShown = [] {
+        int n = 0;
+        for (wxWindow* w : allWindows())
+            n += w->GetClassInfo()->IsKindOf(wxCLASSINFO(wxStaticText)) && w->IsShownOnScreen() &&
+                         w->GetLabel() == "The rack is open in another window"
+                     ? 1
+                     : 0;
+        return n;
+    };
+    idleFor(uis[0], 200);
+    EXPECT_EQ(notesShown(), 2);
+    const wxSize size = plugin->engine()->getGUISize();
+    for (std::size_t closed = 0; closed < 2; ++closed) {
+        SCOPED_TRACE(testing::Message() << "UIs closed: " << closed + 1);
+        ui->cleanup(uis[closed]);
+        const std::size_t next = closed + 1;
+        idleFor(uis[next], 300);
+        kwxGenericGUI* gui = plugin->engine()->getGUI();
+        ASSERT_NE(gui, nullptr);
+        GtkWidget* top = wxGetTopLevelParent(gui)->GetHandle();
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(gdk_x11_window_get_xid(gtk_widget_get_window(top)), windows[next]);
+        EXPECT_EQ(notesShown(), static_cast<int>(1 - closed));
+        EXPECT_EQ(gui->GetSize(), size);
+        const auto rack = paintedContent(uis[next], windows[next]);
+        EXPECT_GT(rack.first, 1000);
+        XWindowAttributes a{};
+        ASSERT_TRUE(XGetWindowAttributes(display, windows[next], &a));
+        EXPECT_EQ(std::make_pair(a.width, a.height), std::make_pair(size.GetWidth(), size.GetHeight()));
+        kwxGrabX11Window(display, windows[next])
+            .writePng(kwxScreenshotPath(closed == 0 ? "lv2-second-ui-takes-the-rack" : "lv2-third-ui-takes-the-rack"));
+    }
+    ui->cleanup(uis[2]);
+    XSync(display, False);
+    EXPECT_TRUE(childrenOfParent().empty());
 }
 
 // The UI logs whether the host's window is composited: a compositing manager

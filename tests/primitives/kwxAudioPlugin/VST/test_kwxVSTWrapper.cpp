@@ -643,6 +643,37 @@ TEST_F(VstEffect, OpenAsksTheHostAndDecidesTheStyle)
     EXPECT_FALSE(effect->getVstEditor()->isOpen());
 }
 
+// A new rack height from the options (the rack follows it through the
+// engine's GUI size) reaches the host at the next editor idle, once, as
+// audioMasterSizeWindow with the rectangle's new size.
+TEST_F(VstEffect, ANewRackHeightIsSentToTheHostAtTheNextIdle)
+{
+    FakeWindowLayer layer;
+    kwxVstRect* rect = nullptr;
+    kwxVstDispatch(record, kwxVstEffEditGetRect, 0, 0, &rect);
+    ASSERT_NE(rect, nullptr);
+    const int width = rect->right;
+    ASSERT_NE(rect->bottom, 5 * 64);
+    ASSERT_EQ(kwxVstDispatch(record, kwxVstEffEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)), 1);
+    host.calls.clear();
+    kwxVstDispatch(record, kwxVstEffEditIdle);
+    EXPECT_TRUE(host.callsOf(kwxVstHostSizeWindow).empty());
+    const char* shared = std::getenv("KORVANTI_SHARED_DIR");
+    ASSERT_NE(shared, nullptr);
+    std::ofstream(std::string(shared) + "/options.ini") << "[options]\nunit_height = 5\n";
+    engine->getGUISize();
+    kwxVstDispatch(record, kwxVstEffEditIdle);
+    kwxVstDispatch(record, kwxVstEffEditIdle);
+    const auto sized = host.callsOf(kwxVstHostSizeWindow);
+    ASSERT_EQ(sized.size(), 1u);
+    EXPECT_EQ(sized[0].index, width);
+    EXPECT_EQ(sized[0].value, 5 * 64);
+    kwxVstDispatch(record, kwxVstEffEditGetRect, 0, 0, &rect);
+    EXPECT_EQ(rect->bottom, 5 * 64);
+    EXPECT_EQ(rect->right, width);
+    kwxVstDispatch(record, kwxVstEffEditClose);
+}
+
 TEST_F(VstEffect, ClosingTheEffectWithItsEditorOpenClosesTheWindowFirst)
 {
     FakeWindowLayer layer;
