@@ -54,11 +54,17 @@ public:
 
     void refresh(int x, int y, int width, int height) override
     {
-        if (m_content == nullptr)
+        // The note that the rack is open elsewhere gives way to the rack
+        // itself once that window closes: what shows now is the window's child.
+        wxWindow* shown = m_content;
+        wxWindow* window = m_wrapped != nullptr ? static_cast<wxWindow*>(m_wrapped) : m_floating;
+        if (shown == nullptr && window != nullptr && !window->GetChildren().empty())
+            shown = window->GetChildren().front();
+        if (shown == nullptr)
             return;
         const wxRect r(x, y, width, height);
-        m_content->Refresh(true, &r);
-        m_content->Update();
+        shown->Refresh(true, &r);
+        shown->Update();
     }
 
     void close() override
