@@ -179,6 +179,18 @@ function(kwx_targets_in dir out)
     set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# The test programs whose tests the sanitizer stage of scripts/test-all.sh does
+# not select (GUI tests apart from the panels and the plug-in editors' lifetimes,
+# the JACK and stress tests); with KWX_SANITIZER_SUBSET a sanitizer tree leaves
+# them out of its default build. Their tests then show as not built.
+option(KWX_SANITIZER_SUBSET "Build only the test programs the sanitizer stage runs" OFF)
+set(KWX_SANITIZER_UNUSED
+    test_kvn_gui test_kvn_header test_kvn_rack_edit test_kvn_tweak_gui test_kvn_live_dialogs test_kvn_live_jack
+    test_kwx_lv2_gtk2host test_kwx_lv2_jalv test_kwxGuiShellParts test_kwxDllAppInWxHost test_kwxHostingX11
+    test_kwxBitmapGui test_kwxGraphGui test_kwxControlGui test_kwxControlTextGui test_kwxSkinnedControlsGui
+    test_kwxDropDownGui test_kwxCircuitPartEditorsGui test_kwxMeasureDialogsGui test_kwxModelEditorsGui
+    test_kwx_editors_stress test_kwxSliderGui)
+
 # The sources of KWX_UNITY_ALONE leave their targets' batches.
 function(kwx_apply_unity_alone targets)
     foreach(t IN LISTS targets)
@@ -206,6 +218,23 @@ function(kwx_finish_targets)
     kwx_targets_in(${CMAKE_SOURCE_DIR} all_targets)
     if(KWX_UNITY)
         kwx_apply_unity_alone("${all_targets}")
+        # Inside a batch every source counts as an included file, for which the
+        # compiler warns that a test derived from a file-local fixture has
+        # internal linkage; in the source's own unit that is what it means.
+        foreach(t IN LISTS all_targets)
+            get_target_property(type ${t} TYPE)
+            if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+                set_target_properties(${t} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE
+                    "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"")
+            endif()
+        endforeach()
+    endif()
+    if(KWX_SANITIZER_SUBSET)
+        foreach(t IN LISTS KWX_SANITIZER_UNUSED)
+            if(TARGET ${t})
+                set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL ON)
+            endif()
+        endforeach()
     endif()
     if(NOT KWX_PCH)
         return()

@@ -1,8 +1,7 @@
 # Sources compiled on their own, outside the unity batches: each defines a
 # file-local name (a helper, a fixture, a constant) that a neighbour in its
 # batch defines too, or explicitly instantiates a class template that other
-# files of its target instantiate for their own members, or derives a type
-# from a file-local one, which the compiler warns about outside a main file.
+# files of its target instantiate for their own members.
 set(KWX_UNITY_ALONE
     KorvantiNova/modules/glowcrest/amp_tarvexGlowcrest.cpp
     KorvantiNova/modules/timefx/delay.cpp
@@ -55,10 +54,6 @@ set(KWX_UNITY_ALONE
     tests/KorvantiNova/modules/zephron/test_amp_tarvexZephron.cpp
     tests/KorvantiNova/modules/zephron/test_amp_tarvexZephronChain.cpp
     tests/KorvantiNova/modules/zephron/test_power_01.cpp
-    tests/KorvantiNova/panels/test_kvn_panels_a.cpp
-    tests/primitives/kwxAudioPlugin/LV2/test_kwxLv2Hosts.cpp
-    tests/primitives/kwxAudioPlugin/LV2/test_kwxLv2Jalv.cpp
-    tests/primitives/kwxAudioPlugin/VST/test_kwxVstLoader.cpp
     tests/primitives/kwxAudioPlugin/engine/test_kwxEngineTables.cpp
     tests/primitives/kwxAudioPlugin/engine/test_kwxGuiHeldWork.cpp
     tests/primitives/kwxAudioPlugin/engine/test_kwxcGenericNativeAutomation.cpp
@@ -90,8 +85,6 @@ set(KWX_UNITY_ALONE
     tests/primitives/kwxModeling/filters/test_kwxcTonestack.cpp
     tests/primitives/kwxmmFileHandling/test_kwxFile.cpp
     tests/primitives/kwxmmFileHandling/test_kwxWaveFile.cpp
-    tests/tools/test_korvanti_render.cpp
-    tests/tools/test_kvn_siggen.cpp
     tools/guishots/korvanti-guishots.cpp
     tools/guishots/kvnPanelShots.cpp
     tools/guishots/kvnPanelShotsB.cpp

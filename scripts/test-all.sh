@@ -64,9 +64,10 @@ stage "build" cmake --build build -j "$jobs"
 cache_stats
 stage "tests" run_tests
 # The sanitizer tree builds what its tests run: no benchmarks, no screenshot
-# programs, and line tables (-g1) for the reports' stack traces.
+# programs, none of the test programs the stage below does not select, and
+# line tables (-g1) for the reports' stack traces.
 stage "configure (sanitizers)" cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKWX_SANITIZE=ON \
-    -DKWX_BUILD_BENCH=OFF -DKWX_BUILD_SHOTS=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+    -DKWX_BUILD_BENCH=OFF -DKWX_BUILD_SHOTS=OFF -DKWX_SANITIZER_SUBSET=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 stage "build (sanitizers)" cmake --build build-asan -j "$jobs"
 cache_stats
 stage "tests (sanitizers)" run_sanitized_tests
