@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds everything, runs all tests, then repeats the
-# headless tests under ASan+UBSan. Each stage prints how long it took.
+# headless tests under ASan+UBSan. Each stage prints how long it took, and the
+# end the whole run's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -22,14 +23,20 @@ cache_stats() {
     fi
 }
 
-run_tests() {
+headless_tests() {
     # A virtual display for the tests that start a windowed program (KorvantiLive).
     (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --output-on-failure -j "$jobs" -LE "gui|journey|soak")
+}
+
+gui_tests() {
     # GUI tests side by side, each on a virtual display of its own with a
     # window manager on it as on a player's desktop, so no test sees another's
     # windows or pointer.
     GDK_BACKEND=x11 ./scripts/run-gui-tests.py --build build -j "$jobs" -L gui
+}
+
+journeys() {
     # Player journeys: the real KorvantiLive, one at a time.
     (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
         ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L journey)
@@ -41,10 +48,13 @@ run_tests() {
 # record as the process exits ("Tracer caught signal 11" after a passed test).
 asan_options=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 
-run_sanitized_tests() {
+sanitized_headless_tests() {
     (cd build-asan && ASAN_OPTIONS=$asan_options \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --output-on-failure -j "$jobs" -L headless)
+}
+
+sanitized_gui_tests() {
     # The module panels, the standalone's program tests, the player journeys and
     # the plug-in editors' lifetimes (closed under dialogs, several UIs, open and
     # close cycles, a plug-in freed before or under its UIs with the log on)
@@ -62,7 +72,9 @@ stage "install dependencies" ./scripts/install-deps.sh
 stage "configure" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 stage "build" cmake --build build -j "$jobs"
 cache_stats
-stage "tests" run_tests
+stage "tests (headless)" headless_tests
+stage "tests (GUI)" gui_tests
+stage "tests (journeys)" journeys
 # The sanitizer tree builds what its tests run: no benchmarks, no screenshot
 # programs, none of the test programs the stage below does not select, and
 # line tables (-g1) for the reports' stack traces.
@@ -70,4 +82,6 @@ stage "configure (sanitizers)" cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug
     -DKWX_BUILD_BENCH=OFF -DKWX_BUILD_SHOTS=OFF -DKWX_SANITIZER_SUBSET=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 stage "build (sanitizers)" cmake --build build-asan -j "$jobs"
 cache_stats
-stage "tests (sanitizers)" run_sanitized_tests
+stage "tests (sanitizers, headless)" sanitized_headless_tests
+stage "tests (sanitizers, GUI, standalone, journeys, soak)" sanitized_gui_tests
+echo "== all stages: ${SECONDS} s"
