@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds everything, runs all tests, then repeats the
-# headless tests under ASan+UBSan. Each stage prints how long it took, and the
-# end the whole run's time.
+# headless tests under ASan+UBSan. Each stage prints how long it took, and at
+# the end the whole run's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
