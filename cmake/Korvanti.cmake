@@ -191,8 +191,9 @@ set(KWX_SANITIZER_UNUSED
     test_kwxDropDownGui test_kwxCircuitPartEditorsGui test_kwxMeasureDialogsGui test_kwxModelEditorsGui
     test_kwx_editors_stress test_kwxSliderGui)
 
-# The sources of KWX_UNITY_ALONE leave their targets' batches.
-function(kwx_apply_unity_alone targets)
+# kwx_mark_sources(targets list property): sets property on every source of the
+# targets whose path below the checkout is in the list.
+function(kwx_mark_sources targets list property)
     foreach(t IN LISTS targets)
         get_target_property(sources ${t} SOURCES)
         get_target_property(dir ${t} SOURCE_DIR)
@@ -205,8 +206,8 @@ function(kwx_apply_unity_alone targets)
             endif()
             cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE abs)
             cmake_path(RELATIVE_PATH abs BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE rel)
-            if(rel IN_LIST KWX_UNITY_ALONE)
-                set_source_files_properties(${abs} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            if(rel IN_LIST ${list})
+                set_source_files_properties(${abs} TARGET_DIRECTORY ${t} PROPERTIES ${property} ON)
             endif()
         endforeach()
     endforeach()
@@ -217,7 +218,7 @@ endfunction()
 function(kwx_finish_targets)
     kwx_targets_in(${CMAKE_SOURCE_DIR} all_targets)
     if(KWX_UNITY)
-        kwx_apply_unity_alone("${all_targets}")
+        kwx_mark_sources("${all_targets}" KWX_UNITY_ALONE SKIP_UNITY_BUILD_INCLUSION)
         # Inside a batch every source counts as an included file, for which the
         # compiler warns that a test derived from a file-local fixture has
         # internal linkage; in the source's own unit that is what it means.
@@ -239,6 +240,7 @@ function(kwx_finish_targets)
     if(NOT KWX_PCH)
         return()
     endif()
+    kwx_mark_sources("${all_targets}" KWX_PCH_ALONE SKIP_PRECOMPILE_HEADERS)
     get_target_property(gtest_real GTest::gtest ALIASED_TARGET)
     if(NOT gtest_real)
         set(gtest_real GTest::gtest)

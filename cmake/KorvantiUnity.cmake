@@ -54,6 +54,7 @@ set(KWX_UNITY_ALONE
     tests/KorvantiNova/modules/zephron/test_amp_tarvexZephron.cpp
     tests/KorvantiNova/modules/zephron/test_amp_tarvexZephronChain.cpp
     tests/KorvantiNova/modules/zephron/test_power_01.cpp
+    tests/primitives/kwxAudioPlugin/LV2/test_kwxLv2Jalv.cpp
     tests/primitives/kwxAudioPlugin/engine/test_kwxEngineTables.cpp
     tests/primitives/kwxAudioPlugin/engine/test_kwxGuiHeldWork.cpp
     tests/primitives/kwxAudioPlugin/engine/test_kwxcGenericNativeAutomation.cpp
@@ -92,4 +93,12 @@ set(KWX_UNITY_ALONE
     tools/skingen/kvnSkinHeader.cpp
     tools/skingen/kvnSkinPanelsB.cpp
     tools/skingen/kvnSkinSheets.cpp
+)
+
+# Sources compiled without the precompiled header (and outside the batches): with the standard headers
+# parsed ahead of their own, the compiler inlines differently and warns of
+# string copies out of bounds that the code does not make.
+set(KWX_PCH_ALONE
+    tests/primitives/kwxAudioPlugin/LV2/test_kwxLv2Jalv.cpp
+    tests/primitives/kwxCrackers/test_kwxPBlog.cpp
 )
