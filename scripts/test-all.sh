@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds everything, runs all tests, then repeats the
-# headless tests under ASan+UBSan. Each stage prints how long it took.
+# headless tests under ASan+UBSan. Each stage prints how long it took, and at
+# the end the whole run's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -14,15 +15,28 @@ stage() {
     echo "== ${name}: $((SECONDS - start)) s"
 }
 
-run_tests() {
+# The compiler cache is shared with clones in other folders (the build sets
+# ccache's base folder to the checkout); say how much of it this run used.
+cache_stats() {
+    if command -v ccache >/dev/null; then
+        ccache --show-stats | sed -n '/Hits:/,/Misses:/p'
+    fi
+}
+
+headless_tests() {
     # A virtual display for the tests that start a windowed program (KorvantiLive).
     (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --output-on-failure -j "$jobs" -LE "gui|journey|soak")
-    # GUI tests share one virtual display and its pointer, and windows opened by
-    # one would catch another's clicks: they run one at a time, with a window
-    # manager on the display as on a player's desktop.
-    (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L gui)
+}
+
+gui_tests() {
+    # GUI tests side by side, each on a virtual display of its own with a
+    # window manager on it as on a player's desktop, so no test sees another's
+    # windows or pointer.
+    GDK_BACKEND=x11 ./scripts/run-gui-tests.py --build build -j "$jobs" -L gui
+}
+
+journeys() {
     # Player journeys: the real KorvantiLive, one at a time.
     (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
         ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L journey)
@@ -34,28 +48,40 @@ run_tests() {
 # record as the process exits ("Tracer caught signal 11" after a passed test).
 asan_options=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 
-run_sanitized_tests() {
+sanitized_headless_tests() {
     (cd build-asan && ASAN_OPTIONS=$asan_options \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --output-on-failure -j "$jobs" -L headless)
+}
+
+sanitized_gui_tests() {
     # The module panels, the standalone's program tests, the player journeys and
     # the plug-in editors' lifetimes (closed under dialogs, several UIs, open and
     # close cycles, a plug-in freed before or under its UIs with the log on)
-    # under the sanitizers too, one at a time under a window
-    # manager as above (all GUI tests would take too long under the sanitizers).
+    # under the sanitizers too, each on a display of its own as above (all GUI
+    # tests would take too long under the sanitizers); the standalone's tests
+    # and the journeys are marked to run alone and do.
     # Then the seeded random-input soak of KorvantiLive (label soak), whose
     # sanitizer reports, toolkit asserts and GTK criticals fail the stage.
-    (cd build-asan && GDK_BACKEND=x11 ASAN_OPTIONS=$asan_options \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L "gui|jack|journey|soak" \
-        -R "^([A-Za-z]*Panels?|PanelPattern|PanelSkin|Panels/EveryControl)\.|^live_program_|^journey_|^soak_|^VstEditorX11Close\.|^Lv2UiHost\.(TwoUis|Fifty|BothClosing|WithTheLogOn)|^Lv2UiGtkHost\.|^Lv2UiFreedUnderDialog\.")
+    GDK_BACKEND=x11 ASAN_OPTIONS=$asan_options UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ./scripts/run-gui-tests.py --build build-asan -j "$jobs" -L "gui|jack|journey|soak" \
+        -R "^([A-Za-z]*Panels?|PanelPattern|PanelSkin|Panels/EveryControl)\.|^live_program_|^journey_|^soak_|^VstEditorX11Close\.|^Lv2UiHost\.(TwoUis|Fifty|BothClosing|WithTheLogOn)|^Lv2UiGtkHost\.|^Lv2UiFreedUnderDialog\."
 }
 
 stage "install dependencies" ./scripts/install-deps.sh
 stage "configure" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 stage "build" cmake --build build -j "$jobs"
-stage "tests" run_tests
+cache_stats
+stage "tests (headless)" headless_tests
+stage "tests (GUI)" gui_tests
+stage "tests (journeys)" journeys
+# The sanitizer tree builds what its tests run: no benchmarks, no screenshot
+# programs, none of the test programs the stage below does not select, and
+# line tables (-g1) for the reports' stack traces.
 stage "configure (sanitizers)" cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKWX_SANITIZE=ON \
-    -DKWX_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+    -DKWX_BUILD_BENCH=OFF -DKWX_BUILD_SHOTS=OFF -DKWX_SANITIZER_SUBSET=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 stage "build (sanitizers)" cmake --build build-asan -j "$jobs"
-stage "tests (sanitizers)" run_sanitized_tests
+cache_stats
+stage "tests (sanitizers, headless)" sanitized_headless_tests
+stage "tests (sanitizers, GUI, standalone, journeys, soak)" sanitized_gui_tests
+echo "== all stages: ${SECONDS} s"

@@ -1,0 +1,104 @@
+# Sources compiled on their own, outside the unity batches: each defines a
+# file-local name (a helper, a fixture, a constant) that a neighbour in its
+# batch defines too, or explicitly instantiates a class template that other
+# files of its target instantiate for their own members.
+set(KWX_UNITY_ALONE
+    KorvantiNova/modules/glowcrest/amp_tarvexGlowcrest.cpp
+    KorvantiNova/modules/timefx/delay.cpp
+    KorvantiNova/modules/timefx/fx_03.cpp
+    KorvantiNova/modules/timefx/reverb_2.cpp
+    KorvantiNova/modules/timefx/wah.cpp
+    KorvantiNova/modules/zephron/amp_tarvexZephron.cpp
+    KorvantiNova/modules/zephron/amp_tarvexZephronChain.cpp
+    KorvantiNova/modules/zephron/power_01.cpp
+    KorvantiNova/panels/amp_tarvexGlowcrest_gui.cpp
+    KorvantiNova/panels/amp_tarvexZephron_gui.cpp
+    KorvantiNova/panels/convolver_gui.cpp
+    KorvantiNova_Live_All/Mididevices.cpp
+    primitives/kwxAudioPlugin/LV2/kwxLv2Ui.cpp
+    primitives/kwxAudioPlugin/VST/kwxVstWindowStyle.cpp
+    primitives/kwxAudioPlugin/engine/kwxcGenericNativeBenchmark.cpp
+    primitives/kwxAudioPlugin/engine/kwxcGenericNativeChain.cpp
+    primitives/kwxAudioPlugin/engine/kwxcGenericNativeHost.cpp
+    primitives/kwxAudioPlugin/engine/kwxcGenericNativeMidi.cpp
+    primitives/kwxAudioPlugin/engine/kwxcGenericNativeOptions.cpp
+    primitives/kwxAudioPlugin/engine/kwxcGenericNativeParamMap.cpp
+    primitives/kwxAudioPlugin/engine/kwxcGenericNativePrepare.cpp
+    primitives/kwxAudioPlugin/engine/kwxcGenericNativeProcess.cpp
+    primitives/kwxAudioPlugin/engine/kwxcGenericNativePrograms.cpp
+    primitives/kwxAudioPlugin/kwxcModuleCoreFrame.cpp
+    primitives/kwxAudioPlugin/kwxcModuleCorePreset.cpp
+    primitives/kwxControl/graph/kwxSimulatorImport.cpp
+    primitives/kwxConvolver/kwxcFFTConvolver.cpp
+    primitives/kwxConvolver/kwxcFFTConvolverPrepare.cpp
+    primitives/kwxConvolver/kwxcFFTConvolverStream.cpp
+    primitives/kwxModeling/editors/Tubeinternalproperties.cpp
+    primitives/kwxModeling/filters/kwxcSignalSplit.cpp
+    primitives/kwxPref/kwxPrefFile.cpp
+    tests/KorvantiNova/modules/cabinet/test_convolver.cpp
+    tests/KorvantiNova/modules/cabinet/test_impulseChoice.cpp
+    tests/KorvantiNova/modules/cabinet/test_speaker_dist.cpp
+    tests/KorvantiNova/modules/cabinet/test_utl_levels.cpp
+    tests/KorvantiNova/modules/cabinet/test_utl_tuner.cpp
+    tests/KorvantiNova/modules/timefx/test_chorus.cpp
+    tests/KorvantiNova/modules/timefx/test_delay.cpp
+    tests/KorvantiNova/modules/timefx/test_fx_03.cpp
+    tests/KorvantiNova/modules/timefx/test_reverb_2.cpp
+    tests/KorvantiNova/modules/timefx/test_timefxTweaks.cpp
+    tests/KorvantiNova/modules/timefx/test_wah.cpp
+    tests/KorvantiNova/modules/tonefx/test_compressor_simple.cpp
+    tests/KorvantiNova/modules/tonefx/test_fx_gr8.cpp
+    tests/KorvantiNova/modules/tonefx/test_ped_overdrive.cpp
+    tests/KorvantiNova/modules/tonefx/test_tonefx_register.cpp
+    tests/KorvantiNova/modules/tonefx/test_tonefx_routing.cpp
+    tests/KorvantiNova/modules/zephron/test_amp_tarvexZephron.cpp
+    tests/KorvantiNova/modules/zephron/test_amp_tarvexZephronChain.cpp
+    tests/KorvantiNova/modules/zephron/test_power_01.cpp
+    tests/primitives/kwxAudioPlugin/LV2/test_kwxLv2Jalv.cpp
+    tests/primitives/kwxAudioPlugin/engine/test_kwxEngineTables.cpp
+    tests/primitives/kwxAudioPlugin/engine/test_kwxGuiHeldWork.cpp
+    tests/primitives/kwxAudioPlugin/engine/test_kwxcGenericNativeAutomation.cpp
+    tests/primitives/kwxAudioPlugin/engine/test_kwxcGenericNativeChain.cpp
+    tests/primitives/kwxAudioPlugin/engine/test_kwxcGenericNativeLockHeld.cpp
+    tests/primitives/kwxAudioPlugin/engine/test_kwxcGenericNativeMidi.cpp
+    tests/primitives/kwxAudioPlugin/engine/test_kwxcGenericNativeOptions.cpp
+    tests/primitives/kwxAudioPlugin/engine/test_kwxcGenericNativeParamMap.cpp
+    tests/primitives/kwxAudioPlugin/engine/test_kwxcGenericNativeProcess.cpp
+    tests/primitives/kwxAudioPlugin/engine/test_kwxcOutputLimiter.cpp
+    tests/primitives/kwxAudioPlugin/test_kwxFormatWrapper.cpp
+    tests/primitives/kwxAudioPlugin/test_kwxcModuleCore.cpp
+    tests/primitives/kwxControl/graph/test_kwxMultipleBodeModel.cpp
+    tests/primitives/kwxControl/graph/test_kwxSimulatorImport.cpp
+    tests/primitives/kwxCrackers/test_kwxPBlog.cpp
+    tests/primitives/kwxCrackers/test_ulxLog.cpp
+    tests/primitives/kwxModeling/editors/test_TweakModuleDBCore.cpp
+    tests/primitives/kwxModeling/editors/test_TweakModuleNFBCore.cpp
+    tests/primitives/kwxModeling/editors/test_TweakModulePowerSupplyCore.cpp
+    tests/primitives/kwxModeling/editors/test_TweakModuleTonestackCore.cpp
+    tests/primitives/kwxModeling/editors/test_TweakModuleTransformerCore.cpp
+    tests/primitives/kwxModeling/editors/test_kwxMeasureDialogsGui.cpp
+    tests/primitives/kwxModeling/editors/test_kwxTubeTransferPlot.cpp
+    tests/primitives/kwxModeling/filters/test_kwxSilence.cpp
+    tests/primitives/kwxModeling/filters/test_kwxcGenfilter.cpp
+    tests/primitives/kwxModeling/filters/test_kwxcHalfBandFilter.cpp
+    tests/primitives/kwxModeling/filters/test_kwxcNetworks.cpp
+    tests/primitives/kwxModeling/filters/test_kwxcSignalIO.cpp
+    tests/primitives/kwxModeling/filters/test_kwxcTonestack.cpp
+    tests/primitives/kwxmmFileHandling/test_kwxFile.cpp
+    tests/primitives/kwxmmFileHandling/test_kwxWaveFile.cpp
+    tools/guishots/korvanti-guishots.cpp
+    tools/guishots/kvnPanelShots.cpp
+    tools/guishots/kvnPanelShotsB.cpp
+    tools/guishots/kvnShotsRackEdit.cpp
+    tools/skingen/kvnSkinHeader.cpp
+    tools/skingen/kvnSkinPanelsB.cpp
+    tools/skingen/kvnSkinSheets.cpp
+)
+
+# Sources compiled without the precompiled header (and outside the batches): with the standard headers
+# parsed ahead of their own, the compiler inlines differently and warns of
+# string copies out of bounds that the code does not make.
+set(KWX_PCH_ALONE
+    tests/primitives/kwxAudioPlugin/LV2/test_kwxLv2Jalv.cpp
+    tests/primitives/kwxCrackers/test_kwxPBlog.cpp
+)
