@@ -67,6 +67,7 @@ set(KWX_UNITY_ALONE
     tests/primitives/kwxAudioPlugin/engine/test_kwxcOutputLimiter.cpp
     tests/primitives/kwxAudioPlugin/test_kwxFormatWrapper.cpp
     tests/primitives/kwxAudioPlugin/test_kwxcModuleCore.cpp
+    tests/primitives/kwxBitmap/test_kwxBitmapHostile.cpp
     tests/primitives/kwxControl/graph/test_kwxMultipleBodeModel.cpp
     tests/primitives/kwxControl/graph/test_kwxSimulatorImport.cpp
     tests/primitives/kwxCrackers/test_kwxPBlog.cpp
