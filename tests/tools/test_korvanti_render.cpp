@@ -305,8 +305,9 @@ TEST_F(RenderTool, UnusableInputsAreRefusedInOneLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.rate > 0)
+        if (c.rate > 0) {
             ASSERT_TRUE(writeWave(c.input, {std::vector<float>(23, 0.25f)}, c.rate));
+        }
         const std::string out = folder + "/out.wav";
         std::filesystem::remove(out);
         // A tool that waits on the FIFO is stopped after a while (exit 124).
@@ -352,8 +353,9 @@ TEST_F(RenderTool, OutputsThatAreNotPlainFiles)
         SCOPED_TRACE(c.what);
         const RunResult r = run(kRender, {"--program", "0", in, c.output});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        if (c.exitCode != 0)
+        if (c.exitCode != 0) {
             EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        }
     }
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_TRUE(fs::is_symlink(folder + "/link.wav"));

@@ -278,8 +278,9 @@ TEST_P(VstEditorX11CloseUnder, TheCloseReturnsWithItsDialogsGone)
         EXPECT_EQ(r["windows_left"], "0");
         EXPECT_EQ(r["editor_after_close_under"], "gone");
     }
-    if (std::string(c.args).find("close-op=effect") == std::string::npos)
+    if (std::string(c.args).find("close-op=effect") == std::string::npos) {
         EXPECT_GT(std::atoi(r["reopened_colours"].c_str()), 1000);
+    }
     EXPECT_EQ(r["survived"], "1");
     EXPECT_EQ(r["exit"], "0");
 }
