@@ -26,9 +26,24 @@ if ! command -v "${wm_cmd[0]}" >/dev/null; then
     exit 2
 fi
 
+# The display answers first: a server that has just said it is ready can
+# still refuse a client for a moment on a busy machine.
+answers() { xprop -root _NET_SUPPORTED >/dev/null 2>&1 || xprop -root >/dev/null 2>&1; }
+for _ in $(seq 200); do
+    answers && break
+    sleep 0.05
+done
+if ! answers; then
+    echo "with-wm.sh: the display $DISPLAY does not answer" >&2
+    exit 1
+fi
+
 log=$(mktemp -t kwx-wm.XXXXXX)
-"${wm_cmd[@]}" >"$log" 2>&1 &
-wm_pid=$!
+start_wm() {
+    "${wm_cmd[@]}" >"$log" 2>&1 &
+    wm_pid=$!
+}
+start_wm
 
 stop_wm() {
     if kill -0 "$wm_pid" 2>/dev/null; then
@@ -47,9 +62,16 @@ managing() {
     id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
     [ -n "$id" ] && xprop -id "$id" _NET_WM_NAME >/dev/null 2>&1
 }
+tries=0
 for _ in $(seq 200); do
     managing && break
     if ! kill -0 "$wm_pid" 2>/dev/null; then
+        # Once more when it could not open the display that answered above.
+        tries=$((tries + 1))
+        if [ "$tries" -le 3 ] && grep -q "Unable to open X display" "$log" && answers; then
+            start_wm
+            continue
+        fi
         echo "with-wm.sh: $wm ended before it managed the display:" >&2
         cat "$log" >&2
         exit 1

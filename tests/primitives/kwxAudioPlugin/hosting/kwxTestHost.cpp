@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,39 @@ int countErrors(Display*, XErrorEvent*)
     return 0;
 }
 
+// Under a window manager a host's window is framed (reparented, and so moved
+// by its title bar) a little after it is mapped: a plug-in window placed from
+// the host's position before that would be placed from where the host no
+// longer is. Without a window manager it is only waited until viewable.
+void waitUntilFramed(::Window window)
+{
+    const Atom check = XInternAtom(g_display, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool managed = check != 0 &&
+                         XGetWindowProperty(g_display, RootWindow(g_display, DefaultScreen(g_display)), check, 0, 1,
+                                            False, AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+                         items > 0;
+    if (data != nullptr)
+        XFree(data);
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        XSync(g_display, False);
+        XWindowAttributes a{};
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        const bool viewable = XGetWindowAttributes(g_display, window, &a) && a.map_state == IsViewable;
+        const bool reparented = XQueryTree(g_display, window, &root, &parent, &children, &count) && parent != root;
+        if (children != nullptr)
+            XFree(children);
+        if (viewable && (!managed || reparented))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 ::Window makeHost(int x, int y, int w, int h, bool mapped = true)
 {
     const int screen = DefaultScreen(g_display);
@@ -74,8 +108,10 @@ int countErrors(Display*, XErrorEvent*)
     hints.x = x;
     hints.y = y;
     XSetWMNormalHints(g_display, window, &hints);
-    if (mapped)
+    if (mapped) {
         XMapWindow(g_display, window);
+        waitUntilFramed(window);
+    }
     XSync(g_display, False);
     return window;
 }
