@@ -328,6 +328,7 @@ int scenarioFloating(bool emulate, const char* shot)
     runOneTick();
     printRect("frame_host_hidden", frame);
     XMapWindow(g_display, g_host);
+    waitUntilFramed(g_host);
     XSync(g_display, False);
     runOneTick();
     printRect("frame_host_shown", frame);
@@ -362,6 +363,7 @@ int scenarioFloatingHidden()
     std::printf("grouped_before_show=%d\n", groupOf(frame) == g_host ? 1 : 0);
     std::printf("attributes_before_show=%d\n", g_plugin.kwxtp_group_attributes(g_inst));
     XMapWindow(g_display, g_host);
+    waitUntilFramed(g_host);
     XSync(g_display, False);
     runOneTick();
     printRect("frame_host_shown", frame);
