@@ -22,6 +22,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DISPLAY_LOCK = "kwx_display_pointer"
+JACK_SERVERS = 4
 
 
 def cmake_regex_literal(text):
@@ -37,10 +38,14 @@ def selected_tests(build, selection):
         locks = props.get("RESOURCE_LOCK", [])
         if isinstance(locks, str):
             locks = [locks]
+        labels = props.get("LABELS", [])
+        if isinstance(labels, str):
+            labels = [labels]
         tests.append({
             "name": t["name"],
             "serial": bool(props.get("RUN_SERIAL", False)),
             "locks": sorted(set(locks) - {DISPLAY_LOCK}),
+            "jack": "jack" in labels,
         })
     return tests
 
@@ -60,6 +65,10 @@ def main():
     for t in tests:
         for lock in t["locks"]:
             named_locks.setdefault(lock, threading.Lock())
+    # A JACK server of its own for each test labelled jack: the JACK library
+    # serves only a few servers per machine at once ("Too many servers
+    # already active"), so only a few such tests run at a time.
+    jack_servers = threading.BoundedSemaphore(JACK_SERVERS)
     print_lock = threading.Lock()
     results = {}
     total = len(tests)
@@ -67,6 +76,8 @@ def main():
 
     def run(t):
         held = [named_locks[n] for n in t["locks"]]
+        if t["jack"]:
+            held.append(jack_servers)
         for lock in held:
             lock.acquire()
         start = time.monotonic()
@@ -106,12 +117,13 @@ def main():
 
     failed = sorted(n for n, s in results.items() if s == "Failed")
     skipped = sorted(n for n, s in results.items() if s == "Skipped")
-    print(f"run-gui-tests: {total - len(failed) - len(skipped)} passed, {len(skipped)} skipped, "
-          f"{len(failed)} failed of {total} in {time.monotonic() - start:.0f} s ({args.jobs} side by side)")
+    print(f"run-gui-tests: {total} tests in {time.monotonic() - start:.0f} s ({args.jobs} side by side)")
     for n in skipped:
         print("  skipped:", n)
     for n in failed:
         print("  FAILED:", n)
+    print(f"run-gui-tests: {total - len(failed) - len(skipped)} passed, {len(failed)} failed, "
+          f"{len(skipped)} skipped")
     return 1 if failed else 0
 
 
