@@ -26,18 +26,6 @@ if ! command -v "${wm_cmd[0]}" >/dev/null; then
     exit 2
 fi
 
-# The display answers first: a server that has just said it is ready can
-# still refuse a client for a moment on a busy machine.
-answers() { xprop -root _NET_SUPPORTED >/dev/null 2>&1 || xprop -root >/dev/null 2>&1; }
-for _ in $(seq 200); do
-    answers && break
-    sleep 0.05
-done
-if ! answers; then
-    echo "with-wm.sh: the display $DISPLAY does not answer" >&2
-    exit 1
-fi
-
 log=$(mktemp -t kwx-wm.XXXXXX)
 start_wm() {
     "${wm_cmd[@]}" >"$log" 2>&1 &
@@ -66,9 +54,11 @@ tries=0
 for _ in $(seq 200); do
     managing && break
     if ! kill -0 "$wm_pid" 2>/dev/null; then
-        # Once more when it could not open the display that answered above.
+        # A server that has just said it is ready, or is resetting after its
+        # last client left, can refuse a client for a moment: again, a few times.
         tries=$((tries + 1))
-        if [ "$tries" -le 3 ] && grep -q "Unable to open X display" "$log" && answers; then
+        if [ "$tries" -le 5 ] && grep -q "Unable to open X display" "$log"; then
+            sleep 0.2
             start_wm
             continue
         fi
