@@ -41,7 +41,13 @@ for _ in $(seq 20); do
         >"$fifo_dir/log" 2>&1 &
     xvfb_pid=$!
     if read -r -t 30 display <"$fifo_dir/fd" && [ "$display" = "$n" ]; then
-        break
+        # A client must get through before the window manager is started on it;
+        # now and then the first connection to a new server is refused.
+        for _ in $(seq 100); do
+            xdpyinfo -display ":$n" >/dev/null 2>&1 && break 2
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.05
+        done
     fi
     display=
     kill "$xvfb_pid" 2>/dev/null
