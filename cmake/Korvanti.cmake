@@ -95,12 +95,11 @@ endfunction()
 # Build speed: every target's sources compile in batches (one unity file per
 # batch), and the toolkit's and the test framework's headers are parsed once
 # per tree into a precompiled header that every target of its kind reuses.
+# The batch files are our own rather than CMake's unity build, whose files name
+# each source by its absolute path: ours name them relative to the batch, so a
+# clone in another folder compiles the same text and reuses the cached objects.
 option(KWX_UNITY "Compile each target's sources in batches" ON)
-set(KWX_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
-if(KWX_UNITY)
-    set(CMAKE_UNITY_BUILD ON)
-    set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KWX_UNITY_BATCH})
-endif()
+set(KWX_UNITY_BATCH 8 CACHE STRING "Sources per batch")
 include(KorvantiUnity)
 option(KWX_PCH "Precompiled headers for the toolkit and the test framework" ON)
 
@@ -213,21 +212,72 @@ function(kwx_mark_sources targets list property)
     endforeach()
 endfunction()
 
+# kwx_batch_sources(target): the target's C++ sources, but those of
+# KWX_UNITY_ALONE, compile in batches of KWX_UNITY_BATCH, each one file that
+# includes its sources by their paths relative to it.
+function(kwx_batch_sources t)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+       OR t MATCHES "^kwx_pch_")
+        return()
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_target_property(bin ${t} BINARY_DIR)
+    set(batched)
+    foreach(src IN LISTS sources)
+        if(src MATCHES "^\\$<" OR NOT src MATCHES "\\.(cpp|cc|cxx)$")
+            continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE abs)
+        cmake_path(RELATIVE_PATH abs BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE rel)
+        if(rel IN_LIST KWX_UNITY_ALONE OR NOT EXISTS ${abs})
+            continue()
+        endif()
+        list(APPEND batched ${abs})
+    endforeach()
+    # Even a single source goes in a batch: a source that one target batches is
+    # no longer compiled by itself in its folder, for any target there.
+    if(NOT batched)
+        return()
+    endif()
+    set(batch_dir ${bin}/kwx_batches/${t})
+    set(index 0)
+    set(n 0)
+    set(content "")
+    set(batch_files)
+    foreach(abs IN LISTS batched)
+        file(RELATIVE_PATH rel ${batch_dir} ${abs})
+        # Inside a batch every source counts as an included file, for which the
+        # compiler warns that a test derived from a file-local fixture has
+        # internal linkage; in the source's own unit that is what it means.
+        if(n EQUAL 0)
+            set(content "// Generated: one batch of ${t}'s sources.\n#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"\n")
+        endif()
+        string(APPEND content "#include \"${rel}\"\n")
+        set_source_files_properties(${abs} TARGET_DIRECTORY ${t} PROPERTIES HEADER_FILE_ONLY ON)
+        math(EXPR n "${n} + 1")
+        if(n EQUAL KWX_UNITY_BATCH)
+            file(CONFIGURE OUTPUT ${batch_dir}/batch_${index}.cxx CONTENT "${content}")
+            list(APPEND batch_files ${batch_dir}/batch_${index}.cxx)
+            math(EXPR index "${index} + 1")
+            set(n 0)
+        endif()
+    endforeach()
+    if(n GREATER 0)
+        file(CONFIGURE OUTPUT ${batch_dir}/batch_${index}.cxx CONTENT "${content}")
+        list(APPEND batch_files ${batch_dir}/batch_${index}.cxx)
+    endif()
+    target_sources(${t} PRIVATE ${batch_files})
+endfunction()
+
 # Called once every target exists: each C++ target that uses the toolkit or
 # the test framework reuses the one precompiled header of its kind.
 function(kwx_finish_targets)
     kwx_targets_in(${CMAKE_SOURCE_DIR} all_targets)
     if(KWX_UNITY)
-        kwx_mark_sources("${all_targets}" KWX_UNITY_ALONE SKIP_UNITY_BUILD_INCLUSION)
-        # Inside a batch every source counts as an included file, for which the
-        # compiler warns that a test derived from a file-local fixture has
-        # internal linkage; in the source's own unit that is what it means.
         foreach(t IN LISTS all_targets)
-            get_target_property(type ${t} TYPE)
-            if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
-                set_target_properties(${t} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE
-                    "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"")
-            endif()
+            kwx_batch_sources(${t})
         endforeach()
     endif()
     if(KWX_SANITIZER_SUBSET)

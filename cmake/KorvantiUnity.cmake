@@ -87,6 +87,7 @@ set(KWX_UNITY_ALONE
     tests/primitives/kwxModeling/filters/test_kwxcTonestack.cpp
     tests/primitives/kwxmmFileHandling/test_kwxFile.cpp
     tests/primitives/kwxmmFileHandling/test_kwxWaveFile.cpp
+    tests/tools/test_kvn_siggen.cpp
     tools/guishots/korvanti-guishots.cpp
     tools/guishots/kvnPanelShots.cpp
     tools/guishots/kvnPanelShotsB.cpp
@@ -102,4 +103,5 @@ set(KWX_UNITY_ALONE
 set(KWX_PCH_ALONE
     tests/primitives/kwxAudioPlugin/LV2/test_kwxLv2Jalv.cpp
     tests/primitives/kwxCrackers/test_kwxPBlog.cpp
+    tests/tools/test_kvn_siggen.cpp
 )

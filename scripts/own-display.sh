@@ -37,11 +37,19 @@ for _ in $(seq 20); do
     [ -e "/tmp/.X${n}-lock" ] && continue
     mkdir "/tmp/.kwx-display-$n" 2>/dev/null || continue
     claim="/tmp/.kwx-display-$n"
-    Xvfb ":$n" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo_dir/fd" \
+    Xvfb ":$n" -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo_dir/fd" \
         >"$fifo_dir/log" 2>&1 &
     xvfb_pid=$!
     if read -r -t 30 display <"$fifo_dir/fd" && [ "$display" = "$n" ]; then
-        break
+        # A client must get through before the window manager is started on it;
+        # now and then the first connection to a new server is refused. The
+        # server never resets (-noreset): at a reset, when its last client
+        # left, it refuses connections for a moment.
+        for _ in $(seq 100); do
+            xdpyinfo -display ":$n" >/dev/null 2>&1 && break 2
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.05
+        done
     fi
     display=
     kill "$xvfb_pid" 2>/dev/null
