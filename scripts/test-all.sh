@@ -57,7 +57,8 @@ sanitized_headless_tests() {
 sanitized_gui_tests() {
     # The module panels, the standalone's program tests, the player journeys and
     # the plug-in editors' lifetimes (closed under dialogs, several UIs, open and
-    # close cycles, a plug-in freed before or under its UIs with the log on)
+    # close cycles, a plug-in freed before or under its UIs with the log on,
+    # both forms in one host closed in every order and under dialogs)
     # under the sanitizers too, each on a display of its own as above (all GUI
     # tests would take too long under the sanitizers); the standalone's tests
     # and the journeys are marked to run alone and do.
@@ -65,7 +66,7 @@ sanitized_gui_tests() {
     # sanitizer reports, toolkit asserts and GTK criticals fail the stage.
     GDK_BACKEND=x11 ASAN_OPTIONS=$asan_options UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ./scripts/run-gui-tests.py --build build-asan -j "$jobs" -L "gui|jack|journey|soak" \
-        -R "^([A-Za-z]*Panels?|PanelPattern|PanelSkin|Panels/EveryControl)\.|^live_program_|^journey_|^soak_|^VstEditorX11Close\.|^Lv2UiHost\.(TwoUis|Fifty|BothClosing|WithTheLogOn)|^Lv2UiGtkHost\.|^Lv2UiFreedUnderDialog\."
+        -R "^([A-Za-z]*Panels?|PanelPattern|PanelSkin|Panels/EveryControl)\.|^live_program_|^journey_|^soak_|^VstEditorX11Close\.|^Hosts/(TwoForms|TwoFormsVstClosedUnder|VstEditorX11CloseUnder)\.|^Lv2UiHost\.(TwoUis|Fifty|BothClosing|WithTheLogOn|WhenTheRacksWindow)|^Lv2UiGtkHost(SecondUiUnderQuestion)?\.|^Lv2UiFreedUnderDialog\."
 }
 
 stage "install dependencies" ./scripts/install-deps.sh
