@@ -7,13 +7,12 @@
 #    open: Options ends, then the program closes. Sourced by journey.sh.
 
 state="$shared/live_preset.dat"
-# Waits up to 10 s for the program to end by itself; then checks its exit
-# status, the state file, and this run's part of the log.
+# Waits for the program to end by itself; then checks its exit status, the
+# state file, and this run's part of the log.
 ends_saved() { # WHAT
     local rc
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$pid" 2>/dev/null; then
-        fail "$1: still running 10 s after the close"
+    if ! wait_for eval '! running'; then
+        fail "$1: still running ${limit} s after the close"
         kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     else
@@ -43,6 +42,8 @@ close_box() { # ID
     at=$(echo "$geometry $extents" | awk '{ top = $6; print int($1 + $3 + $5 - top / 2 - 2), int($2 - top / 2) }')
     "$xdrive" click $at
 }
+# The process is stopped (state T in /proc).
+stopped() { [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" = T ]; }
 logged=0
 mark_log() { logged=$(stat -c %s "$work/live.log" 2>/dev/null || echo 0); }
 
@@ -56,15 +57,17 @@ start_live --program 1
 main_up
 learn_title
 insert=$(centre IDS_INSERT_MODULE_LAST)
-main=$("$xdrive" find "$main_title" 3)
+main=$("$xdrive" find "$main_title" "$limit")
 if [ -z "$insert" ] || [ -z "$main" ]; then
     fail "no INSERT MODULE ($insert) or main window ($main)"
 else
     rm -f "$state"
     kill -STOP "$pid"
+    wait_for stopped || fail "the program did not stop on SIGSTOP"
+    # xdrive returns once the X server has taken the close and the click
+    # (it syncs): both wait in the stopped program's queue.
     "$xdrive" close "$main"
     "$xdrive" click $insert
-    sleep 0.5
     kill -CONT "$pid"
     ends_saved "the close queued before a click on INSERT MODULE"
 fi
@@ -75,10 +78,10 @@ start_live --program 1
 main_up
 learn_title
 press IDS_OPTIONS
-if wait_line "dialog Options..." 5; then
+if wait_line "dialog Options..."; then
     shot "Options..." journey-closes-options.png
     rm -f "$state"
-    main=$("$xdrive" find "$main_title" 3)
+    main=$("$xdrive" find "$main_title" "$limit")
     close_box "$main"
     ends_saved "the main window's close box under Options"
 else

@@ -3,22 +3,14 @@
 # the splash opens centred on the screen and names the engine's precision in
 # both modes. Sourced by journey.sh.
 
-# The top-level window's rect in the window list, "x y w h".
-top_rect() { # TITLE
-    awk -F'\t' -v t="[$1" '{ n = split($1, p, "/") } n == 2 && index(p[1], t) == 1 { print $2; exit }' "$windows" 2>/dev/null
-}
 screen_size() { xdpyinfo 2>/dev/null | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2]; exit }'; }
 line_of() { grep -nxF -- "$1" "$probe" 2>/dev/null | head -1 | cut -d: -f1; }
+splash_listed() { r=$(top_rect Splash); [ -n "$r" ]; }
 # The splash is centred on the screen (where the main window will be) and
 # says the precision; grabbed as it stands.
 splash_check() { # PRECISION FILE
-    local r
-    for _ in $(seq 100); do
-        r=$(top_rect Splash)
-        [ -n "$r" ] && break
-        sleep 0.1
-    done
-    if [ -z "$r" ]; then
+    local r=""
+    if ! wait_for splash_listed; then
         fail "no splash in the window list"
         return
     fi
@@ -26,7 +18,7 @@ splash_check() { # PRECISION FILE
     check "the splash ($3, $4) $5 x $6 is centred on the $7 x $8 screen" \
         "($3 - ($7 - $5) / 2) ^ 2 <= 4 && ($4 - ($8 - $6) / 2) ^ 2 <= 4"
     shot "Splash" "$2"
-    wait_line "splash $1" 5 && pass "the splash says \"$1\""
+    wait_line "splash $1" && pass "the splash says \"$1\""
     grep -qxF "splash $([ "$1" = "64 bit DSP" ] && echo 32 || echo 64) bit DSP" "$probe" &&
         fail "the splash also says the other precision"
 }
@@ -37,37 +29,33 @@ head -c 4096 /dev/urandom >"$shared/preferences.dat"
 start_live
 # The message closes the splash at once (it is allergic to boxes): only its
 # lines are looked at here.
-wait_line "splash 32 bit DSP" 10 && pass "the splash says \"32 bit DSP\""
+wait_line "splash 32 bit DSP" && pass "the splash says \"32 bit DSP\""
 grep -qxF "splash 64 bit DSP" "$probe" && fail "the splash also says 64 bit"
-for _ in $(seq 200); do
-    message_seen "The preferences file" && break
-    sleep 0.1
-done
-message_seen "The preferences file" && pass "the damaged preferences file is said" ||
+wait_message "The preferences file" && pass "the damaged preferences file is said" ||
     fail "no message about the damaged preferences file"
-wait_line "audio start waits for a message" 10 && pass "the audio start waits for the message"
+wait_line "audio start waits for a message" && pass "the audio start waits for the message"
 "$xdrive" find "Audio devices" 1 >/dev/null 2>&1 && fail "the audio dialog is up over the message"
 grep -qxF "dialog Audio devices" "$probe" && fail "the audio dialog opened while the message stood"
 learn_title
-main=$("$xdrive" find "$main_title" 1)
-id=$("$xdrive" list | awk -v main="$main" '$1 != main && $2 != "metacity" && $2 != "Openbox" && $2 != "KorvantiLive" &&
-    $2 != "Splash" { print $1; exit }')
-if [ -n "$id" ] && size=$("$xdrive" grab "$id" "$shots/journey-startup-prefs-message.png"); then
+main=$("$xdrive" find "$main_title" 1 2>/dev/null)
+id=""
+if ! wait_for box_shown; then
+    fail "no preferences message box to grab (no window)"
+    "$xdrive" list
+elif wait_for grab_drawn "$id" "$shots/journey-startup-prefs-message.png"; then
     pass "the preferences message grabbed ($size)"
 else
-    fail "no preferences message box to grab (${size:-no window})"
-    "$xdrive" list
+    fail "no preferences message box to grab ($size)"
 fi
 # Answered by the keyboard: the box has the focus.
 "$xdrive" key Return
-wait_line "dialog Audio devices" 20 && pass "the audio dialog comes after the answer"
+wait_line "dialog Audio devices" && pass "the audio dialog comes after the answer"
 m=$(line_of "$(grep -m1 '^message The preferences file' "$probe")")
 d=$(line_of "dialog Audio devices")
 check "the message ($m) before the audio dialog ($d)" "\"$m\" != \"\" && \"$d\" != \"\" && $m < $d"
 shot "Audio devices" journey-startup-audio-devices.png
 kill -TERM "$pid"
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && { fail "still running after SIGTERM"; kill -KILL "$pid"; }
+wait_for eval '! running' || { fail "still running ${limit} s after SIGTERM"; kill -KILL "$pid"; }
 wait "$pid" 2>/dev/null
 pid=""
 rm -rf "$shared"
@@ -78,6 +66,6 @@ printf '[options]\nqualitymode = true\n' >"$shared/options.ini"
 start_live --program 2
 splash_check "64 bit DSP" journey-startup-splash-64.png
 # Once the devices are found their lines stack over the older ones.
-wait_line "audio started" 15 && shot "Splash" journey-startup-splash-devices.png
+wait_line "audio started" && shot "Splash" journey-startup-splash-devices.png
 main_up
 quit_live

@@ -3,10 +3,6 @@
 # a FIFO gives one box, not a row of them; About opens over the rack; the
 # name editor after New bank stands at the bank selector.
 
-# The top-level window's rect in the window list, "x y w h".
-top_rect() { # TITLE
-    awk -F'\t' -v t="[$1" '{ n = split($1, p, "/") } n == 2 && index(p[1], t) == 1 { print $2; exit }' "$windows" 2>/dev/null
-}
 # Answers every box that comes within SECONDS of the last one; prints how many.
 answer_boxes() { # SECONDS FILE-PREFIX
     local n=0 seen

@@ -356,23 +356,37 @@ skinned_button() { # left|right
     awk -F'\t' '/^\[\]\/wxDialog#[-0-9]*\/kwxStaticText#/ { n = split($1, p, "/"); split($2, r, " "); print r[1], p[n] }' \
         "$windows" | sort -n | if [ "$1" = left ]; then head -1; else tail -1; fi | cut -d' ' -f2
 }
-# Grabs the skinned message box on screen and answers it with its left button.
+# The skinned message box on screen (from a fresh window list), its rect in r.
 skinned_rect() { fresh 1; r=$(awk -F'\t' '/^\[\]\/wxDialog#[-0-9]*\t/ { print $2; exit }' "$windows"); [ -n "$r" ]; }
-answer_skinned() { # FILE
-    local r id size
+skinned_gone() { ! skinned_rect; }
+# Grabs the skinned message box once it is on screen and drawn; its window
+# is left in skinned_id.
+skinned_id=""
+grab_skinned() { # FILE
+    local r size
+    skinned_id=""
     if ! wait_for skinned_rect; then
         fail "no skinned message box on screen within ${limit} s"
         return 1
     fi
     set -- "$1" $r
-    id=$("$xdrive" at $(($2 + $4 / 2)) $(($3 + $5 / 2)))
-    if [ -n "$id" ] && wait_for grab_drawn "$id" "$shots/$1"; then
+    skinned_id=$("$xdrive" at $(($2 + $4 / 2)) $(($3 + $5 / 2)))
+    if [ -n "$skinned_id" ] && wait_for grab_drawn "$skinned_id" "$shots/$1"; then
         pass "skinned message box grabbed ($size) into $1"
     else
         fail "skinned message box in $1 (${size:-no window})"
     fi
+}
+# Grabs the skinned message box and answers it with its left button; waits
+# until it has gone.
+answer_skinned() { # FILE
+    grab_skinned "$1" || return 1
     press "$(skinned_button left)"
-    sleep 0.3
+    wait_for skinned_gone || fail "the skinned message box stayed after its button"
+}
+# The top-level window's rect in the window list, "x y w h".
+top_rect() { # TITLE
+    awk -F'\t' -v t="[$1" '{ n = split($1, p, "/") } n == 2 && index(p[1], t) == 1 { print $2; exit }' "$windows" 2>/dev/null
 }
 
 case "$journey" in
