@@ -249,14 +249,26 @@ quit_live() {
     learn_title
     local id
     id=$("$xdrive" find "$main_title" "$limit") && "$xdrive" close "$id"
+    local closed=0 rc
     if wait_for eval '! running'; then
         pass "closed"
+        closed=1
     else
         fail "still running ${limit} s after closing its window"
         kill -KILL "$pid"
     fi
     wait "$pid" 2>/dev/null
+    rc=$?
     pid=""
+    # A program that ends on a sanitizer report or an abort is not closed well.
+    if [ "$closed" = 1 ]; then
+        if [ "$rc" = 0 ]; then
+            pass "ended with status 0"
+        else
+            fail "ended with status $rc"
+            grep -E -m 5 "AddressSanitizer|runtime error|free\(\)|Aborted" "$work/live.log"
+        fi
+    fi
 }
 # The main window is up (past the splash) with audio running.
 main_up() {
