@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "kwxFieldRanges.h"
 #include "kwxFilterMath.h"
 #include "ulxLog.h"
 
@@ -19,14 +20,7 @@ constexpr float kMinResistance = 1e-12f;
 // Where the network still makes sense; a record value outside takes the
 // template's. Above +100 dB the load or the control gain overflow and the
 // divider ends in inf/inf; -FLT_MAX stays valid (it silences the gate).
-struct GateRange
-{
-    float32le DIODEGATE_SET::*field;
-    const char* name;
-    float lo;
-    float hi;
-};
-constexpr GateRange kGateRanges[] = {
+constexpr kwxFieldRange<DIODEGATE_SET> kGateRanges[] = {
     {&DIODEGATE_SET::resistor, "resistor", 0.0f, 1e9f},
     {&DIODEGATE_SET::potResistance, "potResistance", 0.0f, 1e9f},
     {&DIODEGATE_SET::potPosition, "potPosition", 0.0f, 10.0f},
@@ -114,14 +108,7 @@ void kwxcDiodeGate<T, Q>::setup(float fs, const DIODEGATE_SET* set)
     sampleRate = fs;
     DIODEGATE_SET tmpl;
     loadTemplate(&tmpl, -1);
-    for (const GateRange& r : kGateRanges) {
-        const float v = (settings.*(r.field)).getRaw();
-        if (!(v >= r.lo && v <= r.hi)) {
-            KWX_LOG(ULX_LOG_WARNING, "DIODEGATE_SET %s = %g is out of range; using the template's %g", r.name,
-                    double(v), double(float(tmpl.*(r.field))));
-            settings.*(r.field) = float(tmpl.*(r.field));
-        }
-    }
+    kwxKeepFieldsInRange(settings, tmpl, kGateRanges, "DIODEGATE_SET");
 
     for (int n = 0; n < kSteps; ++n) {
         const StepDesign d = designStep(settings, n);

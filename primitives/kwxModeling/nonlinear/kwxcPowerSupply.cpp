@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "kwxFieldRanges.h"
+
 #include "ulxLog.h"
 
 namespace {
@@ -27,14 +29,7 @@ constexpr int kFallbackType = 1;
 // Where a supply still is one: a recharge of more than the whole gap per
 // sample overshoots, and a drain beyond the editor's 0.5 empties the reservoir
 // in a sample (a huge one ends in inf times 0).
-struct SupplyRange
-{
-    float32le RECTIFIER_SET::*field;
-    const char* name;
-    float lo;
-    float hi;
-};
-constexpr SupplyRange kSupplyRanges[] = {
+constexpr kwxFieldRange<RECTIFIER_SET> kSupplyRanges[] = {
     {&RECTIFIER_SET::chargeSpeed, "chargeSpeed", 0.00005f, 1.0f},
     {&RECTIFIER_SET::drain, "drain", 0.0f, 0.5f},
 };
@@ -87,14 +82,7 @@ void kwxcPowerSupply<T, n>::setup(T sampleRate, RECTIFIER_SET* set)
     RECTIFIER_SET tmpl;
     std::memset(static_cast<void*>(&tmpl), 0, sizeof(tmpl));
     loadTemplate((type >= 0 && type < kTemplates) ? type : kFallbackType, tmpl);
-    for (const SupplyRange& r : kSupplyRanges) {
-        const float v = (rectifierSet.*(r.field)).getRaw();
-        if (!(v >= r.lo && v <= r.hi)) {
-            KWX_LOG(ULX_LOG_WARNING, "RECTIFIER_SET %s = %g is out of range; using the template's %g", r.name,
-                    double(v), double(float(tmpl.*(r.field))));
-            rectifierSet.*(r.field) = float(tmpl.*(r.field));
-        }
-    }
+    kwxKeepFieldsInRange(rectifierSet, tmpl, kSupplyRanges, "RECTIFIER_SET");
     c1 = T(float(rectifierSet.chargeSpeed)) * T(44100) / sampleRate;
     c2 = c1 * T(float(rectifierSet.drain));
     if (int(rectifierSet.type) == 0) {

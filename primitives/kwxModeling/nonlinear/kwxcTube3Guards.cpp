@@ -3,20 +3,13 @@
 // after the build is replaced, so the signal paths only ever see numbers.
 #include <cmath>
 
+#include "kwxFieldRanges.h"
 #include "kwxNonlinearMath.h"
 #include "kwxcTube3.h"
 
 namespace {
 
-// Valid range of a record float; anything else takes the template's value.
-struct FieldRange
-{
-    float32le TUBE_SET::*field;
-    const char* name;
-    float lo;
-    float hi;
-    bool loOpen; // true: lo itself is invalid
-};
+using FieldRange = kwxFieldRange<TUBE_SET>;
 
 // Lower bounds are where the circuit stops being one: a plate load or plate
 // resistance of a few ohms, or constants near 0, divide the operating point
@@ -85,18 +78,7 @@ void kwxcTube3<T, n>::repairRecord(const TUBE_SET& caller)
         tmpl = repairTemplate;
     else
         loadTemplate(type, tmpl);
-    for (const FieldRange& r : kRanges) {
-        // NaN and the infinities lie in no range; a denormal reads as 0.
-        float v = (tubeSet.*(r.field)).getRaw();
-        if (std::fpclassify(v) == FP_SUBNORMAL)
-            v = 0.0f;
-        const bool aboveLo = r.loOpen ? (v > r.lo) : (v >= r.lo);
-        if (!(aboveLo && v <= r.hi)) {
-            KWX_LOG(ULX_LOG_WARNING, "TUBE_SET %s = %g is out of range; using the template's %g", r.name,
-                    double(v), double(float(tmpl.*(r.field))));
-            tubeSet.*(r.field) = float(tmpl.*(r.field));
-        }
-    }
+    kwxKeepFieldsInRange(tubeSet, tmpl, kRanges, "TUBE_SET");
     const int config = tubeSet.configuration;
     if (config != kPlateFollower && config != kPushPull && config != kSingleEnded) {
         KWX_LOG(ULX_LOG_WARNING, "TUBE_SET configuration %d is unknown; using the template's %d", config,
