@@ -21,7 +21,9 @@ LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s $preset
 pid=$!
 found=0
 tries=0
-while [ $tries -lt 100 ]; do
+# Up to a minute: jalv, its JACK client and the toolkit start slowly on a
+# busy machine; a jalv that ends meanwhile ends the wait.
+while [ $tries -lt 300 ] && kill -0 $pid 2>/dev/null; do
     if [ "$style" = wrapped ]; then
         xwininfo -root -tree 2>/dev/null | grep -q '"kwxMacTlwHook"' && found=1
     else
@@ -40,6 +42,10 @@ alive=0
 kill -0 $pid 2>/dev/null && alive=1
 kill $pid 2>/dev/null
 wait $pid 2>/dev/null
+if [ $found != 1 ] || [ $alive != 1 ]; then
+    echo "jalv said:"
+    tail -n 40 "$out"
+fi
 rm -rf "$shared"
 echo "window_found=$found"
 echo "host_alive=$alive"
