@@ -36,7 +36,7 @@ if [ "$dummy" = 1 ]; then
     }
     trap stop_jack EXIT
     trap 'exit 1' INT TERM
-    if ! jack_wait -w -t 10 -s "$name" >/dev/null 2>&1; then
+    if ! "$root/scripts/wait-for-jack.sh" "$name" "$jack"; then
         echo "run-live: the dummy JACK server did not start:" >&2
         cat "$log" >&2
         exit 1

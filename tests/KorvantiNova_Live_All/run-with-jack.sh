@@ -1,13 +1,14 @@
 #!/bin/sh
 # Runs a command against a private JACK server with the dummy driver (48 kHz,
 # 256 frames or KWX_JACK_FRAMES, 4 capture and 4 playback ports), started here,
-# awaited with jack_wait and always stopped again. The command finds the server through
+# awaited until it takes clients and always stopped again. The command finds the server through
 # JACK_DEFAULT_SERVER and its process through KWX_JACK_PID.
 set -u
 name="kwx-live-$$"
 JACK_DEFAULT_SERVER=$name
 export JACK_DEFAULT_SERVER
 log="${TMPDIR:-/tmp}/$name.log"
+wait_up="$(dirname "$0")/../../scripts/wait-for-jack.sh"
 jackd --no-realtime -n "$name" -d dummy -r 48000 -p "${KWX_JACK_FRAMES:-256}" -C 4 -P 4 >"$log" 2>&1 &
 pid=$!
 KWX_JACK_PID=$pid
@@ -21,7 +22,7 @@ stop() {
     if [ -e "/dev/shm/jack_${name}_0_0" ]; then
         jackd --no-realtime -n "$name" -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
         again=$!
-        jack_wait -w -t 5 -s "$name" >/dev/null 2>&1
+        "$wait_up" "$name" "$again" 5 2>/dev/null
         kill "$again" 2>/dev/null
         wait "$again" 2>/dev/null
     fi
@@ -29,7 +30,7 @@ stop() {
 }
 trap stop EXIT
 trap 'exit 1' INT TERM
-if ! jack_wait -w -t 10 -s "$name" >/dev/null 2>&1; then
+if ! "$wait_up" "$name" "$pid"; then
     echo "run-with-jack: the JACK server did not come up" >&2
     cat "$log" >&2
     exit 1
