@@ -7,7 +7,8 @@ sees another's windows or pointer.
 
 The display-pointer lock only keeps tests apart on one shared display, so it
 is met by every test having its own. Any other RESOURCE_LOCK is still held
-while its test runs, and RUN_SERIAL tests run alone after the others.
+while its test runs, at most four tests with a JACK server of their own run at
+once, and RUN_SERIAL tests run alone after the others.
 Prints each test's result as it ends (the output of failed ones in full), then
 a summary; exits non-zero when a test failed or none was selected.
 """
@@ -23,6 +24,8 @@ from concurrent.futures import ThreadPoolExecutor
 HERE = os.path.dirname(os.path.abspath(__file__))
 DISPLAY_LOCK = "kwx_display_pointer"
 JACK_SERVERS = 4
+# Tests started through this script run a JACK server of their own.
+JACK_SCRIPT = "run-with-jack.sh"
 
 
 def cmake_regex_literal(text):
@@ -41,11 +44,13 @@ def selected_tests(build, selection):
         labels = props.get("LABELS", [])
         if isinstance(labels, str):
             labels = [labels]
+        command = t.get("command", [])
         tests.append({
             "name": t["name"],
             "serial": bool(props.get("RUN_SERIAL", False)),
             "locks": sorted(set(locks) - {DISPLAY_LOCK}),
-            "jack": "jack" in labels,
+            "jack": "jack" in labels or any(JACK_SCRIPT in arg for arg in command),
+            "timeout": float(props.get("TIMEOUT", 0) or 0),
         })
     return tests
 
@@ -107,7 +112,9 @@ def main():
             if state != "Passed":
                 print(out, flush=True)
 
-    parallel = [t for t in tests if not t["serial"]]
+    # The longest first, so the last to end is a short one; a test's time
+    # limit is the best guess of its length before it has ever run.
+    parallel = sorted((t for t in tests if not t["serial"]), key=lambda t: -t["timeout"])
     serial = [t for t in tests if t["serial"]]
     start = time.monotonic()
     with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:

@@ -24,22 +24,22 @@ cache_stats() {
 }
 
 headless_tests() {
-    # A virtual display for the tests that start a windowed program (KorvantiLive).
+    # A virtual display for the tests that skip without one.
     (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure -j "$jobs" -LE "gui|journey|soak")
+        ctest --output-on-failure -j "$jobs" -LE "gui|jack|journey|soak")
 }
 
 gui_tests() {
-    # GUI tests side by side, each on a virtual display of its own with a
-    # window manager on it as on a player's desktop, so no test sees another's
-    # windows or pointer.
-    GDK_BACKEND=x11 ./scripts/run-gui-tests.py --build build -j "$jobs" -L gui
+    # GUI tests and those against a JACK server (KorvantiLive, jalv, Ardour)
+    # side by side, each on a virtual display of its own with a window manager
+    # on it as on a player's desktop, so no test sees another's windows or
+    # pointer.
+    GDK_BACKEND=x11 ./scripts/run-gui-tests.py --build build -j "$jobs" -L "gui|jack"
 }
 
 journeys() {
-    # Player journeys: the real KorvantiLive, one at a time.
-    (cd build && GDK_BACKEND=x11 xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ../scripts/with-wm.sh ctest --output-on-failure -j 1 -L journey)
+    # Player journeys: the real KorvantiLive, side by side in the same way.
+    GDK_BACKEND=x11 ./scripts/run-gui-tests.py --build build -j "$jobs" -L journey
 }
 
 # The leak checker is told not to follow __tls_get_addr: the record it keeps
@@ -60,8 +60,7 @@ sanitized_gui_tests() {
     # close cycles, a plug-in freed before or under its UIs with the log on,
     # both forms in one host closed in every order and under dialogs)
     # under the sanitizers too, each on a display of its own as above (all GUI
-    # tests would take too long under the sanitizers); the standalone's tests
-    # and the journeys are marked to run alone and do.
+    # tests would take too long under the sanitizers).
     # Then the seeded random-input soak of KorvantiLive (label soak), whose
     # sanitizer reports, toolkit asserts and GTK criticals fail the stage.
     GDK_BACKEND=x11 ASAN_OPTIONS=$asan_options UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
