@@ -5,7 +5,7 @@
 if(EXISTS ${BUILD}/build.ninja)
     file(STRINGS ${BUILD}/build.ninja lines REGEX "^  DEFINES = ")
 else()
-    file(GLOB_RECURSE flag_files ${BUILD}/CMakeFiles/*/flags.make ${BUILD}/*/flags.make)
+    file(GLOB_RECURSE flag_files ${BUILD}/*/flags.make)
     set(lines)
     foreach(f IN LISTS flag_files)
         file(STRINGS ${f} more REGEX "^C(XX)?_DEFINES = ")
