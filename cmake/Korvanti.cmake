@@ -101,6 +101,7 @@ endfunction()
 option(KWX_UNITY "Compile each target's sources in batches" ON)
 set(KWX_UNITY_BATCH 8 CACHE STRING "Sources per batch")
 include(KorvantiUnity)
+include(KorvantiBuildPath)
 option(KWX_PCH "Precompiled headers for the toolkit and the test framework" ON)
 
 set(KWX_PCH_STD <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>

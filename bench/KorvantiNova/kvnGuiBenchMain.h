@@ -11,6 +11,7 @@
 #include <wx/init.h>
 
 #include "kvnGuiRack.h"
+#include "kwxBuildPath.h"
 #include "kwxGuiThreadPost.h"
 
 namespace kvnbench {

@@ -1,6 +1,7 @@
 // The stream callback's own cost per block around the wrapper call (goal:
 // at most 200 ns), and the load the lead program puts on a 256-frame block at
 // 48 kHz through the standalone's wrapper (goal: at most 10 %).
+#include "kwxBuildPath.h"
 #include "kwxEngineFactory.h"
 #include "kwxLiveAudio.h"
 #include "kwxLiveFakes.h"

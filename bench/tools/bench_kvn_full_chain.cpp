@@ -5,6 +5,7 @@
 #include "II_miscNativeAccess.h"
 #include "kvnPluckSynth.h"
 #include "kvnRig.h"
+#include "kwxBuildPath.h"
 #include "kwxEngineFactory.h"
 #include "kwxEngineOptions.h"
 #include "kwxFormatWrapperLive.h"

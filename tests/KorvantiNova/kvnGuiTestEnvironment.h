@@ -5,6 +5,7 @@
 
 #include "../primitives/kwxAudioPlugin/gui/kwxGuiTestApp.h"
 #include "kvnGuiRack.h"
+#include "kwxBuildPath.h"
 
 namespace kvngui {
 

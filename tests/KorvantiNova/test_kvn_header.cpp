@@ -8,6 +8,7 @@
 #include "autoParamMidiMap.h"
 #include "chainHeaderPanel.h"
 #include "kvnoptions.h"
+#include "kwxBuildPath.h"
 #include "kwxDirectories.h"
 #include "kwxDropDown.h"
 #include "kwxMessageDialog.h"

@@ -2,6 +2,7 @@
 // engine, against a private JACK server with the dummy driver (run by
 // run-with-jack.sh). The JACK test client plays 1 kHz at 0.5 into
 // KorvantiLive's inputs and measures what comes back.
+#include "kwxBuildPath.h"
 #include "kwxEngineFactory.h"
 #include "kwxFormatWrapperLive.h"
 #include "kwxLiveAudio.h"
@@ -44,7 +45,7 @@ bool g_tooBusy = false;
 std::map<std::string, Measured> playAndRecord(const std::vector<std::string>& play,
                                               const std::vector<std::string>& record, double& toneDb)
 {
-    std::string command = KVN_JACK_TONE " --seconds 1 --settle 0.5 --harmonics 5";
+    std::string command = std::string(KVN_JACK_TONE) + " --seconds 1 --settle 0.5 --harmonics 5";
     for (const auto& p : play)
         command += " --play " + p;
     for (const auto& r : record)
@@ -240,9 +241,9 @@ TEST_F(LiveJack, ConnectionsOfAnotherClientSurviveTheDeviceDialog)
                                Visit{"all four input channels", 0, 3}}) {
         SCOPED_TRACE(visit.what);
         // Records one second after a settle time that the dialog's visit lies in.
-        FILE* client = popen(KVN_JACK_TONE " --name kwx-player --seconds 1 --settle 4 --harmonics 1"
-                                           " --play KorvantiLive:in_0 --record KorvantiLive:out_0",
-                             "r");
+        const std::string play = std::string(KVN_JACK_TONE) + " --name kwx-player --seconds 1 --settle 4 --harmonics 1"
+                                 + " --play KorvantiLive:in_0 --record KorvantiLive:out_0";
+        FILE* client = popen(play.c_str(), "r");
         ASSERT_NE(client, nullptr);
         auto linked = [&] {
             int n = 0;

@@ -1,3 +1,4 @@
+#include "kwxBuildPath.h"
 #include "kwxWindowGrab.h"
 
 #include <X11/Xlib.h>

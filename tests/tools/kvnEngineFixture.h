@@ -2,6 +2,7 @@
 // A product engine made by the engine factory, in the precision asked for,
 // with the build's data tree seeding the test's shared directory.
 #include "II_miscNativeAccess.h"
+#include "kwxBuildPath.h"
 #include "kwxEngineFactory.h"
 #include "kwxEngineOptions.h"
 #include "kwxFormatWrapperLive.h"

@@ -3,6 +3,7 @@
 #include "kvnPluckSynth.h"
 #include "kvnToolTestSupport.h"
 #include "kwxBankFile.h"
+#include "kwxBuildPath.h"
 #include "kwxPresetNames.h"
 #include "kwxProgramBlock.h"
 

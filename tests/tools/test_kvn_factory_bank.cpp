@@ -1,5 +1,6 @@
 // The factory bank the build generates, and the rigs it is made of.
 #include "II_miscCoreAccess.h"
+#include "kwxBuildPath.h"
 #include "MODULE_CORE_INFO.h"
 #include "kvnEngineFixture.h"
 #include "kvnFactoryBank.h"

@@ -1,6 +1,7 @@
 // The dry guitar test signal: deterministic, in tune, and what the build ships.
 #include "kvnPluckSynth.h"
 #include "kvnToolTestSupport.h"
+#include "kwxBuildPath.h"
 
 #include <gtest/gtest.h>
 

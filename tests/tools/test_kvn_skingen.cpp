@@ -1,6 +1,7 @@
 // The skin generator: the same bytes on every run, and every image the
 // controls and panels load, at the size they expect.
 #include "KvnModuleStock.h"
+#include "kwxBuildPath.h"
 #include "MODULE_CORE_CATEGORIES.h"
 #include "kvnSkinEditors.h"
 #include "kvnSkinGen.h"

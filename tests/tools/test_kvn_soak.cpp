@@ -8,6 +8,7 @@
 #include "kvnProgramIO.h"
 #include "kvnRig.h"
 #include "kwxBankFile.h"
+#include "kwxBuildPath.h"
 #include "kwxGuiThreadPost.h"
 #include "kwxcGenericNative.h"
 

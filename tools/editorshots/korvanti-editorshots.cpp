@@ -9,6 +9,7 @@
 // does not, 77 without a display.
 #include "KvnModuleStock.h"
 #include "KvnNative_lxpr.h"
+#include "kwxBuildPath.h"
 #include "Tubeinternalproperties.h"
 #include "TweakModuleGenfilter.h"
 #include "TweakModuleSignalIO.h"

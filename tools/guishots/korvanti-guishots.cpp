@@ -5,6 +5,7 @@
 // panel-<module>-factory.png and -second.png for every module panel.
 #include "KvgGUI.h"
 #include "KvnNative_lxpr.h"
+#include "kwxBuildPath.h"
 #include "kwxDirectories.h"
 #include "kwxFileSelector.h"
 #include "kwxFormatWrapperLive.h"

@@ -7,6 +7,7 @@
 #include "autoParamMidiMap.h"
 #include "chainHeaderPanel.h"
 #include "kvnoptions.h"
+#include "kwxBuildPath.h"
 #include "kwxControl.h"
 #include "kwxDirectories.h"
 #include "kwxFormatWrapperLive.h"

@@ -7,6 +7,7 @@
 // what the engine would tell a user in a box (an impulse it cannot load) is a
 // warning line there too, and rendering goes on.
 #include "kvnRender.h"
+#include "kwxBuildPath.h"
 #include "kwxMessage.h"
 
 #include <cstdio>
@@ -32,9 +33,13 @@ int main(int argc, char** argv)
 {
 #ifdef KVN_BUILD_DATA_DIR
     // Run from the build tree: seed the shared directory from the build's data.
+    // Outside one the path comes back relative, and a data folder in the
+    // working folder is no build's.
+    const char* buildData = KVN_BUILD_DATA_DIR;
     struct stat st;
-    if (std::getenv("KORVANTI_DATA_DIR") == nullptr && stat(KVN_BUILD_DATA_DIR, &st) == 0 && S_ISDIR(st.st_mode))
-        setenv("KORVANTI_DATA_DIR", KVN_BUILD_DATA_DIR, 0);
+    if (std::getenv("KORVANTI_DATA_DIR") == nullptr && buildData[0] == '/' && stat(buildData, &st) == 0
+        && S_ISDIR(st.st_mode))
+        setenv("KORVANTI_DATA_DIR", buildData, 0);
 #endif
     KvnRenderOptions options;
     std::string message;

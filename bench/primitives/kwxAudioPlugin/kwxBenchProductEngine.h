@@ -3,6 +3,7 @@
 // 48 kHz), on a private shared folder seeded from the build's data (the
 // factory bank). Needs KVN_BENCH_DATA_DIR.
 #include "II_miscNativeAccess.h"
+#include "kwxBuildPath.h"
 #include "kwxEngineFactory.h"
 #include "kwxEngineOptions.h"
 #include "kwxFormatWrapperLive.h"

@@ -3,6 +3,7 @@
 // host's reports, showing a loaded preset, and each panel's own behaviour.
 #include "../kvnGuiTestEnvironment.h"
 #include "kvnPanelTestSupport.h"
+#include "kwxBuildPath.h"
 
 #include "compressor_simple.h"
 #include "compressor_simple_gui.h"

@@ -9,6 +9,7 @@
 // back only its own files, so the goal there is 150 ms, also while the
 // kernel is writing that data back. slowest_ms is the slowest instantiate.
 #include "kwxBenchUridMap.h"
+#include "kwxBuildPath.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,12 +29,19 @@
 
 namespace {
 
+// The build's bundle folder, with the trailing slash hosts pass.
+const std::string& bundleFolder()
+{
+    static const std::string path = std::string(KWX_BENCH_LV2_BUNDLE) + "/";
+    return path;
+}
+
 const LV2_Descriptor* stereoPlugin()
 {
     static const LV2_Descriptor* descriptor = [] {
         // The shipped bundle, as a host finds it: its own data seeds the folder.
         unsetenv("KORVANTI_DATA_DIR");
-        void* library = ::dlopen(KWX_BENCH_LV2_BUNDLE "/korvanti.so", RTLD_NOW | RTLD_LOCAL);
+        void* library = ::dlopen((bundleFolder() + "korvanti.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
             return static_cast<const LV2_Descriptor*>(nullptr);
         auto entry = reinterpret_cast<LV2_Descriptor_Function>(::dlsym(library, "lv2_descriptor"));
@@ -84,7 +92,7 @@ void instantiate(benchmark::State& state, bool seededBefore, std::size_t othersU
     if (seededBefore) {
         folder = freshFolder();
         setenv("KORVANTI_SHARED_DIR", folder.c_str(), 1);
-        plugin->cleanup(plugin->instantiate(plugin, 48000.0, KWX_BENCH_LV2_BUNDLE "/", urids.features));
+        plugin->cleanup(plugin->instantiate(plugin, 48000.0, bundleFolder().c_str(), urids.features));
     }
     for (auto _ : state) {
         if (!seededBefore) {
@@ -101,7 +109,7 @@ void instantiate(benchmark::State& state, bool seededBefore, std::size_t othersU
             state.ResumeTiming();
         }
         const auto start = std::chrono::steady_clock::now();
-        LV2_Handle instance = plugin->instantiate(plugin, 48000.0, KWX_BENCH_LV2_BUNDLE "/", urids.features);
+        LV2_Handle instance = plugin->instantiate(plugin, 48000.0, bundleFolder().c_str(), urids.features);
         if (instance == nullptr) {
             state.SkipWithError("instantiate failed");
             break;

@@ -4,6 +4,7 @@
 // plug-in around it. One iteration is one block. Goal: the own share stays
 // under 200 ns per block.
 #include "II_miscNativeAccess.h"
+#include "kwxBuildPath.h"
 #include "kwxEngineFactory.h"
 #include "kwxEngineOptions.h"
 #include "kwxFormatWrapperLive.h"

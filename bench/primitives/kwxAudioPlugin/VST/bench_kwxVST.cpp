@@ -2,6 +2,7 @@
 // engine that does nothing (goal: 50 ns per block or less), and a list of 128
 // MIDI events with logging off (goal: 10 us or less; a 64-frame block at
 // 48 kHz lasts 1333 us), through the real engine and with the idle one.
+#include "kwxBuildPath.h"
 #include "kwxFormatWrapperLive.h"
 #include "kwxVSTWrapper.h"
 #include "kwxVstEntry.h"

@@ -4,6 +4,7 @@
 // host makes them. Goal: 500 ms or less. The first opening, which starts the
 // toolkit and loads the skin, is timed apart from the later ones.
 // Needs an X display: xvfb-run -a bench_kwx_vst_editor_open
+#include "kwxBuildPath.h"
 #include "kwxVstTestHost.h"
 
 #include <benchmark/benchmark.h>

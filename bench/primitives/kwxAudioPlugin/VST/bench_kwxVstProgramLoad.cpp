@@ -5,6 +5,7 @@
 // longest processing call stays under 1 ms (a 64-frame block at 48 kHz lasts
 // 1.33 ms).
 #include "../kwxPacedBlocks.h"
+#include "kwxBuildPath.h"
 #include "kwxPresetTimer.h"
 #include "kwxVSTWrapper.h"
 #include "kwxVstEntry.h"

@@ -2,6 +2,7 @@
 // dialog built and bound to its record, shown, and every skinned slider's
 // face composed and painted): goal 100 ms, an answer that feels immediate.
 // Needs a display (run under xvfb-run) and the generated skin.
+#include "kwxBuildPath.h"
 #include "TweakModuleCabinetBox.h"
 #include "TweakModuleDB.h"
 #include "TweakModuleMiking.h"

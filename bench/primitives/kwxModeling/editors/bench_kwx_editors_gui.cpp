@@ -4,6 +4,7 @@
 // band slider with the bank's refresh and the controls shown again (1 ms),
 // and the tube editor's whole "Bode..." run with its plot data (1 s). Needs
 // a display (run under xvfb-run).
+#include "kwxBuildPath.h"
 #include "TweakModuleSignalIO.h"
 #include "TweakModuleTubeV2.h"
 #include "kwxBodeFlogger.h"

@@ -5,6 +5,7 @@
 #include "cabinetTestKit.h"
 #include "convolver.h"
 #include "kvnIrSynth.h"
+#include "kwxBuildPath.h"
 #include "kwxFakeModuleEngine.h"
 #include "kwxImpulseFile.h"
 

@@ -3,6 +3,7 @@
 // queues jobs until the test runs them, and instances with every port connected
 // to buffers of their own.
 #include "II_miscNativeAccess.h"
+#include "kwxBuildPath.h"
 #include "kwxLv2FilterObject.h"
 #include "kwxLv2Ids.h"
 
@@ -23,6 +24,13 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+// The build's bundle folder, with the trailing slash hosts pass.
+inline const std::string& kwxTestBundle()
+{
+    static const std::string path = std::string(KWX_TEST_LV2_PATH) + "/korvanti.lv2/";
+    return path;
+}
 
 namespace kwxlv2test {
 
@@ -85,7 +93,7 @@ public:
         setenv("LV2_PATH", KWX_TEST_LV2_PATH, 1);
         // Held until the process ends (unless a test lets go), so that
         // sanitizer reports at exit can still name the library's code.
-        library = dlopen(KWX_TEST_LV2_PATH "/korvanti.lv2/" KWX_LV2_BINARY, RTLD_NOW);
+        library = dlopen((kwxTestBundle() + KWX_LV2_BINARY).c_str(), RTLD_NOW);
         world = lilv_world_new();
         lilv_world_load_all(world);
         LilvNode* uri = lilv_new_uri(world, KWX_LV2_STEREO_URI);

@@ -2,6 +2,7 @@
 // before the bundle. The bundle's library (which links GTK 3) loads and
 // processes there, and its UI refuses with a log line instead of starting
 // GTK 3, which would abort the host.
+#include "kwxBuildPath.h"
 #include "kwxLv2LilvHost.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST(Lv2Gtk2Host, TheLibraryLoadsAndProcessesAndItsUiRefusesCleanly)
     const LV2_Feature* features[] = {&instanceFeature, &dataFeature, &parentFeature, nullptr};
     LV2UI_Widget widget = nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_EQ(ui->instantiate(ui, KWX_LV2_STEREO_URI, KWX_TEST_LV2_PATH "/korvanti.lv2/", nullptr, nullptr,
+        EXPECT_EQ(ui->instantiate(ui, KWX_LV2_STEREO_URI, kwxTestBundle().c_str(), nullptr, nullptr,
                                   &widget, features),
                   nullptr);
         EXPECT_EQ(widget, nullptr);

@@ -2,6 +2,7 @@
 // preset, port values and a large block, and lv2apply, which offers the
 // plug-in no features at all.
 #include "kvnToolTestSupport.h"
+#include "kwxBuildPath.h"
 #include "kwxLv2Ids.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // The stereo plug-in in Debian's jalv over a private JACK dummy server
 // (run-with-jack.sh), a 1 kHz tone played and recorded by our JACK test
 // client: the program comes from a saved state loaded with `jalv -l DIR`.
+#include "kwxBuildPath.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -32,8 +34,8 @@ bool g_tooBusy = false;
 // Runs the check script; answers the tone's level and one record per output.
 std::map<std::string, Port> toneThrough(const char* preset, double& toneDb)
 {
-    const std::string command = std::string(KWX_JALV_TONE_CHECK " " KWX_TEST_LV2_PATH " " KWX_LV2_STATEDIR " ")
-                                + KVN_JACK_TONE + " " + preset;
+    const std::string command = std::string(KWX_JALV_TONE_CHECK) + " " + KWX_TEST_LV2_PATH + " "
+                                + KWX_LV2_STATEDIR + " " + KVN_JACK_TONE + " " + preset;
     std::map<std::string, Port> out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)

@@ -2,6 +2,7 @@
 // impulse through the empty program really has, in each engine, and a
 // running plug-in writes nothing to the log per block.
 #include "II_miscNativeAccess.h"
+#include "kwxBuildPath.h"
 #include "kwxEngineFactory.h"
 #include "kwxEngineOptions.h"
 #include "kwxFormatWrapperLive.h"

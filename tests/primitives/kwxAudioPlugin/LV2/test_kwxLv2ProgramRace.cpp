@@ -5,6 +5,7 @@
 // the minute-long run under AddressSanitizer is
 //   KWX_STRESS_SECONDS=60 build-asan/.../test_kwx_lv2_program_race
 #include "II_miscNativeAccess.h"
+#include "kwxBuildPath.h"
 #include "kwxEngineFactory.h"
 #include "kwxEngineOptions.h"
 #include "kwxFormatWrapperLive.h"

@@ -2,6 +2,7 @@
 // opened again with dlopen for its UI, given a parent X window, the plug-in object and
 // host functions that record what the UI asks for. Each test runs in a
 // process of its own (the toolkit starts once per process).
+#include "kwxBuildPath.h"
 #include "kwxGenericGUI.h"
 #include "II_miscCoreAccess.h"
 #include "kwxLv2LilvHost.h"
@@ -84,7 +85,7 @@ protected:
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 300, 200, 0, 0, 0x707880);
         XMapWindow(display, parent);
         XSync(display, False);
-        uiLibrary = dlopen(KWX_TEST_LV2_PATH "/korvanti.lv2/" KWX_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+        uiLibrary = dlopen((kwxTestBundle() + KWX_LV2_BINARY).c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(uiLibrary, nullptr) << dlerror();
         const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(uiLibrary, "lv2ui_descriptor"));
         ASSERT_NE(entry, nullptr);
@@ -131,7 +132,7 @@ protected:
     LV2UI_Handle open(std::vector<const LV2_Feature*> features)
     {
         features.push_back(nullptr);
-        openHandle = ui->instantiate(ui, KWX_LV2_STEREO_URI, KWX_TEST_LV2_PATH "/korvanti.lv2/", &writePort,
+        openHandle = ui->instantiate(ui, KWX_LV2_STEREO_URI, kwxTestBundle().c_str(), &writePort,
                                      &recorder, &widget, features.data());
         return openHandle;
     }

@@ -2,6 +2,7 @@
 // lines, the engine's side of each call, the block size, the offsets) and the
 // preset timer on an injected clock.
 #include "kwxAllocCounter.h"
+#include "kwxBuildPath.h"
 #include "kwxFormatWrapperLive.h"
 #include "kwxPresetTimer.h"
 #include "kwxVSTWrapper.h"

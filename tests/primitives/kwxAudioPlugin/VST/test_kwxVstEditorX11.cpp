@@ -2,6 +2,8 @@
 // kwx_vst_x11host, one process per case): the window style chosen by the host
 // identity, the options and the override text, the effect's y offset, the
 // size reported before opening, closing twice and closing the effect first.
+#include "kwxBuildPath.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // Loads the built libKorvantiVST.so the way a host does (dlopen, the one
 // exported entry, the record's dispatcher) and plays host.
+#include "kwxBuildPath.h"
 #include "kwxVstTestHost.h"
 
 #include <gtest/gtest.h>

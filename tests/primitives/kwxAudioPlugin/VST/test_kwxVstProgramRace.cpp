@@ -3,6 +3,7 @@
 // Each load must see only modules that exist. Runs KWX_STRESS_SECONDS
 // seconds (3 by default); the minute-long run under AddressSanitizer is
 //   KWX_STRESS_SECONDS=60 build-asan/.../test_kwx_vst_program_race
+#include "kwxBuildPath.h"
 #include "kwxPresetTimer.h"
 #include "kwxVSTWrapper.h"
 #include "kwxVstEntry.h"

@@ -2,6 +2,8 @@
 // the test plug-in with dlopen, gives it a plain Xlib window and reports what it
 // finds. Needs a display (run under xvfb-run without a window manager); skipped
 // without one.
+#include "kwxBuildPath.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -45,8 +47,8 @@ HostRun runHost(const std::string& scenario, const std::string& mode = "glib", c
     static int serial = 0;
     const std::string errFile = ::testing::TempDir() + "kwx_host_err_" + std::to_string(getpid()) + "_"
                                 + std::to_string(++serial) + ".txt";
-    std::string command = "env " + env + " GDK_BACKEND=x11 GDK_SCALE=1 " + kSanitizerEnv + "'" KWX_TESTHOST "' '" KWX_TESTPLUGIN
-                          "' " + scenario + " " + mode;
+    std::string command = "env " + env + " GDK_BACKEND=x11 GDK_SCALE=1 " + kSanitizerEnv + "'" + KWX_TESTHOST + "' '"
+                          + KWX_TESTPLUGIN + "' " + scenario + " " + mode;
     if (!shot.empty())
         command += " '" + shot + "'";
     command += " 2>'" + errFile + "'";

@@ -6,6 +6,8 @@
 // other, so a toolkit assertion would be a modal box that holds the host
 // (the run is then ended by its time limit and fails). The VST is also
 // closed from inside its dialogs while the LV2's editor stays open.
+#include "kwxBuildPath.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>

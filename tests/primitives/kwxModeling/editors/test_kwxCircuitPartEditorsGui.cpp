@@ -3,6 +3,7 @@
 // and the buttons and boxes clicked with the pointer (wxUIActionSimulator),
 // choices are picked as the toolkit reports a pick. Needs a display (run under
 // xvfb-run); skipped without one.
+#include "kwxBuildPath.h"
 #include "TweakModuleCabinetBox.h"
 #include "TweakModuleDB.h"
 #include "TweakModuleMiking.h"

@@ -5,6 +5,7 @@
 // selector, asking before it replaces another file and writing nothing when
 // the module gives no response. Needs a display (run under xvfb-run); skipped
 // without one.
+#include "kwxBuildPath.h"
 #include "TweakModuleFrequencyResponse.h"
 #include "TweakModuleIR.h"
 #include "TweakModuleOscilloscope.h"

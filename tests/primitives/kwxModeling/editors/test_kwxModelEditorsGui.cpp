@@ -4,6 +4,7 @@
 // plots, the filter-band editor's locks and marks and a slider drag that
 // reaches the running filter, the signal-I/O editor's boxes, the internal
 // page. Needs a display (run under xvfb-run); skipped without one.
+#include "kwxBuildPath.h"
 #include "kwxWindowGrab.h"
 #include "II_kwxcTube.h"
 #include "Tubeinternalproperties.h"
