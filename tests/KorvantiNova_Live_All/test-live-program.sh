@@ -3,7 +3,8 @@
 # (run-with-jack.sh starts it) and checks one scenario through the program's
 # test hook (KORVANTI_LIVE_PROBE: ticks of the GUI thread's CPU timer, the
 # title, the stream, the message boxes and dialogs shown) and the JACK test
-# client. Exit 0 pass, 1 fail, 77 no display.
+# client. Exit 0 pass, 1 a check failed, 77 no display, or nothing failed but
+# an xrun hit every recording of a sound measurement.
 #
 #   test-live-program.sh SCENARIO LIVE SEED TONE DATA SHOTS GRAB
 #   GRAB: kwx_grab_window (reads a window's own pixels with XGetImage)
@@ -39,9 +40,12 @@ start_live() {
     "$live" "$@" >"$work/live.log" 2>&1 &
     pid=$!
 }
-# Waits until the probe holds the line; 1 after the timeout (seconds).
+# Every wait is for a state, up to one limit with room for a sanitizer build
+# on a busy machine (KWX_LIVE_LIMIT seconds).
+limit=${KWX_LIVE_LIMIT:-60}
+# Waits until the probe holds the line; 1 after the limit.
 wait_line() {
-    local line=$1 limit=$2 waited=0
+    local line=$1 waited=0
     while [ "$waited" -lt $((limit * 10)) ]; do
         grep -qxF -- "$line" "$KORVANTI_LIVE_PROBE" 2>/dev/null && return 0
         sleep 0.1
@@ -52,6 +56,17 @@ wait_line() {
     return 1
 }
 ticks() { sed -n 's/^ticks //p' "$KORVANTI_LIVE_PROBE" 2>/dev/null; }
+# Waits until the GUI thread's timer has ticked N times; 1 after the limit.
+wait_ticks() {
+    local end=$((SECONDS + limit)) t
+    while [ "$SECONDS" -lt "$end" ]; do
+        t=$(ticks)
+        [ -n "$t" ] && [ "$t" -ge "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "fewer than $1 ticks within ${limit} s"
+    return 1
+}
 # The GUI thread still runs its timers: the tick count moves on.
 answering() {
     local before after
@@ -64,17 +79,17 @@ answering() {
         fail "window not answering ($before -> $after ticks)"
     fi
 }
-# SIGTERM, then at most 5 s until the process is gone; both files written.
+# SIGTERM, then at most the limit until the process is gone; both files written.
 quit_live() {
     local t0 ms
     t0=$(date +%s%N)
     kill -TERM "$pid"
-    while kill -0 "$pid" 2>/dev/null && [ $(( ($(date +%s%N) - t0) / 1000000 )) -lt 5000 ]; do
+    while kill -0 "$pid" 2>/dev/null && [ $(( ($(date +%s%N) - t0) / 1000000 )) -lt $((limit * 1000)) ]; do
         sleep 0.05
     done
     ms=$(( ($(date +%s%N) - t0) / 1000000 ))
     if kill -0 "$pid" 2>/dev/null; then
-        fail "still running 5 s after the quit request"
+        fail "still running ${limit} s after the quit request"
         kill -KILL "$pid"
     else
         pass "quit in $ms ms"
@@ -109,23 +124,36 @@ check() { # description awk-condition
     if awk "BEGIN { exit !($2) }"; then pass "$1"; else fail "$1 ($2)"; fi
 }
 seed() { "$seed" "$KORVANTI_SHARED_DIR/preferences.dat" "$@" || fail "seeding the preferences failed"; }
-started() { wait_line "audio started" 10 && wait_line "stream 1" 3; }
-capture() { # window-name-pattern file
-    local id="" candidate
+started() { wait_line "audio started" && wait_line "stream 1"; }
+# The viewable window whose name starts with the pattern, or nothing.
+window_id() {
+    local candidate
     for candidate in $(xwininfo -root -tree | grep -F -- "\"$1" | awk '{ print $1 }'); do
-        if xwininfo -id "$candidate" | grep -q "IsViewable"; then
-            id=$candidate
-            break
+        if xwininfo -id "$candidate" 2>/dev/null | grep -q "IsViewable"; then
+            echo "$candidate"
+            return
         fi
     done
+}
+capture() { # window-name-pattern file
+    local id="" drawn=0 end=$((SECONDS + limit))
+    mkdir -p "$shots"
+    # Until the window is there and drawn: its own pixels (a grab of the
+    # screen would show whatever lies over it), not blank.
+    while [ "$SECONDS" -lt "$end" ]; do
+        id=$(window_id "$1")
+        if [ -n "$id" ] && "$grab" "$id" "$work/shot.png" >/dev/null 2>&1; then
+            drawn=1
+            break
+        fi
+        sleep 0.2
+    done
     if [ -z "$id" ]; then
-        fail "no window \"$1\" to capture"
+        fail "no window \"$1\" to capture within ${limit} s"
         return
     fi
-    mkdir -p "$shots"
-    # The window's own pixels: a grab of the screen would show whatever lies over it.
-    if ! "$grab" "$id" "$work/shot.png" >/dev/null; then
-        fail "window \"$1\" is blank or cannot be read"
+    if [ "$drawn" = 0 ]; then
+        fail "window \"$1\" stayed blank or could not be read for ${limit} s"
         return
     fi
     pngtopnm "$work/shot.png" >"$work/shot.pnm"
@@ -180,8 +208,8 @@ tone)
     # same port names.
     KORVANTI_LIVE_OPEN=audio KORVANTI_LIVE_DISMISS=1 start_live
     started
-    wait_line "dialog Audio devices" 5
-    wait_line "audio restarted" 5
+    wait_line "dialog Audio devices"
+    wait_line "audio restarted"
     ports=$(jack_lsp | grep -E "^KorvantiLive:in_" | head -2; jack_lsp | grep -E "^KorvantiLive:out_" | head -2)
     echo "ports after the restart:" $ports
     [ "$(echo $ports | wc -w)" = 4 ] && pass "a new stream after the device dialog" || fail "no ports after the restart"
@@ -214,8 +242,8 @@ lost)
     start_live --program 2
     started
     kill -TERM "$KWX_JACK_PID"
-    wait_line "lost 1" 8
-    wait_line "message The audio device was lost. Choose another in File > Audio devices." 3
+    wait_line "lost 1"
+    wait_line "message The audio device was lost. Choose another in File > Audio devices."
     answering
     quit_live
     ;;
@@ -227,7 +255,7 @@ noserver)
     export HOME="$work/home"
     seed raw 12 0 0
     start_live
-    wait_line "message Audio driver JACK is not available." 10
+    wait_line "message Audio driver JACK is not available."
     answering
     grep -qx "stream 0" "$KORVANTI_LIVE_PROBE" && pass "no stream (silent)" || fail "a stream runs"
     grep -q "CPU" "$KORVANTI_LIVE_PROBE" && fail "CPU shown without a stream" || pass "bare title"
@@ -277,7 +305,7 @@ EOP
     ;;
 emptyprefs)
     start_live
-    wait_line "dialog Audio devices" 10
+    wait_line "dialog Audio devices"
     answering
     quit_live
     ;;
@@ -285,20 +313,20 @@ screenshots)
     seed system 3
     start_live --program 2
     # The splash stands from the window's construction (the first ticks) for 6 s.
-    for _ in $(seq 100); do [ "$(ticks)" ] && [ "$(ticks)" -ge 2 ] && break; sleep 0.1; done
+    wait_ticks 2
     capture "Splash\"" live-splash.png
     started
     # After the splash has gone (6 s), with the window's own title on top
     # (no window manager draws one here).
-    for _ in $(seq 100); do [ "$(ticks)" -ge 27 ] && break; sleep 0.1; done
+    wait_ticks 27
     capture "$(sed -n 's/^title \(.*\) - CPU:.*/\1/p' "$KORVANTI_LIVE_PROBE") - CPU:" live-main-window.png titled
     quit_live
     KORVANTI_LIVE_OPEN=audio start_live --program 2
-    wait_line "dialog Audio devices" 10 && sleep 0.7
+    wait_line "dialog Audio devices"
     capture "Audio devices\"" live-audio-devices.png
     quit_live
     KORVANTI_LIVE_OPEN=midi start_live --program 2
-    wait_line "dialog MIDI devices" 10 && sleep 0.7
+    wait_line "dialog MIDI devices"
     capture "MIDI devices\"" live-midi-devices.png
     quit_live
     ;;
@@ -307,13 +335,15 @@ screenshots)
     exit 1
     ;;
 esac
-if [ -f "$work/too-busy" ]; then
-    echo "$failures check(s) failed; skipped: $(cat "$work/too-busy")"
-    exit 77
-fi
+# A failed check fails the run whatever could not be measured.
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"
-    tail -20 "$work/live.log"
+    [ -f "$work/too-busy" ] && echo "also not measured: $(cat "$work/too-busy")"
+    tail -20 "$work/live.log" 2>/dev/null
     exit 1
+fi
+if [ -f "$work/too-busy" ]; then
+    echo "nothing failed; skipped: $(cat "$work/too-busy")"
+    exit 77
 fi
 exit 0

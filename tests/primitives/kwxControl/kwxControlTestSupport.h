@@ -34,8 +34,9 @@ inline void pump(int ms)
 }
 
 // Runs the event loop until the condition holds (input reaches a loaded
-// display late), at most ms milliseconds; answers the condition.
-inline bool waitFor(const std::function<bool()>& condition, int ms = 3000)
+// display late), at most ms milliseconds (room for a sanitizer build on a
+// busy machine); answers the condition.
+inline bool waitFor(const std::function<bool()>& condition, int ms = 30000)
 {
     wxStopWatch sw;
     while (!condition() && sw.Time() < ms) {

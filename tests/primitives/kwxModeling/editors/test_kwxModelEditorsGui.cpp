@@ -46,7 +46,9 @@ using kwxcontroltest::waitFor;
 
 bool g_guiUp = false;
 
-// Runs body inside the next modal loop of a dialog of type T; the body ends it.
+// Runs body inside the next modal loop of a dialog of type T, once the dialog
+// is on the screen (a pointer moved there before it is mapped hovers
+// nothing); the body ends it.
 template <typename T>
 void whenModal(std::function<void(T*)> body, bool* ran)
 {
@@ -54,6 +56,7 @@ void whenModal(std::function<void(T*)> body, bool* ran)
         for (int tries = 0; tries < 200; ++tries) {
             for (wxWindow* w : wxTopLevelWindows)
                 if (auto* d = dynamic_cast<T*>(w); d != nullptr && d->IsModal()) {
+                    kwxSettleWindow(d, 30000);
                     pump(80);
                     body(d);
                     *ran = true;
