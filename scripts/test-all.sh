@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# Tests on displays of their own mostly wait for windows and sound: twice as
+# many side by side as there are cores keeps the cores busy.
+display_jobs=$((jobs * 2))
 
 stage() {
     local name=$1
@@ -34,12 +37,12 @@ gui_tests() {
     # side by side, each on a virtual display of its own with a window manager
     # on it as on a player's desktop, so no test sees another's windows or
     # pointer.
-    GDK_BACKEND=x11 ./scripts/run-gui-tests.py --build build -j "$jobs" -L "gui|jack"
+    GDK_BACKEND=x11 ./scripts/run-gui-tests.py --build build -j "$display_jobs" -L "gui|jack"
 }
 
 journeys() {
     # Player journeys: the real KorvantiLive, side by side in the same way.
-    GDK_BACKEND=x11 ./scripts/run-gui-tests.py --build build -j "$jobs" -L journey
+    GDK_BACKEND=x11 ./scripts/run-gui-tests.py --build build -j "$display_jobs" -L journey
 }
 
 # The leak checker is told not to follow __tls_get_addr: the record it keeps
@@ -64,7 +67,7 @@ sanitized_gui_tests() {
     # Then the seeded random-input soak of KorvantiLive (label soak), whose
     # sanitizer reports, toolkit asserts and GTK criticals fail the stage.
     GDK_BACKEND=x11 ASAN_OPTIONS=$asan_options UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ./scripts/run-gui-tests.py --build build-asan -j "$jobs" -L "gui|jack|journey|soak" \
+        ./scripts/run-gui-tests.py --build build-asan -j "$display_jobs" -L "gui|jack|journey|soak" \
         -R "^([A-Za-z]*Panels?|PanelPattern|PanelSkin|Panels/EveryControl)\.|^live_program_|^journey_|^soak_|^VstEditorX11Close\.|^Hosts/(TwoForms|TwoFormsVstClosedUnder|VstEditorX11CloseUnder)\.|^Lv2UiHost\.(TwoUis|Fifty|BothClosing|WithTheLogOn|WhenTheRacksWindow)|^Lv2UiGtkHost(SecondUiUnderQuestion)?\.|^Lv2UiFreedUnderDialog\."
 }
 
