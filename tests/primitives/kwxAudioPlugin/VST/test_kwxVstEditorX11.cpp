@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,9 +40,11 @@ std::map<std::string, std::string> runHost(const std::string& options, const std
                                            std::string* sessionLog = nullptr,
                                            const std::string& dataDir = KVN_TEST_DATA_DIR)
 {
+    // A parameterised test's name holds a slash: one folder, not a folder in a folder left behind.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kwx_vst_x11_" + std::to_string(getpid()) + "_"
-                                                  + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::temp_directory_path() / ("kwx_vst_x11_" + std::to_string(getpid()) + "_" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     if (!options.empty())
