@@ -23,7 +23,9 @@ from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DISPLAY_LOCK = "kwx_display_pointer"
-JACK_SERVERS = 4
+# The JACK library serves at most eight servers on a machine at once; another
+# run of tests on the machine can be given a share (KWX_JACK_SERVERS).
+JACK_SERVERS = int(os.environ.get("KWX_JACK_SERVERS", "4"))
 # Tests started through this script run a JACK server of their own.
 JACK_SCRIPT = "run-with-jack.sh"
 
