@@ -105,12 +105,14 @@ quit_live() {
         if [ -s "$KORVANTI_SHARED_DIR/$f" ]; then pass "$f written"; else fail "$f missing after exit"; fi
     done
 }
-# Plays 1 kHz at 0.5 into the ports named by --play, records the --record ones.
+# Plays 1 kHz at 0.5 into the ports named by --play, records the --record
+# ones; measured=1 when it could (heard checks on it), 0 when xruns kept it.
+measured=0
 measure() {
-    [ -f "$work/too-busy" ] && return 0 # the run is skipped anyway
+    measured=0
     "$tone" --seconds 1 --settle 0.5 --harmonics 5 "$@" >"$work/tone.txt"
     case $? in
-    0) ;;
+    0) measured=1 ;;
     4) too_busy ;;
     *) fail "test client failed: $*" ;;
     esac
@@ -122,6 +124,15 @@ value() { # port key
 tone_db() { awk '/tone_db=/ { for (i = 1; i <= NF; i++) { split($i, a, "="); if (a[1] == "tone_db") print a[2] } }' "$work/tone.txt"; }
 check() { # description awk-condition
     if awk "BEGIN { exit !($2) }"; then pass "$1"; else fail "$1 ($2)"; fi
+}
+# A check on the last measurement: skipped alone (and named) when xruns kept
+# the measurement from being made.
+heard() {
+    if [ "$measured" = 1 ]; then
+        check "$@"
+    else
+        echo "skipped: $1"
+    fi
 }
 seed() { "$seed" "$KORVANTI_SHARED_DIR/preferences.dat" "$@" || fail "seeding the preferences failed"; }
 started() { wait_line "audio started" && wait_line "stream 1"; }
@@ -179,10 +190,10 @@ tone)
     started
     measure --play KorvantiLive:in_0 --play KorvantiLive:in_1 --record KorvantiLive:out_0 --record KorvantiLive:out_1
     t=$(tone_db)
-    check "tone level -9.031 dB" "$t > -9.032 && $t < -9.030"
+    heard "tone level -9.031 dB" "$t > -9.032 && $t < -9.030"
     for p in KorvantiLive:out_0 KorvantiLive:out_1; do
         r=$(value $p rms_db)
-        check "empty program: $p returns the tone within 0.1 dB ($r)" "$r - ($t) < 0.1 && ($t) - $r < 0.1"
+        heard "empty program: $p returns the tone within 0.1 dB ($r)" "$r - ($t) < 0.1 && ($t) - $r < 0.1"
     done
     grep -q "^title .* - CPU: [0-9]*\.[0-9] %$" "$KORVANTI_LIVE_PROBE" && pass "CPU in the title" || fail "no CPU in the title"
     quit_live
@@ -190,11 +201,11 @@ tone)
     lead_checks() { # description in-ports... (two) out-ports... (two)
         measure --play "$2" --play "$3" --record "$4" --record "$5"
         for p in "$4" "$5"; do
-            check "$1: $p finite" "$(value $p finite) == 1"
-            check "$1: $p not silent" "$(value $p allzero) == 0 && $(value $p rms_db) > -40"
-            check "$1: $p below clipping" "$(value $p peak) < 1.5"
-            check "$1: $p carries 1 kHz" "$(value $p h1_db) > -50"
-            check "$1: $p has harmonics" "$(value $p h2_db) > -70 || $(value $p h3_db) > -70"
+            heard "$1: $p finite" "$(value $p finite) == 1"
+            heard "$1: $p not silent" "$(value $p allzero) == 0 && $(value $p rms_db) > -40"
+            heard "$1: $p below clipping" "$(value $p peak) < 1.5"
+            heard "$1: $p carries 1 kHz" "$(value $p h1_db) > -50"
+            heard "$1: $p has harmonics" "$(value $p h2_db) > -70 || $(value $p h3_db) > -70"
         done
     }
     ports="KorvantiLive:in_0 KorvantiLive:in_1 KorvantiLive:out_0 KorvantiLive:out_1"
@@ -231,9 +242,9 @@ channel4)
     measure --play KorvantiLive:in_3 --record KorvantiLive:out_0 --record KorvantiLive:out_1 \
         --record KorvantiLive:out_2 --record KorvantiLive:out_3
     t=$(tone_db) r=$(value KorvantiLive:out_3 rms_db)
-    check "out_3 returns the tone within 0.1 dB ($r)" "$r - ($t) < 0.1 && ($t) - $r < 0.1"
+    heard "out_3 returns the tone within 0.1 dB ($r)" "$r - ($t) < 0.1 && ($t) - $r < 0.1"
     for p in KorvantiLive:out_0 KorvantiLive:out_1 KorvantiLive:out_2; do
-        check "$p exactly 0" "$(value $p allzero) == 1 && $(value $p peak) == 0"
+        heard "$p exactly 0" "$(value $p allzero) == 1 && $(value $p peak) == 0"
     done
     quit_live
     ;;

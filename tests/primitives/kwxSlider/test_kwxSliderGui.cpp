@@ -9,6 +9,7 @@
 #include "kwxSimpleProgress.h"
 #include "kwxSkinTestImages.h"
 #include "kwxSlider.h"
+#include "kwxWindowGrab.h"
 #include "ulxLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +135,9 @@ protected:
         panel->Bind(wxEVT_SCROLL_THUMBTRACK, [this](wxScrollEvent& e) { scrolls.push_back(e.GetPosition()); });
         panel->Bind(wxEVT_COMMAND_BUTTON_CLICKED, [this](wxCommandEvent& e) { clicks.push_back(e.GetId()); });
         frame->Show();
-        pump(30);
+        // On the screen before any pointer moves there: a pointer that was
+        // there before the frame was mapped moves over nothing.
+        kwxSettleWindow(frame, 30000);
     }
     void TearDown() override
     {
@@ -848,11 +851,13 @@ TEST_F(Skinned, HoverFrameFollowsThePointerFocusAndEnable)
     b->setHoveringSquare(true);
     wxUIActionSimulator sim;
     sim.MouseMove(b->ClientToScreen(wxPoint(10, 8)));
-    pump(60);
     wxBitmap target(24, 16);
     wxMemoryDC dc(target);
-    b->OnAfterBlit(&dc);
-    EXPECT_TRUE(b->drewHoverFrame());
+    const auto framed = [&] {
+        b->OnAfterBlit(&dc);
+        return b->drewHoverFrame();
+    };
+    EXPECT_TRUE(waitFor(framed));
     wxFocusEvent lost(wxEVT_KILL_FOCUS);
     b->OnLostFocusControl(lost);
     b->OnAfterBlit(&dc);
@@ -864,9 +869,7 @@ TEST_F(Skinned, HoverFrameFollowsThePointerFocusAndEnable)
     EXPECT_FALSE(b->drewHoverFrame());
     b->Enable(true);
     sim.MouseMove(b->ClientToScreen(wxPoint(100, 100)));
-    pump(60);
-    b->OnAfterBlit(&dc);
-    EXPECT_FALSE(b->drewHoverFrame());
+    EXPECT_TRUE(waitFor([&] { return !framed(); }));
 }
 
 TEST_F(Skinned, RealClickTogglesTheButton)
