@@ -9,8 +9,9 @@ The display-pointer lock only keeps tests apart on one shared display, so it
 is met by every test having its own. Any other RESOURCE_LOCK is still held
 while its test runs, at most four tests with a JACK server of their own run at
 once, and RUN_SERIAL tests run alone after the others.
-Prints each test's result as it ends (the output of failed ones in full), then
-a summary; exits non-zero when a test failed or none was selected.
+Prints each test's result as it ends (the output of failed ones in full, the
+lines of skipped ones that say what was skipped), then a summary; exits
+non-zero when a test failed or none was selected.
 """
 import argparse
 import json
@@ -90,7 +91,7 @@ def main():
         start = time.monotonic()
         try:
             proc = subprocess.run(
-                [os.path.join(HERE, "own-display.sh"), "ctest", "--output-on-failure",
+                [os.path.join(HERE, "own-display.sh"), "ctest", "-V",
                  "-R", "^" + cmake_regex_literal(t["name"]) + "$"],
                 cwd=build, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                 errors="replace")
@@ -111,8 +112,13 @@ def main():
         with print_lock:
             done[0] += 1
             print(f"{done[0]:4}/{total} {t['name']} ... {state} {seconds:.1f} s", flush=True)
-            if state != "Passed":
+            if state == "Failed":
                 print(out, flush=True)
+            elif state == "Skipped":
+                # The test's own last words say what it could not do.
+                lines = [l for l in out.splitlines() if "skipped" in l.lower()
+                         and not any(c in l for c in ("Test command:", "***Skipped", "(Skipped)"))]
+                print("\n".join("    " + l for l in lines[-20:]), flush=True)
 
     # The longest first, so the last to end is a short one; a test's time
     # limit is the best guess of its length before it has ever run.
