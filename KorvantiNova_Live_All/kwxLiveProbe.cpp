@@ -247,7 +247,8 @@ void kwxLiveProbe::tick(const wxString& title, bool stream, bool lost)
     if (g_path.empty())
         return;
     g_lastStatus = "ticks " + std::to_string(++g_ticks) + "\ntitle " + std::string(title.utf8_str()) +
-                   "\nstream " + (stream ? "1" : "0") + "\nlost " + (lost ? "1" : "0") + "\n";
+                   "\nstream " + (stream ? "1" : "0") + "\nlost " + (lost ? "1" : "0") + "\nmodal " +
+                   std::to_string(g_modalDepth) + "\n";
     write();
     writeWindows();
 }
