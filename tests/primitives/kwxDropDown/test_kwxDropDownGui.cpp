@@ -5,6 +5,7 @@
 // here rather than waited for), and the editor answered through a
 // modal-dialog hook. Needs a display (run under xvfb-run); skipped without one.
 #include "kwxControlTestSupport.h"
+#include "kwxWindowGrab.h"
 #include "kwxDropDown.h"
 #include "kwxFileSelector.h"
 #include "ulxLogCapture.h"
@@ -738,24 +739,21 @@ TEST_F(DropDownGui, RealEscapeClosesTheOpenListWithoutChoosing)
     d->Refresh();
     d->Update();
     frame->Raise();
-    pump(40);
+    // A click before the frame is on the screen goes to whatever lies there.
+    kwxSettleWindow(frame, 30000);
     wxUIActionSimulator sim;
     sim.MouseMove(d->ClientToScreen(wxPoint(232, 12)));
     pump(40);
     sim.MouseClick();
-    pump(80);
+    ASSERT_TRUE(waitFor([&] { return d->getExpanded() != nullptr && d->getExpanded()->IsShown(); }));
     kwxDropDownExpanded2* list = d->getExpanded();
-    ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(list->IsShown());
+    kwxSettleWindow(list, 30000);
     // The pointer rests on a row, so that only the key can close the list.
     sim.MouseMove(list->ClientToScreen(wxPoint(60, 4 + 16 * 6 + 8)));
     pump(60);
     selected.clear();
     sim.Char(WXK_ESCAPE);
-    wxStopWatch sw;
-    while (d->getExpanded() != nullptr && sw.Time() < 2000)
-        pump(10);
-    EXPECT_EQ(d->getExpanded(), nullptr) << "the list stayed open after Escape";
+    EXPECT_TRUE(waitFor([&] { return d->getExpanded() == nullptr; })) << "the list stayed open after Escape";
     pump(300);
     EXPECT_TRUE(selected.empty());
     EXPECT_EQ(d->getSelected(), 3);
