@@ -9,7 +9,9 @@ JACK_DEFAULT_SERVER=$name
 export JACK_DEFAULT_SERVER
 log="${TMPDIR:-/tmp}/$name.log"
 wait_up="$(dirname "$0")/../../scripts/wait-for-jack.sh"
-jackd --no-realtime -n "$name" -d dummy -r 48000 -p "${KWX_JACK_FRAMES:-256}" -C 4 -P 4 >"$log" 2>&1 &
+# Clients get 5 s (not 0.5 s) to be answered: on a busy machine a program's
+# first connection can take longer, and it then finds no JACK devices.
+jackd --no-realtime -t 5000 -n "$name" -d dummy -r 48000 -p "${KWX_JACK_FRAMES:-256}" -C 4 -P 4 >"$log" 2>&1 &
 pid=$!
 KWX_JACK_PID=$pid
 export KWX_JACK_PID
