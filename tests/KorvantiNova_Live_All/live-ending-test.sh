@@ -1,8 +1,10 @@
 #!/bin/sh
 # A run of test-live-program.sh whose checks fail while an xrun hit every
 # recording of the JACK test client fails (1), and says what it could not
-# measure; it is not skipped (77). The program is a stand-in that never
-# starts, the test client one that reports xruns (status 4).
+# measure; it is not skipped (77). No machine can be made to have xruns on
+# demand, so the test client here always reports them (status 4), and the
+# program is /bin/true, which never answers; the live_program tests run the
+# real program and client.
 #   live-ending-test.sh TEST-LIVE-PROGRAM.SH
 set -u
 script=$1

@@ -4,7 +4,7 @@
 # test hook (KORVANTI_LIVE_PROBE: ticks of the GUI thread's CPU timer, the
 # title, the stream, the message boxes and dialogs shown) and the JACK test
 # client. Exit 0 pass, 1 a check failed, 77 no display, or nothing failed but
-# an xrun hit every recording of a sound measurement.
+# a sound measurement could not be made (checks.sh).
 #
 #   test-live-program.sh SCENARIO LIVE SEED TONE DATA SHOTS GRAB
 #   GRAB: kwx_grab_window (reads a window's own pixels with XGetImage)
@@ -28,12 +28,8 @@ trap cleanup EXIT
 export KORVANTI_SHARED_DIR="$work/shared" KORVANTI_DATA_DIR="$data" KORVANTI_LIVE_PROBE="$work/probe.txt"
 export GDK_BACKEND=x11 GDK_SCALE=1 NO_AT_BRIDGE=1
 mkdir -p "$KORVANTI_SHARED_DIR"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-# The test client's status 4: an xrun hit every one of its recordings, which
-# measures the machine's load, not the program; noted, and the run is skipped.
-too_busy() { echo "an xrun hit every recording of the JACK test client" >"$work/too-busy"; }
+# pass, fail, check and the verdict, as the journeys have them.
+. "$(dirname "$0")/../journeys/checks.sh"
 
 start_live() {
     rm -f "$KORVANTI_LIVE_PROBE"
@@ -106,33 +102,26 @@ quit_live() {
     done
 }
 # Plays 1 kHz at 0.5 into the ports named by --play, records the --record
-# ones; measured=1 when it could (heard checks on it), 0 when xruns kept it.
+# ones. When xruns kept it from measuring, every value of it reads
+# $unmeasured, so the checks on it are skipped and no other.
 measured=0
 measure() {
     measured=0
     "$tone" --seconds 1 --settle 0.5 --harmonics 5 "$@" >"$work/tone.txt"
     case $? in
     0) measured=1 ;;
-    4) too_busy ;;
+    4) ;;
     *) fail "test client failed: $*" ;;
     esac
     cat "$work/tone.txt"
 }
 value() { # port key
+    [ "$measured" = 1 ] || { echo "$unmeasured"; return; }
     awk -v p="port=$1" -v k="$2" '$0 ~ p" " { for (i = 1; i <= NF; i++) { split($i, a, "="); if (a[1] == k) print a[2] } }' "$work/tone.txt"
 }
-tone_db() { awk '/tone_db=/ { for (i = 1; i <= NF; i++) { split($i, a, "="); if (a[1] == "tone_db") print a[2] } }' "$work/tone.txt"; }
-check() { # description awk-condition
-    if awk "BEGIN { exit !($2) }"; then pass "$1"; else fail "$1 ($2)"; fi
-}
-# A check on the last measurement: skipped alone (and named) when xruns kept
-# the measurement from being made.
-heard() {
-    if [ "$measured" = 1 ]; then
-        check "$@"
-    else
-        echo "skipped: $1"
-    fi
+tone_db() {
+    [ "$measured" = 1 ] || { echo "$unmeasured"; return; }
+    awk '/tone_db=/ { for (i = 1; i <= NF; i++) { split($i, a, "="); if (a[1] == "tone_db") print a[2] } }' "$work/tone.txt"
 }
 seed() { "$seed" "$KORVANTI_SHARED_DIR/preferences.dat" "$@" || fail "seeding the preferences failed"; }
 started() { wait_line "audio started" && wait_line "stream 1"; }
@@ -190,10 +179,10 @@ tone)
     started
     measure --play KorvantiLive:in_0 --play KorvantiLive:in_1 --record KorvantiLive:out_0 --record KorvantiLive:out_1
     t=$(tone_db)
-    heard "tone level -9.031 dB" "$t > -9.032 && $t < -9.030"
+    check "tone level -9.031 dB" "$t > -9.032 && $t < -9.030"
     for p in KorvantiLive:out_0 KorvantiLive:out_1; do
         r=$(value $p rms_db)
-        heard "empty program: $p returns the tone within 0.1 dB ($r)" "$r - ($t) < 0.1 && ($t) - $r < 0.1"
+        check "empty program: $p returns the tone within 0.1 dB ($r)" "$r - ($t) < 0.1 && ($t) - $r < 0.1"
     done
     grep -q "^title .* - CPU: [0-9]*\.[0-9] %$" "$KORVANTI_LIVE_PROBE" && pass "CPU in the title" || fail "no CPU in the title"
     quit_live
@@ -201,11 +190,11 @@ tone)
     lead_checks() { # description in-ports... (two) out-ports... (two)
         measure --play "$2" --play "$3" --record "$4" --record "$5"
         for p in "$4" "$5"; do
-            heard "$1: $p finite" "$(value $p finite) == 1"
-            heard "$1: $p not silent" "$(value $p allzero) == 0 && $(value $p rms_db) > -40"
-            heard "$1: $p below clipping" "$(value $p peak) < 1.5"
-            heard "$1: $p carries 1 kHz" "$(value $p h1_db) > -50"
-            heard "$1: $p has harmonics" "$(value $p h2_db) > -70 || $(value $p h3_db) > -70"
+            check "$1: $p finite" "$(value $p finite) == 1"
+            check "$1: $p not silent" "$(value $p allzero) == 0 && $(value $p rms_db) > -40"
+            check "$1: $p below clipping" "$(value $p peak) < 1.5"
+            check "$1: $p carries 1 kHz" "$(value $p h1_db) > -50"
+            check "$1: $p has harmonics" "$(value $p h2_db) > -70 || $(value $p h3_db) > -70"
         done
     }
     ports="KorvantiLive:in_0 KorvantiLive:in_1 KorvantiLive:out_0 KorvantiLive:out_1"
@@ -242,9 +231,9 @@ channel4)
     measure --play KorvantiLive:in_3 --record KorvantiLive:out_0 --record KorvantiLive:out_1 \
         --record KorvantiLive:out_2 --record KorvantiLive:out_3
     t=$(tone_db) r=$(value KorvantiLive:out_3 rms_db)
-    heard "out_3 returns the tone within 0.1 dB ($r)" "$r - ($t) < 0.1 && ($t) - $r < 0.1"
+    check "out_3 returns the tone within 0.1 dB ($r)" "$r - ($t) < 0.1 && ($t) - $r < 0.1"
     for p in KorvantiLive:out_0 KorvantiLive:out_1 KorvantiLive:out_2; do
-        heard "$p exactly 0" "$(value $p allzero) == 1 && $(value $p peak) == 0"
+        check "$p exactly 0" "$(value $p allzero) == 1 && $(value $p peak) == 0"
     done
     quit_live
     ;;
@@ -346,15 +335,5 @@ screenshots)
     exit 1
     ;;
 esac
-# A failed check fails the run whatever could not be measured.
-if [ "$failures" -gt 0 ]; then
-    echo "$failures check(s) failed"
-    [ -f "$work/too-busy" ] && echo "also not measured: $(cat "$work/too-busy")"
-    tail -20 "$work/live.log" 2>/dev/null
-    exit 1
-fi
-if [ -f "$work/too-busy" ]; then
-    echo "nothing failed; skipped: $(cat "$work/too-busy")"
-    exit 77
-fi
-exit 0
+on_failure() { tail -20 "$work/live.log" 2>/dev/null; }
+checks_verdict

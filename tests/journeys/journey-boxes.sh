@@ -118,9 +118,6 @@ press "label:Done#10134" "Options..."
 "$xdrive" gone "Options..." "$limit" || fail "the options stayed"
 save_box_after "Options" journey-boxes-after-options.png
 
-# A click while the last box's modal loop still winds down goes nowhere: the
-# player clicks once no dialog runs.
-wait_for grep -qx "modal 0" "$probe" || fail "a dialog still runs after the box"
 at=$(module_centre amp_tarvexGlowcrest IDS_TWEAK)
 if [ -n "$at" ]; then
     "$xdrive" click $at

@@ -14,6 +14,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/kwx-journey-ending.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 # journey.sh finds a journey by its name beside itself.
 cp "$journey_sh" "$work/journey.sh"
+cp "$(dirname "$journey_sh")/checks.sh" "$work/checks.sh"
 cat >"$work/journey-ending.sh" <<'EOS'
 r=$(measure KorvantiLive:in_0 KorvantiLive:out_0)
 check "the tone comes through the rack ($r dB)" "\"$r\" != \"\" && $r > -40"

@@ -79,35 +79,7 @@ mkdir -p "$shots"
 # sanitizer build on a busy small machine; a journey that passes never
 # waits it out.
 limit=${KWX_JOURNEY_LIMIT:-60}
-failures=0
-passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; passes=$((passes + 1)); }
-# A check that could not be made: named with its reason, counted apart.
-skip() { # what reason
-    echo "skipped: $1: $2"
-    printf '%s: %s\n' "$1" "$2" >>"$work/skipped"
-}
-# A sound measurement gives this instead of a number when the test client's
-# status was 4: an xrun hit every one of its recordings, which measures the
-# machine's load, not the program. The checks on it are skipped, no other.
-unmeasured=unmeasured
-xrun_reason="an xrun hit every recording of the JACK test client"
-check() { # description awk-condition
-    case " $2 " in
-    *[!a-z_]$unmeasured[!a-z_]*) skip "$1" "$xrun_reason"; return 0 ;;
-    esac
-    if awk "BEGIN { exit !($2) }"; then pass "$1"; else fail "$1 ($2)"; fi
-}
-# 0 when every value was measured; else the check DESC is skipped.
-measured() { # desc value...
-    local what=$1 v
-    shift
-    for v in "$@"; do
-        [ "$v" = "$unmeasured" ] && { skip "$what" "$xrun_reason"; return 1; }
-    done
-    return 0
-}
+. "$(dirname "$0")/checks.sh"
 # Runs the command until it succeeds; 1 when the limit passed first, or
 # once KorvantiLive, started and not yet closed, has ended.
 wait_for() { # command...
@@ -332,10 +304,19 @@ box_id() { # MAIN-ID
 }
 box_shown() { id=$(box_id "$main"); [ -n "$id" ]; }
 box_gone() { ! "$xdrive" list | grep -q "^$1 "; }
+# How many dialog loops run, as the probe last wrote it (every 250 ms).
+modal_depth() { sed -n 's/^modal //p' "$probe" 2>/dev/null; }
+modal_at_least() { local m; m=$(modal_depth); [ -n "$m" ] && [ "$m" -ge "$1" ]; }
+modal_below() { local m; m=$(modal_depth); [ -n "$m" ] && [ "$m" -lt "$1" ]; }
+# Until the loop of a box just answered has returned: its window goes first,
+# and a click while the loop still winds down goes nowhere.
+box_loop_ended() { # DEPTH with the box up
+    [ -z "$1" ] || wait_for modal_below "$1" || fail "the box's dialog loop still runs after its window went"
+}
 # Grabs the message box once it is on screen and drawn, answers it with its
-# default button and waits until it has gone.
+# default button and waits until it and its dialog loop have gone.
 answer_message() { # FILE
-    local main id size
+    local main id size depth=""
     main=$("$xdrive" find "$main_title" 1)
     if ! wait_for box_shown; then
         fail "no message box on screen within ${limit} s"
@@ -345,8 +326,10 @@ answer_message() { # FILE
     else
         fail "message box in $1 ($size)"
     fi
+    [ -n "$id" ] && wait_for modal_at_least 1 && depth=$(modal_depth)
     "$xdrive" key Return
     [ -z "$id" ] || wait_for box_gone "$id" || fail "the message box stayed after Return"
+    box_loop_ended "$depth"
 }
 factory_messages() { [ "$(grep -c "message The bank you tried to save to is a factory bank," "$probe")" -ge "$1" ]; }
 # 0 once a fresh window list shows the text on the control.
@@ -392,9 +375,12 @@ grab_skinned() { # FILE
 # Grabs the skinned message box and answers it with its left button; waits
 # until it has gone.
 answer_skinned() { # FILE
+    local depth=""
     grab_skinned "$1" || return 1
+    wait_for modal_at_least 1 && depth=$(modal_depth)
     press "$(skinned_button left)"
     wait_for skinned_gone || fail "the skinned message box stayed after its button"
+    box_loop_ended "$depth"
 }
 # The top-level window's rect in the window list, "x y w h".
 top_rect() { # TITLE
@@ -669,18 +655,8 @@ if ! wait_for no_left_windows; then
     fail "windows left on the display after the journey:"
     left_windows
 fi
-skipped=0
-[ -f "$work/skipped" ] && skipped=$(wc -l <"$work/skipped")
-if [ "$skipped" -gt 0 ]; then
-    echo "$skipped check(s) skipped, each as it could not be made:"
-    sed 's/^/  skipped: /' "$work/skipped"
-fi
-echo "$passes check(s) passed, $failures failed, $skipped skipped"
-if [ "$failures" -gt 0 ]; then
-    echo "$failures check(s) failed"
+on_failure() {
     [ -f "$work/live.log" ] && tail -30 "$work/live.log"
     [ -f "$probe" ] && cat "$probe"
-    exit 1
-fi
-[ "$skipped" -gt 0 ] && exit 77
-exit 0
+}
+checks_verdict
