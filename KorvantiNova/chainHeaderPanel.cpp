@@ -369,25 +369,34 @@ void chainHeaderPanel::saveProgram()
     const int bank = m_pBanks->GetSelectionByExtra();
     if (m_pPrograms->getSelected() < 0) {
         if (newProgram() < 0)
-            tellFailedSave(bank);
+            tellFailedSave(bank, -1);
         return;
     }
+    const int program = m_pPrograms->GetSelectionByExtra();
     const int id = m_pEngine->savePresetToBank(m_pBanks->GetSelectionByString(), bank,
-                                               m_pPrograms->GetSelectionByString(), m_pPrograms->GetSelectionByExtra());
+                                               m_pPrograms->GetSelectionByString(), program);
     refreshDropDownGUI();
     if (id < 0)
-        tellFailedSave(bank);
+        tellFailedSave(bank, program);
 }
 
 // The manager only logs a bank it could not write; a factory bank it has
-// refused with its own message.
-void chainHeaderPanel::tellFailedSave(int bank)
+// refused with its own message, and a full bank wrote nothing.
+void chainHeaderPanel::tellFailedSave(int bank, int program)
 {
     kwxPresetManager* manager = m_pEngine->getPresetManager();
     if (manager == nullptr || bank < manager->getWritableFromBankId() || m_pMainGUI == nullptr)
         return;
-    m_pMainGUI->kwxMessage(wxOK | wxICON_ERROR, "Could not save file:\n%s",
-                           static_cast<const char*>(BANK_FILE_NAME(bank).utf8_str()));
+    if (program < 0 && manager->getPresetsInBank(bank) > kwxMaxProgramId)
+        return;
+    tellUnwrittenBank(bank);
+}
+
+void chainHeaderPanel::tellUnwrittenBank(int bank)
+{
+    if (m_pMainGUI != nullptr)
+        m_pMainGUI->kwxMessage(wxOK | wxICON_ERROR, "Could not save file:\n%s",
+                               static_cast<const char*>(BANK_FILE_NAME(bank).utf8_str()));
 }
 
 int chainHeaderPanel::newProgram()
@@ -409,10 +418,14 @@ void chainHeaderPanel::saveBank()
     // Without a selected program the chain goes into a new program, so no
     // stored program is overwritten under an empty name.
     const bool selected = m_pPrograms != nullptr && m_pPrograms->getSelected() >= 0;
-    m_pEngine->savePresetToBank(m_pBanks->GetSelectionByString(), m_pBanks->GetSelectionByExtra(),
-                                selected ? m_pPrograms->GetSelectionByString() : wxString("New program"),
-                                selected ? m_pPrograms->GetSelectionByExtra() : -1);
+    const int bank = m_pBanks->GetSelectionByExtra();
+    const int program = selected ? m_pPrograms->GetSelectionByExtra() : -1;
+    const int id = m_pEngine->savePresetToBank(m_pBanks->GetSelectionByString(), bank,
+                                               selected ? m_pPrograms->GetSelectionByString() : wxString("New program"),
+                                               program);
     refreshDropDownGUI();
+    if (id < 0)
+        tellFailedSave(bank, program);
 }
 
 void chainHeaderPanel::OnButtonSaveProgram(wxCommandEvent&)
@@ -487,8 +500,17 @@ void chainHeaderPanel::OnButtonNewBank(wxCommandEvent&)
     const int bank = m_pEngine->newBank();
     refreshDropDownGUI();
     // Without a new bank the edit would rename the current one.
-    if (bank >= 0 && m_pBanks != nullptr)
-        startNameEdit(m_pBanks);
+    if (bank >= 0) {
+        if (m_pBanks != nullptr)
+            startNameEdit(m_pBanks);
+        return;
+    }
+    // With every id taken there is no bank to create; with one still free
+    // its file could not be written.
+    kwxPresetManager* manager = m_pEngine->getPresetManager();
+    const int wanted = manager != nullptr ? manager->nextNewBankId() : -1;
+    if (wanted >= 0)
+        tellUnwrittenBank(wanted);
 }
 
 void chainHeaderPanel::OnButtonExportBank(wxCommandEvent&)

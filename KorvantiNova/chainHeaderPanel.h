@@ -92,7 +92,9 @@ private:
     void saveProgram();
     // The program id the chain went to, -1 when it was not saved.
     int newProgram();
-    void tellFailedSave(int bank);
+    // program -1: a new program was asked for.
+    void tellFailedSave(int bank, int program);
+    void tellUnwrittenBank(int bank);
     void saveBank();
     void startNameEdit(kwxDropDown* selector);
 

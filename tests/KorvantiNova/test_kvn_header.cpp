@@ -23,6 +23,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -391,6 +392,140 @@ TEST(KvnHeader, ASaveThatCannotBeWrittenIsToldOnceAndKeepsTheOldBank)
     EXPECT_EQ(refused.shown, 1);
     for (const std::string& text : refused.texts)
         EXPECT_EQ(text.find("Could not save file"), std::string::npos) << text;
+}
+
+namespace {
+
+// Writes fail while it lives, as on a full disk: a file may not grow past a
+// few bytes.
+struct FullDisk
+{
+    FullDisk()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit full = old;
+        full.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &old); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    rlimit old{};
+};
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// Save bank (a program selected or not), a bank renamed in place and New bank
+// on a full disk: each tells once which file could not be written, the bank
+// files stay as they were and no new bank or name edit appears.
+TEST(KvnHeader, BankSavesOnAFullDiskAreToldOnceAndChangeNoBankFile)
+{
+    KWX_NEED_GUI();
+    enum class Act { SaveBank, SaveBankWithoutProgram, RenameBank, NewBank };
+    const struct
+    {
+        const char* what;
+        Act act;
+    } cases[] = {{"Save bank", Act::SaveBank},
+                 {"Save bank, no program selected", Act::SaveBankWithoutProgram},
+                 {"bank renamed", Act::RenameBank},
+                 {"New bank", Act::NewBank}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rack rack;
+        EditRecorder edits;
+        const int bank = rack.engine->newBank();
+        ASSERT_GE(bank, 0);
+        rack.header->refreshDropDownGUI();
+        const wxString bankName = rack.header->bankSelector()->GetSelectionByString();
+        ASSERT_EQ(rack.engine->savePresetToBank(bankName, bank, "keep", -1), 0);
+        if (c.act == Act::SaveBankWithoutProgram || c.act == Act::RenameBank) {
+            ASSERT_TRUE(rack.engine->selectBank(0));
+            ASSERT_TRUE(rack.engine->selectBank(bank));
+        } else {
+            rack.engine->loadProgram(0);
+        }
+        rack.header->refreshDropDownGUI();
+        ASSERT_EQ(rack.header->programSelector()->getSelected() >= 0,
+                  c.act == Act::SaveBank || c.act == Act::NewBank);
+        if (c.act == Act::RenameBank) {
+            kwxDropDown* banks = rack.header->bankSelector();
+            banks->Clear();
+            banks->AppendRegular("Renamed", bank, true);
+        }
+        rack.engine->insertModuleLast(0); // a change to save
+        const std::string folder = std::filesystem::path(BANK_FILE_NAME(bank).utf8_string()).parent_path().string();
+        const std::vector<std::string> filesBefore = filesIn(folder);
+        const std::string bankBefore = fileBytes(BANK_FILE_NAME(bank).utf8_string());
+        const int banksBefore = rack.bankCount();
+        int wanted = -1; // the id a new bank takes: the first free one
+        for (int id = rack.engine->getPresetManager()->getWritableFromBankId(); id <= kwxMaxBankId && wanted < 0; ++id)
+            if (!std::filesystem::exists(BANK_FILE_NAME(id).utf8_string()))
+                wanted = id;
+        ASSERT_GE(wanted, 0);
+        edits.edited.clear();
+        Answer ok(wxID_OK);
+        {
+            FullDisk full;
+            if (c.act == Act::NewBank) {
+                rack.click("IDS_NEW_BANK");
+            } else if (c.act == Act::RenameBank) {
+                wxCommandEvent renamed(wxEVT_TEXT, XRCID("IDS_DROPDOWN_BANKS"));
+                rack.header->OnBankNameUpdated(renamed);
+                pump();
+            } else {
+                rack.click("IDS_SAVE_BANK");
+            }
+        }
+        EXPECT_EQ(ok.shown, 1);
+        const std::string path = BANK_FILE_NAME(c.act == Act::NewBank ? wanted : bank).utf8_string();
+        EXPECT_EQ(ok.texts, std::vector<std::string>{"Could not save file:\n" + path});
+        EXPECT_EQ(fileBytes(BANK_FILE_NAME(bank).utf8_string()), bankBefore);
+        EXPECT_EQ(filesIn(folder), filesBefore);
+        EXPECT_EQ(rack.bankCount(), banksBefore);
+        EXPECT_EQ(rack.engine->getCurrentlySelectedBank(), bank);
+        EXPECT_TRUE(edits.edited.empty());
+    }
+}
+
+// Without a selected program a full bank takes no new program: nothing was
+// written, so no write failure is told.
+TEST(KvnHeader, SavingIntoAFullBankWithoutAProgramTellsNoWriteFailure)
+{
+    KWX_NEED_GUI();
+    Rack rack;
+    const int bank = rack.engine->newBank();
+    ASSERT_GE(bank, 0);
+    rack.header->refreshDropDownGUI();
+    const wxString bankName = rack.header->bankSelector()->GetSelectionByString();
+    for (int i = 0; i <= kwxMaxProgramId; ++i)
+        ASSERT_EQ(rack.engine->savePresetToBank(bankName, bank, wxString::Format("p%d", i), -1), i);
+    ASSERT_TRUE(rack.engine->selectBank(0));
+    ASSERT_TRUE(rack.engine->selectBank(bank)); // no program of the bank selected
+    rack.header->refreshDropDownGUI();
+    ASSERT_EQ(rack.header->programSelector()->getSelected(), -1);
+    for (const char* button : {"IDS_SAVE_BANK", "IDS_SAVE_PROGRAM"}) {
+        Answer ok(wxID_OK);
+        rack.click(button);
+        EXPECT_EQ(ok.shown, 0) << button;
+        EXPECT_EQ(rack.programCount(), kwxMaxProgramId + 1) << button;
+    }
 }
 
 TEST(KvnHeader, DeleteProgramWithoutACurrentProgramKeepsTheChain)

@@ -55,6 +55,9 @@ public:
 
     // ---- banks ----
     int newBank();                 // the new bank's id, or -1
+    // The id newBank would give now, -1 when every id is taken: after a failed
+    // newBank a free id means the bank file could not be written.
+    int nextNewBankId();
     int deleteBank(int bankId);    // the bank to select afterwards, or -1
     int importBank(const wxString& path); // the id given to the copy, or -1 (nothing written)
     // A host's whole-bank block, checked like a bank file and stored under a

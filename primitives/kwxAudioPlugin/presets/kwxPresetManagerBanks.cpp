@@ -121,6 +121,12 @@ int kwxPresetManager::newBank()
     return id;
 }
 
+int kwxPresetManager::nextNewBankId()
+{
+    Lock lock(g_ccPresetManager);
+    return firstFreeBankId();
+}
+
 int kwxPresetManager::deleteBank(int bankId)
 {
     if (bankId < writableFromBankId) {
