@@ -9,6 +9,9 @@
 #include "kwxcGenericNative.h"
 #include "ulxLog.h"
 
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
@@ -360,11 +363,18 @@ bool Kvnoptions::assimilateOptions()
     };
     // Each write is checked: one that fails is told, never taken for saved.
     bool saved = true;
+    int cause = 0; // the system's reason for the first write that failed
     kwxTextFile* file = m_pEngine->openOptionsFile(true);
+    const wxString path = file != nullptr && !file->GetName().empty()
+                              ? file->GetName()
+                              : wxString::Format("%s/options.ini", g_resourceDirectory);
     for (const auto& [key, value] : entries) {
         const bool ok = file != nullptr && file->writeIniEntry("options", key, value, false);
-        if (!ok)
+        if (!ok) {
             KWX_LOG(ULX_LOG_ERROR, "Could not write option %s", key);
+            if (cause == 0 && file != nullptr)
+                cause = file->lastWriteError();
+        }
         saved = saved && ok;
     }
     m_pEngine->closeOptionsFile(file);
@@ -380,25 +390,30 @@ bool Kvnoptions::assimilateOptions()
     if (auto* panel = dynamic_cast<kwxModulePanel*>(GetParent()))
         gui = panel->getMainGUI();
     if (!saved) {
-        const char* text = "Could not properly save the options.ini file!\nThis can indicate a file permission "
-                           "problem.\n(Perhaps THIS is your actual problem?)\n\nPlease try to run the program as an "
-                           "administrator.";
+        // The permission advice only where the system gave no other reason.
+        wxString text = "Could not properly save the options.ini file!\nThis can indicate a file permission "
+                        "problem.\n(Perhaps THIS is your actual problem?)\n\nPlease try to run the program as an "
+                        "administrator.";
+        if (cause != 0 && cause != EACCES && cause != EPERM)
+            text = wxString::Format("Could not properly save the options.ini file!\n%s\n\n%s", path,
+                                    wxString::FromUTF8(std::strerror(cause)));
+        const std::string shown(text.utf8_str());
         if (gui != nullptr)
-            gui->kwxMessage(wxOK | wxICON_ERROR, "%s", text);
+            gui->kwxMessage(wxOK | wxICON_ERROR, "%s", shown.c_str());
         else
-            ::kwxMessage(wxOK | wxICON_ERROR, "%s", text);
+            ::kwxMessage(wxOK | wxICON_ERROR, "%s", shown.c_str());
         return false;
     }
     if (logOnceRead) {
-        const wxString path = g_resourceDirectory + "/Session.htm";
+        const wxString session = g_resourceDirectory + "/Session.htm";
         const char* format = "The next time you start Korvanti, either by restarting your host, inserting Korvanti "
                              "in a track, or starting the standalone version, the following log file will be "
                              "created:\n\n%s\n\nPlease email this log file to Tarvex Support if you have been asked "
                              "to create it.";
         if (gui != nullptr)
-            gui->kwxMessage(wxOK | wxICON_INFORMATION, format, static_cast<const char*>(path.utf8_str()));
+            gui->kwxMessage(wxOK | wxICON_INFORMATION, format, static_cast<const char*>(session.utf8_str()));
         else
-            ::kwxMessage(wxOK | wxICON_INFORMATION, format, static_cast<const char*>(path.utf8_str()));
+            ::kwxMessage(wxOK | wxICON_INFORMATION, format, static_cast<const char*>(session.utf8_str()));
     }
     return true;
 }

@@ -88,7 +88,7 @@ kwxTextFile* openOptionsFile(bool forWriting)
     file->encodingCode = kwxTextCodec::Utf16LE;
     if (!wxFileName::FileExists(path) || !openThroughSnapshot(*file, path, true)) {
         KWX_LOG(ULX_LOG_WARNING, "Could not open %s. Will try to create", static_cast<const char*>(path.utf8_str()));
-        if (!file->Create(path))
+        if (!file->CreateOnFirstWrite(path))
             KWX_LOG(ULX_LOG_ERROR, "Could not create %s", static_cast<const char*>(path.utf8_str()));
     }
     return file;

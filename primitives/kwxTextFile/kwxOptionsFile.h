@@ -5,8 +5,9 @@
 
 // Never null. For reading: the file's lines when it exists, otherwise an empty,
 // unnamed object whose lookups give their defaults; nothing is created. For
-// writing: a missing file is created empty and written in UTF-16 little-endian
-// at its first entry; an existing file keeps its encoding.
+// writing: a missing file is made, in UTF-16 little-endian, by the first
+// entry written (nothing is on disk before that); an existing file keeps its
+// encoding.
 kwxTextFile* openOptionsFile(bool forWriting = false);
 
 // The path "<resource directory>/options.ini".

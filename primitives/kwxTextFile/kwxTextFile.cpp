@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <cerrno>
 #include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,8 @@ bool kwxTextFile::OnOpen(const wxString& strBufferName, wxTextBufferOpenMode ope
     // Only regular files, opened without blocking: an options file that is a
     // FIFO would stop the engine's start for ever.
     const bool write = openMode == WriteAccess;
+    if (write && m_openNothing)
+        return true;
     const int fd = kwxOpenRegularFile(strBufferName, write, write);
     if (fd < 0)
         return false;
@@ -64,6 +67,14 @@ bool kwxTextFile::OnOpen(const wxString& strBufferName, wxTextBufferOpenMode ope
     }
     m_ownFile.Attach(fd);
     return true;
+}
+
+bool kwxTextFile::CreateOnFirstWrite(const wxString& path)
+{
+    m_openNothing = true;
+    const bool named = Create(path);
+    m_openNothing = false;
+    return named;
 }
 
 bool kwxTextFile::OnClose()
@@ -208,6 +219,7 @@ bool kwxTextFile::OnWrite(wxTextFileType typeNew, const wxMBConv&)
 {
     if (m_refused) {
         KWX_LOG(ULX_LOG_ERROR, "can't write buffer '%s' to disk.", KWX_U8(m_strBufferName));
+        m_lastWriteError = EFBIG;
         return false;
     }
     wxFileName name(m_strBufferName);
@@ -250,16 +262,20 @@ bool kwxTextFile::OnWrite(wxTextFileType typeNew, const wxMBConv&)
         if (!readsBackAs(utf8, all)) {
             KWX_LOG(ULX_LOG_ERROR, "%s cannot be written without changing what it says; it is left as it is",
                     KWX_U8(path));
+            m_lastWriteError = EILSEQ;
             return false;
         }
         encodingCode = kwxTextCodec::Utf8;
         bytes = std::move(utf8);
     }
+    errno = ENOENT; // no name: nowhere to write
     if (m_strBufferName.empty() || !kwxAtomicWrite(path, bytes.data(), bytes.size())) {
+        m_lastWriteError = errno;
         KWX_LOG(ULX_LOG_ERROR, "can't write buffer '%s' to disk.", KWX_U8(m_strBufferName));
         wxLogError("can't write buffer '%s' to disk.", m_strBufferName);
         return false;
     }
+    m_lastWriteError = 0;
     return true;
 }
 

@@ -89,6 +89,15 @@ public:
     // All lines, each followed by LF.
     wxString getContent() const;
 
+    // Names a file that does not exist yet, like Create, but touches nothing
+    // on disk: the first write makes the whole file at once, so a write that
+    // fails leaves no empty file behind. False when the file exists.
+    bool CreateOnFirstWrite(const wxString& path);
+
+    // The cause (an errno value) of the last write that failed; 0 after a
+    // write that succeeded, and before any write.
+    int lastWriteError() const { return m_lastWriteError; }
+
     // Places (or with remove, deletes) one entry of a section and writes the
     // whole file at once. True when a line was placed or deleted (always when
     // removing) and the file was written.
@@ -117,6 +126,8 @@ private:
 
     wxFile m_ownFile;
     bool m_refused = false; // the file was too large to read: it is not written either
+    bool m_openNothing = false; // a write open that only names the file
+    int m_lastWriteError = 0;
     std::vector<unsigned char> m_bytesRead;
     Identity m_identityRead;
     const std::vector<unsigned char>* m_preread = nullptr;

@@ -65,8 +65,11 @@ bool followLinks(const wxString& target, wxString& resolved)
             return true;
         char buffer[4096];
         const ssize_t n = ::readlink(resolved.utf8_str(), buffer, sizeof buffer - 1);
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC; // nothing taken and no reason given
             return false;
+        }
         buffer[n] = '\0';
         const wxString link = wxString::FromUTF8(buffer);
         resolved = link.StartsWith("/") ? link : folderOf(resolved) + "/" + link;
@@ -82,12 +85,14 @@ bool writableTarget(const wxString& target, wxString& resolved)
     if (!followLinks(target, resolved)) {
         KWX_LOG(ULX_LOG_ERROR, "Cannot write %s: its symbolic links do not lead to a file",
                 static_cast<const char*>(target.utf8_str()));
+        errno = ELOOP;
         return false;
     }
     struct stat st;
     if (::stat(resolved.utf8_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         KWX_LOG(ULX_LOG_ERROR, "Cannot write %s: it is not a regular file, and it is left as it is",
                 static_cast<const char*>(target.utf8_str()));
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
     return true;
@@ -144,8 +149,11 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size)
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC; // nothing taken and no reason given
             return false;
+        }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -172,8 +180,10 @@ int kwxCreateTempBeside(const wxString& requested, wxString& tempPath)
         if (errno != EEXIST)
             break;
     }
+    const int cause = errno;
     KWX_LOG(ULX_LOG_ERROR, "Could not create a temporary file beside %s (%s)",
-            static_cast<const char*>(target.utf8_str()), std::strerror(errno));
+            static_cast<const char*>(target.utf8_str()), std::strerror(cause));
+    errno = cause;
     return -1;
 }
 
@@ -181,11 +191,15 @@ bool kwxCommitTemp(int fd, const wxString& tempPath, const wxString& requested, 
 {
     wxString target;
     struct stat st;
+    if (fd < 0)
+        errno = EBADF;
     bool ok = writableTarget(requested, target) && fd >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
+    int cause = ok ? 0 : errno;
     if (ok && expectedSize >= 0 && static_cast<long long>(st.st_size) != expectedSize) {
         KWX_LOG(ULX_LOG_ERROR, "Temporary file %s holds %lld bytes instead of %lld",
                 static_cast<const char*>(tempPath.utf8_str()), static_cast<long long>(st.st_size), expectedSize);
         ok = false;
+        cause = EIO;
     }
     if (ok) {
         struct stat old;
@@ -194,12 +208,15 @@ bool kwxCommitTemp(int fd, const wxString& tempPath, const wxString& requested, 
                                 : (0666 & ~currentUmask());
         ::fchmod(fd, mode);
         ok = ::rename(tempPath.utf8_str(), target.utf8_str()) == 0;
-        if (!ok)
+        if (!ok) {
+            cause = errno;
             KWX_LOG(ULX_LOG_ERROR, "Could not rename %s to %s (%s)", static_cast<const char*>(tempPath.utf8_str()),
-                    static_cast<const char*>(target.utf8_str()), std::strerror(errno));
+                    static_cast<const char*>(target.utf8_str()), std::strerror(cause));
+        }
     }
     if (!ok) {
         ::unlink(tempPath.utf8_str());
+        errno = cause;
         return false;
     }
     // Make the rename itself durable.
@@ -227,20 +244,27 @@ void kwxDiscardTemp(const wxString& tempPath)
 
 bool kwxAtomicWrite(const wxString& path, const void* data, std::size_t size)
 {
-    if (data == nullptr && size > 0)
+    if (data == nullptr && size > 0) {
+        errno = EINVAL;
         return false;
+    }
     wxString temp;
     const int fd = kwxCreateTempBeside(path, temp);
     if (fd < 0)
         return false;
     bool ok = writeAll(fd, static_cast<const unsigned char*>(data), size);
+    int cause = 0;
     if (!ok) {
+        cause = errno;
         KWX_LOG(ULX_LOG_ERROR, "Could not write %s (%s)", static_cast<const char*>(path.utf8_str()),
-                std::strerror(errno));
+                std::strerror(cause));
         kwxDiscardTemp(temp);
     } else {
         ok = kwxCommitTemp(fd, temp, path, static_cast<long long>(size));
+        cause = ok ? 0 : errno;
     }
     ::close(fd);
+    if (!ok)
+        errno = cause;
     return ok;
 }

@@ -15,14 +15,16 @@
 
 // Creates a new, empty temporary file beside target (same folder, so the final
 // rename stays on one file system) and opens it for reading and writing.
-// Answers the descriptor and fills tempPath, or -1 with tempPath empty.
+// Answers the descriptor and fills tempPath, or -1 with tempPath empty and
+// the cause in errno.
 int kwxCreateTempBeside(const wxString& target, wxString& tempPath);
 
 // Flushes the temporary file open on fd, checks that it holds expectedSize bytes
 // (skipped when expectedSize < 0), gives it the target's permission bits (or
 // 0666 less the umask for a new target) and renames it over target. The
 // descriptor stays open and now belongs to target. On failure the temporary
-// file is removed and false is answered; the caller still closes fd.
+// file is removed and false is answered with the cause in errno; the caller
+// still closes fd.
 bool kwxCommitTemp(int fd, const wxString& tempPath, const wxString& target, long long expectedSize);
 
 // Removes a temporary file that will not be committed.
@@ -37,4 +39,5 @@ std::string kwxTempNameBeside(const std::string& target);
 void kwxRemoveStaleTempsIn(const wxString& folder);
 
 // Writes size bytes as the whole new content of path, safely (see above).
+// On failure errno holds the cause (ENOSPC for a full disk).
 bool kwxAtomicWrite(const wxString& path, const void* data, std::size_t size);

@@ -21,11 +21,14 @@
 #include "kwxTextFile.h"
 #include "kwxWindowGrab.h"
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -903,9 +906,9 @@ TEST(KvnOptions, AFolderThatCannotBeWrittenShowsTheSaveErrorBox)
         Answer box(wxOK);
         EXPECT_FALSE(o.dialog.assimilateOptions());
         ASSERT_EQ(box.texts.size(), 1u) << logOnce;
-        EXPECT_EQ(box.texts[0], "Could not properly save the options.ini file!\nThis can indicate a file permission "
-                                "problem.\n(Perhaps THIS is your actual problem?)\n\nPlease try to run the program as "
-                                "an administrator.");
+        // The system's reason, not a guess at permissions.
+        EXPECT_EQ(box.texts[0], "Could not properly save the options.ini file!\n" + blocker +
+                                    "/resources/options.ini\n\n" + std::strerror(ENOTDIR));
     }
     g_resourceDirectory = saved;
     std::filesystem::remove(blocker);
@@ -916,6 +919,78 @@ TEST(KvnOptions, AFolderThatCannotBeWrittenShowsTheSaveErrorBox)
     ASSERT_EQ(box.texts.size(), 1u);
     EXPECT_NE(box.texts[0].find(saved.utf8_string() + "/Session.htm\n\nPlease email"), std::string::npos) << box.texts[0];
     EXPECT_EQ(option("log once"), "true");
+}
+
+namespace {
+
+// A file system that is full, where this process may mount one; else none.
+struct FullFileSystem
+{
+    FullFileSystem(const std::string& at, bool mount) : folder(at)
+    {
+        std::filesystem::create_directories(folder);
+        if (!mount || ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+            return;
+        mounted = true;
+        std::FILE* filler = std::fopen((folder + "/filler").c_str(), "wb");
+        const std::vector<char> block(4096, 'f');
+        while (filler != nullptr && std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+        }
+        if (filler != nullptr)
+            std::fclose(filler);
+    }
+    ~FullFileSystem()
+    {
+        if (mounted)
+            ::umount2(folder.c_str(), MNT_DETACH);
+    }
+    FullFileSystem(const FullFileSystem&) = delete;
+    FullFileSystem& operator=(const FullFileSystem&) = delete;
+    std::string folder;
+    bool mounted = false;
+};
+
+} // namespace
+
+// Options saved where no options.ini was and the disk is full (a full file
+// system where one can be mounted, and a file size limit, which fails a write
+// as a full disk does): one box with the system's reason, and no file left,
+// neither an empty options.ini nor a temporary one.
+TEST(KvnOptions, SavingOnAFullDiskSaysWhyAndLeavesNoFile)
+{
+    KWX_NEED_GUI();
+    Rack rack;
+    const wxString saved = g_resourceDirectory;
+    const std::string base = saved.utf8_string();
+    for (const bool sizeLimit : {false, true}) {
+        SCOPED_TRACE(sizeLimit ? "file size limit" : "full file system");
+        const std::string folder = base + (sizeLimit ? "/limited" : "/full");
+        FullFileSystem full(folder, !sizeLimit);
+        if (!sizeLimit && !full.mounted) {
+            std::printf("no file system could be mounted here; the full one is not tried\n");
+            continue;
+        }
+        const std::vector<std::string> before = filesIn(folder);
+        g_resourceDirectory = wxString::FromUTF8(folder);
+        for (const bool logOnce : {false, true}) {
+            Options o(rack);
+            o.dialog.setPlugin(rack.engine.get());
+            o.check(o.dialog.m_pLogfile, logOnce, &Kvnoptions::OnCheckboxLogfile);
+            Answer box(wxOK);
+            bool answered = true;
+            {
+                std::unique_ptr<FullDisk> limit(sizeLimit ? new FullDisk : nullptr);
+                answered = o.dialog.assimilateOptions();
+            }
+            EXPECT_FALSE(answered) << logOnce;
+            ASSERT_EQ(box.texts.size(), 1u) << logOnce;
+            EXPECT_EQ(box.texts[0], "Could not properly save the options.ini file!\n" + folder +
+                                        "/options.ini\n\n" + std::strerror(sizeLimit ? EFBIG : ENOSPC))
+                << logOnce;
+            EXPECT_EQ(filesIn(folder), before) << logOnce;
+        }
+        g_resourceDirectory = saved;
+    }
 }
 
 TEST(KvnOptions, TheCloseBoxWritesNothing)
