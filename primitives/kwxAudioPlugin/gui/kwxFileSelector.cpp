@@ -233,6 +233,11 @@ wxString kwxFileSelector::inCurrent(const wxString& name) const
     return m_currentDirectory + (endsWithSeparator(m_currentDirectory) ? "" : "/") + name;
 }
 
+wxString kwxFileSelector::typedPath(const wxString& text) const
+{
+    return text.StartsWith("/") ? text : inCurrent(text);
+}
+
 void kwxFileSelector::resetToCurrentDirectory()
 {
     m_folderNames.clear();
@@ -360,7 +365,7 @@ void kwxFileSelector::goRoot()
 
 void kwxFileSelector::pressOk()
 {
-    m_result = restoreSuffix(inCurrent(m_fileNameText->GetValue()));
+    m_result = restoreSuffix(typedPath(m_fileNameText->GetValue()));
     if (validateResult())
         endDialog();
 }

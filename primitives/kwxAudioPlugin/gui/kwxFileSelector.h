@@ -75,6 +75,9 @@ private:
     wxString displayName(const wxString& name) const;
     wxString restoreSuffix(const wxString& text) const;
     wxString inCurrent(const wxString& name) const;
+    // A typed name: an absolute path stands for itself, anything else is
+    // taken in the current folder.
+    wxString typedPath(const wxString& text) const;
     bool insideRoot(const wxString& path) const;
     bool validateResult();
     // A save's name as it is written: the first suffix in place of a typed one.

@@ -529,6 +529,46 @@ TEST(KwxFileSelector, NavigationStaysInsideTheRoot)
     EXPECT_EQ(cancel.dialog.m_shownDirectory, (root / "a").string());
 }
 
+// A typed absolute path names that file, wherever the selector has browsed
+// to; it is held to the root like any typed name.
+TEST(KwxFileSelector, ATypedAbsolutePathStandsForItself)
+{
+    KWX_NEED_GUI();
+    const fs::path root = scratch("selector-absolute");
+    fs::create_directories(root / "a" / "b");
+    touch(root / "a" / "b" / "x.bank");
+    touch(root.parent_path() / "elsewhere.bank");
+    wxArrayString suffixes;
+    suffixes.Add("bank");
+    const struct
+    {
+        bool load;
+        std::string typed;
+        std::string result; // empty: refused, the selector stays open
+    } cases[] = {
+        {true, (root / "a" / "b" / "x.bank").string(), (root / "a" / "b" / "x.bank").string()},
+        {true, (root.parent_path() / "elsewhere.bank").string(), ""},
+        {false, (root / "new").string(), (root / "new.bank").string()},
+        {false, (root / "a" / "b" / "x.bank").string(), (root / "a" / "b" / "x.bank").string()},
+        {false, (root.parent_path() / "elsewhere.bank").string(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.load ? "load " : "save ") + c.typed);
+        Selector s;
+        if (c.load)
+            s.dialog.SetupLoad(root.string(), wxString(), suffixes, "Load");
+        else
+            s.dialog.SetupSave(root.string(), wxString(), suffixes, "Save");
+        s.dialog.activateRow(0); // into a
+        ASSERT_EQ(s.dialog.m_currentDirectory, (root / "a").string());
+        AnswerAll yes(wxID_YES);
+        s.dialog.typeName(wxString::FromUTF8(c.typed));
+        s.dialog.pressOk();
+        EXPECT_EQ(s.dialog.isEnded(), !c.result.empty());
+        EXPECT_EQ(s.dialog.GetResult().utf8_string(), c.result);
+    }
+}
+
 TEST(KwxFileSelector, LinksThatLeadOutOfTheRootAreRefused)
 {
     KWX_NEED_GUI();
