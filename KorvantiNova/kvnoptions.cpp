@@ -142,6 +142,8 @@ void Kvnoptions::CreateControls()
     m_pAutoStretch->SetToolTip(tr("If checked, the GUI will always expand in such a way that the most number of "
                                   "modules is visible on screen."));
     height->Add(m_pAutoStretch, 0, all, 5);
+    // 28 high: the label takes 12 rows above the skin's 12-pixel handle, which
+    // 16 rows would cut to its top third.
     m_pModuleHeight = new kwxSlider(height->GetStaticBox(), ID_MODULE_HEIGHT, wxDefaultPosition, wxSize(128, 28),
                                     wxBORDER_NONE);
     m_pModuleHeight->setBitmapPath("skins");
