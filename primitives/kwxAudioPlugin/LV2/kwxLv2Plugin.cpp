@@ -6,6 +6,7 @@
 #include "kwxGuiThreadPost.h"
 #include "kwxLv2Midi.h"
 #include "kwxLv2Parameters.h"
+#include "kwxParamKindTable.h"
 #include "kwxPresetManager.h"
 #include "kwxcQualityResampler.h"
 #include "ulxLog.h"
@@ -14,6 +15,7 @@
 #include <lv2/midi/midi.h>
 
 #include <climits>
+#include <cmath>
 #include <dlfcn.h>
 #include <glib.h>
 #include <cstring>
@@ -79,9 +81,11 @@ void kwxLv2Plugin::takeFeatures(const LV2_Feature* const* features)
         auto* map = static_cast<LV2_URID_Map*>(f->data);
         urids.atomChunk = map->map(map->handle, LV2_ATOM__Chunk);
         urids.atomInt = map->map(map->handle, LV2_ATOM__Int);
+        urids.atomLong = map->map(map->handle, LV2_ATOM__Long);
         urids.midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
         urids.presetKey = map->map(map->handle, KWX_LV2_STATE_PRESET_KEY);
         urids.programKey = map->map(map->handle, KWX_LV2_STATE_PROGRAM_KEY);
+        urids.digestKey = map->map(map->handle, KWX_LV2_STATE_DIGEST_KEY);
         mapped = true;
     } else {
         KWX_LOG(ULX_LOG_WARNING, "The host offers no urid:map: running without MIDI and saved state");
@@ -103,7 +107,41 @@ void kwxLv2Plugin::attach(double rate)
         latency = kwxEngineLatencyFrames(engine->isRunningQualityMode());
     }
     controls.assign(defaults.size(), nullptr);
+    switches.assign(defaults.size(), false);
+    if (II_miscNativeAccess* engine = getCurrentEngine(); engine != nullptr)
+        for (std::size_t i = 0; i < defaults.size(); ++i)
+            if (const AUTO_PARAMETER_INFO* info = engine->getAutomatableParameterInfo(static_cast<int>(i)))
+                switches[i] = info->iKind == KWX_PARAM_KIND_BOOL;
     gate = std::make_unique<kwxLv2ControlGate>(defaults);
+}
+
+// The switches go first: a channel selector decides where the knobs of the
+// same block are stored. A switch the host turns off can leave none of its
+// group selected (a selector's "off" deselects); the switches the host holds
+// on are then given again, so the sound follows the host's view of the
+// ports. The engine leaves a switch alone that already is where it is put.
+void kwxLv2Plugin::applyControls(II_miscNativeAccess& engine)
+{
+    const int n = static_cast<int>(controls.size());
+    bool switchedOff = false;
+    for (int i = 0; i < n; ++i) {
+        const float* port = controls[static_cast<std::size_t>(i)];
+        if (switches[static_cast<std::size_t>(i)] && port != nullptr && gate->take(i, *port)) {
+            engine.setPluginAutomationFloat(i, *port);
+            switchedOff = switchedOff || !(*port > 0.5f);
+        }
+    }
+    if (switchedOff)
+        for (int i = 0; i < n; ++i) {
+            const float* port = controls[static_cast<std::size_t>(i)];
+            if (switches[static_cast<std::size_t>(i)] && port != nullptr && *port > 0.5f && std::isfinite(*port))
+                engine.setPluginAutomationFloat(i, *port);
+        }
+    for (int i = 0; i < n; ++i) {
+        const float* port = controls[static_cast<std::size_t>(i)];
+        if (!switches[static_cast<std::size_t>(i)] && port != nullptr && gate->take(i, *port))
+            engine.setPluginAutomationFloat(i, *port);
+    }
 }
 
 namespace {
@@ -199,12 +237,7 @@ void kwxLv2Plugin::run(std::uint32_t frames)
     ulxLogRealtimeScope realtimeLog;
     II_miscNativeAccess* engine = getCurrentEngine();
     if (engine != nullptr) {
-        const int n = static_cast<int>(controls.size());
-        for (int i = 0; i < n; ++i) {
-            const float* port = controls[static_cast<std::size_t>(i)];
-            if (port != nullptr && gate->take(i, *port))
-                engine->setPluginAutomationFloat(i, *port);
-        }
+        applyControls(*engine);
         if (mapped && midiIn != nullptr) {
             bool programChange = false;
             LV2_ATOM_SEQUENCE_FOREACH(midiIn, ev)
@@ -252,11 +285,26 @@ LV2_State_Status kwxLv2Plugin::save(LV2_State_Store_Function store, LV2_State_Ha
     char* block = nullptr;
     int length = 0;
     LV2_State_Status status = LV2_STATE_SUCCESS;
-    if (engine->getPreset(&block, &length) && block != nullptr && length > 0)
+    if (engine->getPreset(&block, &length) && block != nullptr && length > 0) {
         status = store(handle, urids.presetKey, block, static_cast<std::size_t>(length), urids.atomChunk,
                        LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        const std::int64_t digest = blockDigest(block, static_cast<std::size_t>(length));
+        if (status == LV2_STATE_SUCCESS)
+            status = store(handle, urids.digestKey, &digest, sizeof digest, urids.atomLong,
+                           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    }
     delete[] block;
     return status;
+}
+
+std::int64_t kwxLv2Plugin::blockDigest(const char* bytes, std::size_t size)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < size; ++i) {
+        h ^= static_cast<unsigned char>(bytes[i]);
+        h *= 1099511628211ull;
+    }
+    return static_cast<std::int64_t>(h);
 }
 
 bool kwxLv2Plugin::loadIfBankProgram(int program, const char* bytes, std::uint32_t size)
@@ -295,6 +343,20 @@ LV2_State_Status kwxLv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2
         return LV2_STATE_ERR_BAD_TYPE;
     }
     std::vector<char> bytes(static_cast<const char*>(value), static_cast<const char*>(value) + size);
+    // State saved by this plug-in carries the block's digest; older state and
+    // factory presets have none and rest on the engine's checks alone.
+    std::size_t digestSize = 0;
+    std::uint32_t digestType = 0;
+    const void* digest = retrieve(handle, urids.digestKey, &digestSize, &digestType, &flags);
+    if (digest != nullptr) {
+        std::int64_t stored = 0;
+        if (digestType == urids.atomLong && digestSize == sizeof stored)
+            std::memcpy(&stored, digest, sizeof stored);
+        if (digestType != urids.atomLong || digestSize != sizeof stored || stored != blockDigest(bytes.data(), size)) {
+            KWX_LOG(ULX_LOG_WARNING, "RestoreState: the saved program does not match its digest; the program is kept");
+            return LV2_STATE_ERR_BAD_TYPE;
+        }
+    }
 
     // A factory preset names its bank program: the same bytes select it.
     std::size_t programSize = 0;
@@ -306,9 +368,12 @@ LV2_State_Status kwxLv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2
         if (loadIfBankProgram(number, bytes.data(), static_cast<std::uint32_t>(size)))
             return LV2_STATE_SUCCESS;
     }
-    // A block the engine refuses (another product's) leaves the program in place.
-    if (!engine->setPreset(bytes.data(), static_cast<int>(bytes.size()), true))
+    // A block the engine refuses (another product's, or no program at all)
+    // leaves the program in place, and the host learns of it.
+    if (!engine->setPreset(bytes.data(), static_cast<int>(bytes.size()), true)) {
         KWX_LOG(ULX_LOG_WARNING, "RestoreState: the engine refused the saved program");
+        return LV2_STATE_ERR_BAD_TYPE;
+    }
     return LV2_STATE_SUCCESS;
 }
 
