@@ -63,7 +63,7 @@ kwxLv2Plugin::kwxLv2Plugin(const kwxLv2Layout& l, double rate, const char* bundl
             kwxSetInstalledDataDirectory(wxString::FromUTF8(data.c_str()));
     }
     createOurNativePlug(this);
-    attach(rate);
+    attach(rate, true);
 }
 
 kwxLv2Plugin::kwxLv2Plugin(const kwxLv2Layout& l, double rate, const LV2_Feature* const* features,
@@ -72,7 +72,7 @@ kwxLv2Plugin::kwxLv2Plugin(const kwxLv2Layout& l, double rate, const LV2_Feature
 {
     takeFeatures(features);
     m_pCurrentEngine = borrowed;
-    attach(rate);
+    attach(rate, false);
 }
 
 void kwxLv2Plugin::takeFeatures(const LV2_Feature* const* features)
@@ -94,15 +94,51 @@ void kwxLv2Plugin::takeFeatures(const LV2_Feature* const* features)
         schedule = static_cast<LV2_Worker_Schedule*>(f->data);
 }
 
-void kwxLv2Plugin::attach(double rate)
+namespace {
+
+bool holdsNoProgram(II_miscNativeAccess& engine)
+{
+    return engine.getCurrentProgram() == -1 && engine.getCurrentModuleNumber() == 0;
+}
+
+std::vector<float> currentValues(II_miscNativeAccess& engine)
+{
+    std::vector<float> values;
+    const int n = engine.getAutomatableParameters();
+    for (int i = 0; i < n; ++i)
+        values.push_back(kwxLv2CurrentValue(engine, i));
+    return values;
+}
+
+// The ports' defaults are the first program's values (the bundle's Turtle
+// files are written from it). Our engines start without a program, as the
+// host restores a state of its own; the first instance of the process loads
+// the program once to learn the values, the others reuse them.
+std::mutex g_portDefaultsMutex;
+std::vector<float> g_portDefaults;
+
+std::vector<float> portDefaults(II_miscNativeAccess& engine)
+{
+    std::lock_guard<std::mutex> lock(g_portDefaultsMutex);
+    if (g_portDefaults.empty()) {
+        if (holdsNoProgram(engine))
+            engine.loadProgram(0);
+        g_portDefaults = currentValues(engine);
+    }
+    return g_portDefaults;
+}
+
+} // namespace
+
+void kwxLv2Plugin::attach(double rate, bool ownEngine)
 {
     std::vector<float> defaults;
     if (II_miscNativeAccess* engine = getCurrentEngine(); engine != nullptr) {
         engine->setChannels(layout.channels);
         engine->setExternalSampleRate(static_cast<float>(rate));
-        const int n = engine->getAutomatableParameters();
-        for (int i = 0; i < n; ++i)
-            defaults.push_back(kwxLv2CurrentValue(*engine, i));
+        defaults = ownEngine ? portDefaults(*engine) : currentValues(*engine);
+        // Without a restored state before activation, the first program plays.
+        startProgramPending = ownEngine && holdsNoProgram(*engine);
         KWX_LOG(ULX_LOG_VERBOSE, "Samplerate is now %fHz", static_cast<double>(engine->getExternalSampleRate()));
         latency = kwxEngineLatencyFrames(engine->isRunningQualityMode());
     }
@@ -222,6 +258,13 @@ void kwxLv2Plugin::connectPort(std::uint32_t port, void* data)
 
 void kwxLv2Plugin::activate()
 {
+    if (startProgramPending) {
+        startProgramPending = false;
+        if (II_miscNativeAccess* engine = getCurrentEngine(); engine != nullptr && holdsNoProgram(*engine)) {
+            KWX_LOG(ULX_LOG_STATUS, "No state was restored: the first program plays");
+            engine->loadProgram(0);
+        }
+    }
     prepareProcessing();
     active = true;
 }
@@ -365,8 +408,10 @@ LV2_State_Status kwxLv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2
     if (program != nullptr && programType == urids.atomInt && programSize == sizeof(std::int32_t)) {
         std::int32_t number = 0;
         std::memcpy(&number, program, sizeof number);
-        if (loadIfBankProgram(number, bytes.data(), static_cast<std::uint32_t>(size)))
+        if (loadIfBankProgram(number, bytes.data(), static_cast<std::uint32_t>(size))) {
+            startProgramPending = false;
             return LV2_STATE_SUCCESS;
+        }
     }
     // A block the engine refuses (another product's, or no program at all)
     // leaves the program in place, and the host learns of it.
@@ -374,6 +419,7 @@ LV2_State_Status kwxLv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2
         KWX_LOG(ULX_LOG_WARNING, "RestoreState: the engine refused the saved program");
         return LV2_STATE_ERR_BAD_TYPE;
     }
+    startProgramPending = false;
     return LV2_STATE_SUCCESS;
 }
 

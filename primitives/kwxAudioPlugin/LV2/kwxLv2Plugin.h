@@ -81,7 +81,7 @@ private:
     };
 
     void takeFeatures(const LV2_Feature* const* features);
-    void attach(double rate);
+    void attach(double rate, bool ownEngine);
     void applyControls(II_miscNativeAccess& engine);
     void reportToHost(int index, float value);
     void unhookView();
@@ -92,6 +92,7 @@ private:
     bool mapped = false;
     LV2_Worker_Schedule* schedule = nullptr; // null when the host offers no worker
     bool active = false;
+    bool startProgramPending = false;     // activate loads the first program unless a state came first
 
     float* audioIn[2] = {nullptr, nullptr};   // RT: connected buffers
     float* audioOut[2] = {nullptr, nullptr};  // RT

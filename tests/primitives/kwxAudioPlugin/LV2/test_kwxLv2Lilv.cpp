@@ -767,3 +767,61 @@ TEST(Lv2Lilv, AProgramChangeNeverLoadsInsideRunOnTheThreadThatMadeThePlugin)
     EXPECT_EQ(inst.engine()->getCurrentProgram(), 3);
     EXPECT_EQ(inst.program(), 3.0f);
 }
+
+// A new instance starts without a program: its host restores a state of its
+// own, and only when none came before activation does the first program play.
+TEST(Lv2Lilv, AnInstanceLoadsNoProgramBeforeItsHostRestoresItsState)
+{
+    std::string text;
+    std::vector<char> saved;
+    {
+        // Also the process's first instance, which learns the ports' defaults.
+        Instance a(world(), world().stereo, kBlock);
+        ASSERT_TRUE(a.valid());
+        ASSERT_TRUE(loadPreset(a, KWX_LV2_PRESET_URI_PREFIX "3"));
+        a.run(kBlock);
+        saved = a.presetBytes();
+        LilvState* state = saveState(a);
+        ASSERT_NE(state, nullptr);
+        text = stateText(state);
+        lilv_state_free(state);
+    }
+    const auto engineOf = [](LilvInstance* instance) {
+        const auto* f = static_cast<const kwxLv2FilterObject*>(
+            lilv_instance_get_extension_data(instance, KWX_LV2_FILTER_OBJECT_URI));
+        return f->engine(lilv_instance_get_handle(instance));
+    };
+    struct Case
+    {
+        const char* what;
+        bool restore;
+        int program;
+    } cases[] = {{"restored before activation", true, -1}, {"activated without a state", false, 0}};
+    for (const Case& c : cases) {
+        LilvInstance* instance = lilv_plugin_instantiate(world().stereo, Instance::kRate, world().features.data());
+        ASSERT_NE(instance, nullptr);
+        II_miscNativeAccess* engine = engineOf(instance);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->getCurrentProgram(), -1) << c.what;
+        EXPECT_EQ(engine->getCurrentModuleNumber(), 0) << c.what;
+        if (c.restore) {
+            LilvState* state = stateFromText(text);
+            ASSERT_NE(state, nullptr);
+            lilv_state_restore(state, instance, nullptr, nullptr, 0, world().features.data());
+            lilv_state_free(state);
+        }
+        lilv_instance_activate(instance);
+        EXPECT_EQ(engine->getCurrentProgram(), c.program) << c.what;
+        char* block = nullptr;
+        int length = 0;
+        ASSERT_TRUE(engine->getPreset(&block, &length));
+        const std::vector<char> bytes(block, block + length);
+        delete[] block;
+        if (c.restore)
+            EXPECT_EQ(bytes, saved) << c.what;
+        else
+            EXPECT_GT(engine->getCurrentModuleNumber(), 0) << c.what;
+        lilv_instance_deactivate(instance);
+        lilv_instance_free(instance);
+    }
+}
