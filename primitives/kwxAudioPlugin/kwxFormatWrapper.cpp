@@ -80,9 +80,10 @@ int kwxFormatWrapper::beginPendingSwitch()
     if (pending < 0)
         return -1;
     II_miscNativeAccess* target = slot(pending / 2, pending % 2);
-    if (target != nullptr && target != m_pCurrentEngine) {
-        if (m_pCurrentEngine != nullptr)
-            m_pCurrentEngine->scheduleFadeWholeChunk(false);
+    II_miscNativeAccess* current = m_pCurrentEngine.load(std::memory_order_acquire);
+    if (target != nullptr && target != current) {
+        if (current != nullptr)
+            current->scheduleFadeWholeChunk(false);
         target->scheduleFadeWholeChunk(true);
     }
     return pending;
@@ -93,7 +94,7 @@ void kwxFormatWrapper::endPendingSwitch(int pending)
     if (pending < 0)
         return;
     if (II_miscNativeAccess* target = slot(pending / 2, pending % 2))
-        m_pCurrentEngine = target;
+        m_pCurrentEngine.store(target, std::memory_order_release);
     // A newer request made during the block stays pending.
     int expected = pending;
     m_pendingSwitch.compare_exchange_strong(expected, -1, std::memory_order_acq_rel);

@@ -176,13 +176,15 @@ public:
     // A bad or empty target is refused (false).
     bool requestEngineSwitch(int index, int kind);
     bool hasPendingEngineSwitch() const { return m_pendingSwitch.load(std::memory_order_acquire) >= 0; }
-    II_miscNativeAccess* getCurrentEngine() const { return m_pCurrentEngine; }
+    II_miscNativeAccess* getCurrentEngine() const { return m_pCurrentEngine.load(std::memory_order_acquire); }
 
     // Engine slots: null = empty. The engine factory fills and empties them.
     II_miscNativeAccess* m_pEngineFloat[kEngineSlots];
     II_miscNativeAccess* m_pEngineDouble[kEngineSlots];
-    // Where processing and queries go; null or one of the slots above.
-    II_miscNativeAccess* m_pCurrentEngine;
+    // Where processing and queries go; null or one of the slots above. The
+    // audio thread makes a requested switch current while host and GUI
+    // threads read it.
+    std::atomic<II_miscNativeAccess*> m_pCurrentEngine;
 
     // The wrapper owns no engine; the engine factory deletes them.
     virtual ~kwxFormatWrapper() = default;

@@ -194,6 +194,7 @@ void amp_tarvexZephron<T, Q>::writeDefaults()
 template <typename T, int Q>
 bool amp_tarvexZephron<T, Q>::OnSetPreset(char* data, int size)
 {
+    previousChannel = -1;
     if (data == nullptr) {
         writeDefaults();
         return true;
@@ -214,9 +215,33 @@ char* amp_tarvexZephron<T, Q>::OnGetPreset()
     return kwxCopyOfRecord(record);
 }
 
+// The first set record flag in the order preparation takes them; -1 for none.
+template <typename T, int Q>
+int amp_tarvexZephron<T, Q>::selectedChannel() const
+{
+    if (record.cleanChannel)
+        return kParamClean;
+    if (record.crunchChannel)
+        return kParamCrunch;
+    if (record.ultraChannel)
+        return kParamUltra;
+    return -1;
+}
+
 template <typename T, int Q>
 void amp_tarvexZephron<T, Q>::selectChannel(int id, bool on)
 {
+    const int current = selectedChannel();
+    if (!on && id == current && previousChannel >= 0 && previousChannel != id) {
+        // Off on the selected channel after a change of channel: back to the one before.
+        id = previousChannel;
+        on = true;
+        previousChannel = -1;
+    } else if (on && id != current) {
+        previousChannel = current;
+    } else if (!on) {
+        previousChannel = -1;
+    }
     cleanActive = crunchActive = ultraActive = false;
     boolxe* flags[3] = {&record.ultraChannel, &record.crunchChannel, &record.cleanChannel};
     const int selected = id - kParamUltra;

@@ -73,6 +73,10 @@ public:
     bool cleanActive = false;  // RT: selected channel
     bool crunchActive = false; // RT
     bool ultraActive = false;  // RT
+    // The channel (180 ultra, 181 crunch, 182 clean) selected before the one
+    // selected now; -1 when not known. Turning the selected channel off goes
+    // back to it, so a selector switched on and off again returns.
+    int previousChannel = -1;
     kwxcTube3<T, Q> stageLtpPositive;
     kwxcTube3<T, Q> stageLtpNegative;
     kwxcTube3<T, Q> stageOutput;
@@ -120,6 +124,7 @@ public:
 private:
     void writeDefaults();
     void selectChannel(int id, bool on);
+    int selectedChannel() const;
     void processChannel(T* x, int frames, int c);
 };
 

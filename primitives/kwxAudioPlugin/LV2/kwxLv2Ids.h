@@ -10,6 +10,9 @@
 #define KWX_LV2_STATE_PRESET_KEY KWX_LV2_URI_BASE ":state#kwxAuWrapperPreset"
 // Factory presets also name the bank program they hold, so loading one selects it.
 #define KWX_LV2_STATE_PROGRAM_KEY KWX_LV2_URI_BASE ":state#program"
+// Saved state also holds a digest of the program block (64-bit FNV-1a, an
+// atom:Long): a block that no longer matches it was damaged and is refused.
+#define KWX_LV2_STATE_DIGEST_KEY KWX_LV2_URI_BASE ":state#digest"
 #define KWX_LV2_PRESET_URI_PREFIX KWX_LV2_URI_BASE ":preset:"
 // The interface a UI reaches through the plug-in's extension data.
 #define KWX_LV2_FILTER_OBJECT_URI KWX_LV2_URI_BASE ":ext#filterObject"

@@ -6,6 +6,7 @@
 #include "kwxGuiThreadPost.h"
 #include "kwxLv2Midi.h"
 #include "kwxLv2Parameters.h"
+#include "kwxParamKindTable.h"
 #include "kwxPresetManager.h"
 #include "kwxcQualityResampler.h"
 #include "ulxLog.h"
@@ -14,6 +15,7 @@
 #include <lv2/midi/midi.h>
 
 #include <climits>
+#include <cmath>
 #include <dlfcn.h>
 #include <glib.h>
 #include <cstring>
@@ -61,7 +63,7 @@ kwxLv2Plugin::kwxLv2Plugin(const kwxLv2Layout& l, double rate, const char* bundl
             kwxSetInstalledDataDirectory(wxString::FromUTF8(data.c_str()));
     }
     createOurNativePlug(this);
-    attach(rate);
+    attach(rate, true);
 }
 
 kwxLv2Plugin::kwxLv2Plugin(const kwxLv2Layout& l, double rate, const LV2_Feature* const* features,
@@ -70,7 +72,7 @@ kwxLv2Plugin::kwxLv2Plugin(const kwxLv2Layout& l, double rate, const LV2_Feature
 {
     takeFeatures(features);
     m_pCurrentEngine = borrowed;
-    attach(rate);
+    attach(rate, false);
 }
 
 void kwxLv2Plugin::takeFeatures(const LV2_Feature* const* features)
@@ -79,9 +81,11 @@ void kwxLv2Plugin::takeFeatures(const LV2_Feature* const* features)
         auto* map = static_cast<LV2_URID_Map*>(f->data);
         urids.atomChunk = map->map(map->handle, LV2_ATOM__Chunk);
         urids.atomInt = map->map(map->handle, LV2_ATOM__Int);
+        urids.atomLong = map->map(map->handle, LV2_ATOM__Long);
         urids.midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
         urids.presetKey = map->map(map->handle, KWX_LV2_STATE_PRESET_KEY);
         urids.programKey = map->map(map->handle, KWX_LV2_STATE_PROGRAM_KEY);
+        urids.digestKey = map->map(map->handle, KWX_LV2_STATE_DIGEST_KEY);
         mapped = true;
     } else {
         KWX_LOG(ULX_LOG_WARNING, "The host offers no urid:map: running without MIDI and saved state");
@@ -90,20 +94,90 @@ void kwxLv2Plugin::takeFeatures(const LV2_Feature* const* features)
         schedule = static_cast<LV2_Worker_Schedule*>(f->data);
 }
 
-void kwxLv2Plugin::attach(double rate)
+namespace {
+
+bool holdsNoProgram(II_miscNativeAccess& engine)
+{
+    return engine.getCurrentProgram() == -1 && engine.getCurrentModuleNumber() == 0;
+}
+
+std::vector<float> currentValues(II_miscNativeAccess& engine)
+{
+    std::vector<float> values;
+    const int n = engine.getAutomatableParameters();
+    for (int i = 0; i < n; ++i)
+        values.push_back(kwxLv2CurrentValue(engine, i));
+    return values;
+}
+
+// The ports' defaults are the first program's values (the bundle's Turtle
+// files are written from it). Our engines start without a program, as the
+// host restores a state of its own; the first instance of the process loads
+// the program once to learn the values, the others reuse them.
+std::mutex g_portDefaultsMutex;
+std::vector<float> g_portDefaults;
+
+std::vector<float> portDefaults(II_miscNativeAccess& engine)
+{
+    std::lock_guard<std::mutex> lock(g_portDefaultsMutex);
+    if (g_portDefaults.empty()) {
+        if (holdsNoProgram(engine))
+            engine.loadProgram(0);
+        g_portDefaults = currentValues(engine);
+    }
+    return g_portDefaults;
+}
+
+} // namespace
+
+void kwxLv2Plugin::attach(double rate, bool ownEngine)
 {
     std::vector<float> defaults;
     if (II_miscNativeAccess* engine = getCurrentEngine(); engine != nullptr) {
         engine->setChannels(layout.channels);
         engine->setExternalSampleRate(static_cast<float>(rate));
-        const int n = engine->getAutomatableParameters();
-        for (int i = 0; i < n; ++i)
-            defaults.push_back(kwxLv2CurrentValue(*engine, i));
+        defaults = ownEngine ? portDefaults(*engine) : currentValues(*engine);
+        // Without a restored state before activation, the first program plays.
+        startProgramPending = ownEngine && holdsNoProgram(*engine);
         KWX_LOG(ULX_LOG_VERBOSE, "Samplerate is now %fHz", static_cast<double>(engine->getExternalSampleRate()));
         latency = kwxEngineLatencyFrames(engine->isRunningQualityMode());
     }
     controls.assign(defaults.size(), nullptr);
+    switches.assign(defaults.size(), false);
+    if (II_miscNativeAccess* engine = getCurrentEngine(); engine != nullptr)
+        for (std::size_t i = 0; i < defaults.size(); ++i)
+            if (const AUTO_PARAMETER_INFO* info = engine->getAutomatableParameterInfo(static_cast<int>(i)))
+                switches[i] = info->iKind == KWX_PARAM_KIND_BOOL;
     gate = std::make_unique<kwxLv2ControlGate>(defaults);
+}
+
+// The switches go first: a channel selector decides where the knobs of the
+// same block are stored. A switch the host turns off can leave none of its
+// group selected (a selector's "off" deselects); the switches the host holds
+// on are then given again, so the sound follows the host's view of the
+// ports. The engine leaves a switch alone that already is where it is put.
+void kwxLv2Plugin::applyControls(II_miscNativeAccess& engine)
+{
+    const int n = static_cast<int>(controls.size());
+    bool switchedOff = false;
+    for (int i = 0; i < n; ++i) {
+        const float* port = controls[static_cast<std::size_t>(i)];
+        if (switches[static_cast<std::size_t>(i)] && port != nullptr && gate->take(i, *port)) {
+            engine.setPluginAutomationFloat(i, *port);
+            switchedOff = switchedOff || !(*port > 0.5f);
+        }
+    }
+    if (switchedOff)
+        for (int i = 0; i < n; ++i) {
+            const float* port = controls[static_cast<std::size_t>(i)];
+            if (switches[static_cast<std::size_t>(i)] && port != nullptr && *port > 0.5f && std::isfinite(*port))
+                engine.setPluginAutomationFloat(i, *port);
+        }
+    for (int i = 0; i < n; ++i) {
+        const float* port = controls[static_cast<std::size_t>(i)];
+        if (!switches[static_cast<std::size_t>(i)] && port != nullptr && gate->take(i, *port))
+            engine.setPluginAutomationFloat(i, *port);
+    }
 }
 
 namespace {
@@ -184,6 +258,13 @@ void kwxLv2Plugin::connectPort(std::uint32_t port, void* data)
 
 void kwxLv2Plugin::activate()
 {
+    if (startProgramPending) {
+        startProgramPending = false;
+        if (II_miscNativeAccess* engine = getCurrentEngine(); engine != nullptr && holdsNoProgram(*engine)) {
+            KWX_LOG(ULX_LOG_STATUS, "No state was restored: the first program plays");
+            engine->loadProgram(0);
+        }
+    }
     prepareProcessing();
     active = true;
 }
@@ -199,12 +280,7 @@ void kwxLv2Plugin::run(std::uint32_t frames)
     ulxLogRealtimeScope realtimeLog;
     II_miscNativeAccess* engine = getCurrentEngine();
     if (engine != nullptr) {
-        const int n = static_cast<int>(controls.size());
-        for (int i = 0; i < n; ++i) {
-            const float* port = controls[static_cast<std::size_t>(i)];
-            if (port != nullptr && gate->take(i, *port))
-                engine->setPluginAutomationFloat(i, *port);
-        }
+        applyControls(*engine);
         if (mapped && midiIn != nullptr) {
             bool programChange = false;
             LV2_ATOM_SEQUENCE_FOREACH(midiIn, ev)
@@ -252,11 +328,26 @@ LV2_State_Status kwxLv2Plugin::save(LV2_State_Store_Function store, LV2_State_Ha
     char* block = nullptr;
     int length = 0;
     LV2_State_Status status = LV2_STATE_SUCCESS;
-    if (engine->getPreset(&block, &length) && block != nullptr && length > 0)
+    if (engine->getPreset(&block, &length) && block != nullptr && length > 0) {
         status = store(handle, urids.presetKey, block, static_cast<std::size_t>(length), urids.atomChunk,
                        LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        const std::int64_t digest = blockDigest(block, static_cast<std::size_t>(length));
+        if (status == LV2_STATE_SUCCESS)
+            status = store(handle, urids.digestKey, &digest, sizeof digest, urids.atomLong,
+                           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    }
     delete[] block;
     return status;
+}
+
+std::int64_t kwxLv2Plugin::blockDigest(const char* bytes, std::size_t size)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < size; ++i) {
+        h ^= static_cast<unsigned char>(bytes[i]);
+        h *= 1099511628211ull;
+    }
+    return static_cast<std::int64_t>(h);
 }
 
 bool kwxLv2Plugin::loadIfBankProgram(int program, const char* bytes, std::uint32_t size)
@@ -295,6 +386,20 @@ LV2_State_Status kwxLv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2
         return LV2_STATE_ERR_BAD_TYPE;
     }
     std::vector<char> bytes(static_cast<const char*>(value), static_cast<const char*>(value) + size);
+    // State saved by this plug-in carries the block's digest; older state and
+    // factory presets have none and rest on the engine's checks alone.
+    std::size_t digestSize = 0;
+    std::uint32_t digestType = 0;
+    const void* digest = retrieve(handle, urids.digestKey, &digestSize, &digestType, &flags);
+    if (digest != nullptr) {
+        std::int64_t stored = 0;
+        if (digestType == urids.atomLong && digestSize == sizeof stored)
+            std::memcpy(&stored, digest, sizeof stored);
+        if (digestType != urids.atomLong || digestSize != sizeof stored || stored != blockDigest(bytes.data(), size)) {
+            KWX_LOG(ULX_LOG_WARNING, "RestoreState: the saved program does not match its digest; the program is kept");
+            return LV2_STATE_ERR_BAD_TYPE;
+        }
+    }
 
     // A factory preset names its bank program: the same bytes select it.
     std::size_t programSize = 0;
@@ -303,12 +408,18 @@ LV2_State_Status kwxLv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2
     if (program != nullptr && programType == urids.atomInt && programSize == sizeof(std::int32_t)) {
         std::int32_t number = 0;
         std::memcpy(&number, program, sizeof number);
-        if (loadIfBankProgram(number, bytes.data(), static_cast<std::uint32_t>(size)))
+        if (loadIfBankProgram(number, bytes.data(), static_cast<std::uint32_t>(size))) {
+            startProgramPending = false;
             return LV2_STATE_SUCCESS;
+        }
     }
-    // A block the engine refuses (another product's) leaves the program in place.
-    if (!engine->setPreset(bytes.data(), static_cast<int>(bytes.size()), true))
+    // A block the engine refuses (another product's, or no program at all)
+    // leaves the program in place, and the host learns of it.
+    if (!engine->setPreset(bytes.data(), static_cast<int>(bytes.size()), true)) {
         KWX_LOG(ULX_LOG_WARNING, "RestoreState: the engine refused the saved program");
+        return LV2_STATE_ERR_BAD_TYPE;
+    }
+    startProgramPending = false;
     return LV2_STATE_SUCCESS;
 }
 

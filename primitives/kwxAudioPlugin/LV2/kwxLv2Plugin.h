@@ -39,6 +39,8 @@ public:
 
     bool hasEngine() const { return getCurrentEngine() != nullptr; }
     int parameterCount() const { return static_cast<int>(controls.size()); }
+    // The digest saved state holds of its program block.
+    static std::int64_t blockDigest(const char* bytes, std::size_t size);
     std::uint32_t controlPort(int index) const { return layout.firstControl() + static_cast<std::uint32_t>(index); }
 
     void connectPort(std::uint32_t port, void* data);
@@ -71,13 +73,16 @@ private:
     {
         LV2_URID atomChunk = 0;
         LV2_URID atomInt = 0;
+        LV2_URID atomLong = 0;
         LV2_URID midiEvent = 0;
         LV2_URID presetKey = 0;
         LV2_URID programKey = 0;
+        LV2_URID digestKey = 0;
     };
 
     void takeFeatures(const LV2_Feature* const* features);
-    void attach(double rate);
+    void attach(double rate, bool ownEngine);
+    void applyControls(II_miscNativeAccess& engine);
     void reportToHost(int index, float value);
     void unhookView();
     bool loadIfBankProgram(int program, const char* bytes, std::uint32_t size);
@@ -87,6 +92,7 @@ private:
     bool mapped = false;
     LV2_Worker_Schedule* schedule = nullptr; // null when the host offers no worker
     bool active = false;
+    bool startProgramPending = false;     // activate loads the first program unless a state came first
 
     float* audioIn[2] = {nullptr, nullptr};   // RT: connected buffers
     float* audioOut[2] = {nullptr, nullptr};  // RT
@@ -95,6 +101,7 @@ private:
     float* latencyOut = nullptr;               // RT
     int latency = 0;                           // the engine's delay in host samples
     std::vector<float*> controls;              // RT: one per host parameter
+    std::vector<bool> switches;                // the host parameters that are on/off switches
     std::unique_ptr<kwxLv2ControlGate> gate;   // RT
 
     std::mutex viewMutex;                    // guards views; user-interface thread only

@@ -323,10 +323,9 @@ void kwxVSTWrapper::setParameter(std::int32_t index, float value)
         e->setPluginAutomationFloat_0_1(index, value);
 }
 
+// Hosts poll every parameter from their UI timers: a read logs nothing.
 float kwxVSTWrapper::getParameter(std::int32_t index)
 {
-    if (!onProcessingThread())
-        KWX_LOG(ULX_LOG_TEXTDUMP, "getParameter: %d", index);
     II_miscNativeAccess* e = getCurrentEngine();
     return e != nullptr ? e->getHostAutomationFloat_0_1_Now(index) : 0.0f;
 }

@@ -54,9 +54,17 @@ bool kwxcGenericNative<T, Q>::hostValueToChain(int id, float value, bool normali
         case KWX_PARAM_KIND_FLOAT:
             taken = module->paramToCore(id, normalised ? info->fMin + (info->fMax - info->fMin) * value : value);
             break;
-        case KWX_PARAM_KIND_BOOL:
-            taken = module->paramToCore(id, value > 0.5f);
+        case KWX_PARAM_KIND_BOOL: {
+            // A switch already where the host puts it is left alone: a host
+            // writing back what it read changes nothing, also where a
+            // selector's "off" is an action of its own.
+            const bool on = value > 0.5f;
+            bool now = false;
+            if (module->paramFromCore(id, now) && now == on)
+                return true;
+            taken = module->paramToCore(id, on);
             break;
+        }
         case KWX_PARAM_KIND_INT: {
             const float base = normalised ? info->fMin + (info->fMax - info->fMin) * value : value;
             taken = module->paramToCore(id, wholeNumber(static_cast<double>(base)));
@@ -191,12 +199,9 @@ float kwxcGenericNative<T, Q>::getHostAutomationFloat_0_1_Now(int index)
     }
     const int id = paramInfo.automatableId(index);
     float value = 0.0f;
-    if (hostValueFromChain(id, value, true)) {
-        value = kwxSanitizeFloatSilent(value);
-        KWX_LOG(ULX_LOG_VERBOSE, "getHostAutomationFloat_0_1_Now returning: (%d, %f)", index,
-                static_cast<double>(value));
-        return value;
-    }
+    // Hosts read every parameter many times a second: a read logs nothing.
+    if (hostValueFromChain(id, value, true))
+        return kwxSanitizeFloatSilent(value);
     // A parameter the host has not set yet holds its minimum in parameter
     // units; a normalised host is only ever answered inside 0..1.
     float cached = info->fCachedValue > info->fMin ? info->fCachedValue : info->fMin;
@@ -204,8 +209,6 @@ float kwxcGenericNative<T, Q>::getHostAutomationFloat_0_1_Now(int index)
         cached = 0.0f;
     if (cached > 1.0f)
         cached = 1.0f;
-    KWX_LOG(ULX_LOG_WARNING, "Parameter currently not automatable. Using caching value... (%d, %f, %f)", id,
-            static_cast<double>(info->fCachedValue), static_cast<double>(cached));
     return cached;
 }
 
@@ -222,23 +225,13 @@ float kwxcGenericNative<T, Q>::getHostAutomationFloat_Now(int index)
     }
     const int id = paramInfo.automatableId(index);
     const int kind = paramInfo.kind(id);
-    KWX_LOG(ULX_LOG_VERBOSE, "%s", kindName(kind));
     float value = 0.0f;
-    if (!hostValueFromChain(id, value, false)) {
-        KWX_LOG(ULX_LOG_WARNING, "Parameter currently not automatable. Using cache value... (%d, %f)", index,
-                static_cast<double>(info->fCachedValue));
+    if (!hostValueFromChain(id, value, false))
         return info->fCachedValue;
-    }
     // A host that wrote 0.7 to a switch reads 0.7 back while the switch agrees.
-    if (kind == KWX_PARAM_KIND_BOOL && (value > 0.5f) == (info->fCachedValue > 0.5f)) {
-        KWX_LOG(ULX_LOG_WARNING, "Returning cached value: the switch agrees with it");
-        KWX_LOG(ULX_LOG_WARNING, "Returning %f instead of %f", static_cast<double>(info->fCachedValue),
-                static_cast<double>(value));
+    if (kind == KWX_PARAM_KIND_BOOL && (value > 0.5f) == (info->fCachedValue > 0.5f))
         value = info->fCachedValue;
-    }
-    value = kwxSanitizeFloatSilent(value);
-    KWX_LOG(ULX_LOG_VERBOSE, "getHostAutomationFloat_Now returning: (%d, %f)", index, static_cast<double>(value));
-    return value;
+    return kwxSanitizeFloatSilent(value);
 }
 
 // The record of a parameter the host can automate, when there is a host to

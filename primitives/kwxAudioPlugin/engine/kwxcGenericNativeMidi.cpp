@@ -184,7 +184,9 @@ void kwxcGenericNative<T, Q>::applyMidiEntry(const AUTO_PARAMETER_MAP& entry, un
 template <typename T, int Q>
 void kwxcGenericNative<T, Q>::postProgramLoad(int programId)
 {
-    if (kwxIsGuiThread()) {
+    // Inside a host's process call the load never runs, even on the thread
+    // that made the engine (a host may run its first blocks there).
+    if (kwxIsGuiThread() && !ulxLogOnRealtimeThread()) {
         loadProgram(programId);
         return;
     }

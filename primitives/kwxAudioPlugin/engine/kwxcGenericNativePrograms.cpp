@@ -503,13 +503,16 @@ template <typename T, int Q>
 void kwxcGenericNative<T, Q>::selectStartProgram(int bank, int program)
 {
     const wxString format = formatWrapper != nullptr ? formatWrapper->OnGetFormatType() : wxString();
-    const bool audioUnit = format.StartsWith("AU");
+    // Audio Unit and LV2 hosts restore a state of their own after start-up
+    // (the LV2 form loads the first program itself when none comes).
+    const bool hostRestores = format.StartsWith("AU") || format == "LV2";
     KWX_LOG(ULX_LOG_STATUS, "We are a %s", static_cast<const char*>(format.utf8_str()));
     KWX_LOG(ULX_LOG_STATUS, "Program built %s", __DATE__);
     const int firstBank = presetManager != nullptr ? presetManager->getFirstAvailableBankID() : -1;
-    if (audioUnit && bank == -1 && program == -1) {
-        KWX_LOG(ULX_LOG_STATUS, "We are an AU plugin, and are asked to use a default preset. This will not be "
-                                "allowed, in case the host restores its own state after start-up.");
+    if (hostRestores && bank == -1 && program == -1) {
+        KWX_LOG(ULX_LOG_STATUS, "We are an %s plugin, and are asked to use a default preset. This will not be "
+                                "allowed, in case the host restores its own state after start-up.",
+                static_cast<const char*>(format.utf8_str()));
         if (firstBank >= 0)
             selectBank(firstBank);
         return;

@@ -2,6 +2,7 @@
 // MIDI and buffers, with the engine read back through the filter object.
 #include "kwxLv2LilvHost.h"
 #include "kwxLv2Names.h"
+#include "kwxParamKindTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -492,5 +494,334 @@ TEST(Lv2Lilv, APresetSelectsItsProgramOnlyWhenTheNumberIsInRangeAndTheBytesAreTh
         lilv_state_free(state);
         EXPECT_EQ(inst.engine()->getCurrentProgram(), c.selected) << c.program;
         EXPECT_EQ(inst.presetBytes(), lead) << c.program;
+    }
+}
+
+// A host's view of the parameters is its control ports. A host that writes
+// back the values the engine holds, turns a switch over and back, or sends
+// every control to its minimum and back, leaves the sound and the engine's
+// values as an untouched instance of the same program has them, block for
+// block.
+namespace {
+
+constexpr int kHostValueSettleBlocks = 200; // about a second
+constexpr int kHostValueMeasureBlocks = 80;
+constexpr int kFactoryPrograms = 6;
+
+class TonePlayer
+{
+public:
+    explicit TonePlayer(int program) : inst(world(), world().stereo, kBlock)
+    {
+        ready = inst.valid() && loadPreset(inst, KWX_LV2_PRESET_URI_PREFIX + std::to_string(program)) &&
+                inst.engine() != nullptr && inst.engine()->getCurrentProgram() == program;
+    }
+    double play()
+    {
+        for (int i = 0; i < kBlock; ++i) {
+            const float v = 0.1f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * static_cast<double>(t + i) /
+                                                               Instance::kRate));
+            inst.in[0][static_cast<std::size_t>(i)] = inst.in[1][static_cast<std::size_t>(i)] = v;
+        }
+        t += kBlock;
+        inst.run(kBlock);
+        double e = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kBlock; ++i)
+                e += static_cast<double>(inst.out[c][static_cast<std::size_t>(i)]) * inst.out[c][static_cast<std::size_t>(i)];
+        return e;
+    }
+    void play(int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+            play();
+    }
+    double levelDb()
+    {
+        double e = 0.0;
+        for (int b = 0; b < kHostValueMeasureBlocks; ++b)
+            e += play();
+        return 10.0 * std::log10(e / (2.0 * kBlock * kHostValueMeasureBlocks) + 1e-30);
+    }
+    float& control(int index) { return inst.values[inst.layout.firstControl() + static_cast<std::uint32_t>(index)]; }
+    int controls() { return inst.engine()->getAutomatableParameters(); }
+    bool isSwitch(int index) { return inst.engine()->getAutomatableParameterInfo(index)->iKind == KWX_PARAM_KIND_BOOL; }
+    std::vector<float> engineValues()
+    {
+        std::vector<float> v;
+        for (int i = 0; i < controls(); ++i)
+            v.push_back(inst.engine()->getHostAutomationFloat_Now(i));
+        return v;
+    }
+    // The ports show what the engine holds, as a host does once it read the program's values.
+    void portsToEngine()
+    {
+        for (int i = 0; i < controls(); ++i) {
+            const AUTO_PARAMETER_INFO* info = inst.engine()->getAutomatableParameterInfo(i);
+            float v = inst.engine()->getHostAutomationFloat_Now(i);
+            if (!std::isfinite(v) || v < info->fMin || v > info->fMax)
+                v = info->fMin;
+            control(i) = isSwitch(i) ? (v > 0.5f ? 1.0f : 0.0f) : v;
+        }
+    }
+
+    Instance inst;
+    bool ready = false;
+
+private:
+    long long t = 0;
+};
+
+void expectSameValues(const std::vector<float>& before, const std::vector<float>& after, const std::string& what)
+{
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_NEAR(after[i], before[i], 1e-4f * (1.0f + std::fabs(before[i]))) << what << ", parameter " << i;
+}
+
+} // namespace
+
+TEST(Lv2HostValues, PortsGivenTheEngineValuesChangeNeitherSoundNorValues)
+{
+    for (int program = 0; program < kFactoryPrograms; ++program) {
+        TonePlayer untouched(program), host(program);
+        ASSERT_TRUE(untouched.ready && host.ready) << program;
+        untouched.play(kHostValueSettleBlocks);
+        host.play(kHostValueSettleBlocks);
+        const std::vector<float> before = host.engineValues();
+        host.portsToEngine();
+        untouched.play();
+        host.play();
+        const std::string what = "program " + std::to_string(program);
+        expectSameValues(before, host.engineValues(), what);
+        untouched.play(kHostValueSettleBlocks);
+        host.play(kHostValueSettleBlocks);
+        EXPECT_NEAR(host.levelDb(), untouched.levelDb(), 0.1) << what;
+    }
+}
+
+TEST(Lv2HostValues, ASwitchPortTurnedOverAndBackReturnsWhereItWas)
+{
+    for (int program = 0; program < kFactoryPrograms; ++program) {
+        TonePlayer probe(program);
+        ASSERT_TRUE(probe.ready) << program;
+        for (int s = 0; s < probe.controls(); ++s) {
+            if (!probe.isSwitch(s))
+                continue;
+            TonePlayer untouched(program), host(program);
+            ASSERT_TRUE(untouched.ready && host.ready) << program;
+            untouched.play(kHostValueSettleBlocks);
+            host.play(kHostValueSettleBlocks);
+            untouched.portsToEngine();
+            host.portsToEngine();
+            untouched.play();
+            host.play();
+            const std::vector<float> before = host.engineValues();
+            const float was = host.control(s);
+            host.control(s) = was > 0.5f ? 0.0f : 1.0f;
+            untouched.play();
+            host.play();
+            host.control(s) = was;
+            untouched.play(kHostValueSettleBlocks);
+            host.play(kHostValueSettleBlocks);
+            const std::string what = "program " + std::to_string(program) + ", switch " + std::to_string(s);
+            expectSameValues(before, host.engineValues(), what);
+            EXPECT_NEAR(host.levelDb(), untouched.levelDb(), 0.1) << what;
+        }
+    }
+}
+
+TEST(Lv2HostValues, EveryControlToItsMinimumAndBackReturnsWhereItWas)
+{
+    for (int program = 0; program < kFactoryPrograms; ++program) {
+        TonePlayer untouched(program), host(program);
+        ASSERT_TRUE(untouched.ready && host.ready) << program;
+        untouched.play(kHostValueSettleBlocks);
+        host.play(kHostValueSettleBlocks);
+        untouched.portsToEngine();
+        host.portsToEngine();
+        untouched.play();
+        host.play();
+        const std::vector<float> before = host.engineValues();
+        std::vector<float> ports;
+        for (int i = 0; i < host.controls(); ++i) {
+            ports.push_back(host.control(i));
+            host.control(i) = host.inst.engine()->getAutomatableParameterInfo(i)->fMin;
+        }
+        untouched.play();
+        host.play();
+        for (int i = 0; i < host.controls(); ++i)
+            host.control(i) = ports[static_cast<std::size_t>(i)];
+        untouched.play(kHostValueSettleBlocks);
+        host.play(kHostValueSettleBlocks);
+        const std::string what = "program " + std::to_string(program);
+        expectSameValues(before, host.engineValues(), what);
+        EXPECT_NEAR(host.levelDb(), untouched.levelDb(), 0.1) << what;
+    }
+}
+
+// Saved state through the plug-in's state interface, with a store of our own.
+namespace {
+
+struct StateItems
+{
+    struct Item
+    {
+        uint32_t type;
+        std::vector<char> bytes;
+    };
+    std::map<uint32_t, Item> items;
+
+    static LV2_State_Status store(LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type,
+                                  uint32_t)
+    {
+        static_cast<StateItems*>(h)->items[key] = {type, std::vector<char>(static_cast<const char*>(value),
+                                                                           static_cast<const char*>(value) + size)};
+        return LV2_STATE_SUCCESS;
+    }
+    static const void* retrieve(LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+    {
+        auto& items = static_cast<StateItems*>(h)->items;
+        auto it = items.find(key);
+        if (it == items.end())
+            return nullptr;
+        *size = it->second.bytes.size();
+        *type = it->second.type;
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return it->second.bytes.data();
+    }
+};
+
+const LV2_State_Interface* stateInterface(Instance& inst)
+{
+    return static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(inst.instance, LV2_STATE__interface));
+}
+
+} // namespace
+
+// Bytes that are no program, and a saved program with bytes flipped, are
+// refused with an error and the program stays; the saved state itself loads.
+TEST(Lv2Lilv, RestoreRefusesBytesItCannotValidateAndKeepsTheProgram)
+{
+    Instance source(world(), world().stereo, kBlock);
+    ASSERT_TRUE(source.valid());
+    ASSERT_TRUE(loadPreset(source, KWX_LV2_PRESET_URI_PREFIX "2"));
+    source.port("amp_presence") = 2.5f;
+    source.run(kBlock);
+    StateItems saved;
+    ASSERT_EQ(stateInterface(source)->save(lilv_instance_get_handle(source.instance), &StateItems::store, &saved, 0,
+                                           world().features.data()),
+              LV2_STATE_SUCCESS);
+    const uint32_t presetKey = world().urids.map(KWX_LV2_STATE_PRESET_KEY);
+    ASSERT_EQ(saved.items.count(presetKey), 1u);
+    const std::vector<char> block = saved.items[presetKey].bytes;
+    ASSERT_GT(block.size(), 1000u);
+
+    StateItems random = saved;
+    random.items.erase(world().urids.map(KWX_LV2_STATE_DIGEST_KEY));
+    std::mt19937 gen(7);
+    for (char& c : random.items[presetKey].bytes)
+        c = static_cast<char>(gen());
+    StateItems flipped = saved;
+    for (int k = 0; k < 40; ++k)
+        flipped.items[presetKey].bytes[(block.size() - 1) * static_cast<std::size_t>(k) / 39] ^= 0x5A;
+    const struct
+    {
+        const char* what;
+        StateItems* state;
+        bool loads;
+    } cases[] = {{"random bytes", &random, false}, {"40 bytes flipped", &flipped, false}, {"as saved", &saved, true}};
+    for (const auto& c : cases) {
+        Instance inst(world(), world().stereo, kBlock);
+        ASSERT_TRUE(inst.valid());
+        ASSERT_TRUE(loadPreset(inst, KWX_LV2_PRESET_URI_PREFIX "1"));
+        const std::vector<char> before = inst.presetBytes();
+        const LV2_State_Status status = stateInterface(inst)->restore(
+            lilv_instance_get_handle(inst.instance), &StateItems::retrieve, c.state, 0, world().features.data());
+        if (c.loads) {
+            EXPECT_EQ(status, LV2_STATE_SUCCESS) << c.what;
+            EXPECT_EQ(inst.presetBytes(), block) << c.what;
+        } else {
+            EXPECT_EQ(status, LV2_STATE_ERR_BAD_TYPE) << c.what;
+            EXPECT_EQ(inst.presetBytes(), before) << c.what;
+            EXPECT_EQ(inst.engine()->getCurrentProgram(), 1) << c.what;
+        }
+    }
+}
+
+// A host may run its first blocks on the thread that made the plug-in: a
+// program change then still loads through the worker, never inside run().
+TEST(Lv2Lilv, AProgramChangeNeverLoadsInsideRunOnTheThreadThatMadeThePlugin)
+{
+    Instance inst(world(), world().stereo, kBlock);
+    ASSERT_TRUE(inst.valid());
+    inst.run(kBlock);
+    const int start = inst.engine()->getCurrentProgram();
+    ASSERT_NE(start, 3);
+    inst.addMidi(0, {0xC0, 3});
+    inst.run(kBlock);
+    inst.clearMidi();
+    EXPECT_EQ(inst.engine()->getCurrentProgram(), start);
+    runWorkerJobs(inst);
+    inst.run(kBlock);
+    EXPECT_EQ(inst.engine()->getCurrentProgram(), 3);
+    EXPECT_EQ(inst.program(), 3.0f);
+}
+
+// A new instance starts without a program: its host restores a state of its
+// own, and only when none came before activation does the first program play.
+TEST(Lv2Lilv, AnInstanceLoadsNoProgramBeforeItsHostRestoresItsState)
+{
+    std::string text;
+    std::vector<char> saved;
+    {
+        // Also the process's first instance, which learns the ports' defaults.
+        Instance a(world(), world().stereo, kBlock);
+        ASSERT_TRUE(a.valid());
+        ASSERT_TRUE(loadPreset(a, KWX_LV2_PRESET_URI_PREFIX "3"));
+        a.run(kBlock);
+        saved = a.presetBytes();
+        LilvState* state = saveState(a);
+        ASSERT_NE(state, nullptr);
+        text = stateText(state);
+        lilv_state_free(state);
+    }
+    const auto engineOf = [](LilvInstance* instance) {
+        const auto* f = static_cast<const kwxLv2FilterObject*>(
+            lilv_instance_get_extension_data(instance, KWX_LV2_FILTER_OBJECT_URI));
+        return f->engine(lilv_instance_get_handle(instance));
+    };
+    struct Case
+    {
+        const char* what;
+        bool restore;
+        int program;
+    } cases[] = {{"restored before activation", true, -1}, {"activated without a state", false, 0}};
+    for (const Case& c : cases) {
+        LilvInstance* instance = lilv_plugin_instantiate(world().stereo, Instance::kRate, world().features.data());
+        ASSERT_NE(instance, nullptr);
+        II_miscNativeAccess* engine = engineOf(instance);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->getCurrentProgram(), -1) << c.what;
+        EXPECT_EQ(engine->getCurrentModuleNumber(), 0) << c.what;
+        if (c.restore) {
+            LilvState* state = stateFromText(text);
+            ASSERT_NE(state, nullptr);
+            lilv_state_restore(state, instance, nullptr, nullptr, 0, world().features.data());
+            lilv_state_free(state);
+        }
+        lilv_instance_activate(instance);
+        EXPECT_EQ(engine->getCurrentProgram(), c.program) << c.what;
+        char* block = nullptr;
+        int length = 0;
+        ASSERT_TRUE(engine->getPreset(&block, &length));
+        const std::vector<char> bytes(block, block + length);
+        delete[] block;
+        if (c.restore)
+            EXPECT_EQ(bytes, saved) << c.what;
+        else
+            EXPECT_GT(engine->getCurrentModuleNumber(), 0) << c.what;
+        lilv_instance_deactivate(instance);
+        lilv_instance_free(instance);
     }
 }

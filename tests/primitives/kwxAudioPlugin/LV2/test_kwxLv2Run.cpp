@@ -128,7 +128,8 @@ TEST(Lv2Run, PortsFollowTheDecisionRule)
     } steps[] = {
         {"defaults", -1, 0, {8, 1, 7}, {}},
         {"host moves the float", -1, 0, {5, 1, 7}, {{0, 5}}},
-        {"host moves all three", -1, 0, {6, 0, 12}, {{0, 6}, {1, 0}, {2, 12}}},
+        // The switch goes first: a selector decides where knobs are stored.
+        {"host moves all three", -1, 0, {6, 0, 12}, {{1, 0}, {0, 6}, {2, 12}}},
         {"engine reports 9 and the UI writes it", 0, 9, {9, 0, 12}, {}},
         {"port still stale after a report", 2, 3.1f, {9, 0, 12}, {}},
         {"the UI's write arrives", -1, 0, {9, 0, 3.1f}, {}},

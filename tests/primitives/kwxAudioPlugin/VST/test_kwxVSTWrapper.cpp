@@ -341,7 +341,19 @@ TEST_F(VstEffect, AParameterSetByTheHostReadsBack)
     record->setParameter(record, 0, 0.25f);
     EXPECT_NEAR(record->getParameter(record, 0), 0.25f, 1e-6f);
     EXPECT_TRUE(log.contains("setParameter: 0 = 0.250000", ULX_LOG_TEXTDUMP));
-    EXPECT_TRUE(log.contains("getParameter: 0", ULX_LOG_TEXTDUMP));
+}
+
+// Hosts read every parameter from their UI timers, also those the program
+// has no module for: reading logs nothing.
+TEST_F(VstEffect, ReadingParametersLogsNothing)
+{
+    ASSERT_TRUE(engine->loadProgram(0));
+    ulxLogCapture log;
+    for (int round = 0; round < 100; ++round)
+        for (std::int32_t index = 0; index < record->numParams; ++index)
+            record->getParameter(record, index);
+    for (const auto& e : log.entries())
+        ADD_FAILURE() << "logged: " << e.message;
 }
 
 TEST_F(VstEffect, ABankChunkIsForcedToAProgram)

@@ -529,12 +529,15 @@ TEST_F(EnginePrograms, StartUpLoadsTheFirstBanksProgram)
         EXPECT_EQ(e.save(), p0);
     }
     {
-        // An Audio Unit without a forced program selects the bank only.
-        FormatWrapper au("AU");
-        RT e(-1, -1, &au);
-        EXPECT_EQ(e.getCurrentlySelectedBank(), 2);
-        EXPECT_EQ(e.getCurrentlySelectedPreset(), -1);
-        EXPECT_EQ(e.names(), "");
+        // An Audio Unit or an LV2 plug-in without a forced program selects
+        // the bank only: their hosts restore a state of their own.
+        for (const char* form : {"AU", "LV2"}) {
+            FormatWrapper host(form);
+            RT e(-1, -1, &host);
+            EXPECT_EQ(e.getCurrentlySelectedBank(), 2) << form;
+            EXPECT_EQ(e.getCurrentlySelectedPreset(), -1) << form;
+            EXPECT_EQ(e.names(), "") << form;
+        }
         FormatWrapper vst("VST");
         RT v(-1, -1, &vst);
         EXPECT_EQ(v.save(), p0);
