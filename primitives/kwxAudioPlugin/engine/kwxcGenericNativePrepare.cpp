@@ -90,8 +90,13 @@ void kwxcGenericNative<T, Q>::setExternalSampleRate(float rate)
     KWX_LOG(ULX_LOG_INFO, "Switching samplerate from %f Hz to %f Hz", static_cast<double>(externalSampleRate.load()),
             static_cast<double>(rate));
     externalSampleRate.store(rate);
+    // The modules' own skips would restart the slow output ramp, a second or
+    // more of silence at a low rate; the chain starts afresh, so it ramps in
+    // quickly, as a new engine does.
+    doSkipProcessing(true, false);
     unprepareProcessing();
     prepareProcessing();
+    dontSkipProcessing();
 }
 
 template <typename T, int Q>

@@ -123,7 +123,8 @@ void kwxcGenfilter<T, Q>::setupNONE(bool mute)
     freq = T(1000);
     dbGain = T(0);
     q = slope = T(0.5f);
-    sampleRate = T(44100);
+    // The rate stays: it is the rate the filter runs at, and the next design
+    // (a setter, or the owner's next record) must be made for it.
     gain = mute ? T(0) : T(1);
     update();
 }
@@ -286,8 +287,9 @@ void kwxcGenfilter<T, Q>::update()
     using C = Const<T>;
     updateComplete = false;
 
-    if (!(q >= C::qFloor)) // also catches NaN
-        q = C::qFloor;
+    // The limits below shape the design only: the stored values stay as set,
+    // so a band capped at a low rate comes back whole at a higher one.
+    const T flooredQ = q >= C::qFloor ? q : C::qFloor; // also catches NaN
 
     pole1 = T(0);
     b0_1st = T(1);
@@ -296,26 +298,28 @@ void kwxcGenfilter<T, Q>::update()
     // The rate comes from the engine; a broken one must not poison the design.
     const T sr = (sampleRate > T(0) && sampleRate < T(1e9)) ? sampleRate : T(44100);
     const T cap = C::nyquistCap * sr;
-    if (freq >= cap)
-        freq = cap;
-    if (!(freq >= T(kMinFrequency)))
-        freq = T(kMinFrequency);
+    T f = freq;
+    if (f >= cap)
+        f = cap;
+    if (!(f >= T(kMinFrequency)))
+        f = T(kMinFrequency);
 
-    T workQ = q;
+    T workQ = flooredQ;
+    T workSlope = slope;
     if (isShelfLike(type)) {
-        workQ = q < C::slopeMin ? C::slopeMin : (q <= C::slopeMax ? q : C::slopeMax);
-        slope = slope < C::slopeMin ? C::slopeMin : (slope <= C::slopeMax ? slope : C::slopeMax);
+        workQ = flooredQ < C::slopeMin ? C::slopeMin : (flooredQ <= C::slopeMax ? flooredQ : C::slopeMax);
+        workSlope = slope < C::slopeMin ? C::slopeMin : (slope <= C::slopeMax ? slope : C::slopeMax);
     }
 
     const T workDb = (std::fabs(dbGain) <= T(kMaxAbsDb)) ? dbGain : T(0);
 
     A = std::sqrt(std::pow(T(10), workDb / T(20)));
-    w0 = freq * C::twoPi / sr;
+    w0 = f * C::twoPi / sr;
     sinW0 = std::sin(w0);
     cosW0 = std::cos(w0);
     alpha = sinW0 / (T(2) * workQ);
-    if (slope > T(0)) {
-        const T m2 = (A * A + T(1)) / slope - (A - T(1)) * (A - T(1));
+    if (workSlope > T(0)) {
+        const T m2 = (A * A + T(1)) / workSlope - (A - T(1)) * (A - T(1));
         M = std::sqrt(m2 > T(0) ? m2 : T(0));
     } else {
         M = T(0);
@@ -424,40 +428,40 @@ void kwxcGenfilter<T, Q>::update()
     switch (type) {
     case kLowPass:
     case kLowPassMix:
-        pole1 = expOmega(freq);
+        pole1 = expOmega(f);
         b0_1st = g * (T(1) - pole1) / (T(1) + C::lpZero);
         b1_1st = C::lpZero * b0_1st;
         break;
     case kHighPass:
     case kHighPassMix:
-        pole1 = expOmega(freq);
+        pole1 = expOmega(f);
         b0_1st = g * (T(1) + pole1) / T(2);
         b1_1st = -b0_1st;
         break;
     case kLowShelf: {
         const T K = T(kwxDbToGain(-dbF));
         if (dbF < 0.0f)
-            shelf(freq * K, freq, g / K);
+            shelf(f * K, f, g / K);
         else
-            shelf(freq, freq / K, g / K);
+            shelf(f, f / K, g / K);
         break;
     }
     case kHighShelf: {
         const T H = T(kwxDbToGain(dbF));
         if (dbF < 0.0f)
-            shelf(freq * H, freq, g);
+            shelf(f * H, f, g);
         else
-            shelf(freq, freq / H, g);
+            shelf(f, f / H, g);
         break;
     }
     case kLowShelfCentred: {
         const T s = T(kwxDbToGain(-dbF / 2.0f));
-        shelf(freq * s, freq / s, g / (s * s));
+        shelf(f * s, f / s, g / (s * s));
         break;
     }
     case kHighShelfCentred: {
         const T s = T(kwxDbToGain(dbF / 2.0f));
-        shelf(freq * s, freq / s, g);
+        shelf(f * s, f / s, g);
         break;
     }
     default:

@@ -170,9 +170,11 @@ public:
     bool configured;     // true after the first complete update
     T rawB0, rawB1, rawB2, rawA0, rawA1, rawA2; // before normalisation
     T sampleRate;
-    T freq;     // Hz, after cap and floor
-    T q;        // after the 0.05 floor
-    T slope;    // shelf slope, limited to 0.5..1.9 for the shelf-like types
+    // As set: the design limits them (frequency below 0.49 x rate, Q from
+    // 0.05, slope 0.5..1.9 for the shelf-like types) without storing the limit.
+    T freq;     // Hz
+    T q;
+    T slope;    // shelf slope
     T dbGain;   // band gain as set
     T gain;     // overall gain, linear
     T mixGain;  // types 10 and 11: the owner's dry/filtered blend, linear

@@ -278,6 +278,26 @@ TYPED_TEST(Gr8, RateChangeKeepsHertzAndHistory)
     EXPECT_EQ(m.filter[7].y1[0], y1) << "prepare keeps the histories";
 }
 
+// A band stored with type 0 runs as the neutral shelf (1 kHz, slope 0.5); a
+// host's gain on it is designed for the rate the module runs at.
+TYPED_TEST(Gr8, ANeutralBandIsDesignedForTheRunningRate)
+{
+    auto& m = this->m;
+    for (float rate : {96000.0f, 48000.0f}) {
+        SCOPED_TRACE(rate);
+        m.unprepare();
+        this->engine.rate = rate;
+        m.preset.band[0].type = 0;
+        m.prepare();
+        const double fs = this->rate();
+        ASSERT_EQ(static_cast<double>(m.filter[0].sampleRate), fs);
+        for (int k = 0; k < 8; ++k)
+            m.paramToCore(kBands[k].gainId, k == 0 ? 10.0f : 0.0f);
+        for (double f : {250.0, 1000.0, 2800.0})
+            EXPECT_NEAR(tonefxtest::measureDb(m, f, fs), designDb(2, 1000, 10.0, 0.5, fs, f), 0.1) << f << " Hz";
+    }
+}
+
 TYPED_TEST(Gr8, ChannelsKeepSeparateHistories)
 {
     auto& m = this->m;

@@ -39,7 +39,9 @@ TYPED_TEST(TransientDetectorTest, SetupSizesWindowsAndFilters)
     }
 
     d->setup(T(100));
-    EXPECT_NEAR(d->highPass.freq, 49.0, 1e-4);
+    // Designed at the cap, 49 Hz; the 50 Hz set stays stored.
+    EXPECT_EQ(d->highPass.w0, T(0.49f) * T(100) * T(6.283f) / T(100));
+    EXPECT_EQ(d->highPass.freq, T(50));
     d->setup(T(5));
     EXPECT_EQ(d->maximum[1].windowLength, 0);
 }

@@ -224,6 +224,35 @@ TEST(TweakModuleGenfilterCore, EachSliderAppliesOnlyItsOwnOperationToTheRunningF
     }
 }
 
+// A band stored as type 0 runs neutral at the module's rate; the type the
+// user then picks is designed for that rate, in either precision.
+TEST(TweakModuleGenfilterCore, ATypePickedForANeutralBandIsDesignedAtTheRunningRate)
+{
+    for (double rate : {96000.0, 48000.0}) {
+        SCOPED_TRACE(rate);
+        GENFILTER_SET r = band(0, 0.0f, 0.0f, 0.0f, 0.0f);
+        F f;
+        D d;
+        f.sampleRate = static_cast<float>(rate);
+        f.set(&r);
+        d.sampleRate = rate;
+        d.set(&r);
+        TweakModuleGenfilterCore floats, doubles;
+        floats.setStruct(&r, &f, 1, 0);
+        doubles.setStruct(&r, &d, 1, 0);
+        floats.onType(3); // Low pass
+        doubles.onType(3);
+        F wantF;
+        wantF.setupLP(static_cast<float>(rate), 1000.0f, 0.5f);
+        D wantD;
+        wantD.setupLP(rate, 1000.0, 0.5);
+        EXPECT_EQ(f.sampleRate, static_cast<float>(rate));
+        EXPECT_TRUE(sameCoefficients(f, wantF));
+        EXPECT_EQ(d.sampleRate, rate);
+        EXPECT_TRUE(sameCoefficients(d, wantD));
+    }
+}
+
 TEST(TweakModuleGenfilterCore, OpeningLimitsAndRepairsTheRecord)
 {
     struct Case

@@ -123,9 +123,11 @@ TYPED_TEST(GenfilterTest, CoefficientTableMatchesIndependentDesign)
                                                                 double(float(q)), double(kwxDbToGain(gDb)));
                             SCOPED_TRACE(::testing::Message() << "sr " << sr << " type " << type << " f " << f
                                                               << " dB " << dB << " q " << q << " g " << gDb);
-                            EXPECT_TRUE(close(flt.freq, r.freq, tol));
-                            EXPECT_TRUE(close(flt.q, r.q, tol));
-                            EXPECT_TRUE(close(flt.slope, r.slope, tol));
+                            // Designed with the limited values, stored as set.
+                            EXPECT_EQ(flt.freq, T(float(f)));
+                            EXPECT_EQ(flt.q, T(float(q)));
+                            EXPECT_EQ(flt.slope, T(float(q)));
+                            EXPECT_TRUE(close(flt.w0, r.freq * double(6.283f) / sr, tol));
                             EXPECT_TRUE(close(flt.b0, r.b0, tol)) << flt.b0 << " vs " << r.b0;
                             EXPECT_TRUE(close(flt.b1, r.b1, tol)) << flt.b1 << " vs " << r.b1;
                             EXPECT_TRUE(close(flt.b2, r.b2, tol)) << flt.b2 << " vs " << r.b2;
@@ -187,7 +189,7 @@ TYPED_TEST(GenfilterTest, ZeroRecordAndNeutralSettings)
     f.set(&zero);
     EXPECT_EQ(f.type, 2);
     EXPECT_EQ(f.freq, T(1000));
-    EXPECT_EQ(f.sampleRate, T(44100));
+    EXPECT_EQ(f.sampleRate, T(96000)) << "the rate it runs at stays";
     EXPECT_EQ(f.gain, T(1));
     // Pole and zero cancel exactly; only the rounding of the sums remains.
     EXPECT_EQ(f.b0, T(1));
@@ -196,7 +198,8 @@ TYPED_TEST(GenfilterTest, ZeroRecordAndNeutralSettings)
     EXPECT_EQ(f.b0_1st, T(1));
     EXPECT_EQ(f.b1_1st, -f.pole1);
     kwxcGenfilter<T, TypeParam::Q> g = f;
-    const double tol = sizeof(T) == 4 ? 2e-6 : 1e-14;
+    // At 96 kHz the shelf's poles sit nearer 1: single precision rounds more.
+    const double tol = sizeof(T) == 4 ? 2e-5 : 1e-13;
     for (int n = 0; n < 200; ++n) {
         const T x = T(std::sin(0.37 * n) + 0.2 * std::cos(1.9 * n));
         EXPECT_NEAR(double(f.inline_process_2nd_denorm(x, 0)), double(x), tol) << n;
@@ -215,8 +218,9 @@ TYPED_TEST(GenfilterTest, CapsFloorsAndLimits)
     using T = typename TypeParam::T;
     kwxcGenfilter<T, TypeParam::Q> f(1, T(44100));
     f.setupLP(T(44100), T(30000), T(0.7));
-    EXPECT_EQ(f.freq, T(0.49f) * T(44100));
-    EXPECT_NEAR(double(f.freq), 21609.0, 2e-3);
+    EXPECT_EQ(f.freq, T(30000)) << "the cap shapes the design only";
+    EXPECT_EQ(f.w0, T(0.49f) * T(44100) * T(6.283f) / T(44100));
+    EXPECT_NEAR(double(f.w0) * 44100.0 / double(6.283f), 21609.0, 2e-3);
 
     f.setupAA(T(48000));
     EXPECT_EQ(f.type, 4);
@@ -225,11 +229,12 @@ TYPED_TEST(GenfilterTest, CapsFloorsAndLimits)
     EXPECT_EQ(f.slope, T(0.7f));
 
     f.setupLP(T(44100), T(1000), T(0));
-    EXPECT_EQ(f.q, T(0.05f));
+    EXPECT_EQ(f.q, T(0));
+    EXPECT_EQ(f.alpha, f.sinW0 / (T(2) * T(0.05f)));
 
     f.setupLS(T(44100), T(1000), T(3), T(3));
     EXPECT_EQ(f.q, T(3));
-    EXPECT_EQ(f.slope, T(1.9f));
+    EXPECT_EQ(f.slope, T(3));
     EXPECT_NEAR(double(f.alpha), double(f.sinW0) / (2 * double(T(1.9f))), 1e-6);
 
     for (int type : {10, 11}) {
@@ -248,7 +253,7 @@ TYPED_TEST(GenfilterTest, CapsFloorsAndLimits)
     // Frequencies are floored at 0.5 Hz; NaN included.
     for (double bad : {0.0, -100.0, double(NAN), 0.1}) {
         f.setupLP(T(44100), T(bad), T(0.7));
-        EXPECT_EQ(f.freq, T(0.5)) << bad;
+        EXPECT_EQ(f.w0, T(0.5) * T(6.283f) / T(44100)) << bad;
     }
     // A broken sample rate designs at 44100 Hz instead of producing NaN.
     f.setupLP(T(0), T(1000), T(0.7));
@@ -331,10 +336,10 @@ TYPED_TEST(GenfilterTest, SettersRecomputeOnlyOnChange)
     };
     EXPECT_FALSE(recomputed([&] { f.setFreq(T(1000)); }));
     EXPECT_TRUE(recomputed([&] { f.setFreq(T(30000)); }));
-    EXPECT_TRUE(recomputed([&] { f.setFreq(T(30000)); })); // stored value is 21609
+    EXPECT_FALSE(recomputed([&] { f.setFreq(T(30000)); })); // stored as set, not as capped
     EXPECT_TRUE(recomputed([&] { f.setQ(T(0.01)); }));
-    EXPECT_TRUE(recomputed([&] { f.setQ(T(0.01)); }));     // stored Q is 0.05
-    EXPECT_FALSE(recomputed([&] { f.setQ(T(0.05f)); }));
+    EXPECT_FALSE(recomputed([&] { f.setQ(T(0.01)); }));     // stored as set, not as floored
+    EXPECT_TRUE(recomputed([&] { f.setQ(T(0.05f)); }));
     EXPECT_FALSE(recomputed([&] { f.setGain(T(1)); }));
     EXPECT_FALSE(recomputed([&] { f.setGain_in_DB(T(0)); }));
     EXPECT_FALSE(recomputed([&] { f.setDB(T(0)); }));
@@ -365,6 +370,92 @@ TYPED_TEST(GenfilterTest, SettersRecomputeOnlyOnChange)
     EXPECT_EQ(f.pole1, T(0));
     EXPECT_EQ(f.b0_1st, T(1));
     EXPECT_FALSE(f.updateComplete);
+}
+
+// Closed forms of the cookbook sections at their centre w0 = f * 6.283 / rate:
+// a low-pass gives Q, a peak A^2 = 10^(dB/20), a shelf A = 10^(dB/40).
+template <typename F>
+double gainAtCentre(F& f, double designHz, double rate)
+{
+    f.clearState();
+    const double hz = designHz * double(6.283f) / (2 * kPi);
+    return std::abs(measureGain([&](double x) { return double(f.inline_process_2nd_denorm(decltype(f.b0)(x), 0)); },
+                                hz, rate, 0.2));
+}
+
+TYPED_TEST(GenfilterTest, DesignsForTheRateItRunsAtAfterANeutralRecord)
+{
+    using T = typename TypeParam::T;
+    using F = kwxcGenfilter<T, TypeParam::Q>;
+    struct Case
+    {
+        const char* what;
+        void (*configure)(F&);
+        double want; // gain at 1 kHz's centre
+    };
+    GENFILTER_SET neutral;
+    static GENFILTER_SET lowPass;
+    lowPass.type = 4;
+    lowPass.frequency = 1000.0f;
+    lowPass.q = 0.707f;
+    const Case cases[] = {
+        {"a low-pass record", [](F& f) { f.set(&lowPass); }, double(0.707f)},
+        {"the editor's type and frequency",
+         [](F& f) {
+             f.setType(4);
+             f.setFreq(T(1000));
+             f.setQ(T(0.707f));
+         },
+         double(0.707f)},
+        {"a band gain on the neutral shelf", [](F& f) { f.setDB(T(12)); }, std::pow(10.0, 12.0 / 40.0)},
+    };
+    for (double rate : {96000.0, 48000.0, 192000.0})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << rate << " Hz, " << c.what);
+            F f(1, T(44100));
+            f.sampleRate = T(rate);
+            f.set(&neutral);
+            EXPECT_EQ(f.sampleRate, T(rate));
+            c.configure(f);
+            EXPECT_NEAR(gainAtCentre(f, 1000.0, rate), c.want, 2e-3);
+        }
+}
+
+TYPED_TEST(GenfilterTest, ALimitedBandComesBackWholeAtAHigherRate)
+{
+    using T = typename TypeParam::T;
+    using F = kwxcGenfilter<T, TypeParam::Q>;
+    const double peak = std::pow(10.0, 12.0 / 20.0);
+    struct Case
+    {
+        int type;
+        double want; // at the centre
+    };
+    for (const Case c : {Case{1, peak}, Case{4, double(0.707f)}}) {
+        SCOPED_TRACE(c.type);
+        F f(1, T(44100));
+        if (c.type == 1)
+            f.setupEQ(T(96000), T(15000), T(12), T(2));
+        else
+            f.setupLP(T(96000), T(15000), T(0.707f));
+        ASSERT_NEAR(gainAtCentre(f, 15000.0, 96000.0), c.want, 2e-3);
+        // At 22.05 kHz the band sits at the highest corner the rate allows.
+        f.setSamplerate(T(22050));
+        EXPECT_EQ(f.freq, T(15000));
+        EXPECT_NEAR(gainAtCentre(f, double(T(0.49f) * T(22050)), 22050.0), c.want, 2e-3);
+        f.setSamplerate(T(96000));
+        EXPECT_EQ(f.freq, T(15000));
+        EXPECT_NEAR(gainAtCentre(f, 15000.0, 96000.0), c.want, 2e-3);
+        // The same band set again at 96 kHz is the same design.
+        F fresh(1, T(44100));
+        if (c.type == 1)
+            fresh.setupEQ(T(96000), T(15000), T(12), T(2));
+        else
+            fresh.setupLP(T(96000), T(15000), T(0.707f));
+        EXPECT_EQ(f.b0, fresh.b0);
+        EXPECT_EQ(f.a1, fresh.a1);
+        EXPECT_EQ(f.a2, fresh.a2);
+    }
 }
 
 TYPED_TEST(GenfilterTest, StepsMatchDifferenceEquations)

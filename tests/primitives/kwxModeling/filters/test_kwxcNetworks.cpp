@@ -16,6 +16,13 @@ class NetworkTest : public ::testing::Test
 {
 };
 TYPED_TEST_SUITE(NetworkTest, Engines);
+
+// The corner a filter is designed at (its stored frequency is the one set).
+template <typename F>
+double designedHz(const F& f)
+{
+    return double(f.w0) * double(f.sampleRate) / double(6.283f);
+}
 } // namespace
 
 TYPED_TEST(NetworkTest, RCPairConfigurations)
@@ -51,7 +58,7 @@ TYPED_TEST(NetworkTest, RCPairConfigurations)
 
     P::getRCfromFreq(T(22000), T(0), T(1), &r);
     pair.set(T(44100), &r);
-    EXPECT_NEAR(double(pair.first.freq), 21609.0, 2e-3);
+    EXPECT_NEAR(designedHz(pair.first), 21609.0, 2e-3);
 
     GENFILTER_RC_PAIR_SET hp;
     hp.r1 = 220000.0f;
@@ -67,7 +74,7 @@ TYPED_TEST(NetworkTest, RCPairConfigurations)
     // A zero resistor with a capacitor: corner capped below Nyquist.
     hp.r1 = 0.0f;
     pair.set(T(44100), &hp);
-    EXPECT_EQ(pair.first.freq, T(0.49f) * T(44100));
+    EXPECT_NEAR(designedHz(pair.first), double(T(0.49f) * T(44100)), 2e-3);
 
     GENFILTER_RC_PAIR_SET bp = hp;
     bp.c2 = 1e-8f;
@@ -184,7 +191,7 @@ TYPED_TEST(NetworkTest, PresenceWorkedValues)
     p.presence = T(7);
     p.applyParams();
     EXPECT_NEAR(double(p.presenceFilter.mixGain), 1.0, 1e-6);
-    EXPECT_EQ(p.presenceFilter.freq, T(0.49f) * T(44100));
+    EXPECT_NEAR(designedHz(p.presenceFilter), double(T(0.49f) * T(44100)), 2e-3);
 
     // A depth of -FLT_MAX dB (ratio 0) removes the band completely.
     p.presenceFilter.setupLPm(T(44100), T(500), T(-3.40282347e+38f), T(0.5f));
@@ -211,7 +218,7 @@ TYPED_TEST(NetworkTest, DiffintConstants)
     EXPECT_NEAR(double(d.leak), 0.999925, 1e-6);
 
     d.reset(T(44100), T(10), T(30000));
-    EXPECT_NEAR(double(d.lowPass.freq), 21609, 2e-3);
+    EXPECT_NEAR(designedHz(d.lowPass), 21609, 2e-3);
 
     d.reset(T(44100), T(220), T(8000));
     EXPECT_EQ(d.differentiate(T(0.5), 0), T(0.5));

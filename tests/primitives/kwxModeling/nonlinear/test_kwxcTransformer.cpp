@@ -95,7 +95,7 @@ TYPED_TEST(TransformerTest, LeakageAndGains)
     // The secondary low-pass is capped below the Nyquist frequency.
     s.secondaryLowPass = 40000.0f;
     x.setup(T(44100), &s, false, 0.0f);
-    EXPECT_EQ(x.secondaryLowPass.freq, T(0.49f) * T(44100));
+    EXPECT_EQ(x.secondaryLowPass.w0, T(0.49f) * T(44100) * T(6.283f) / T(44100));
 }
 
 TYPED_TEST(TransformerTest, BypassIsA20HzHighPass)

@@ -70,7 +70,7 @@ TYPED_TEST(TubeSetup, TriodeGainAndBypassOf12AX7)
     EXPECT_EQ(tube.cathodeBypassFilter.type, 8);
     EXPECT_FLOAT_EQ(tube.getFinalStageGain(), float(G));
     EXPECT_EQ(tube.pairFilter.type, 4);
-    EXPECT_EQ(tube.upsamplingFilter.freq, T(0.49f) * T(44100));
+    EXPECT_EQ(tube.upsamplingFilter.w0, T(0.49f) * T(44100) * T(6.283f) / T(44100));
 }
 
 TYPED_TEST(TubeSetup, NoCathodeCapacitor)

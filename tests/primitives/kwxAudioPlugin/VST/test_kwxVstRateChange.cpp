@@ -1,0 +1,138 @@
+// A host that changes the sample rate of a running effect (suspend, the new
+// rate, resume) hears what a fresh instance at that rate gives, from the
+// first block after the change on.
+#include "kwxBuildPath.h"
+#include "kwxVstTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <vector>
+
+namespace {
+
+using Entry = kwxVstEffectRecord* (*)(kwxVstHostCallback);
+
+constexpr int kBlock = 512;
+constexpr double kPi = 3.14159265358979323846;
+
+class VstRateChange : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("KORVANTI_DATA_DIR", KVN_TEST_DATA_DIR, 1);
+        handle = dlopen(KWX_VST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        entry = reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"));
+        ASSERT_NE(entry, nullptr);
+    }
+    void TearDown() override
+    {
+        if (handle != nullptr)
+            dlclose(handle);
+    }
+
+    // Opened and running at the rate, as a host starts an effect.
+    kwxVstEffectRecord* start(float rate)
+    {
+        kwxVstEffectRecord* e = entry(&kwxVstTestHost::callback);
+        if (e == nullptr)
+            return nullptr;
+        kwxVstDispatch(e, kwxVstEffOpen);
+        kwxVstDispatch(e, kwxVstEffSetSampleRate, 0, 0, nullptr, rate);
+        kwxVstDispatch(e, kwxVstEffSetBlockSize, 0, kBlock);
+        kwxVstDispatch(e, kwxVstEffMainsChanged, 0, 1);
+        return e;
+    }
+    static void stop(kwxVstEffectRecord* e)
+    {
+        kwxVstDispatch(e, kwxVstEffMainsChanged, 0, 0);
+        kwxVstDispatch(e, kwxVstEffClose);
+    }
+
+    // Level in dB (re full scale) of each block of a 220 Hz sine at -12 dBFS;
+    // the sine starts at phase 0 with the first block.
+    static std::vector<double> blockLevels(kwxVstEffectRecord* e, float rate, int blocks)
+    {
+        std::vector<double> levels;
+        std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
+        float* in[] = {inL.data(), inR.data()};
+        float* out[] = {outL.data(), outR.data()};
+        long n = 0;
+        for (int b = 0; b < blocks; ++b) {
+            for (int i = 0; i < kBlock; ++i, ++n)
+                inL[i] = inR[i] = static_cast<float>(0.25 * std::sin(2.0 * kPi * 220.0 * double(n) / rate));
+            e->processReplacing(e, in, out, kBlock);
+            double sum = 0.0;
+            for (int i = 0; i < kBlock; ++i)
+                sum += double(outL[i]) * outL[i] + double(outR[i]) * outR[i];
+            const double rms = std::sqrt(sum / (2.0 * kBlock));
+            levels.push_back(rms > 0.0 ? 20.0 * std::log10(rms) : -400.0);
+        }
+        return levels;
+    }
+
+    void* handle = nullptr;
+    Entry entry = nullptr;
+};
+
+// The rate cases: down by large and small steps, and up. Program 5 is the
+// empty rack, where only the engine acts and the levels agree exactly;
+// programs 0 (the start-up rig) and 3 have modulation and tails whose phase
+// carries over the change, so their blocks agree roughly and their first
+// second on the whole.
+TEST_F(VstRateChange, SoundsAsAFreshInstanceWithinOneBlock)
+{
+    struct Rates
+    {
+        float from, to;
+    };
+    const Rates rates[] = {{192000.0f, 8000.0f}, {48000.0f, 8000.0f}, {96000.0f, 11025.0f}, {44100.0f, 32000.0f},
+                           {8000.0f, 96000.0f}};
+    struct Program
+    {
+        int number;
+        double perBlockDb; // each block from the second after the change on
+        double overallDb;  // the first second after the change
+    };
+    const Program programs[] = {{5, 0.1, 0.1}, {0, 6.0, 3.0}, {3, 3.0, 1.5}};
+    kwxVstTestHost host;
+    for (const Program& p : programs)
+        for (const Rates& c : rates) {
+            SCOPED_TRACE(testing::Message() << "program " << p.number << ", " << c.from << " Hz -> " << c.to
+                                            << " Hz");
+            // A second of the sine at the rate the host changes from.
+            kwxVstEffectRecord* changed = start(c.from);
+            ASSERT_NE(changed, nullptr);
+            kwxVstDispatch(changed, kwxVstEffSetProgram, 0, p.number);
+            blockLevels(changed, c.from, int(c.from / kBlock));
+            kwxVstDispatch(changed, kwxVstEffMainsChanged, 0, 0);
+            kwxVstDispatch(changed, kwxVstEffSetSampleRate, 0, 0, nullptr, c.to);
+            kwxVstDispatch(changed, kwxVstEffMainsChanged, 0, 1);
+
+            kwxVstEffectRecord* fresh = start(c.to);
+            ASSERT_NE(fresh, nullptr);
+            kwxVstDispatch(fresh, kwxVstEffSetProgram, 0, p.number);
+            const int blocks = int(c.to / kBlock);
+            const std::vector<double> want = blockLevels(fresh, c.to, blocks);
+            const std::vector<double> got = blockLevels(changed, c.to, blocks);
+            ASSERT_GT(want.back(), -60.0) << "a fresh instance gives no sound";
+            double gotPower = 0.0, wantPower = 0.0;
+            for (int b = 1; b < blocks; ++b) {
+                // A fresh rig may itself take a few blocks to sound.
+                if (want[b] > -60.0)
+                    EXPECT_NEAR(got[b], want[b], p.perBlockDb) << "block " << b << " of " << blocks;
+                gotPower += std::pow(10.0, got[b] / 10.0);
+                wantPower += std::pow(10.0, want[b] / 10.0);
+            }
+            EXPECT_NEAR(10.0 * std::log10(gotPower), 10.0 * std::log10(wantPower), p.overallDb);
+            stop(fresh);
+            stop(changed);
+        }
+}
+
+} // namespace
