@@ -26,6 +26,7 @@ packages=(
     libpixman-1-dev
     x11-apps
     netpbm
+    desktop-file-utils
     weasyprint
     poppler-utils
     ardour

@@ -22,7 +22,6 @@ fi
 build="${KWX_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build" -j "${KWX_JOBS:-$(nproc)}" --target KorvantiLive kvn_data
-export KORVANTI_DATA_DIR="${KORVANTI_DATA_DIR:-$build/data}"
 
 if [ "$dummy" = 1 ]; then
     name="korvanti-live-$$"

@@ -126,19 +126,35 @@ wxString kwxComposeUserLocal(const wxString& home, const wxString& sub)
     return r;
 }
 
-wxString kwxSetupBinaryRoot()
+namespace {
+
+// The file of the image holding this code: the program, or the plug-in's
+// library; empty when it cannot be told.
+wxString runningImagePath()
 {
-    wxString image;
+    std::string image;
     Dl_info info;
     if (::dladdr(reinterpret_cast<void*>(&kwxSetupBinaryRoot), &info) != 0 && info.dli_fname != nullptr &&
         info.dli_fname[0] == '/')
-        image = wxString::FromUTF8(info.dli_fname);
+        image = info.dli_fname;
+    std::error_code ec;
     if (image.empty()) {
-        std::error_code ec;
         const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (!ec)
-            image = wxString::FromUTF8(exe.string());
+            image = exe.string();
     }
+    if (image.empty())
+        return wxString();
+    // A link to the program (/usr/local/bin/KorvantiLive) leads to its own tree.
+    const std::filesystem::path real = std::filesystem::canonical(image, ec);
+    return wxString::FromUTF8(ec ? image : real.string());
+}
+
+} // namespace
+
+wxString kwxSetupBinaryRoot()
+{
+    const wxString image = runningImagePath();
     if (image.empty())
         return wxString();
     wxString bin, same;
@@ -201,6 +217,25 @@ void kwxSetInstalledDataDirectory(const wxString& folder)
     g_installedDataOverride = folder.Clone();
 }
 
+std::vector<wxString> kwxDataFoldersBesideImage(const wxString& imagePath)
+{
+    std::vector<wxString> folders;
+    wxString dir = imagePath;
+    kwxShaveOffToSlash(dir);
+    wxString prefix = dir;
+    kwxShaveOffToSlash(prefix);
+    if (dir.empty() || prefix.empty())
+        return folders;
+    folders.push_back(prefix + "/share/korvanti");
+    // A VST folder sits one level deeper, in the prefix's lib.
+    if (dir.AfterLast('/') == "vst") {
+        kwxShaveOffToSlash(prefix);
+        if (!prefix.empty())
+            folders.push_back(prefix + "/share/korvanti");
+    }
+    return folders;
+}
+
 wxString kwxInstalledDataDirectory()
 {
     const wxString env = envValue("KORVANTI_DATA_DIR");
@@ -210,6 +245,12 @@ wxString kwxInstalledDataDirectory()
         std::lock_guard<std::mutex> lock(g_installedDataMutex);
         if (!g_installedDataOverride.empty())
             return g_installedDataOverride.Clone();
+    }
+    // A folder counts as the data when it holds the skin's layout.
+    for (const wxString& folder : kwxDataFoldersBesideImage(runningImagePath())) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(toPath(folder + "/skins/KorvantiNova.xrc"), ec))
+            return folder;
     }
     return wxString::FromUTF8(KWX_INSTALL_DATA_DIR);
 }

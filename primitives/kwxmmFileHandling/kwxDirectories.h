@@ -11,6 +11,8 @@
 // the results. No stored root ends with a separator.
 #include <wx/string.h>
 
+#include <vector>
+
 extern wxString g_binaryDirectory;     // the bundle (or install prefix) holding the running image
 extern wxString g_binaryDirectorySame; // the folder holding g_binaryDirectory
 extern wxString g_sharedDirectory;     // the user-owned shared data folder
@@ -63,9 +65,17 @@ wxString kwxDirectoryUserLocal(const wxString& sub);
 // ---- installed data --------------------------------------------------------------
 
 // The installed read-only data: $KORVANTI_DATA_DIR when set, else the folder
-// set by kwxSetInstalledDataDirectory, else the data folder chosen at build
-// time (<prefix>/share/korvanti).
+// set by kwxSetInstalledDataDirectory, else the first of
+// kwxDataFoldersBesideImage(running image) that holds a skin, else the data
+// folder chosen at build time (<prefix>/share/korvanti).
 wxString kwxInstalledDataDirectory();
+
+// Where an installation keeps its data, seen from the running image, so that
+// an installed tree can be moved: P/bin/KorvantiLive and
+// P/lib/vst/libKorvantiVST.so both reach P/share/korvanti. A build tree links
+// its share/korvanti to the data it generates, so the program started from
+// build/KorvantiNova_Live_All finds it too. Nearest first.
+std::vector<wxString> kwxDataFoldersBesideImage(const wxString& imagePath);
 
 // Names the installed data of this process when the environment does not (a
 // plug-in bundle that carries its own data); empty returns to the build-time folder.

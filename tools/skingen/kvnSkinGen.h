@@ -25,6 +25,9 @@ std::vector<SkinFile> writeSkin(const std::string& dataFolder);
 // Answers the names of the sheets written.
 std::vector<std::string> writeSheets(const std::string& skinsFolder, const std::string& outFolder);
 
+// The program's desktop icon, size x size pixels, as PNG bytes.
+std::vector<unsigned char> drawAppIcon(int size);
+
 // The ".qgf" form of a PNG file's bytes; empty when the bytes do not decode
 // or the encoder fails, in which case no ".qgf" file is written.
 std::vector<unsigned char> encodeQgf(const std::vector<unsigned char>& png);

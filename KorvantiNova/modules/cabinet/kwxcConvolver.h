@@ -30,8 +30,10 @@ public:
     // Taps convolved directly ahead of the FFT partitions of a long impulse.
     static constexpr int kFftHead = 64;
     // Impulses longer than this go through the FFT partitions: from there
-    // they cost less than the direct sum (measured with both forms).
-    static constexpr int kFftFromLength = sizeof(T) == sizeof(float) ? 4096 : 1024;
+    // they cost less than the direct sum, where bench_kvn_cabinet's FirForm
+    // rows for the two forms cross (the partitions' cost hardly grows with the
+    // length, the direct sum's grows with every tap).
+    static constexpr int kFftFromLength = sizeof(T) == sizeof(float) ? 768 : 640;
 
     // Loads path and prepares it for processingRate, trimming below
     // thresholdDb. A file that cannot be used is logged and reported to the

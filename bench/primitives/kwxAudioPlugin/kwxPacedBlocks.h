@@ -20,6 +20,9 @@ class kwxPacedBlocks
 {
 public:
     static constexpr std::chrono::nanoseconds kPeriod{1333333}; // 64 frames at 48 kHz
+    // Calls a longest-call figure rests on at least (about 27 s of playing):
+    // a rare slow call shows only over many.
+    static constexpr long kMinBlocks = 20000;
 
     explicit kwxPacedBlocks(std::function<void()> process) : m_process(std::move(process))
     {
@@ -41,6 +44,7 @@ public:
     }
     double longestMicroseconds() const { return static_cast<double>(m_longestNs.load()) / 1000.0; }
     long blocks() const { return m_blocks.load(); }
+    bool enough() const { return m_blocks.load() >= kMinBlocks; }
     // Calls that took longer than the block lasts: a host would count an xrun.
     long late() const { return m_late.load(); }
 

@@ -159,6 +159,20 @@ TEST(kwxDirectories, InstalledDataFromEnvironmentThenSetFolderThenBuildTime)
         unsetenv("KORVANTI_DATA_DIR");
 }
 
+TEST(kwxDirectories, DataBesideTheImageFollowsTheInstalledLayout)
+{
+    using Folders = std::vector<wxString>;
+    EXPECT_EQ(kwxDataFoldersBesideImage("/usr/bin/KorvantiLive"), Folders({"/usr/share/korvanti"}));
+    EXPECT_EQ(kwxDataFoldersBesideImage("/opt/k/bin/KorvantiLive"), Folders({"/opt/k/share/korvanti"}));
+    EXPECT_EQ(kwxDataFoldersBesideImage("/opt/k/lib/vst/libKorvantiVST.so"),
+              Folders({"/opt/k/lib/share/korvanti", "/opt/k/share/korvanti"}));
+    EXPECT_EQ(kwxDataFoldersBesideImage("/home/ann/src/build/KorvantiNova_Live_All/KorvantiLive"),
+              Folders({"/home/ann/src/build/share/korvanti"}));
+    EXPECT_EQ(kwxDataFoldersBesideImage("/KorvantiLive"), Folders());
+    EXPECT_EQ(kwxDataFoldersBesideImage("KorvantiLive"), Folders());
+    EXPECT_EQ(kwxDataFoldersBesideImage(""), Folders());
+}
+
 TEST(kwxDirectories, BinaryRootOfThisProcess)
 {
     // The test binary's path less three components: whatever it is, the

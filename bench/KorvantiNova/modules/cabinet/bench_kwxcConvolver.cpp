@@ -73,7 +73,7 @@ void FirArgs(benchmark::internal::Benchmark* b)
 // fft: 0 the direct sum, 1 the partitions, whatever the length.
 void FormArgs(benchmark::internal::Benchmark* b)
 {
-    for (int taps : {256, 512, 1024, 1626, 2048, 4096, 6600})
+    for (int taps : {256, 384, 512, 640, 768, 896, 1024, 1626, 2048, 4096, 6600})
         for (int fft : {0, 1})
             b->Args({taps, 1, 0, kMaxBlock, fft});
     b->ArgNames({"taps", "channels", "single", "block", "fft"});

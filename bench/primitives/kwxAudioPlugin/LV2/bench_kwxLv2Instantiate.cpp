@@ -8,6 +8,11 @@
 // cache (written anew, untimed, before each iteration): the seeding writes
 // back only its own files, so the goal there is 150 ms, also while the
 // kernel is writing that data back. slowest_ms is the slowest instantiate.
+// Those run in one process, so only the very first of them pays for what a
+// process does once (the library's load, the toolkit's and the FFT's set-up);
+// hostsFirst* measure what a host sees: each iteration starts a fresh
+// process, which loads the bundle and instantiates once, timed from dlopen to
+// instantiate's return (wall time).
 #include "kwxBenchUridMap.h"
 #include "kwxBuildPath.h"
 
@@ -18,14 +23,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 #include <dlfcn.h>
 #include <filesystem>
 #include <map>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -128,6 +138,94 @@ void instantiate(benchmark::State& state, bool seededBefore, std::size_t othersU
     state.counters["slowest_ms"] = benchmark::Counter(slowest * 1e3);
 }
 
+// In a process started by hostsFirst*: one dlopen and instantiate into the
+// folder named by the variable, its wall time printed in ns, then the process
+// ends before the benchmarks would run.
+const bool kChildDone = [] {
+    const char* folder = std::getenv("KWX_BENCH_LV2_FIRST_INTO");
+    if (folder == nullptr)
+        return false;
+    setenv("KORVANTI_SHARED_DIR", folder, 1);
+    kwxBenchUridMap urids;
+    const auto start = std::chrono::steady_clock::now();
+    const LV2_Descriptor* plugin = stereoPlugin();
+    LV2_Handle instance =
+        plugin != nullptr ? plugin->instantiate(plugin, 48000.0, bundleFolder().c_str(), urids.features) : nullptr;
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (instance == nullptr)
+        std::_Exit(1);
+    std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()));
+    std::fflush(stdout);
+    plugin->cleanup(instance);
+    std::_Exit(0);
+}();
+
+// Runs one child instantiate into folder; its time in seconds, or -1.
+double instantiateInAFreshProcess(const std::string& folder)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.emplace_back(*e);
+    env.push_back("KWX_BENCH_LV2_FIRST_INTO=" + folder);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, nullptr};
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[64];
+    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::strtod(text.c_str(), nullptr) * 1e-9;
+}
+
+// A host's first instantiate in its process: into an empty folder (a new
+// user's) or into one seeded before (every later session's).
+void hostsFirst(benchmark::State& state, bool seededBefore)
+{
+    double slowest = 0;
+    std::string folder;
+    for (auto _ : state) {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+        folder = freshFolder();
+        if (seededBefore && instantiateInAFreshProcess(folder) < 0) {
+            state.SkipWithError("the seeding instantiate failed");
+            break;
+        }
+        const double took = instantiateInAFreshProcess(folder);
+        if (took < 0) {
+            state.SkipWithError("the child's instantiate failed");
+            break;
+        }
+        state.SetIterationTime(took);
+        slowest = std::max(slowest, took);
+    }
+    std::error_code ec;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, ec);
+    state.counters["slowest_ms"] = benchmark::Counter(slowest * 1e3);
+}
+void hostsFirstInstantiateInAnEmptyFolder(benchmark::State& state) { hostsFirst(state, false); }
+void hostsFirstInstantiateInASeededFolder(benchmark::State& state) { hostsFirst(state, true); }
+
 void firstInstantiateInAnEmptyFolder(benchmark::State& state) { instantiate(state, false); }
 void instantiateInASeededFolder(benchmark::State& state) { instantiate(state, true); }
 void firstInstantiateWithOthersUnsyncedData(benchmark::State& state)
@@ -144,5 +242,7 @@ BENCHMARK(firstInstantiateInAnEmptyFolder)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(instantiateInASeededFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(firstInstantiateWithOthersUnsyncedData)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(firstInstantiateWhileOthersDataIsWrittenBack)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(hostsFirstInstantiateInAnEmptyFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(hostsFirstInstantiateInASeededFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 } // namespace

@@ -1,7 +1,8 @@
 // The plug-in's run() while its UI changes programs: 64-frame runs paced as
 // a host makes them, while the benchmark's thread (the UI's) loads every
 // factory program in turn through the engine, as the UI's program selector
-// does. One iteration is one pass over the bank. Goal: the longest run()
+// does, pass after pass until at least kwxPacedBlocks::kMinBlocks runs have
+// been made. Goal: the longest run()
 // stays under 1 ms (a 64-frame block at 48 kHz lasts 1.33 ms).
 #include "../kwxBenchProductEngine.h"
 #include "../kwxPacedBlocks.h"
@@ -40,11 +41,14 @@ void BM_RunDuringUiProgramLoads(benchmark::State& state)
     }
     const int programs = engine->getProgramsInBank();
     kwxPacedBlocks run([&] { plugin.run(64); });
-    for (auto _ : state)
-        for (int p = 0; p < programs; ++p) {
-            engine->loadProgram(p);
-            playFor(kBetweenLoads);
-        }
+    for (auto _ : state) {
+        do {
+            for (int p = 0; p < programs; ++p) {
+                engine->loadProgram(p);
+                playFor(kBetweenLoads);
+            }
+        } while (!run.enough());
+    }
     run.stop();
     plugin.m_pCurrentEngine = nullptr; // the engine belongs to the wrapper above
     state.counters["programs"] = programs;
@@ -54,6 +58,6 @@ void BM_RunDuringUiProgramLoads(benchmark::State& state)
     if (run.longestMicroseconds() >= 1000.0)
         state.SkipWithError("a run() took 1 ms or longer");
 }
-BENCHMARK(BM_RunDuringUiProgramLoads)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RunDuringUiProgramLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

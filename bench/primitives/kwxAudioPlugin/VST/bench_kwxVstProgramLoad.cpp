@@ -1,7 +1,8 @@
 // The effect's processing thread while the host changes programs: 64-frame
 // processReplacing calls paced as a host makes them, while the benchmark's
 // thread sends effSetProgram for every factory program in turn and then a
-// chunk (effSetChunk). One iteration is one pass over the bank. Goal: the
+// chunk (effSetChunk), pass after pass until at least kwxPacedBlocks::kMinBlocks
+// calls have been made. Goal: the
 // longest processing call stays under 1 ms (a 64-frame block at 48 kHz lasts
 // 1.33 ms).
 #include "../kwxPacedBlocks.h"
@@ -79,13 +80,15 @@ void BM_ProcessReplacingDuringSetProgram(benchmark::State& state)
     float* out[2] = {ol.data(), orr.data()};
     kwxPacedBlocks audio([&] { e.record->processReplacing(e.record, in, out, 64); });
     for (auto _ : state) {
-        for (int p = 0; p < programs; ++p) {
-            e.record->dispatcher(e.record, kwxVstEffSetProgram, 0, p, nullptr, 0.0f);
+        do {
+            for (int p = 0; p < programs; ++p) {
+                e.record->dispatcher(e.record, kwxVstEffSetProgram, 0, p, nullptr, 0.0f);
+                playFor(kBetweenLoads);
+            }
+            e.record->dispatcher(e.record, kwxVstEffSetChunk, 1, static_cast<std::intptr_t>(chunk.size()),
+                                 chunk.data(), 0.0f);
             playFor(kBetweenLoads);
-        }
-        e.record->dispatcher(e.record, kwxVstEffSetChunk, 1, static_cast<std::intptr_t>(chunk.size()), chunk.data(),
-                             0.0f);
-        playFor(kBetweenLoads);
+        } while (!audio.enough());
     }
     audio.stop();
     kwxPresetTimer::setClock(nullptr);
@@ -96,6 +99,6 @@ void BM_ProcessReplacingDuringSetProgram(benchmark::State& state)
     if (audio.longestMicroseconds() >= 1000.0)
         state.SkipWithError("a processing call took 1 ms or longer");
 }
-BENCHMARK(BM_ProcessReplacingDuringSetProgram)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProcessReplacingDuringSetProgram)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

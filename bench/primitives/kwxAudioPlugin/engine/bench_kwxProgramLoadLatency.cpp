@@ -1,7 +1,7 @@
 // The audio thread during program changes: 64-frame blocks paced as a host
 // calls them, while the benchmark's thread loads every factory program in
-// turn (and a chunk of the largest one). One iteration is one pass over the
-// bank. Goal: the longest processing call stays under 1 ms (a 64-frame block
+// turn (and a chunk of the largest one), pass after pass over the bank until
+// at least kwxPacedBlocks::kMinBlocks blocks have been played. Goal: the longest processing call stays under 1 ms (a 64-frame block
 // at 48 kHz lasts 1.33 ms); a load takes 10 to 45 ms, so the audio thread
 // must never wait for one.
 #include "../kwxBenchProductEngine.h"
@@ -46,12 +46,14 @@ void BM_BlocksDuringProgramLoads(benchmark::State& state)
     float* out[2] = {ol.data(), orr.data()};
     kwxPacedBlocks audio([&] { product.wrapper.processReplacing32bit(in, out, 64); });
     for (auto _ : state) {
-        for (int p = 0; p < programs; ++p) {
-            engine->loadProgram(p);
+        do {
+            for (int p = 0; p < programs; ++p) {
+                engine->loadProgram(p);
+                playFor(kBetweenLoads);
+            }
+            engine->setPreset(chunk.data(), static_cast<int>(chunk.size()), false);
             playFor(kBetweenLoads);
-        }
-        engine->setPreset(chunk.data(), static_cast<int>(chunk.size()), false);
-        playFor(kBetweenLoads);
+        } while (!audio.enough());
     }
     audio.stop();
     auto* native = dynamic_cast<kwxcGenericNative<float, 0>*>(engine);
@@ -63,6 +65,6 @@ void BM_BlocksDuringProgramLoads(benchmark::State& state)
     if (audio.longestMicroseconds() >= 1000.0)
         state.SkipWithError("a processing call took 1 ms or longer");
 }
-BENCHMARK(BM_BlocksDuringProgramLoads)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BlocksDuringProgramLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
