@@ -1220,7 +1220,7 @@ TEST(KvnRackEdit, TheFaceMenuCommandsEditTheChain)
     EXPECT_EQ(rack.engine->getCurrentModuleNumber(), 0);
 }
 
-TEST(KvnRackEdit, TweakResetAndTheDeveloperButtons)
+TEST(KvnRackEdit, TweakResetAndNoDeveloperButtons)
 {
     KWX_NEED_GUI();
     EditRack rack(16);
@@ -1228,6 +1228,12 @@ TEST(KvnRackEdit, TweakResetAndTheDeveloperButtons)
     rack.chain({"chorus"});
     pump();
     kwxModulePanel* panel = rack.panel(0);
+    // Its controls before the tweak overview opens over it.
+    auto controls = [](wxWindow* w) {
+        return std::count_if(w->GetChildren().begin(), w->GetChildren().end(),
+                             [](wxWindow* c) { return dynamic_cast<kwxControl*>(c) != nullptr; });
+    };
+    const auto withOption = controls(panel);
     auto* core = static_cast<kwxcModuleCore<float, 0>*>(rack.engine->core(0));
     // The tweak entry opens the overview once and leaves the button released.
     wxCommandEvent tweak(wxEVT_MENU, XRCID("IDS_TWEAK"));
@@ -1245,24 +1251,14 @@ TEST(KvnRackEdit, TweakResetAndTheDeveloperButtons)
     panel->GetEventHandler()->ProcessEvent(reset);
     EXPECT_EQ(presetBytes(core), fresh);
     EXPECT_TRUE(kwxModulePanel::isSmallButtonPressed(panel->getEnableButton()));
-    // The developer buttons: a toggle bound to the debug switch, an adjust knob.
-    ASSERT_NE(panel->getDebugToggle(), nullptr);
-    ASSERT_NE(panel->getDebugAdjust(), nullptr);
-    EXPECT_EQ(panel->getDebugToggle()->GetPosition(), wxPoint(10, 5));
-    EXPECT_EQ(panel->getDebugAdjust()->GetPosition(), wxPoint(5, 30));
-    EXPECT_EQ(panel->getDebugAdjust()->getType(), 34);
-    EXPECT_FLOAT_EQ(panel->getDebugAdjust()->getValue(), 1.0f);
-    EXPECT_FALSE(core->debugSwitch);
-    panel->getDebugToggle()->press(true, true);
-    pump();
-    EXPECT_TRUE(core->debugSwitch);
-    EXPECT_EQ(panel->getLastParamId(), 260);
-    // Without the option there are none.
+    // The options file's "debugbuttons" adds nothing to a panel: the same
+    // controls as without it, and no developer toggle.
+    EXPECT_EQ(panel->FindWindow(XRCID("IDS_DEBUG_TOGGLE")), nullptr);
     rack.engine->setPrefBool("debugbuttons", false);
-    rack.chain({"wah"});
+    rack.engine->tweakAbility = true;
+    rack.chain({"chorus"});
     pump();
-    EXPECT_EQ(rack.panel(1)->getDebugToggle(), nullptr);
-    EXPECT_EQ(rack.panel(1)->FindWindow(XRCID("IDS_DEBUG_TOGGLE")), nullptr);
+    EXPECT_EQ(controls(rack.panel(1)), withOption);
 }
 
 // ---- the rack view as the application's top window --------------------------------------
