@@ -16,6 +16,7 @@
 #include "kwxFilmStripControl.h"
 #include "kwxMessageDialog.h"
 #include "kwxModulePanelBridge.h"
+#include "kwxModuleSnapshot.h"
 #include "kwxPerspectiveButton.h"
 #include "kwxPopupMenu.h"
 #include "kwxPushButton.h"
@@ -1075,11 +1076,11 @@ TEST(KvnRackEdit, TheSnapshotWritesOnlyWhereTheDocsFolderExists)
     const fs::path docs = fs::path(base.utf8_string()) / "docs";
     fs::remove_all(docs);
     kwxModulePanel* panel = rack.panel(0);
-    panel->saveSnapshotOfModule(5);
+    kwxSaveModuleSnapshot(*panel, 5);
     EXPECT_FALSE(fs::exists(docs));
     fs::create_directories(docs / "skins");
     fs::create_directories(docs / "registerfiles");
-    panel->saveSnapshotOfModule(5);
+    kwxSaveModuleSnapshot(*panel, 5);
     EXPECT_TRUE(fs::exists(docs / "skins" / "full_chorus_background.jpg"));
     EXPECT_TRUE(fs::exists(docs / "skins" / "logo_chorus_background.jpg"));
     std::ifstream stub(docs / "skins" / "module_5_chorus.php");
@@ -1098,7 +1099,7 @@ TEST(KvnRackEdit, TheSnapshotWritesOnlyWhereTheDocsFolderExists)
     const fs::path ini = fs::path(g_resourceDirectory.utf8_string()) / "skins" / "chorus.ini";
     ASSERT_FALSE(fs::is_symlink(ini));
     std::ofstream(ini) << "Module name = The \"Big\" One\nDescription = C:\\sounds \"x\"\n";
-    panel->saveSnapshotOfModule(5);
+    kwxSaveModuleSnapshot(*panel, 5);
     {
         std::ifstream again(docs / "skins" / "module_5_chorus.php");
         const std::string quoted((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
@@ -1106,7 +1107,7 @@ TEST(KvnRackEdit, TheSnapshotWritesOnlyWhereTheDocsFolderExists)
         EXPECT_NE(quoted.find("$module_desc = \"C:\\\\sounds \\\"x\\\"\";"), std::string::npos) << quoted;
     }
     fs::remove(ini);
-    panel->saveSnapshotOfModule(5);
+    kwxSaveModuleSnapshot(*panel, 5);
     {
         std::ifstream again(docs / "skins" / "module_5_chorus.php");
         const std::string plain((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
@@ -1120,6 +1121,7 @@ TEST(KvnRackEdit, TheSnapshotWritesOnlyWhereTheDocsFolderExists)
     fs::create_directories(docs / "skins");
     const fs::path perf = fs::path(g_resourceDirectory.utf8_string()) / "performance.ini";
     std::ofstream(perf) << "[Old]\nstale = 1\n";
+    kwxInstallSnapshotHook();
     rack.engine->saveSnapshotOfModules();
     int pages = 0;
     for (const auto& entry : fs::directory_iterator(docs / "skins"))

@@ -150,9 +150,6 @@ public:
     // The panel under a point of the rack view: a stacked panel, never another child.
     kwxModulePanel* panelAt(const wxPoint& rackPoint);
 
-    // The developer snapshot of this panel (needs "<base>/docs/skins").
-    void saveSnapshotOfModule(int category);
-
     // Background lent by the rack view to a filler panel; never freed here.
     kwxBitmap* m_pFillerBackground = nullptr;
 
@@ -243,13 +240,6 @@ private:
 // The rack view as shown: every stacked panel's picture with the faces of its
 // skinned controls (what a drag moves over).
 std::unique_ptr<kwxBitmap> kwxComposeRackWithControls(kwxGenericGUI* gui);
-
-// Lets the engine's snapshot run reach the panels (part of the shell's hooks).
-void kwxInstallSnapshotHook();
-
-// A value as it stands inside a double-quoted literal: backslashes and double
-// quotes get a backslash before them.
-wxString kwxEscapeForQuotedLiteral(const wxString& text);
 
 // The background file of a module identifier ("<id>_background.jpg", with the
 // skin's own names where they differ).
