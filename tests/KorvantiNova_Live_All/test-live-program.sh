@@ -34,6 +34,7 @@ mkdir -p "$KORVANTI_SHARED_DIR"
 # The probe library (KWX_LIVE_PROBE_LIB) goes into KorvantiLive only.
 start_live() {
     rm -f "$KORVANTI_LIVE_PROBE"
+    [ -f "${KWX_LIVE_PROBE_LIB:-}" ] || fail "KWX_LIVE_PROBE_LIB names no probe library (${KWX_LIVE_PROBE_LIB:-unset})"
     LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD }${KWX_LIVE_PROBE_LIB:-}" "$live" "$@" >"$work/live.log" 2>&1 &
     pid=$!
 }

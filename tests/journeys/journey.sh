@@ -119,6 +119,7 @@ no_left_windows() { [ -z "$(left_windows)" ]; }
 # what LD_PRELOAD already holds (a sanitizer's runtime comes first).
 start_live() {
     rm -f "$probe" "$windows"
+    [ -f "${KWX_LIVE_PROBE_LIB:-}" ] || fail "KWX_LIVE_PROBE_LIB names no probe library (${KWX_LIVE_PROBE_LIB:-unset})"
     setsid env LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD }${KWX_LIVE_PROBE_LIB:-}" "$live" "$@" >>"$work/live.log" 2>&1 &
     pid=$!
     sessions="$sessions $pid"
