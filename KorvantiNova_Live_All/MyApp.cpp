@@ -4,7 +4,6 @@
 
 #include "kwxDirectories.h"
 #include "kwxEngineFactory.h"
-#include "kwxLiveProbe.h"
 #include "kwxLiveSettings.h"
 #include "kwxLiveState.h"
 #include "kwxLsanToolkit.h"
@@ -151,7 +150,6 @@ void MyApp::saveFiles()
             prefs.setInt(kLiveKeyProgram, engine->getCurrentlySelectedPreset());
         }
     prefs.saveToFile();
-    kwxLiveProbe::note("saved");
 }
 
 int MyApp::OnExit()
@@ -159,14 +157,12 @@ int MyApp::OnExit()
     saveFiles();
     if (streamWasLost) {
         // The dead JACK client's threads may never end: leave without them.
-        kwxLiveProbe::note("exit");
         std::fflush(nullptr);
         _exit(0);
     }
     if (m_engineCreated)
         destroyOurNativePlug(&wrapper);
     m_engineCreated = false;
-    kwxLiveProbe::note("exit");
     return 0;
 }
 
@@ -174,7 +170,7 @@ void MyApp::terminateRequested()
 {
     KWX_LOG(ULX_LOG_STATUS, "Asked to terminate");
     const bool lost = streamWasLost || (frame != nullptr && frame->streamWasLost());
-    if (frame != nullptr && !lost && !isAnyKwxMessageBoxOpened() && !kwxLiveProbe::modalOpen()) {
+    if (frame != nullptr && !lost && !isAnyKwxMessageBoxOpened() && !frame->dialogsRunning()) {
         frame->Close(true);
         return;
     }
@@ -183,7 +179,6 @@ void MyApp::terminateRequested()
     if (frame != nullptr)
         frame->releaseDevices();
     saveFiles();
-    kwxLiveProbe::note("exit");
     std::fflush(nullptr);
     _exit(0);
 }

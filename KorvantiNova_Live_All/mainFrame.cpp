@@ -8,7 +8,6 @@
 #include "kwxAtomicWrite.h"
 #include "kwxDirectories.h"
 #include "kwxFormatWrapper.h"
-#include "kwxLiveProbe.h"
 #include "kwxLiveSettings.h"
 #include "kwxMessage.h"
 #include "kwxPref.h"
@@ -99,10 +98,7 @@ mainFrame::mainFrame(const wxString& title, kwxFormatWrapper& wrapper, kwxPref& 
     Bind(wxEVT_TIMER, &mainFrame::OnTimerCPU, this, kTimerCpu);
     Bind(wxEVT_CLOSE_WINDOW, &mainFrame::OnCloseWindow, this);
 
-    // Before the probe's watch, so that a dialog the probe answers itself
-    // never reaches this stack.
     m_dialogs = std::make_unique<mainFrameDialogs>(this);
-    kwxLiveProbe::start();
     // It shows this window after 2 s (also when it closes early or cannot
     // load its picture) and closes itself after 6 s or at a click.
     new kwxSplash(this, g_resourceDirectory + "/skins/splash.jpg", 2000, 6000);
@@ -171,7 +167,6 @@ void mainFrame::say(const std::string& text, bool replaceLast)
 {
     if (g_pKwxSplash == nullptr)
         return;
-    kwxLiveProbe::note("splash " + text);
     const wxString line = wxString::FromUTF8(text.c_str());
     if (replaceLast)
         g_pKwxSplash->replaceSomething(line);
@@ -247,7 +242,6 @@ void mainFrame::OnTimerCPU(wxTimerEvent&)
     const wxString title = wxString::FromUTF8(kwxLiveCpuTitle(std::string(m_title.utf8_str()), load));
     if (GetTitle() != title)
         SetTitle(title);
-    kwxLiveProbe::tick(title, m_audio.hasStream(), m_audio.streamWasLost());
     keepWatchingCloseBox();
 }
 
@@ -256,9 +250,9 @@ void mainFrame::OnTimerStartAudio(wxTimerEvent&)
     // A message raised at start (damaged preferences) is answered before the
     // device dialog can come over it.
     if (isAnyKwxMessageBoxOpened() && m_startTimer != nullptr) {
-        if (!m_startWaitNoted)
-            kwxLiveProbe::note("audio start waits for a message");
-        m_startWaitNoted = true;
+        if (!m_startWaited)
+            KWX_LOG(ULX_LOG_STATUS, "The audio start waits for a message to be answered");
+        m_startWaited = true;
         m_startTimer->StartOnce(200);
         return;
     }
@@ -270,13 +264,7 @@ void mainFrame::OnTimerStartAudio(wxTimerEvent&)
     m_midi.prepareMidiSubSystem();
     if (m_midi.startMidi())
         startMidiTimer(true);
-    kwxLiveProbe::note(m_audio.hasStream() ? "audio started" : "audio not started");
-
-    const std::string open = kwxLiveProbe::dialogToOpen();
-    if (open == "audio")
-        CallAfter([this] { wxCommandEvent e; OnAudioDevices(e); });
-    else if (open == "midi")
-        CallAfter([this] { wxCommandEvent e; OnMidiDevices(e); });
+    ++m_audioStarts;
 }
 
 void mainFrame::startMidiTimer(bool oneShot)
@@ -327,7 +315,7 @@ void mainFrame::OnAudioDevices(wxCommandEvent&)
     KWX_LOG(ULX_LOG_VERBOSE, "Before Audiodevices dialog. in: %d, out: %d, api: %d", m_audio.deviceIn(),
             m_audio.deviceOut(), m_audio.technology());
     m_audio.runDeviceDialog([this] { runAudioDialog(); });
-    kwxLiveProbe::note(m_audio.hasStream() ? "audio restarted" : "audio not restarted");
+    ++m_audioStarts;
     KWX_LOG(ULX_LOG_VERBOSE, "After Audiodevices dialog. in: %d, out: %d, api: %d", m_audio.deviceIn(),
             m_audio.deviceOut(), m_audio.technology());
 }
@@ -436,6 +424,11 @@ private:
     mainFrame* m_frame;
     bool m_watching = false;
 };
+
+bool mainFrame::dialogsRunning() const
+{
+    return m_dialogs != nullptr && !m_dialogs->stack.empty();
+}
 
 void mainFrame::keepWatchingCloseBox()
 {

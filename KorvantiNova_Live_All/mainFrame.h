@@ -26,6 +26,13 @@ public:
     // missing); otherwise the splash shows it.
     void showWhenNoSplash();
     bool streamWasLost() const { return m_audio.streamWasLost(); }
+    bool hasStream() const { return m_audio.hasStream(); }
+    // Audio starts done: the first at start-up, then one per device dialog.
+    int audioStarts() const { return m_audioStarts; }
+    // The start-up's audio start found a message open and waited for it.
+    bool audioStartWaited() const { return m_startWaited; }
+    // Modal dialogs running over this window now.
+    bool dialogsRunning() const;
     // Stops timers, audio and MIDI (what the destructor does); safe twice.
     void releaseDevices();
 
@@ -69,7 +76,8 @@ private:
     kwxLiveAudio m_audio;
     kwxLiveMidi m_midi;
     wxTimer* m_startTimer = nullptr;
-    bool m_startWaitNoted = false; // the probe is told once that the start waits
+    bool m_startWaited = false; // the start-up found a message open
+    int m_audioStarts = 0;
     wxTimer m_cpuTimer;
     wxTimer* m_midiTimer = nullptr;
     bool m_hasSplash = false;

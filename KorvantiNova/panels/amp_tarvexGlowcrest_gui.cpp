@@ -33,11 +33,6 @@ wxPoint amp_tarvexGlowcrest_gui::getPreferredButtonPosition()
     return at;
 }
 
-void amp_tarvexGlowcrest_gui::OnDebugToggle(wxCommandEvent&)
-{
-    paramToCore(260, true, false);
-}
-
 bool amp_tarvexGlowcrest_gui::OnCreatePanelAndControls()
 {
     using P = amp_tarvexGlowcrest_gui;

@@ -32,11 +32,6 @@ wxPoint amp_tarvexZephron_gui::getPreferredButtonPosition()
     return at;
 }
 
-void amp_tarvexZephron_gui::OnDebugToggle(wxCommandEvent&)
-{
-    paramToCore(260, true, false);
-}
-
 bool amp_tarvexZephron_gui::OnCreatePanelAndControls()
 {
     const bool loaded = loadPanel("IDS_AMP_TARVEXZEPHRON_GUI");

@@ -16,7 +16,6 @@ public:
     void OnEnableDisableControls() override;
     wxString OnGetBackgroundBitmap() override;
     bool OnCreatePanelAndControls() override;
-    void OnDebugToggle(wxCommandEvent& event) override;
     wxPoint getPreferredButtonPosition() override;
     void OnReflectPresetOnGUI() override;
 

@@ -20,11 +20,6 @@ wxPoint power_tarvexGlowcrest_gui::getPreferredButtonPosition()
     return at;
 }
 
-void power_tarvexGlowcrest_gui::OnDebugToggle(wxCommandEvent&)
-{
-    paramToCore(260, true, false);
-}
-
 bool power_tarvexGlowcrest_gui::OnCreatePanelAndControls()
 {
     const bool loaded = loadPanel("IDS_POWER_TARVEXGLOWCREST_GUI");

@@ -16,6 +16,7 @@
 #include "kwxFilmStripControl.h"
 #include "kwxMessageDialog.h"
 #include "kwxModulePanelBridge.h"
+#include "kwxModuleSnapshot.h"
 #include "kwxPerspectiveButton.h"
 #include "kwxPopupMenu.h"
 #include "kwxPushButton.h"
@@ -1075,11 +1076,11 @@ TEST(KvnRackEdit, TheSnapshotWritesOnlyWhereTheDocsFolderExists)
     const fs::path docs = fs::path(base.utf8_string()) / "docs";
     fs::remove_all(docs);
     kwxModulePanel* panel = rack.panel(0);
-    panel->saveSnapshotOfModule(5);
+    kwxSaveModuleSnapshot(*panel, 5);
     EXPECT_FALSE(fs::exists(docs));
     fs::create_directories(docs / "skins");
     fs::create_directories(docs / "registerfiles");
-    panel->saveSnapshotOfModule(5);
+    kwxSaveModuleSnapshot(*panel, 5);
     EXPECT_TRUE(fs::exists(docs / "skins" / "full_chorus_background.jpg"));
     EXPECT_TRUE(fs::exists(docs / "skins" / "logo_chorus_background.jpg"));
     std::ifstream stub(docs / "skins" / "module_5_chorus.php");
@@ -1098,7 +1099,7 @@ TEST(KvnRackEdit, TheSnapshotWritesOnlyWhereTheDocsFolderExists)
     const fs::path ini = fs::path(g_resourceDirectory.utf8_string()) / "skins" / "chorus.ini";
     ASSERT_FALSE(fs::is_symlink(ini));
     std::ofstream(ini) << "Module name = The \"Big\" One\nDescription = C:\\sounds \"x\"\n";
-    panel->saveSnapshotOfModule(5);
+    kwxSaveModuleSnapshot(*panel, 5);
     {
         std::ifstream again(docs / "skins" / "module_5_chorus.php");
         const std::string quoted((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
@@ -1106,7 +1107,7 @@ TEST(KvnRackEdit, TheSnapshotWritesOnlyWhereTheDocsFolderExists)
         EXPECT_NE(quoted.find("$module_desc = \"C:\\\\sounds \\\"x\\\"\";"), std::string::npos) << quoted;
     }
     fs::remove(ini);
-    panel->saveSnapshotOfModule(5);
+    kwxSaveModuleSnapshot(*panel, 5);
     {
         std::ifstream again(docs / "skins" / "module_5_chorus.php");
         const std::string plain((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
@@ -1120,6 +1121,7 @@ TEST(KvnRackEdit, TheSnapshotWritesOnlyWhereTheDocsFolderExists)
     fs::create_directories(docs / "skins");
     const fs::path perf = fs::path(g_resourceDirectory.utf8_string()) / "performance.ini";
     std::ofstream(perf) << "[Old]\nstale = 1\n";
+    kwxInstallSnapshotHook();
     rack.engine->saveSnapshotOfModules();
     int pages = 0;
     for (const auto& entry : fs::directory_iterator(docs / "skins"))
@@ -1220,7 +1222,7 @@ TEST(KvnRackEdit, TheFaceMenuCommandsEditTheChain)
     EXPECT_EQ(rack.engine->getCurrentModuleNumber(), 0);
 }
 
-TEST(KvnRackEdit, TweakResetAndTheDeveloperButtons)
+TEST(KvnRackEdit, TweakResetAndNoDeveloperButtons)
 {
     KWX_NEED_GUI();
     EditRack rack(16);
@@ -1228,6 +1230,12 @@ TEST(KvnRackEdit, TweakResetAndTheDeveloperButtons)
     rack.chain({"chorus"});
     pump();
     kwxModulePanel* panel = rack.panel(0);
+    // Its controls before the tweak overview opens over it.
+    auto controls = [](wxWindow* w) {
+        return std::count_if(w->GetChildren().begin(), w->GetChildren().end(),
+                             [](wxWindow* c) { return dynamic_cast<kwxControl*>(c) != nullptr; });
+    };
+    const auto withOption = controls(panel);
     auto* core = static_cast<kwxcModuleCore<float, 0>*>(rack.engine->core(0));
     // The tweak entry opens the overview once and leaves the button released.
     wxCommandEvent tweak(wxEVT_MENU, XRCID("IDS_TWEAK"));
@@ -1245,24 +1253,14 @@ TEST(KvnRackEdit, TweakResetAndTheDeveloperButtons)
     panel->GetEventHandler()->ProcessEvent(reset);
     EXPECT_EQ(presetBytes(core), fresh);
     EXPECT_TRUE(kwxModulePanel::isSmallButtonPressed(panel->getEnableButton()));
-    // The developer buttons: a toggle bound to the debug switch, an adjust knob.
-    ASSERT_NE(panel->getDebugToggle(), nullptr);
-    ASSERT_NE(panel->getDebugAdjust(), nullptr);
-    EXPECT_EQ(panel->getDebugToggle()->GetPosition(), wxPoint(10, 5));
-    EXPECT_EQ(panel->getDebugAdjust()->GetPosition(), wxPoint(5, 30));
-    EXPECT_EQ(panel->getDebugAdjust()->getType(), 34);
-    EXPECT_FLOAT_EQ(panel->getDebugAdjust()->getValue(), 1.0f);
-    EXPECT_FALSE(core->debugSwitch);
-    panel->getDebugToggle()->press(true, true);
-    pump();
-    EXPECT_TRUE(core->debugSwitch);
-    EXPECT_EQ(panel->getLastParamId(), 260);
-    // Without the option there are none.
+    // The options file's "debugbuttons" adds nothing to a panel: the same
+    // controls as without it, and no developer toggle.
+    EXPECT_EQ(panel->FindWindow(XRCID("IDS_DEBUG_TOGGLE")), nullptr);
     rack.engine->setPrefBool("debugbuttons", false);
-    rack.chain({"wah"});
+    rack.engine->tweakAbility = true;
+    rack.chain({"chorus"});
     pump();
-    EXPECT_EQ(rack.panel(1)->getDebugToggle(), nullptr);
-    EXPECT_EQ(rack.panel(1)->FindWindow(XRCID("IDS_DEBUG_TOGGLE")), nullptr);
+    EXPECT_EQ(controls(rack.panel(1)), withOption);
 }
 
 // ---- the rack view as the application's top window --------------------------------------

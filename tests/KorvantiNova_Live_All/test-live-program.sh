@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real KorvantiLive under a display against a private JACK server
-# (run-with-jack.sh starts it) and checks one scenario through the program's
-# test hook (KORVANTI_LIVE_PROBE: ticks of the GUI thread's CPU timer, the
+# (run-with-jack.sh starts it) and checks one scenario through the probe
+# library put into it (KORVANTI_LIVE_PROBE: ticks of a GUI thread timer, the
 # title, the stream, the message boxes and dialogs shown) and the JACK test
 # client. Exit 0 pass, 1 a check failed, 77 no display, or nothing failed but
 # a sound measurement could not be made (checks.sh).
@@ -31,9 +31,11 @@ mkdir -p "$KORVANTI_SHARED_DIR"
 # pass, fail, check and the verdict, as the journeys have them.
 . "$(dirname "$0")/../journeys/checks.sh"
 
+# The probe library (KWX_LIVE_PROBE_LIB) goes into KorvantiLive only.
 start_live() {
     rm -f "$KORVANTI_LIVE_PROBE"
-    "$live" "$@" >"$work/live.log" 2>&1 &
+    [ -f "${KWX_LIVE_PROBE_LIB:-}" ] || fail "KWX_LIVE_PROBE_LIB names no probe library (${KWX_LIVE_PROBE_LIB:-unset})"
+    LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD }${KWX_LIVE_PROBE_LIB:-}" "$live" "$@" >"$work/live.log" 2>&1 &
     pid=$!
 }
 # Every wait is for a state, up to one limit with room for a sanitizer build

@@ -3,7 +3,7 @@
 # private JACK server with the dummy driver (run-with-jack.sh starts it), the
 # pointer and keys through XTest, every window the journey opens grabbed with
 # XGetImage into build/screenshots/journey-*.png. The player checks what is
-# on screen (KORVANTI_LIVE_PROBE's window list tells where a control is and
+# on screen (the probe library's window list tells where a control is and
 # what a selector shows), the sound through JACK and the files in the shared
 # folder. The journey owns its desktop: every variable that chooses an
 # application points at its own folders, KorvantiLive runs in a session of
@@ -115,9 +115,12 @@ fi
 left_windows() { foreign_windows | awk -v s=" $foreign_at_start" 'index(s, " " $1 " ") == 0'; }
 no_left_windows() { [ -z "$(left_windows)" ]; }
 
+# The probe library (KWX_LIVE_PROBE_LIB) goes into KorvantiLive only, after
+# what LD_PRELOAD already holds (a sanitizer's runtime comes first).
 start_live() {
     rm -f "$probe" "$windows"
-    setsid "$live" "$@" >>"$work/live.log" 2>&1 &
+    [ -f "${KWX_LIVE_PROBE_LIB:-}" ] || fail "KWX_LIVE_PROBE_LIB names no probe library (${KWX_LIVE_PROBE_LIB:-unset})"
+    setsid env LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD }${KWX_LIVE_PROBE_LIB:-}" "$live" "$@" >>"$work/live.log" 2>&1 &
     pid=$!
     sessions="$sessions $pid"
 }

@@ -1,6 +1,5 @@
 #include "kwxVSTWrapper.h"
 
-#include "kwxAtomicWrite.h"
 #include "kwxAutoParameterMap.h"
 #include "kwxEngineFactory.h"
 #include "kwxGuiThreadPost.h"
@@ -62,10 +61,6 @@ kwxVSTWrapper::kwxVSTWrapper(kwxVstHostCallback host) : kwxVstEffectBase(host, k
     getRecord()->initialDelay = kwxEngineLatencyFrames(engine != nullptr && engine->isRunningQualityMode());
     if (engine != nullptr)
         engine->setChannels(channels);
-    // A host's session tests check what a reload hands over: with this set,
-    // every setChunk leaves its bytes in the folder as setchunk-N.bin.
-    if (const char* trace = std::getenv("KORVANTI_VST_CHUNK_TRACE"); trace != nullptr && *trace != '\0')
-        m_chunkTraceDir = trace;
 }
 
 kwxVSTWrapper::~kwxVSTWrapper()
@@ -451,20 +446,10 @@ std::int32_t kwxVSTWrapper::getChunk(void** data, bool isPreset)
     return size;
 }
 
-void kwxVSTWrapper::traceChunk(const void* data, std::int32_t size)
-{
-    const std::string path = m_chunkTraceDir + "/setchunk-" + std::to_string(++m_chunkTraceCount) + ".bin";
-    const std::size_t bytes = data != nullptr && size > 0 ? static_cast<std::size_t>(size) : 0;
-    if (!kwxAtomicWrite(wxString::FromUTF8(path.c_str()), data, bytes))
-        KWX_LOG(ULX_LOG_WARNING, "setChunk: the trace %s was not written", path.c_str());
-}
-
 std::int32_t kwxVSTWrapper::setChunk(void* data, std::int32_t size, bool isPreset)
 {
     KWX_SCOPE("setChunk");
     KWX_LOG(ULX_LOG_STATUS, "setChunk - is Preset? %s. %d bytes", yesNo(isPreset), static_cast<int>(size));
-    if (!m_chunkTraceDir.empty())
-        traceChunk(data, size);
     II_miscNativeAccess* e = getCurrentEngine();
     if (e == nullptr)
         return 0;

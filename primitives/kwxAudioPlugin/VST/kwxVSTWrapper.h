@@ -74,8 +74,6 @@ private:
     // Writes the note the audio thread left about a MIDI event of unexpected size.
     void flushEventSizeNote();
     bool onProcessingThread() const;
-    // Keeps a copy of the bytes a host hands to setChunk (see the constructor).
-    void traceChunk(const void* data, std::int32_t size);
 
     wxVstEditor* m_vstEditor = nullptr; // owned by the base as its editor
     char* m_chunk = nullptr;            // the bytes of the last getChunk
@@ -84,9 +82,6 @@ private:
     std::string m_GUIoverrides;
     int m_guiOffsetX = 0;
     int m_guiOffsetY = 0;
-    // Folder named by KORVANTI_VST_CHUNK_TRACE, empty when the trace is off.
-    std::string m_chunkTraceDir;
-    int m_chunkTraceCount = 0;
 
     // The thread that processes audio (0 before the first block): nothing that
     // may block runs on it.

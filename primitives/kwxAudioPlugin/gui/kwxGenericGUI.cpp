@@ -654,7 +654,6 @@ void kwxInstallGuiShell()
     panels.createSplitterPanel = &hookSplitter;
     panels.createMergePanel = &hookMerge;
     kwxSetModulePanelHooks(panels);
-    kwxInstallSnapshotHook();
 
     kwxGuiShellHooks shell = kwxGetGuiShellHooks();
     shell.refreshModuleConfiguration = &hookRefresh;

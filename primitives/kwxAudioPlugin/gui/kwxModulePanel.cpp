@@ -149,7 +149,6 @@ int kwxModulePanel::setUpPanel()
     if (m_pMainGUI != nullptr)
         SetDropTarget(new kwxFileDropTarget(m_pMainGUI));
     addSmallButtons(getPreferredButtonPosition());
-    addDebugButtons();
     wireControls();
     if (m_pCore != nullptr && m_pEnableButton != nullptr)
         pressSmallButton(m_pEnableButton, m_pCore->isEnabled());

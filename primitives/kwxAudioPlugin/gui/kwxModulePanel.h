@@ -21,7 +21,6 @@
 class II_miscCoreAccess;
 class II_miscNativeAccess;
 class kwxControl;
-class kwxFilmStripControl;
 class kwxGenericGUI;
 class kwxPushButton;
 
@@ -61,7 +60,6 @@ public:
     virtual wxString OnGetBackgroundBitmap();
     virtual bool OnCreatePanelAndControls();
     virtual bool OnCreateEmptyPanelAndControls();
-    virtual void OnDebugToggle(wxCommandEvent& event);
     virtual wxPoint getPreferredButtonPosition();
     virtual void OnReflectPresetOnGUI();
 
@@ -109,14 +107,11 @@ public:
     // Small buttons, module presets and MIDI learn.
     int getButtonsMask();
     void addSmallButtons(wxPoint origin);
-    void addDebugButtons();
     int deduceParamFromKwxControlID(wxCommandEvent& event);
     kwxControl* getEnableButton() const { return m_pEnableButton; }
     kwxControl* getTweakButton() const { return m_pTweakButton; }
     // Entry 0 load, 1 save, 2 mono/stereo, 3 normalize input.
     kwxControl* getSmallButton(int entry) const { return entry >= 0 && entry < 4 ? m_pSmallButtons[entry] : nullptr; }
-    kwxPushButton* getDebugToggle() const { return m_pDebugToggle; }
-    kwxFilmStripControl* getDebugAdjust() const { return m_pDebugAdjust; }
     // A small button of either kind: its pressed state, set without an event.
     static bool isSmallButtonPressed(const kwxControl* button);
     static void pressSmallButton(kwxControl* button, bool pressed);
@@ -154,9 +149,6 @@ public:
     void dragRelease();
     // The panel under a point of the rack view: a stacked panel, never another child.
     kwxModulePanel* panelAt(const wxPoint& rackPoint);
-
-    // The developer snapshot of this panel (needs "<base>/docs/skins").
-    void saveSnapshotOfModule(int category);
 
     // Background lent by the rack view to a filler panel; never freed here.
     kwxBitmap* m_pFillerBackground = nullptr;
@@ -204,8 +196,6 @@ protected:
     kwxControl* m_pSmallButtons[4] = {};
     kwxControl* m_pEnableButton = nullptr;
     kwxControl* m_pTweakButton = nullptr;
-    kwxPushButton* m_pDebugToggle = nullptr;
-    kwxFilmStripControl* m_pDebugAdjust = nullptr;
     // Drag state; the rack view paints the canvas while a drag is armed.
     bool m_bDragArmed = false;
     kwxMouseCapture m_dragCapture{this};
@@ -250,13 +240,6 @@ private:
 // The rack view as shown: every stacked panel's picture with the faces of its
 // skinned controls (what a drag moves over).
 std::unique_ptr<kwxBitmap> kwxComposeRackWithControls(kwxGenericGUI* gui);
-
-// Lets the engine's snapshot run reach the panels (part of the shell's hooks).
-void kwxInstallSnapshotHook();
-
-// A value as it stands inside a double-quoted literal: backslashes and double
-// quotes get a backslash before them.
-wxString kwxEscapeForQuotedLiteral(const wxString& text);
 
 // The background file of a module identifier ("<id>_background.jpg", with the
 // skin's own names where they differ).

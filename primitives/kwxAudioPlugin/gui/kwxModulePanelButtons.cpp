@@ -9,13 +9,11 @@
 #include "kwxControl.h"
 #include "kwxDirectories.h"
 #include "kwxFileSelector.h"
-#include "kwxFilmStripControl.h"
 #include "kwxRegularFile.h"
 #include "kwxGenericGUI.h"
 #include "kwxModulePanelBridge.h"
 #include "kwxPerspectiveButton.h"
 #include "kwxPushButton.h"
-#include "kwxcModuleCore.h"
 #include "ulxLog.h"
 
 #include <cmath>
@@ -57,27 +55,7 @@ const SmallButtonSpec kSmallButtons[] = {
 };
 
 constexpr int kEnableParam = 114;
-constexpr int kDebugParam = 260;
 constexpr int kPresetType = 10;
-
-// The module base's developer fields, whatever the precision of the core.
-bool* debugSwitchOf(II_miscCoreAccess* core)
-{
-    if (auto* f = dynamic_cast<kwxcModuleCore<float, 0>*>(core))
-        return &f->debugSwitch;
-    if (auto* d = dynamic_cast<kwxcModuleCore<double, 1>*>(core))
-        return &d->debugSwitch;
-    return nullptr;
-}
-
-float* tweakAdjustOf(II_miscCoreAccess* core)
-{
-    if (auto* f = dynamic_cast<kwxcModuleCore<float, 0>*>(core))
-        return &f->tweakAdjust;
-    if (auto* d = dynamic_cast<kwxcModuleCore<double, 1>*>(core))
-        return &d->tweakAdjust;
-    return nullptr;
-}
 
 // A new installation has no preset folder yet: it is made before the
 // dialogs open on it, so the first save has a folder to go to.
@@ -201,40 +179,6 @@ void kwxModulePanel::addSmallButtons(wxPoint origin)
             m_pSmallButtons[spec.slot] = button;
         }
     }
-}
-
-void kwxModulePanel::addDebugButtons()
-{
-    m_pDebugToggle = nullptr;
-    m_pDebugAdjust = nullptr;
-    if (m_pCore == nullptr || m_pEngine == nullptr)
-        return;
-    if (!m_pEngine->getPrefBool("debugbuttons", false))
-        return;
-    auto* toggle = new kwxPushButton(this, XRCID("IDS_DEBUG_TOGGLE"), wxPoint(800, 0), wxDefaultSize, 0,
-                                     wxDefaultValidator, "control");
-    toggle->setBitmapPath("skins");
-    toggle->setType(84);
-    toggle->SetSize(10, 5, -1, -1, wxSIZE_AUTO);
-    toggle->setToolTip("Enable or disable some debug thing...", false);
-    toggle->setAutoVariable(debugSwitchOf(m_pCore));
-    m_pDebugToggle = toggle;
-
-    auto* adjust = new kwxFilmStripControl(this, wxID_ANY, wxPoint(800, 0), wxDefaultSize, 0x200000,
-                                           wxDefaultValidator, "control");
-    adjust->setToolTip("Tweak adjust: %.4f", false);
-    adjust->setBitmapPath("skins");
-    adjust->setType(34);
-    adjust->SetSize(5, 30, -1, -1, wxSIZE_AUTO);
-    adjust->setInitialValue(1.0f);
-    adjust->setLog(9.0f);
-    adjust->setMax(100.0f);
-    adjust->setMin(0.01f);
-    if (float* value = tweakAdjustOf(m_pCore)) {
-        adjust->setFloatVariable(value);
-        adjust->setValue(*value);
-    }
-    m_pDebugAdjust = adjust;
 }
 
 void kwxModulePanel::wireControls()
@@ -489,13 +433,4 @@ void kwxModulePanel::OnMidiClearControl(wxCommandEvent& event)
     if (id == -1 || m_pEngine == nullptr)
         return;
     m_pEngine->createNewMidiMap(m_pEngine->indexOfModuleCore(m_pCore), id, -1, -1);
-}
-
-void kwxModulePanel::OnDebugToggle(wxCommandEvent&)
-{
-    m_iLastParamId = kDebugParam;
-    if (m_pCore != nullptr)
-        m_pCore->paramToCore(kDebugParam, true);
-    else if (m_pEngine != nullptr)
-        m_pEngine->paramToCoreDefault(kDebugParam, true);
 }

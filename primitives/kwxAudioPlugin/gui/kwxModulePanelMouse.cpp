@@ -166,8 +166,6 @@ void kwxModulePanel::bindEditEvents()
     Bind(wxEVT_MENU, &kwxModulePanel::OnSavePreset, this, XRCID("IDS_SAVE_PRESET"));
     Bind(wxEVT_MENU, &kwxModulePanel::OnMidiLearnControl, this, XRCID("IDS_KWX_CONTROL_MIDI_LEARN"));
     Bind(wxEVT_MENU, &kwxModulePanel::OnMidiClearControl, this, XRCID("IDS_KWX_CONTROL_MIDI_CLEAR"));
-    // Through the virtual table, so a concrete panel's override takes it.
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { OnDebugToggle(event); }, XRCID("IDS_DEBUG_TOGGLE"));
     Bind(wxEVT_MENU, &kwxModulePanel::OnReplaceModule, this, XRCID("IDS_REPLACE_MODULE"));
     Bind(wxEVT_MENU, &kwxModulePanel::OnInsertModuleBefore, this, XRCID("IDS_INSERT_MODULE_BEFORE"));
     Bind(wxEVT_MENU, &kwxModulePanel::OnInsertModuleAfter, this, XRCID("IDS_INSERT_MODULE_AFTER"));

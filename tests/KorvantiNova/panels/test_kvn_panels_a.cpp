@@ -1171,7 +1171,7 @@ TEST(PanelPattern, TheDoublePrecisionModulesMakeTheSamePanelClasses)
     }
 }
 
-TEST(PanelPattern, TheAmplifiersDebugToggleSends260Unreported)
+TEST(PanelPattern, TheAmplifiersShowEverySmallButtonAndNoDebugToggle)
 {
     KWX_NEED_GUI();
     for (const char* module :
@@ -1179,14 +1179,7 @@ TEST(PanelPattern, TheAmplifiersDebugToggleSends260Unreported)
         SCOPED_TRACE(module);
         PanelRig rig(module);
         ASSERT_NE(rig.panel, nullptr);
-        rig.rack.engine->getParamKindTable().makeAutomatable(260);
-        rig.rack.wrapper.events.clear();
-        const std::vector<char> before = rig.preset();
-        wxCommandEvent event;
-        rig.panel->OnDebugToggle(event);
-        EXPECT_EQ(rig.panel->getLastParamId(), 260);
-        EXPECT_TRUE(rig.rack.wrapper.events.empty());
-        EXPECT_EQ(rig.preset(), before); // no module handles it
+        EXPECT_EQ(rig.panel->FindWindow(XRCID("IDS_DEBUG_TOGGLE")), nullptr);
         EXPECT_EQ(rig.panel->OnGetButtonsMask(), 63);
     }
 }

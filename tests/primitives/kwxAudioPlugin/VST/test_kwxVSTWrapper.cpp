@@ -403,38 +403,6 @@ TEST_F(VstEffect, ABadChunkChangesNothing)
     }
 }
 
-// With KORVANTI_VST_CHUNK_TRACE naming a folder, every setChunk leaves the
-// bytes it was handed there, in call order; without it nothing is written.
-TEST_F(VstEffect, TheChunkTraceKeepsTheBytesOfEverySetChunk)
-{
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::path(std::getenv("KORVANTI_SHARED_DIR")) / "chunk-trace";
-    fs::create_directories(dir);
-    void* data = nullptr;
-    const std::intptr_t size = kwxVstDispatch(record, kwxVstEffGetChunk, 1, 0, &data);
-    ASSERT_GT(size, 0);
-    std::vector<char> chunk(static_cast<char*>(data), static_cast<char*>(data) + size);
-    kwxVstDispatch(record, kwxVstEffSetChunk, 1, size, chunk.data());
-    EXPECT_TRUE(fs::is_empty(dir)); // this effect was made without the trace
-
-    setenv("KORVANTI_VST_CHUNK_TRACE", dir.c_str(), 1);
-    kwxVstEffectRecord* traced = kwxVstCreateEffect(&kwxVstTestHost::callback);
-    unsetenv("KORVANTI_VST_CHUNK_TRACE");
-    ASSERT_NE(traced, nullptr);
-    kwxVstDispatch(traced, kwxVstEffOpen);
-    EXPECT_EQ(kwxVstDispatch(traced, kwxVstEffSetChunk, 1, size, chunk.data()), 0);
-    EXPECT_EQ(kwxVstDispatch(traced, kwxVstEffSetChunk, 0, 0, nullptr), 0);
-    kwxVstDispatch(traced, kwxVstEffClose);
-    auto read = [](const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    EXPECT_EQ(read(dir / "setchunk-1.bin"), chunk);
-    EXPECT_TRUE(fs::exists(dir / "setchunk-2.bin"));
-    EXPECT_EQ(fs::file_size(dir / "setchunk-2.bin"), 0u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
-}
-
 std::int64_t g_fakeNow = 0;
 std::int64_t fakeClock() { return g_fakeNow; }
 

@@ -4,12 +4,14 @@
 # the empty program, is saved, loaded again and saved again; the two saves
 # hold the same program chunk. VST: the library is scanned with Ardour's
 # scanner first, "Output level" lowers the level, the parameters are
-# automatable, and the reload hands the saved chunk to setChunk (the plug-in
-# keeps what setChunk receives in the folder KORVANTI_VST_CHUNK_TRACE names).
+# automatable, and the reload hands the saved chunk to setChunk (Ardour loads
+# VST_TAP, which keeps what setChunk receives in the folder KWX_VST_TAP_DIR
+# names and hands every call on to VST_LIBRARY).
 # Skips (77) without Ardour's Lua tool.
-#   ardour-check.sh lv2|vst LUA_SCRIPT TONE_CLIENT LV2_PATH|VST_LIBRARY
+#   ardour-check.sh lv2 LUA_SCRIPT TONE_CLIENT LV2_PATH
+#   ardour-check.sh vst LUA_SCRIPT TONE_CLIENT VST_LIBRARY VST_TAP
 set -u
-format=$1 script=$2 tone=$3 where=$4
+format=$1 script=$2 tone=$3 where=$4 tap=${5:-}
 command -v ardour7-lua >/dev/null 2>&1 || { echo "ardour7-lua is not installed: skipped"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/kwx-ardour.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -19,7 +21,10 @@ export HOME XDG_CACHE_HOME XDG_CONFIG_HOME KORVANTI_SHARED_DIR
 mkdir -p "$HOME" "$KORVANTI_SHARED_DIR"
 if [ "$format" = vst ]; then
     mkdir -p "$work/vst"
-    cp "$where" "$work/vst/"
+    # The tap under the tested library's name, in front of it.
+    cp "$tap" "$work/vst/$(basename "$where")"
+    KWX_VST_TAP_LIBRARY=$where
+    export KWX_VST_TAP_LIBRARY
     # Ardour takes a scan result only when it is newer than the library; a
     # copy and a scan within the same second would leave the plug-in unknown.
     touch -d '1 minute ago' "$work/vst/$(basename "$where")"
@@ -59,13 +64,13 @@ cpu=$(awk '/^Cpus_allowed_list:/ { split($2, a, /[-,]/); print a[1] }' /proc/sel
 lua() { taskset -c "$cpu" ardour7-lua "$@"; }
 for attempt in 1 2 3; do
     rm -rf "$work/sessions" "$work/trace"
-    unset KORVANTI_VST_CHUNK_TRACE
+    unset KWX_VST_TAP_DIR
     lua "$script" create "$format" "$session" "$tone" >"$work/create.out" 2>&1
     chunk >"$work/chunk1"
     if [ "$format" = vst ]; then
         mkdir -p "$work/trace"
-        KORVANTI_VST_CHUNK_TRACE=$work/trace
-        export KORVANTI_VST_CHUNK_TRACE
+        KWX_VST_TAP_DIR=$work/trace
+        export KWX_VST_TAP_DIR
     fi
     lua "$script" reload "$format" "$session" "$tone" >"$work/reload.out" 2>&1
     chunk >"$work/chunk2"

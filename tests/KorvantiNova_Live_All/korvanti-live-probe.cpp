@@ -1,31 +1,56 @@
-#include "kwxLiveProbe.h"
-
+// KorvantiLive's window list and event record for its test drivers, loaded
+// into the program with LD_PRELOAD (the program exports its symbols). With
+// KORVANTI_LIVE_PROBE naming a file, a timer of this library rewrites that file
+// every 250 ms from the GUI thread (fresh ticks show the window is answering):
+// the tick count, the main window's title, whether a stream runs or was lost,
+// the modal dialogs running, then every event so far, one a line ("message
+// <text>" for each message box shown, "dialog <title>" for each other modal
+// dialog, "splash <line>" for each line the splash shows, "audio started" or
+// "audio not started" once the start-up's audio start is done, "audio start
+// waits for a message", "audio restarted" or "audio not restarted" after each
+// device dialog). Beside it, "<file>.windows" lists each shown window of each
+// shown top-level window: its path of skin ids, labels or classes, its screen
+// rectangle and the text it shows (a choice's selection and item count, a
+// drop-down's selection), so a test driver can click what a player sees. A
+// toolkit assert is written to stderr and noted ("wx assert ...") instead of
+// opening the toolkit's dialog. KORVANTI_LIVE_OPEN=audio or midi chooses that
+// device dialog from the menu once audio has started; with
+// KORVANTI_LIVE_DISMISS set, device dialogs close at once, as a user who
+// keeps their settings. Without KORVANTI_LIVE_PROBE nothing is done.
 #include "II_miscCoreAccess.h"
+#include "MyApp.h"
 #include "kwxAtomicWrite.h"
 #include "kwxDropDown.h"
 #include "kwxMessageDialog.h"
 #include "kwxModulePanel.h"
 #include "kwxPopupMenu.h"
+#include "kwxSplash.h"
+#include "mainFrame.h"
 #include "tweakModuleDialog.h"
 
 #include <wx/anybutton.h>
+#include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
+#include <wx/module.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/thread.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +60,13 @@ std::vector<std::string> g_events;
 std::string g_lastStatus;
 long g_ticks = 0;
 int g_modalDepth = 0;
+// What the program showed at the last look: the splash's lines, the audio
+// starts done, whether the start-up's wait was noted.
+const kwxSplash* g_splash = nullptr;
+std::vector<wxString> g_splashLines;
+int g_audioStarts = 0;
+bool g_waitNoted = false;
+bool g_dialogAsked = false;
 
 // What a test driver needs to find a window on the screen: its skin id, its
 // label, or its class.
@@ -166,27 +198,121 @@ void writeWindows()
 
 void write()
 {
-    if (g_path.empty())
-        return;
     std::string text = g_lastStatus;
     for (const std::string& e : g_events)
         text += e + "\n";
     kwxAtomicWrite(g_path, text.data(), text.size());
 }
 
+void note(const std::string& event)
+{
+    std::string line = event;
+    for (char& c : line)
+        if (c == '\n')
+            c = ' ';
+    g_events.push_back(line);
+    write();
+}
+
+mainFrame* liveFrame()
+{
+    return g_pApp != nullptr ? g_pApp->frame : nullptr;
+}
+
+// The lines the splash shows that it did not show at the last look: the
+// oldest may have gone from its top, the last may have been replaced.
+void noteSplash()
+{
+    const kwxSplash* splash = g_pKwxSplash;
+    if (splash != g_splash) {
+        g_splash = splash;
+        g_splashLines.clear();
+    }
+    if (splash == nullptr)
+        return;
+    const std::vector<wxString>& now = splash->getLines();
+    const std::vector<wxString>& was = g_splashLines;
+    std::size_t gone = 0;
+    auto aligned = [&](std::size_t d) {
+        for (std::size_t i = d; i + 1 < was.size(); ++i)
+            if (i - d >= now.size() || was[i] != now[i - d])
+                return false;
+        return true;
+    };
+    while (gone < was.size() && !aligned(gone))
+        ++gone;
+    for (std::size_t j = 0; j < now.size(); ++j)
+        if (j + gone >= was.size() || was[j + gone] != now[j])
+            note("splash " + std::string(now[j].utf8_str()));
+    g_splashLines = now;
+}
+
+// The device dialog a test asked for, chosen from the menu as a user would.
+void askForDialog(mainFrame* frame)
+{
+    if (g_dialogAsked)
+        return;
+    g_dialogAsked = true;
+    const char* what = std::getenv("KORVANTI_LIVE_OPEN");
+    const std::string open = what != nullptr ? what : "";
+    const char* item = open == "audio" ? "IDS_AUDIO_DEVICES" : open == "midi" ? "IDS_MIDI_DEVICES" : nullptr;
+    if (item == nullptr)
+        return;
+    wxCommandEvent* choose = new wxCommandEvent(wxEVT_MENU, wxXmlResource::GetXRCID(item));
+    choose->SetEventObject(frame);
+    wxQueueEvent(frame, choose);
+}
+
+// What the program did since the last look.
+void look()
+{
+    mainFrame* frame = liveFrame();
+    if (frame == nullptr)
+        return;
+    noteSplash();
+    if (frame->audioStartWaited() && !g_waitNoted) {
+        g_waitNoted = true;
+        note("audio start waits for a message");
+    }
+    while (g_audioStarts < frame->audioStarts()) {
+        const bool stream = frame->hasStream();
+        note(g_audioStarts == 0 ? (stream ? "audio started" : "audio not started")
+                                : (stream ? "audio restarted" : "audio not restarted"));
+        ++g_audioStarts;
+        if (g_audioStarts == 1)
+            askForDialog(frame);
+    }
+}
+
+void tick()
+{
+    mainFrame* frame = liveFrame();
+    if (frame == nullptr)
+        return;
+    look();
+    const std::string title(frame->GetTitle().utf8_str());
+    g_lastStatus = "ticks " + std::to_string(++g_ticks) + "\ntitle " + title + "\nstream " +
+                   (frame->hasStream() ? "1" : "0") + "\nlost " + (frame->streamWasLost() ? "1" : "0") +
+                   "\nmodal " + std::to_string(g_modalDepth) + "\n";
+    write();
+    writeWindows();
+}
+
+// Registered once the program's main window stands, so that it is asked
+// before the window's own watch: a dialog answered here never runs.
 class ModalWatch : public wxModalDialogHook
 {
 protected:
     int Enter(wxDialog* dialog) override
     {
+        look();
         ++g_modalDepth;
         if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
-            kwxLiveProbe::note("message " + std::string(box->GetMessage().utf8_str()));
+            note("message " + std::string(box->GetMessage().utf8_str()));
         else if (auto* skinned = dynamic_cast<kwxMessageDialog*>(dialog))
-            kwxLiveProbe::note("message " + std::string(skinned->getText().utf8_str()));
+            note("message " + std::string(skinned->getText().utf8_str()));
         else {
-            kwxLiveProbe::note("dialog " + std::string(dialog->GetTitle().utf8_str()));
-            // A user who closes the dialog at once, keeping its settings.
+            note("dialog " + std::string(dialog->GetTitle().utf8_str()));
             if (std::getenv("KORVANTI_LIVE_DISMISS") != nullptr) {
                 --g_modalDepth;
                 return wxID_OK;
@@ -198,10 +324,40 @@ protected:
     {
         if (g_modalDepth > 0)
             --g_modalDepth;
+        look();
     }
 };
 
+// The splash's lines are looked at as it paints them, between ticks too.
+class PaintWatch : public wxEventFilter
+{
+public:
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_PAINT && g_pKwxSplash != nullptr &&
+            event.GetEventObject() == static_cast<wxObject*>(g_pKwxSplash))
+            noteSplash();
+        return Event_Skip;
+    }
+};
+
+class Ticker : public wxEvtHandler
+{
+public:
+    Ticker() : m_timer(this)
+    {
+        Bind(wxEVT_TIMER, [](wxTimerEvent&) { tick(); });
+    }
+    void start() { m_timer.Start(250); }
+    void stop() { m_timer.Stop(); }
+
+private:
+    wxTimer m_timer;
+};
+
 ModalWatch g_watch;
+PaintWatch g_paints;
+Ticker* g_ticker = nullptr;
 
 // Under a test driver a toolkit assert is a finding, not a dialog that waits
 // for a person: it goes to the log (and the probe) and the program goes on.
@@ -212,54 +368,52 @@ void noteAssert(const wxString& file, int line, const wxString& function, const 
                              std::string(function.utf8_str()) + ": " + std::string(condition.utf8_str()) + ": " +
                              std::string(message.utf8_str());
     std::fprintf(stderr, "%s\n", text.c_str());
-    if (wxIsMainThread())
-        kwxLiveProbe::note(text);
+    if (wxIsMainThread() && !g_path.empty())
+        note(text);
+}
+
+// Once the application's start-up has returned (its main window stands).
+void watch()
+{
+    g_watch.Register();
+    wxEvtHandler::AddFilter(&g_paints);
+    wxSetAssertHandler(noteAssert);
+    g_ticker = new Ticker;
+    g_ticker->start();
+    tick();
 }
 
 } // namespace
 
-void kwxLiveProbe::start()
+// Made by the toolkit at its start, as every module the process holds.
+class kwxLiveProbeModule : public wxModule
 {
-    static bool registered = false;
-    if (!registered)
-        g_watch.Register();
-    registered = true;
-    if (const char* path = std::getenv("KORVANTI_LIVE_PROBE")) {
+public:
+    bool OnInit() override
+    {
+        const char* path = std::getenv("KORVANTI_LIVE_PROBE");
+        if (path == nullptr || *path == '\0' || wxTheApp == nullptr)
+            return true;
         g_path = wxString::FromUTF8(path);
+        // Programs this one starts (a viewer) do not get this library.
+        unsetenv("LD_PRELOAD");
         wxSetAssertHandler(noteAssert);
+        wxTheApp->CallAfter([] { watch(); });
+        return true;
     }
-}
+    void OnExit() override
+    {
+        if (g_ticker == nullptr)
+            return;
+        g_ticker->stop();
+        delete g_ticker;
+        g_ticker = nullptr;
+        wxEvtHandler::RemoveFilter(&g_paints);
+        g_watch.Unregister();
+    }
 
-void kwxLiveProbe::note(const std::string& event)
-{
-    if (g_path.empty())
-        return;
-    std::string line = event;
-    for (char& c : line)
-        if (c == '\n')
-            c = ' ';
-    g_events.push_back(line);
-    write();
-}
+private:
+    wxDECLARE_DYNAMIC_CLASS(kwxLiveProbeModule);
+};
 
-void kwxLiveProbe::tick(const wxString& title, bool stream, bool lost)
-{
-    if (g_path.empty())
-        return;
-    g_lastStatus = "ticks " + std::to_string(++g_ticks) + "\ntitle " + std::string(title.utf8_str()) +
-                   "\nstream " + (stream ? "1" : "0") + "\nlost " + (lost ? "1" : "0") + "\nmodal " +
-                   std::to_string(g_modalDepth) + "\n";
-    write();
-    writeWindows();
-}
-
-bool kwxLiveProbe::modalOpen()
-{
-    return g_modalDepth > 0;
-}
-
-std::string kwxLiveProbe::dialogToOpen()
-{
-    const char* what = std::getenv("KORVANTI_LIVE_OPEN");
-    return what != nullptr ? what : "";
-}
+wxIMPLEMENT_DYNAMIC_CLASS(kwxLiveProbeModule, wxModule);

@@ -1,14 +1,11 @@
-// The developer tool that documents a module from its live panel: a picture
-// of the panel, a copy of its logo, a small web-page stub and the pair of
-// source files that register the type. It only writes where the folder
-// "<base>/docs/skins" exists, so an ordinary installation never gets these.
-#include "kwxModulePanel.h"
+#include "kwxModuleSnapshot.h"
 
 #include "II_miscCoreAccess.h"
 #include "chooseModuleDialog.h"
 #include "kwxAtomicWrite.h"
 #include "kwxControl.h"
 #include "kwxDirectories.h"
+#include "kwxModulePanel.h"
 #include "kwxModulePanelBridge.h"
 #include "ulxLog.h"
 
@@ -67,14 +64,15 @@ wxString kwxEscapeForQuotedLiteral(const wxString& text)
     return out;
 }
 
-void kwxModulePanel::saveSnapshotOfModule(int category)
+void kwxSaveModuleSnapshot(kwxModulePanel& panel, int category)
 {
-    if (!m_bSetUp || m_pCore == nullptr)
+    II_miscCoreAccess* core = panel.getCore();
+    if (!panel.isSetUp() || core == nullptr)
         return;
     wxYieldIfNeeded();
-    Refresh(true);
+    panel.Refresh(true);
     wxYieldIfNeeded();
-    Update();
+    panel.Update();
     wxYieldIfNeeded();
 
     wxString base = g_sharedDirectory;
@@ -83,14 +81,15 @@ void kwxModulePanel::saveSnapshotOfModule(int category)
     if (!wxFileName::DirExists(docs))
         return;
     const wxString registers = base + "/docs/registerfiles";
-    const wxString module = wxString::FromUTF8(m_pCore->getName());
-    const wxString background = OnGetBackgroundBitmap();
+    const wxString module = wxString::FromUTF8(core->getName());
+    const wxString background = panel.OnGetBackgroundBitmap();
+    const kwxBitmap* picture = panel.getBackground();
 
     // The picture: the panel's background with its controls' faces over it.
-    if (m_pBackground != nullptr && m_pBackground->Ok() && !background.empty()) {
-        kwxBitmap shot(m_pBackground->GetWidth(), m_pBackground->GetHeight());
-        shot.fastBlit(m_pBackground, 0, 0, shot.GetWidth(), shot.GetHeight(), 0, 0);
-        for (wxWindow* child : GetChildren()) {
+    if (picture != nullptr && picture->Ok() && !background.empty()) {
+        kwxBitmap shot(picture->GetWidth(), picture->GetHeight());
+        shot.fastBlit(picture, 0, 0, shot.GetWidth(), shot.GetHeight(), 0, 0);
+        for (wxWindow* child : panel.GetChildren()) {
             auto* control = dynamic_cast<kwxControl*>(child);
             if (control != nullptr && control->IsShown() && control->composeNow())
                 shot.normal(control->getCanvas(), control->GetPosition().x, control->GetPosition().y, 1.0f);
@@ -126,7 +125,7 @@ void kwxModulePanel::saveSnapshotOfModule(int category)
 
     wxString source = kRegisterSource;
     source.Replace("<MODULENAME>", module);
-    source.Replace("<CATNAME>", wxString::Format("%d", m_pCore->getCategory()));
+    source.Replace("<CATNAME>", wxString::Format("%d", core->getCategory()));
     wxString header = kRegisterHeader;
     header.Replace("<MODULENAME>", module);
     writeText(registers + "/" + module + "_register.cpp", source);
@@ -140,7 +139,7 @@ void snapshotPanel(kwxModulePanel* panel, int category)
     if (panel == nullptr)
         return;
     panel->setUpPanel();
-    panel->saveSnapshotOfModule(category);
+    kwxSaveModuleSnapshot(*panel, category);
 }
 
 } // namespace
