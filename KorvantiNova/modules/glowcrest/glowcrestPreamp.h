@@ -48,6 +48,8 @@ public:
     Filter postFilter2{1, T(44100)};
 
 protected:
+    void OnClearState() override;
+
     // The record's reverb name and quiet gate, the signal bank, the supply, the
     // gate, the eight stages (with the supply's dip voltage), the reverb, the
     // tone section and the voicing filters above.

@@ -95,6 +95,14 @@ void kwxcGenericNative<T, Q>::setExternalSampleRate(float rate)
     // quickly, as a new engine does.
     doSkipProcessing(true, false);
     unprepareProcessing();
+    {
+        // What the modules and the resampler remember was made at the old
+        // rate: the chain goes on as a new one at the new rate would.
+        kwxEngineLockHold hold(engineLock);
+        for (Module* module : moduleChain)
+            module->clearProcessingState();
+        missedSinceLastBlock.store(true, std::memory_order_release);
+    }
     prepareProcessing();
     dontSkipProcessing();
 }
