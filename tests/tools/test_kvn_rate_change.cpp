@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 
 using kvntest::FactoryEngine;
 
@@ -84,6 +86,70 @@ void expectEveryTypeAsFresh(bool quality)
     }
 }
 
+std::vector<float> sine(float rate, double amplitude)
+{
+    std::vector<float> x(static_cast<std::size_t>(rate));
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(amplitude * std::sin(2.0 * 3.14159265358979323846 * 220.0 * double(i) / rate));
+    return x;
+}
+
+// The output limiter meets a loud second at the old rate; after the change a
+// sine just below its threshold passes as in a fresh engine, not held down
+// by a gain still recovering from the old rate's signal.
+void expectTheLimiterAsFresh(bool quality)
+{
+    const Rates rates[] = {{48000.0f, 8000.0f}, {8001.0f, 8000.0f}, {8000.0f, 44100.0f}};
+    for (const Rates& r : rates) {
+        SCOPED_TRACE(testing::Message() << r.from << " Hz -> " << r.to << " Hz");
+        FactoryEngine changed(quality, r.from, 2);
+        kvnClearChain(changed.engine());
+        changed.wrapper.enableLimiter(true);
+        render(changed, sine(r.from, 4.0));
+        changed.wrapper.unprepareProcessing();
+        changed.wrapper.setExternalSampleRate(r.to);
+        changed.wrapper.prepareProcessing();
+
+        FactoryEngine fresh(quality, r.to, 2);
+        kvnClearChain(fresh.engine());
+        fresh.wrapper.enableLimiter(true);
+        const std::vector<float> after = sine(r.to, 0.7);
+        const std::vector<float> want = render(fresh, after);
+        const std::vector<float> got = render(changed, after);
+        std::size_t differing = 0, first = 0;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            if (got[i] != want[i] && differing++ == 0)
+                first = i;
+        EXPECT_EQ(differing, 0u) << "first at sample " << first % after.size() << ": " << got[first]
+                                 << " instead of " << want[first];
+    }
+}
+
+// A host that unprepares and prepares again at the same rate changes no
+// rate: the modules keep the memories their re-preparation keeps, so the
+// output goes on from the old signal and is not a fresh engine's.
+void expectASameRatePrepareKeepsMemories(bool quality)
+{
+    constexpr float kRate = 8000.0f;
+    const std::vector<float> before = kvnRenderPlucks(kvnTestPhrase(), int(kRate), 1.0, 0.5);
+    const std::vector<float> after = kvnRenderPlucks(kvnTestPhrase(), int(kRate), 1.0, 0.5, 2);
+    for (const char* type : {"fx_gr8", "reverb_2", "delay2", "compressor_simple", "power_01"}) {
+        SCOPED_TRACE(type);
+        FactoryEngine again(quality, kRate, 2);
+        buildRig(again.engine(), type);
+        render(again, before);
+        again.wrapper.unprepareProcessing();
+        again.wrapper.setExternalSampleRate(kRate);
+        again.wrapper.prepareProcessing();
+
+        FactoryEngine fresh(quality, kRate, 2);
+        buildRig(fresh.engine(), type);
+        const std::vector<float> want = render(fresh, after);
+        const std::vector<float> got = render(again, after);
+        EXPECT_NE(got, want);
+    }
+}
+
 } // namespace
 
 TEST(RateChange, EveryModuleTypeInTheRealTimeEngine)
@@ -94,4 +160,16 @@ TEST(RateChange, EveryModuleTypeInTheRealTimeEngine)
 TEST(RateChange, EveryModuleTypeInTheQualityEngine)
 {
     expectEveryTypeAsFresh(true);
+}
+
+TEST(RateChange, TheOutputLimiterInBothEngines)
+{
+    expectTheLimiterAsFresh(false);
+    expectTheLimiterAsFresh(true);
+}
+
+TEST(RateChange, ASameRatePrepareKeepsTheModulesMemories)
+{
+    expectASameRatePrepareKeepsMemories(false);
+    expectASameRatePrepareKeepsMemories(true);
 }
