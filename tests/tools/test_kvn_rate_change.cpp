@@ -1,6 +1,6 @@
 // A running engine whose host changes the sample rate (unprepare, the new
 // rate, prepare) sounds as a fresh engine at that rate, module type by
-// module type, in both precisions.
+// module type and factory program by program, in both precisions.
 #include "II_miscCoreAccess.h"
 #include "MODULE_CORE_INFO.h"
 #include "kvnEngineFixture.h"
@@ -18,11 +18,29 @@ namespace {
 
 constexpr int kBlock = 256;
 
-void buildRig(II_miscNativeAccess& engine, const std::string& type)
+// A rig is one module of a stock type, a factory program by its name, or
+// the empty chain.
+struct Rig
 {
+    std::string type;
+    int program = -1;
+    std::string name() const
+    {
+        if (program >= 0)
+            return kvnFactoryProgramName(program) + " program";
+        return type.empty() ? "empty chain" : type;
+    }
+};
+
+void buildRig(II_miscNativeAccess& engine, const Rig& rig)
+{
+    if (rig.program >= 0) {
+        kvnBuildFactoryProgram(engine, rig.program);
+        return;
+    }
     kvnClearChain(engine);
-    if (!type.empty())
-        kvnAppendModule(engine, type.c_str());
+    if (!rig.type.empty())
+        kvnAppendModule(engine, rig.type.c_str());
 }
 
 std::vector<float> render(FactoryEngine& fe, const std::vector<float>& in)
@@ -56,23 +74,25 @@ void expectEveryTypeAsFresh(bool quality)
     // Far down, by a single hertz (what carries over is the old state, not
     // the new rate), and up.
     const Rates rates[] = {{192000.0f, 8000.0f}, {96000.0f, 11025.0f}, {8001.0f, 8000.0f}, {8000.0f, 44100.0f}};
-    std::vector<std::string> types = availableTypes();
-    types.insert(types.begin(), std::string()); // the empty chain
+    std::vector<Rig> rigs(1); // the empty chain
+    for (const std::string& type : availableTypes())
+        rigs.push_back({type});
+    for (int program = 0; program < kvnFactoryProgramCount; ++program)
+        rigs.push_back({std::string(), program});
     for (const Rates& r : rates) {
         const std::vector<float> before = kvnRenderPlucks(kvnTestPhrase(), int(r.from), 1.0, 0.5);
         const std::vector<float> after = kvnRenderPlucks(kvnTestPhrase(), int(r.to), 1.0, 0.5);
-        for (const std::string& type : types) {
-            SCOPED_TRACE(testing::Message() << (type.empty() ? "empty chain" : type) << ", " << r.from << " Hz -> "
-                                            << r.to << " Hz");
+        for (const Rig& rig : rigs) {
+            SCOPED_TRACE(testing::Message() << rig.name() << ", " << r.from << " Hz -> " << r.to << " Hz");
             FactoryEngine changed(quality, r.from, 2);
-            buildRig(changed.engine(), type);
+            buildRig(changed.engine(), rig);
             render(changed, before);
             changed.wrapper.unprepareProcessing();
             changed.wrapper.setExternalSampleRate(r.to);
             changed.wrapper.prepareProcessing();
 
             FactoryEngine fresh(quality, r.to, 2);
-            buildRig(fresh.engine(), type);
+            buildRig(fresh.engine(), rig);
             const std::vector<float> want = render(fresh, after);
             const std::vector<float> got = render(changed, after);
             // The same input through the same chain: the same samples.
@@ -136,14 +156,14 @@ void expectASameRatePrepareKeepsMemories(bool quality)
     for (const char* type : {"fx_gr8", "reverb_2", "delay2", "compressor_simple", "power_01"}) {
         SCOPED_TRACE(type);
         FactoryEngine again(quality, kRate, 2);
-        buildRig(again.engine(), type);
+        buildRig(again.engine(), {type});
         render(again, before);
         again.wrapper.unprepareProcessing();
         again.wrapper.setExternalSampleRate(kRate);
         again.wrapper.prepareProcessing();
 
         FactoryEngine fresh(quality, kRate, 2);
-        buildRig(fresh.engine(), type);
+        buildRig(fresh.engine(), {type});
         const std::vector<float> want = render(fresh, after);
         const std::vector<float> got = render(again, after);
         EXPECT_NE(got, want);
@@ -152,12 +172,12 @@ void expectASameRatePrepareKeepsMemories(bool quality)
 
 } // namespace
 
-TEST(RateChange, EveryModuleTypeInTheRealTimeEngine)
+TEST(RateChange, EveryModuleTypeAndFactoryProgramInTheRealTimeEngine)
 {
     expectEveryTypeAsFresh(false);
 }
 
-TEST(RateChange, EveryModuleTypeInTheQualityEngine)
+TEST(RateChange, EveryModuleTypeAndFactoryProgramInTheQualityEngine)
 {
     expectEveryTypeAsFresh(true);
 }
