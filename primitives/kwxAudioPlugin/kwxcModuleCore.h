@@ -98,8 +98,8 @@ public:
     // Puts the module's signal memories (histories, phases, envelopes, tails)
     // back where a new module has them. What they hold belongs to the rate
     // they were made at, so the engine clears them between unprepare and
-    // prepare when the rate changes; buffers that unprepare freed may be
-    // missing. Must not allocate.
+    // prepare when the rate changes, on the preparing thread with processing
+    // held off; buffers that unprepare freed may be missing.
     virtual void OnClearState();
     // The module creates its panel inside the main GUI.
     virtual kwxModulePanel* OnGetGUI(kwxGenericGUI* gui, wxPoint& position) = 0;
