@@ -114,9 +114,10 @@ TEST_F(VstRateChange, SoundsAsAFreshInstanceWithinOneBlock)
             const std::vector<double> got = blockLevels(changed, c.to, blocks);
             ASSERT_GT(want.back(), -60.0) << "a fresh instance gives no sound";
             double gotPower = 0.0, wantPower = 0.0;
-            for (int b = 1; b < blocks; ++b) {
-                // A fresh rig may itself take a few blocks to sound.
-                if (want[b] > -60.0)
+            for (int b = 0; b < blocks; ++b) {
+                // From the first block on; while a rig ramps in, blocks
+                // where neither sounds yet carry no level worth comparing.
+                if (want[b] > -60.0 || got[b] > -60.0)
                     EXPECT_NEAR(got[b], want[b], kToleranceDb) << "block " << b << " of " << blocks;
                 gotPower += std::pow(10.0, got[b] / 10.0);
                 wantPower += std::pow(10.0, want[b] / 10.0);
