@@ -58,6 +58,8 @@ public:
     bool setPreset(char* block, int size, int type) override;
     void prepare() override;
     void unprepare() override;
+    // The base's own filter memories, then the module's OnClearState.
+    void clearProcessingState();
     bool isPrepared() override;
     void unSetPanel() override;
     int getCurrentProcessingChannels() override;
@@ -93,6 +95,12 @@ public:
     virtual void postCtor();
     virtual void OnPrepare();
     virtual void OnUnprepare();
+    // Puts the module's signal memories (histories, phases, envelopes, tails)
+    // back where a new module has them. What they hold belongs to the rate
+    // they were made at, so the engine clears them between unprepare and
+    // prepare when the rate changes, on the preparing thread with processing
+    // held off; buffers that unprepare freed may be missing.
+    virtual void OnClearState();
     // The module creates its panel inside the main GUI.
     virtual kwxModulePanel* OnGetGUI(kwxGenericGUI* gui, wxPoint& position) = 0;
     // In-place processing of frames samples of channelCount (1 or 2) channels.

@@ -97,6 +97,22 @@ void kwxcModuleCore<T, Q>::OnUnprepare()
 {
 }
 
+template <typename T, int Q>
+void kwxcModuleCore<T, Q>::OnClearState()
+{
+}
+
+template <typename T, int Q>
+void kwxcModuleCore<T, Q>::clearProcessingState()
+{
+    kwxModuleEngineLock lock(engine);
+    if (upFilter != nullptr)
+        upFilter->clearState();
+    if (downFilter != nullptr)
+        downFilter->clearState();
+    OnClearState();
+}
+
 // ---- processing frame ----------------------------------------------------------------------------
 
 template <typename T, int Q>

@@ -75,6 +75,14 @@ void amp_tarvexGlowcrest<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
+void amp_tarvexGlowcrest<T, Q>::OnClearState()
+{
+    Base::OnClearState();
+    powerFilter1.clearState();
+    powerFilter2.clearState();
+}
+
+template <typename T, int Q>
 void amp_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int channelCount)
 {
     auto& supply = this->powerSupply;

@@ -26,6 +26,7 @@ public:
     int getCategory() override;
     wxString prefersDefaultCabinet() override;
     void OnPrepare() override;
+    void OnClearState() override;
     void fillTweakList(kwxTweakList& list) override;
     // A stereo block of the real-time engine runs both channels in the lanes
     // of one vector register, bit for bit the per-channel path.

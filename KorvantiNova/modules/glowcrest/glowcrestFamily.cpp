@@ -112,6 +112,23 @@ void glowcrestFamily<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
+void glowcrestFamily<T, Q>::OnClearState()
+{
+    // Its streaming position and queues are the old rate's; the next prepare
+    // makes a new one, as for a new module.
+    reverbRunning = false;
+    delete reverbConvolver;
+    reverbConvolver = nullptr;
+    clearReverbAlign();
+    signalBank.clearState();
+    cleanTonestack.clearState();
+    leadTonestack.clearState();
+    brightNetwork.clearState();
+    presenceFilter.clearState();
+    feedbackSample[0] = feedbackSample[1] = T(0);
+}
+
+template <typename T, int Q>
 kwxModulePanel* glowcrestFamily<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
     return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);

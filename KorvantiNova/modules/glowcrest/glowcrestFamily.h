@@ -66,6 +66,7 @@ public:
 
     int setupTweakableList(tweakModuleDialog* dialog) override;
     void OnUnprepare() override;
+    void OnClearState() override;
     kwxModulePanel* OnGetGUI(kwxGenericGUI* gui, wxPoint& position) override;
     bool OnSetPreset(char* data, int size) override;
     int OnGetPresetSize() override;

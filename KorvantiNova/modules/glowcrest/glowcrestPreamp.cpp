@@ -57,6 +57,18 @@ void glowcrestPreamp<T, Q, V1A>::preparePreamp()
     this->boostFilterC.clearState();
 }
 
+template <typename T, int Q, typename V1A>
+void glowcrestPreamp<T, Q, V1A>::OnClearState()
+{
+    glowcrestFamily<T, Q>::OnClearState();
+    for (Filter* f : {&cleanFilter1, &cleanFilter2, &cleanFilter3, &cleanFilter4, &cleanFilter5, &leadFilter1,
+                      &leadFilter2, &leadFilter3, &leadFilter4, &leadFilter5, &leadFilter6, &leadFilter7,
+                      &leadFilter8, &leadFilter9, &leadFilter10, &leadFilter11, &leadFilter12, &leadFilter13,
+                      &gainBoostInFilter, &gainBoostOutFilter, &postFilter1, &postFilter2})
+        f->clearState();
+    diodeGate.clearState();
+}
+
 template class glowcrestPreamp<float, 0, kwxcTube3<double, 1>>;
 template class glowcrestPreamp<double, 1, kwxcTube3<double, 1>>;
 template class glowcrestPreamp<float, 0, kwxcTube3<float, 0>>;

@@ -47,6 +47,8 @@ public:
     Filter postFilter1{1, T(44100)};
     Filter postFilter2{1, T(44100)};
 
+    void OnClearState() override;
+
 protected:
     // The record's reverb name and quiet gate, the signal bank, the supply, the
     // gate, the eight stages (with the supply's dip voltage), the reverb, the

@@ -77,6 +77,14 @@ void power_tarvexGlowcrest<T, Q>::OnPrepare()
 }
 
 template <typename T, int Q>
+void power_tarvexGlowcrest<T, Q>::OnClearState()
+{
+    glowcrestFamily<T, Q>::OnClearState();
+    powerFilter1.clearState();
+    powerFilter2.clearState();
+}
+
+template <typename T, int Q>
 void power_tarvexGlowcrest<T, Q>::processChannel(T* x, int frames, int c, int)
 {
     auto& supply = this->powerSupply;

@@ -21,6 +21,7 @@ public:
     const char* getName() override;
     int getCategory() override;
     void OnPrepare() override;
+    void OnClearState() override;
     void fillTweakList(kwxTweakList& list) override;
 
     kwxcTube3<T, Q> stageV3A;

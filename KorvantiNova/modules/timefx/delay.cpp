@@ -144,6 +144,14 @@ void delay<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
+void delay<T, Q>::OnClearState()
+{
+    for (kwxcVibrato<T, Q>& m : modulator)
+        m.clearState();
+    feedbackMemory[0] = feedbackMemory[1] = T(0);
+}
+
+template <typename T, int Q>
 void delay<T, Q>::applyDelayTime(float ms)
 {
     // Limited before the conversion so that no value can overflow the count.

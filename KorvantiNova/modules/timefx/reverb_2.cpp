@@ -164,6 +164,17 @@ void reverb_2<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
+void reverb_2<T, Q>::OnClearState()
+{
+    for (kwxcReverbchannel<T, Q>& c : channel) {
+        c.inputFilter.clearState();
+        c.vibrato.clearState();
+        // Set up anew at the rate the module prepares at, as a new one is.
+        c.vibrato.prepared = false;
+    }
+}
+
+template <typename T, int Q>
 kwxModulePanel* reverb_2<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
     return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);

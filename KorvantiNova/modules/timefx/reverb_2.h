@@ -42,6 +42,7 @@ public:
     int getCategory() override;
     void OnPrepare() override;
     void OnUnprepare() override;
+    void OnClearState() override;
     kwxModulePanel* OnGetGUI(kwxGenericGUI* gui, wxPoint& position) override;
     void processSamples(kwxSafeStorage<T>* channels, int frames, int channelCount) override;
     bool OnSetPreset(char* data, int size) override;

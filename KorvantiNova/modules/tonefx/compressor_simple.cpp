@@ -140,6 +140,15 @@ void compressor_simple<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
+void compressor_simple<T, Q>::OnClearState()
+{
+    for (kwxcSimpleCompressor<T, Q>& k : comp) {
+        k.smoothing.clearState();
+        k.level = T(0);
+    }
+}
+
+template <typename T, int Q>
 kwxModulePanel* compressor_simple<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
     return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);

@@ -167,6 +167,13 @@ void fx_gr8<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
+void fx_gr8<T, Q>::OnClearState()
+{
+    for (kwxcGenfilter<T, Q>& f : filter)
+        f.clearState();
+}
+
+template <typename T, int Q>
 kwxModulePanel* fx_gr8<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
     return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);

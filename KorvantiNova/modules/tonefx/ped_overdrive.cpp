@@ -188,6 +188,13 @@ void ped_overdrive<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
+void ped_overdrive<T, Q>::OnClearState()
+{
+    for (kwxcGenfilter<T, Q>* f : {&inputHighPass, &postLowPass, &toneShelf, &bassShelf, &midPeak})
+        f->clearState();
+}
+
+template <typename T, int Q>
 kwxModulePanel* ped_overdrive<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
     return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);

@@ -70,6 +70,17 @@ void power_01<T, Q>::OnUnprepare()
 }
 
 template <typename T, int Q>
+void power_01<T, Q>::OnClearState()
+{
+    for (kwxcSimpleCompressor<T, Q>& k : inputCompressor) {
+        k.smoothing.clearState();
+        k.level = T(0);
+    }
+    characterBeforeTransformer.clearState();
+    characterAfterTransformer.clearState();
+}
+
+template <typename T, int Q>
 kwxModulePanel* power_01<T, Q>::OnGetGUI(kwxGenericGUI* gui, wxPoint& position)
 {
     return kwxMakeModulePanel(gui, this, this->getEngine()->getNativeAccess(), position);

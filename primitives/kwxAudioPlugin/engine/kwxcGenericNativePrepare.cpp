@@ -95,6 +95,18 @@ void kwxcGenericNative<T, Q>::setExternalSampleRate(float rate)
     // quickly, as a new engine does.
     doSkipProcessing(true, false);
     unprepareProcessing();
+    {
+        // What the modules, the resampler, the limiter and the level
+        // followers remember came from the old rate's signal: the chain goes
+        // on as a new one at the new rate would.
+        kwxEngineLockHold hold(engineLock);
+        for (Module* module : moduleChain)
+            module->clearProcessingState();
+        missedSinceLastBlock.store(true, std::memory_order_release);
+        limiter.gain = 1;
+        limiter.indicator = 0;
+        converterLevel = inputLevel = outputLevel = 0;
+    }
     prepareProcessing();
     dontSkipProcessing();
 }

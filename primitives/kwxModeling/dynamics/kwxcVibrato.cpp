@@ -72,6 +72,20 @@ void kwxcVibrato<T, Q>::setup(T fs, const VIBRATO_SET& set)
 }
 
 template <typename T, int Q>
+void kwxcVibrato<T, Q>::clearState()
+{
+    for (kwxSafeStorage<T>& ring : buffer)
+        if (ring.data != nullptr)
+            std::fill(ring.data, ring.data + ring.size, T(0));
+    writePosition[0] = writePosition[1] = 0;
+    phase[0] = phase[1] = T(0);
+    diffint.clearState();
+    inputFilter.clearState();
+    outputFilter.clearState();
+    dipFilter.clearState();
+}
+
+template <typename T, int Q>
 void kwxcVibrato<T, Q>::setTube(bool on)
 {
     tube = on;

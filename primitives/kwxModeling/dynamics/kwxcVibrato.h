@@ -45,6 +45,10 @@ public:
     // oscillators and configures filters, wave, detector and tube stage.
     void setup(T sampleRate, const VIBRATO_SET& set);
 
+    // Zeroes the rings, restarts both oscillators at phase 0 and clears the
+    // filter and delay memories; settings and buffers stay. No allocation.
+    void clearState();
+
     // Tube mode on or off: rebuilds the wave table (no allocation).
     void setTube(bool on);
 

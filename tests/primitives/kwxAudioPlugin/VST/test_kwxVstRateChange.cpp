@@ -80,11 +80,8 @@ protected:
     Entry entry = nullptr;
 };
 
-// The rate cases: down by large and small steps, and up. Program 5 is the
-// empty rack, where only the engine acts and the levels agree exactly;
-// programs 0 (the start-up rig) and 3 have modulation and tails whose phase
-// carries over the change, so their blocks agree roughly and their first
-// second on the whole.
+// The rate cases: down by large and small steps, and up; every factory
+// program, from the empty rack to rigs with modulation, gates and tails.
 TEST_F(VstRateChange, SoundsAsAFreshInstanceWithinOneBlock)
 {
     struct Rates
@@ -93,22 +90,17 @@ TEST_F(VstRateChange, SoundsAsAFreshInstanceWithinOneBlock)
     };
     const Rates rates[] = {{192000.0f, 8000.0f}, {48000.0f, 8000.0f}, {96000.0f, 11025.0f}, {44100.0f, 32000.0f},
                            {8000.0f, 96000.0f}};
-    struct Program
-    {
-        int number;
-        double perBlockDb; // each block from the second after the change on
-        double overallDb;  // the first second after the change
-    };
-    const Program programs[] = {{5, 0.1, 0.1}, {0, 6.0, 3.0}, {3, 3.0, 1.5}};
+    const int programs[] = {0, 1, 2, 3, 4, 5};
+    constexpr double kToleranceDb = 0.1;
     kwxVstTestHost host;
-    for (const Program& p : programs)
+    for (const int program : programs)
         for (const Rates& c : rates) {
-            SCOPED_TRACE(testing::Message() << "program " << p.number << ", " << c.from << " Hz -> " << c.to
+            SCOPED_TRACE(testing::Message() << "program " << program << ", " << c.from << " Hz -> " << c.to
                                             << " Hz");
             // A second of the sine at the rate the host changes from.
             kwxVstEffectRecord* changed = start(c.from);
             ASSERT_NE(changed, nullptr);
-            kwxVstDispatch(changed, kwxVstEffSetProgram, 0, p.number);
+            kwxVstDispatch(changed, kwxVstEffSetProgram, 0, program);
             blockLevels(changed, c.from, int(c.from / kBlock));
             kwxVstDispatch(changed, kwxVstEffMainsChanged, 0, 0);
             kwxVstDispatch(changed, kwxVstEffSetSampleRate, 0, 0, nullptr, c.to);
@@ -116,20 +108,21 @@ TEST_F(VstRateChange, SoundsAsAFreshInstanceWithinOneBlock)
 
             kwxVstEffectRecord* fresh = start(c.to);
             ASSERT_NE(fresh, nullptr);
-            kwxVstDispatch(fresh, kwxVstEffSetProgram, 0, p.number);
+            kwxVstDispatch(fresh, kwxVstEffSetProgram, 0, program);
             const int blocks = int(c.to / kBlock);
             const std::vector<double> want = blockLevels(fresh, c.to, blocks);
             const std::vector<double> got = blockLevels(changed, c.to, blocks);
             ASSERT_GT(want.back(), -60.0) << "a fresh instance gives no sound";
             double gotPower = 0.0, wantPower = 0.0;
-            for (int b = 1; b < blocks; ++b) {
-                // A fresh rig may itself take a few blocks to sound.
-                if (want[b] > -60.0)
-                    EXPECT_NEAR(got[b], want[b], p.perBlockDb) << "block " << b << " of " << blocks;
+            for (int b = 0; b < blocks; ++b) {
+                // From the first block on; while a rig ramps in, blocks
+                // where neither sounds yet carry no level worth comparing.
+                if (want[b] > -60.0 || got[b] > -60.0)
+                    EXPECT_NEAR(got[b], want[b], kToleranceDb) << "block " << b << " of " << blocks;
                 gotPower += std::pow(10.0, got[b] / 10.0);
                 wantPower += std::pow(10.0, want[b] / 10.0);
             }
-            EXPECT_NEAR(10.0 * std::log10(gotPower), 10.0 * std::log10(wantPower), p.overallDb);
+            EXPECT_NEAR(10.0 * std::log10(gotPower), 10.0 * std::log10(wantPower), kToleranceDb);
             stop(fresh);
             stop(changed);
         }
