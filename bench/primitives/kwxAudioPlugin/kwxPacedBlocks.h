@@ -47,6 +47,10 @@ public:
     bool enough() const { return m_blocks.load() >= kMinBlocks; }
     // Calls that took longer than the block lasts: a host would count an xrun.
     long late() const { return m_late.load(); }
+    // Calls of 1 ms or more: past the goal, though not yet late.
+    long overGoal() const { return m_overGoal.load(); }
+    // Whether the calls ran with real-time priority, as under an audio host.
+    bool realtime() const { return m_realtime.load(); }
 
 private:
     void run()
@@ -55,7 +59,7 @@ private:
         // preempted call would count as a long one.
         sched_param param{};
         param.sched_priority = 10;
-        (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        m_realtime.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0);
         using Clock = std::chrono::steady_clock;
         Clock::time_point next = Clock::now();
         while (!m_stop.load()) {
@@ -65,6 +69,8 @@ private:
             m_longestNs.store(std::max<long long>(m_longestNs.load(), took.count()));
             if (took >= kPeriod)
                 m_late.fetch_add(1);
+            if (took >= std::chrono::milliseconds(1))
+                m_overGoal.fetch_add(1);
             m_blocks.fetch_add(1);
             next += kPeriod;
             const Clock::time_point now = Clock::now();
@@ -80,4 +86,6 @@ private:
     std::atomic<long long> m_longestNs{0};
     std::atomic<long> m_blocks{0};
     std::atomic<long> m_late{0};
+    std::atomic<long> m_overGoal{0};
+    std::atomic<bool> m_realtime{false};
 };
