@@ -58,6 +58,8 @@ kwxGenericGUI::kwxGenericGUI(II_miscNativeAccess* engine, wxWindow* parent)
 kwxGenericGUI::~kwxGenericGUI()
 {
     m_reflectTimer.Stop();
+    while (m_iPictureHolds > 0)
+        releasePicture();
     if (wxTheApp != nullptr && wxTheApp->GetTopWindow() == this)
         wxTheApp->SetTopWindow(nullptr);
     for (kwxModulePanel* filler : m_pFillerPanels)
@@ -116,6 +118,53 @@ void kwxGenericGUI::refreshModuleConfiguration(bool synchronously)
 }
 
 void kwxGenericGUI::rebuild()
+{
+    // Nothing of the rack paints while panels come and go: the old picture
+    // stays on the screen until the new one is drawn whole.
+    holdPicture();
+    restack();
+    releasePicture();
+    Refresh(false);
+    Update();
+}
+
+void kwxGenericGUI::holdPicture()
+{
+    // The toolkit's own freeze only skips the rack's drawing, so the window's
+    // plain background showed instead: held at the window system's side, the
+    // window keeps what it showed and paints the collected damage at release.
+    if (m_pHeldWindow == nullptr) {
+        GtkWidget* widget = GetHandle();
+        GdkWindow* window = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+        if (window == nullptr)
+            return;
+        m_pHeldWindow = GDK_WINDOW(g_object_ref(window));
+    }
+    gdk_window_freeze_updates(m_pHeldWindow);
+    ++m_iPictureHolds;
+}
+
+void kwxGenericGUI::releasePicture()
+{
+    if (m_iPictureHolds == 0 || m_pHeldWindow == nullptr)
+        return;
+    if (m_iPictureHolds == 1) {
+        // The new panels are placed before the first paint, not by a later
+        // layout pass: a paint between the two showed the bare background.
+        if (GtkWidget* widget = GetHandle()) {
+            GtkWidget* top = gtk_widget_get_toplevel(widget);
+            if (top != nullptr && GTK_IS_CONTAINER(top))
+                gtk_container_check_resize(GTK_CONTAINER(top));
+        }
+    }
+    gdk_window_thaw_updates(m_pHeldWindow);
+    if (--m_iPictureHolds == 0) {
+        g_object_unref(m_pHeldWindow);
+        m_pHeldWindow = nullptr;
+    }
+}
+
+void kwxGenericGUI::restack()
 {
     m_iTotalHeight = 0;
     if (m_pHeaderPanel == nullptr) {
@@ -179,8 +228,6 @@ void kwxGenericGUI::rebuild()
         // the player was, as far down as it now reaches.
         updateScrollPosition(std::min(0, visible - m_iTotalHeight), true, true);
     } else {
-        Refresh(false);
-        Update();
         updateScrollPosition(m_iScrollOffset, true, true);
     }
 }
@@ -303,11 +350,22 @@ void kwxGenericGUI::followGuiSize()
 void kwxGenericGUI::FreezeGUI()
 {
     m_bFrozen.store(true);
+    // The chain changed under the rack (a program load): from here to the
+    // posted rebuild the picture of the old chain stays, never an empty rack.
+    if (kwxIsGuiThread() && GetHandle() != nullptr) {
+        holdPicture();
+        ++m_iPendingFreezes;
+    }
 }
 
 void kwxGenericGUI::ThawGUI()
 {
-    m_bFrozen.store(false);
+    if (kwxIsGuiThread() && m_iPendingFreezes > 0) {
+        --m_iPendingFreezes;
+        releasePicture();
+    }
+    if (m_iPendingFreezes == 0)
+        m_bFrozen.store(false);
 }
 
 namespace {

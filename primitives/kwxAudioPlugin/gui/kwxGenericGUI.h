@@ -101,6 +101,10 @@ protected:
     // The core of a posted edit while it is still in the chain, else null.
     II_miscCoreAccess* liveCore(wxCommandEvent& event);
     void rebuild();
+    void restack();
+    // Keeps the window's picture as it is until the matching release.
+    void holdPicture();
+    void releasePicture();
     void addInsertButton(kwxModulePanel* filler);
 
     II_miscNativeAccess* m_pIIPlugin;
@@ -111,6 +115,9 @@ protected:
     // Weak: a filler destroyed by someone else (its parent, a test) leaves an empty slot.
     wxWeakRef<kwxModulePanel> m_pFillerPanels[kFillerSlots];
     std::atomic<bool> m_bFrozen{false};
+    int m_iPendingFreezes = 0; // picture holds of posted rebuilds not yet run (GUI thread)
+    int m_iPictureHolds = 0;
+    struct _GdkWindow* m_pHeldWindow = nullptr;
     wxScrollBar* m_pScrollBar = nullptr;
     int m_iScrollOffset = 0;
     int m_iTotalHeight = 0;
