@@ -19,8 +19,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <gtk/gtk.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/stopwatch.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -274,4 +279,102 @@ TEST(KvnProgramSwitch, EveryPictureFromTheClickShowsTheOldRackOrTheNewWhole)
         from = to;
     }
     XCloseDisplay(display);
+}
+
+namespace {
+
+// Lets message boxes show for real and notes them; any other dialog (the file
+// selector) is noted with its title and answered Cancel unseen.
+class DialogNotes : public wxModalDialogHook
+{
+public:
+    DialogNotes() { Register(); }
+    std::vector<std::string> boxes, others;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            boxes.push_back(box->GetMessage().utf8_string());
+            return wxID_NONE;
+        }
+        others.push_back(dialog->GetTitle().utf8_string());
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// The toolkit's message window that is on the screen and has the keyboard.
+GtkWindow* activeMessageWindow()
+{
+    GtkWindow* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item != nullptr; item = item->next) {
+        auto* window = GTK_WINDOW(item->data);
+        if (GTK_IS_MESSAGE_DIALOG(window) && gtk_widget_get_mapped(GTK_WIDGET(window)) && gtk_window_is_active(window))
+            found = window;
+    }
+    g_list_free(all);
+    return found;
+}
+
+} // namespace
+
+// Import program asks whether to replace the current program: Escape from the
+// real keyboard cancels the whole import, as a closed question does; no file
+// selector follows and the bank stays as it was.
+TEST(KvnProgramImport, EscapeOnTheReplaceQuestionCancelsTheImport)
+{
+    KWX_NEED_GUI();
+    Rack rack(8, 2);
+    const int bank = rack.engine->newBank();
+    ASSERT_GE(bank, 1);
+    const int program = rack.engine->savePresetToBank("", bank, "Mine", -1);
+    ASSERT_GE(program, 0);
+    ASSERT_TRUE(rack.engine->loadProgram(program));
+    ASSERT_EQ(rack.engine->getCurrentlySelectedPreset(), program);
+    const int programsBefore = rack.engine->getProgramsInBank();
+    auto* header = dynamic_cast<chainHeaderPanel*>(rack.gui->getHeaderPanel());
+    ASSERT_NE(header, nullptr);
+    wxWindow* import = header->FindWindow(XRCID("IDS_IMPORT_PROGRAM"));
+    ASSERT_NE(import, nullptr);
+    rack.frame->Raise();
+    ASSERT_TRUE(kwxSettleWindow(rack.frame, 20000));
+
+    DialogNotes notes;
+    wxUIActionSimulator sim;
+    // Escape goes to the question once it is up and has the keyboard; a
+    // question that never takes it is answered No after a long while, so that
+    // the test fails instead of hanging.
+    bool escaped = false;
+    wxStopWatch clock;
+    wxTimer keys;
+    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        GtkWindow* question = activeMessageWindow();
+        if (question != nullptr && !escaped) {
+            escaped = true;
+            sim.Char(WXK_ESCAPE);
+        } else if (question == nullptr && clock.Time() > 20000) {
+            GList* all = gtk_window_list_toplevels();
+            for (GList* item = all; item != nullptr; item = item->next)
+                if (GTK_IS_MESSAGE_DIALOG(item->data))
+                    gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_NO);
+            g_list_free(all);
+        }
+    });
+    keys.Start(20);
+    const wxRect r = import->GetScreenRect();
+    sim.MouseMove(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
+    ASSERT_TRUE(waitFor([&] { return r.Contains(wxGetMousePosition()); }, "the pointer on Import program"));
+    sim.MouseClick();
+    ASSERT_TRUE(waitFor([&] { return !notes.boxes.empty(); }, "the replace question"));
+    ASSERT_TRUE(waitFor([&] { return escaped && activeMessageWindow() == nullptr; }, "the question answered"));
+    keys.Stop();
+    pump();
+    EXPECT_NE(notes.boxes.front().find("Replace current preset?"), std::string::npos) << notes.boxes.front();
+    EXPECT_TRUE(notes.others.empty()) << "a dialog followed Escape: " << notes.others.front();
+    EXPECT_EQ(notes.boxes.size(), 1u) << "a box followed Escape: " << notes.boxes.back();
+    EXPECT_EQ(rack.engine->getProgramsInBank(), programsBefore);
+    EXPECT_EQ(rack.engine->getCurrentlySelectedPreset(), program);
+    EXPECT_STREQ(rack.engine->getProgramNameIndexed(program), "Mine");
 }
