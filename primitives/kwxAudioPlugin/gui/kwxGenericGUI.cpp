@@ -22,6 +22,7 @@
 #include <cstring>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
@@ -229,6 +230,59 @@ void kwxGenericGUI::restack()
         updateScrollPosition(std::min(0, visible - m_iTotalHeight), true, true);
     } else {
         updateScrollPosition(m_iScrollOffset, true, true);
+    }
+}
+
+namespace {
+
+void placeOverRack(wxTopLevelWindow* dialog);
+
+// A dialog that grows after it was placed (its options filled in before it
+// shows) is placed again at the size it shows with.
+void placeAgainOnFirstShow(wxShowEvent& event)
+{
+    event.Skip();
+    auto* dialog = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject());
+    if (!event.IsShown() || dialog == nullptr)
+        return;
+    dialog->Unbind(wxEVT_SHOW, &placeAgainOnFirstShow);
+    placeOverRack(dialog);
+}
+
+void placeOverRack(wxTopLevelWindow* dialog)
+{
+    wxWindow* rack = nullptr;
+    for (wxWindow* w = dialog->GetParent(); w != nullptr && rack == nullptr; w = w->GetParent())
+        if (dynamic_cast<kwxGenericGUI*>(w) != nullptr)
+            rack = w;
+    if (rack == nullptr && wxTheApp != nullptr)
+        rack = dynamic_cast<kwxGenericGUI*>(wxTheApp->GetTopWindow());
+    if (rack == nullptr || !rack->IsShownOnScreen()) {
+        dialog->Centre(wxBOTH);
+        return;
+    }
+    const int display = wxDisplay::GetFromWindow(rack);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    // Over the part of the rack the player sees.
+    wxRect over = rack->GetScreenRect().Intersect(area);
+    if (over.IsEmpty())
+        over = area;
+    wxRect box = dialog->GetRect().CentreIn(over);
+    box.x = std::max(area.x, std::min(box.x, area.x + area.width - box.width));
+    box.y = std::max(area.y, std::min(box.y, area.y + area.height - box.height));
+    dialog->Move(box.GetPosition());
+}
+
+} // namespace
+
+void kwxCentreOverRack(wxTopLevelWindow* dialog)
+{
+    if (dialog == nullptr)
+        return;
+    placeOverRack(dialog);
+    if (!dialog->IsShown()) {
+        dialog->Unbind(wxEVT_SHOW, &placeAgainOnFirstShow);
+        dialog->Bind(wxEVT_SHOW, &placeAgainOnFirstShow);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include <wx/panel.h>
+#include <wx/toplevel.h>
 #include <wx/scrolbar.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
@@ -128,6 +129,12 @@ protected:
     long m_repaintTicks = 0; // reflect-timer ticks until the rack paints once more; 0: none due
     bool m_bInstallationReported = false;
 };
+
+// Places a dialog centred over the rack view it was opened from (found up its
+// parent's chain, else the application's rack) and wholly on that screen: a
+// small panel high on the screen would have pushed a tall dialog off the top.
+// Without a rack the dialog is centred on its parent, as the toolkit does.
+void kwxCentreOverRack(wxTopLevelWindow* dialog);
 
 // Keeps a dialog on a rack view's modal-window stack while it exists.
 class autoModalWindow
