@@ -3,6 +3,7 @@
 #include "II_miscNativeAccess.h"
 #include "chooseModuleDialog.h"
 #include "kwxDirectories.h"
+#include "kwxGenericGUI.h"
 
 #include <algorithm>
 #include <map>
@@ -69,7 +70,7 @@ bool autoParamMidiMap::Create(wxWindow* parent, wxWindowID id, const wxString& c
         GetSizer()->Fit(this);
         GetSizer()->SetSizeHints(this);
     }
-    Centre(wxBOTH);
+    kwxCentreOverRack(this);
     return true;
 }
 
@@ -175,7 +176,7 @@ void autoParamMidiMap::setPlugin(II_miscNativeAccess* engine, int module, int pa
     else
         Fit();
     Layout();
-    Centre(wxBOTH);
+    kwxCentreOverRack(this);
     chooseRow(0);
 }
 

@@ -114,7 +114,7 @@ bool Kvnoptions::Create(wxWindow* parent, wxWindowID id, const wxString& caption
     CreateControls();
     if (GetSizer() != nullptr)
         GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
+    kwxCentreOverRack(this);
     if (auto* panel = dynamic_cast<kwxModulePanel*>(parent))
         m_modal.set(this, panel->getMainGUI());
     return true;

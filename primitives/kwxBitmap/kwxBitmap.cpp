@@ -17,7 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <new>
@@ -661,10 +664,9 @@ kwxBitmap& kwxBitmap::operator=(kwxBitmap&& other) noexcept
 
 namespace {
 
-bool decodeImage(wxInputStream& stream, wxBitmapType type, wxImage& image)
+bool decodeEncoded(std::vector<unsigned char> encoded, wxBitmapType type, wxImage& image)
 {
-    std::vector<unsigned char> encoded;
-    if (!readWhole(stream, encoded) || encoded.empty())
+    if (encoded.empty())
         return false;
     // A kind no skin has is refused before any decoder sees it; so is a
     // kind other than the one the caller asked for.
@@ -688,6 +690,81 @@ bool decodeImage(wxInputStream& stream, wxBitmapType type, wxImage& image)
     return true;
 }
 
+bool decodeImage(wxInputStream& stream, wxBitmapType type, wxImage& image)
+{
+    std::vector<unsigned char> encoded;
+    if (!readWhole(stream, encoded))
+        return false;
+    return decodeEncoded(std::move(encoded), type, image);
+}
+
+// Decoded pictures by their encoded bytes: every panel of a program loads the
+// same skin files again, and decoding them was most of a program switch. The
+// bytes are compared whole, so a file changed on disk decodes anew; the
+// pixels are copied out, as every bitmap owns and may change its own.
+class DecodedCache
+{
+public:
+    static DecodedCache& instance()
+    {
+        static DecodedCache cache;
+        return cache;
+    }
+
+    bool find(const std::vector<unsigned char>& encoded, int kind, kwxBitmap& into)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto range = m_entries.equal_range(keyOf(encoded, kind));
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second.kind == kind && it->second.encoded == encoded) {
+                into = kwxBitmap(it->second.pixels.get());
+                return into.Ok();
+            }
+        }
+        return false;
+    }
+
+    void store(std::vector<unsigned char> encoded, int kind, const kwxBitmap& decoded)
+    {
+        const std::size_t bytes = encoded.size() + static_cast<std::size_t>(decoded.GetWidth()) * decoded.GetHeight() * 4;
+        if (bytes > kLimitBytes / 4)
+            return; // one huge picture would push out all the skin's
+        std::lock_guard<std::mutex> lock(m_mutex);
+        while (m_bytes + bytes > kLimitBytes && !m_order.empty()) {
+            const auto oldest = m_order.front();
+            m_order.erase(m_order.begin());
+            m_bytes -= oldest->second.bytes;
+            m_entries.erase(oldest);
+        }
+        const std::size_t key = keyOf(encoded, kind);
+        Entry entry{kind, std::move(encoded), std::make_unique<kwxBitmap>(&decoded), bytes};
+        m_order.push_back(m_entries.emplace(key, std::move(entry)));
+        m_bytes += bytes;
+    }
+
+private:
+    struct Entry
+    {
+        int kind;
+        std::vector<unsigned char> encoded;
+        std::unique_ptr<kwxBitmap> pixels;
+        std::size_t bytes;
+    };
+    using Map = std::unordered_multimap<std::size_t, Entry>;
+    static constexpr std::size_t kLimitBytes = 96u << 20;
+
+    static std::size_t keyOf(const std::vector<unsigned char>& encoded, int kind)
+    {
+        const std::string_view view(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+        return std::hash<std::string_view>{}(view) ^ static_cast<std::size_t>(kind);
+    }
+
+    std::mutex m_mutex;
+    Map m_entries;
+    std::vector<Map::iterator> m_order; // oldest first
+    std::size_t m_bytes = 0;
+};
+
 } // namespace
 
 bool kwxLoadImageFile(wxImage& image, const wxString& path, wxBitmapType type)
@@ -704,8 +781,16 @@ bool kwxLoadImageFile(wxImage& image, const wxString& path, wxBitmapType type)
 void kwxBitmap::loadFromStream(wxInputStream& stream, wxBitmapType type, bool qgf)
 {
     release();
+    std::vector<unsigned char> encoded;
+    if (!readWhole(stream, encoded) || encoded.empty())
+        return;
+    const int kind = static_cast<int>(type) * 2 + (qgf ? 1 : 0);
+    if (DecodedCache::instance().find(encoded, kind, *this)) {
+        setupRawInterfaceIfNeeded();
+        return;
+    }
     wxImage image;
-    if (!decodeImage(stream, type, image))
+    if (!decodeEncoded(encoded, type, image))
         return;
     createFromImage(image);
     if (qgf && usable()) {
@@ -715,6 +800,8 @@ void kwxBitmap::loadFromStream(wxInputStream& stream, wxBitmapType type, bool qg
                 kwxQgfUnscramble(p[1], p[2], p[3]);
         }
     }
+    if (usable())
+        DecodedCache::instance().store(std::move(encoded), kind, *this);
 }
 
 void kwxBitmap::createFromImage(const wxImage& image)

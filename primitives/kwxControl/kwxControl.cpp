@@ -359,6 +359,19 @@ bool kwxControl::composeNow()
     return pCanvas && pCanvas->Ok() && pCanvas->GetWidth() > 0;
 }
 
+wxVisualAttributes kwxControl::GetDefaultAttributes() const
+{
+    static wxVisualAttributes attributes;
+    static bool known = false;
+    if (!known) {
+        if (GetHandle() == nullptr)
+            return wxControl::GetDefaultAttributes();
+        attributes = wxControl::GetDefaultAttributes();
+        known = true;
+    }
+    return attributes;
+}
+
 void kwxControl::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);

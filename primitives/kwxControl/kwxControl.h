@@ -251,6 +251,9 @@ public:
 
     // ---- event handlers (entered through the event table) ------------------------------
     void OnPaint(wxPaintEvent& event);
+    // The toolkit's theme asked once for all skinned controls: every paint
+    // context and font lookup asked it again, a tenth of building a rack.
+    wxVisualAttributes GetDefaultAttributes() const override;
     void OnVisualControlEraseBackground(wxEraseEvent&) {}
     void OnMouseEnter(wxMouseEvent& event);
     void OnMouseMove(wxMouseEvent& event);

@@ -20,6 +20,7 @@
 #include "ulxLogCapture.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <atomic>
 #include <string>
@@ -1035,6 +1036,61 @@ TEST(KvnGui, TheAboutWindowNamesTheToolkitAndThePrecision)
     about->tick();
     EXPECT_EQ(g_pKwxSplash, nullptr);
     pump();
+    kwxSplash::setClock(nullptr);
+}
+
+// The standalone's start-up texts with the log on (two lines more than
+// without) and the about texts, on the product's picture: every line is on
+// the splash, from the product's name down, none cut off above the plate.
+TEST(KvnGui, TheSplashShowsEveryStartUpLineWithTheLogOn)
+{
+    KWX_NEED_GUI();
+    Rack rack(4, kEmptyProgram);
+    long now = 0;
+    kwxSplash::setClock([&now] { return now; });
+    struct Case
+    {
+        const char* name;
+        std::function<kwxSplash*()> open;
+    };
+    const Case cases[] = {
+        {"start-up with the log on",
+         [&] {
+             auto* splash = new kwxSplash(rack.frame, g_resourceDirectory + "/skins/splash.jpg", -1, 60000);
+             // As the standalone says them: the product, the precision, the
+             // audio library, the credits and notices, the log's line, the check
+             // and the devices found.
+             for (const wxString& line :
+                  {rack.engine->getProductString(), wxString(" "), wxString("32 bit DSP"), wxString(" "),
+                   wxString("Portaudio version: 1246720"), wxString(" "), rack.engine->getAboutCredits(),
+                   rack.engine->getAboutCopyrights(), wxString(" "), wxString("Logging is turned on"), wxString(" "),
+                   wxString("Systems check 3 ms."), wxString("Finding audio devices..."), wxString(" ")})
+                 splash->saySomething(line);
+             splash->replaceSomething("2 input and output devices found");
+             return splash;
+         }},
+        {"about", [&] { return kvnOpenAbout(rack.engine.get(), rack.frame); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = 0; // the splash's clock
+        kwxSplash* splash = c.open();
+        ASSERT_EQ(g_pKwxSplash, splash);
+        splash->composeCanvas();
+        EXPECT_EQ(splash->getShownLineCount(), static_cast<int>(splash->getLines().size()))
+            << "the first shown is \""
+            << splash->getLines()[splash->getLines().size() - std::max(1, splash->getShownLineCount())].utf8_string()
+            << "\"";
+        ASSERT_TRUE(kwxSettleWindow(splash, 3000));
+        const kwxWindowGrab shot = kwxGrabWindow(splash);
+        ASSERT_TRUE(shot.ok()) << shot.error;
+        EXPECT_FALSE(shot.isOneColour());
+        shot.writePng(kwxScreenshotPath(c.name[0] == 'a' ? "about-every-line" : "splash-log-on"));
+        now += 70000;
+        splash->tick();
+        EXPECT_EQ(g_pKwxSplash, nullptr);
+        pump();
+    }
     kwxSplash::setClock(nullptr);
 }
 

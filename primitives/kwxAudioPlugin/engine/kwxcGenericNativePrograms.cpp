@@ -419,6 +419,8 @@ int kwxcGenericNative<T, Q>::importProgram(const wxString& suffix)
                                                 "position,\nor Yes to replace the current preset.");
         if (answer == wxNO)
             target = -1;
+        else if (answer != wxYES)
+            return -1; // closed or Escape: no import, nothing replaced
     }
     const wxString path = OnSelectFile(false, suffix, wxString::Format("Importing program as new ID %d...", target));
     if (path.empty())

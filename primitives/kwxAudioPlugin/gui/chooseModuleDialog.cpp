@@ -1,6 +1,7 @@
 #include "chooseModuleDialog.h"
 
 #include "kwxDirectories.h"
+#include "kwxGenericGUI.h"
 #include "kwxMessage.h"
 #include "kwxPushButton.h"
 #include "kwxRegularFile.h"
@@ -126,7 +127,7 @@ bool chooseModuleDialog::Create(wxWindow* parent, int id, const wxString& captio
     CreateControls();
     if (GetSizer() != nullptr)
         GetSizer()->SetSizeHints(this);
-    Centre(wxBOTH);
+    kwxCentreOverRack(this);
     Bind(wxEVT_BUTTON, &chooseModuleDialog::OnSelectModule, this, kSelectBase, kSelectBase + 999);
     Bind(wxEVT_BUTTON, &chooseModuleDialog::OnSelectCategory, this, kCategoryBase, kCategoryBase + 999);
     return true;
@@ -241,7 +242,7 @@ void chooseModuleDialog::PopulateScrollWindow()
     Refresh(true);
     Update();
     if (!m_bCentred) {
-        Centre(wxBOTH);
+        kwxCentreOverRack(this);
         m_bCentred = true;
     }
 }

@@ -453,6 +453,7 @@ bool kwxFileSelector::validateResult()
     if (!wxFileName::FileExists(m_result))
         return true;
     wxMessageDialog ask(this, "Overwrite file?", "File exists", wxYES_NO | wxICON_QUESTION);
+    ask.SetExtendedMessage(m_result); // the file that would be replaced
     if (ask.ShowModal() == wxID_YES)
         return true;
     m_result.clear();

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
@@ -58,6 +59,8 @@ kwxGenericGUI::kwxGenericGUI(II_miscNativeAccess* engine, wxWindow* parent)
 kwxGenericGUI::~kwxGenericGUI()
 {
     m_reflectTimer.Stop();
+    while (m_iPictureHolds > 0)
+        releasePicture();
     if (wxTheApp != nullptr && wxTheApp->GetTopWindow() == this)
         wxTheApp->SetTopWindow(nullptr);
     for (kwxModulePanel* filler : m_pFillerPanels)
@@ -116,6 +119,53 @@ void kwxGenericGUI::refreshModuleConfiguration(bool synchronously)
 }
 
 void kwxGenericGUI::rebuild()
+{
+    // Nothing of the rack paints while panels come and go: the old picture
+    // stays on the screen until the new one is drawn whole.
+    holdPicture();
+    restack();
+    releasePicture();
+    Refresh(false);
+    Update();
+}
+
+void kwxGenericGUI::holdPicture()
+{
+    // The toolkit's own freeze only skips the rack's drawing, so the window's
+    // plain background showed instead: held at the window system's side, the
+    // window keeps what it showed and paints the collected damage at release.
+    if (m_pHeldWindow == nullptr) {
+        GtkWidget* widget = GetHandle();
+        GdkWindow* window = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+        if (window == nullptr)
+            return;
+        m_pHeldWindow = GDK_WINDOW(g_object_ref(window));
+    }
+    gdk_window_freeze_updates(m_pHeldWindow);
+    ++m_iPictureHolds;
+}
+
+void kwxGenericGUI::releasePicture()
+{
+    if (m_iPictureHolds == 0 || m_pHeldWindow == nullptr)
+        return;
+    if (m_iPictureHolds == 1) {
+        // The new panels are placed before the first paint, not by a later
+        // layout pass: a paint between the two showed the bare background.
+        if (GtkWidget* widget = GetHandle()) {
+            GtkWidget* top = gtk_widget_get_toplevel(widget);
+            if (top != nullptr && GTK_IS_CONTAINER(top))
+                gtk_container_check_resize(GTK_CONTAINER(top));
+        }
+    }
+    gdk_window_thaw_updates(m_pHeldWindow);
+    if (--m_iPictureHolds == 0) {
+        g_object_unref(m_pHeldWindow);
+        m_pHeldWindow = nullptr;
+    }
+}
+
+void kwxGenericGUI::restack()
 {
     m_iTotalHeight = 0;
     if (m_pHeaderPanel == nullptr) {
@@ -179,9 +229,60 @@ void kwxGenericGUI::rebuild()
         // the player was, as far down as it now reaches.
         updateScrollPosition(std::min(0, visible - m_iTotalHeight), true, true);
     } else {
-        Refresh(false);
-        Update();
         updateScrollPosition(m_iScrollOffset, true, true);
+    }
+}
+
+namespace {
+
+void placeOverRack(wxTopLevelWindow* dialog);
+
+// A dialog that grows after it was placed (its options filled in before it
+// shows) is placed again at the size it shows with.
+void placeAgainOnFirstShow(wxShowEvent& event)
+{
+    event.Skip();
+    auto* dialog = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject());
+    if (!event.IsShown() || dialog == nullptr)
+        return;
+    dialog->Unbind(wxEVT_SHOW, &placeAgainOnFirstShow);
+    placeOverRack(dialog);
+}
+
+void placeOverRack(wxTopLevelWindow* dialog)
+{
+    wxWindow* rack = nullptr;
+    for (wxWindow* w = dialog->GetParent(); w != nullptr && rack == nullptr; w = w->GetParent())
+        if (dynamic_cast<kwxGenericGUI*>(w) != nullptr)
+            rack = w;
+    if (rack == nullptr && wxTheApp != nullptr)
+        rack = dynamic_cast<kwxGenericGUI*>(wxTheApp->GetTopWindow());
+    if (rack == nullptr || !rack->IsShownOnScreen()) {
+        dialog->Centre(wxBOTH);
+        return;
+    }
+    const int display = wxDisplay::GetFromWindow(rack);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    // Over the part of the rack the player sees.
+    wxRect over = rack->GetScreenRect().Intersect(area);
+    if (over.IsEmpty())
+        over = area;
+    wxRect box = dialog->GetRect().CentreIn(over);
+    box.x = std::max(area.x, std::min(box.x, area.x + area.width - box.width));
+    box.y = std::max(area.y, std::min(box.y, area.y + area.height - box.height));
+    dialog->Move(box.GetPosition());
+}
+
+} // namespace
+
+void kwxCentreOverRack(wxTopLevelWindow* dialog)
+{
+    if (dialog == nullptr)
+        return;
+    placeOverRack(dialog);
+    if (!dialog->IsShown()) {
+        dialog->Unbind(wxEVT_SHOW, &placeAgainOnFirstShow);
+        dialog->Bind(wxEVT_SHOW, &placeAgainOnFirstShow);
     }
 }
 
@@ -303,11 +404,22 @@ void kwxGenericGUI::followGuiSize()
 void kwxGenericGUI::FreezeGUI()
 {
     m_bFrozen.store(true);
+    // The chain changed under the rack (a program load): from here to the
+    // posted rebuild the picture of the old chain stays, never an empty rack.
+    if (kwxIsGuiThread() && GetHandle() != nullptr) {
+        holdPicture();
+        ++m_iPendingFreezes;
+    }
 }
 
 void kwxGenericGUI::ThawGUI()
 {
-    m_bFrozen.store(false);
+    if (kwxIsGuiThread() && m_iPendingFreezes > 0) {
+        --m_iPendingFreezes;
+        releasePicture();
+    }
+    if (m_iPendingFreezes == 0)
+        m_bFrozen.store(false);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include <wx/panel.h>
+#include <wx/toplevel.h>
 #include <wx/scrolbar.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
@@ -101,6 +102,10 @@ protected:
     // The core of a posted edit while it is still in the chain, else null.
     II_miscCoreAccess* liveCore(wxCommandEvent& event);
     void rebuild();
+    void restack();
+    // Keeps the window's picture as it is until the matching release.
+    void holdPicture();
+    void releasePicture();
     void addInsertButton(kwxModulePanel* filler);
 
     II_miscNativeAccess* m_pIIPlugin;
@@ -111,6 +116,9 @@ protected:
     // Weak: a filler destroyed by someone else (its parent, a test) leaves an empty slot.
     wxWeakRef<kwxModulePanel> m_pFillerPanels[kFillerSlots];
     std::atomic<bool> m_bFrozen{false};
+    int m_iPendingFreezes = 0; // picture holds of posted rebuilds not yet run (GUI thread)
+    int m_iPictureHolds = 0;
+    struct _GdkWindow* m_pHeldWindow = nullptr;
     wxScrollBar* m_pScrollBar = nullptr;
     int m_iScrollOffset = 0;
     int m_iTotalHeight = 0;
@@ -121,6 +129,12 @@ protected:
     long m_repaintTicks = 0; // reflect-timer ticks until the rack paints once more; 0: none due
     bool m_bInstallationReported = false;
 };
+
+// Places a dialog centred over the rack view it was opened from (found up its
+// parent's chain, else the application's rack) and wholly on that screen: a
+// small panel high on the screen would have pushed a tall dialog off the top.
+// Without a rack the dialog is centred on its parent, as the toolkit does.
+void kwxCentreOverRack(wxTopLevelWindow* dialog);
 
 // Keeps a dialog on a rack view's modal-window stack while it exists.
 class autoModalWindow

@@ -322,19 +322,39 @@ std::unique_ptr<kwxBitmap> kwxSplash::composeCanvas()
         return canvas;
     dc.SetBackgroundMode(wxTRANSPARENT);
     dc.SetTextForeground(m_textColour);
-    int y = m_height - 5;
-    for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it) {
-        int size = 12;
-        bool bold = false;
-        const wxString text = parseMarkers(*it, &size, &bold);
-        dc.SetFont(fontFor(size, bold));
-        wxCoord w = 0, h = 0;
-        dc.GetTextExtent(text, &w, &h);
-        y -= h;
-        if (!lineFits(m_width - w - 10, y, h))
-            break;
-        dc.DrawText(text, m_width - w - 10, y);
-    }
+    // How many lines, from the newest, fit the plain ground at a font this
+    // many pixels smaller (drawing them when asked).
+    auto layOut = [&](int smaller, bool draw) {
+        int y = m_height - 5;
+        int fitted = 0;
+        for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it) {
+            int size = 12;
+            bool bold = false;
+            const wxString text = parseMarkers(*it, &size, &bold);
+            dc.SetFont(fontFor(size - smaller, bold));
+            wxCoord w = 0, h = 0;
+            dc.GetTextExtent(text, &w, &h);
+            y -= h;
+            if (!lineFits(m_width - w - 10, y, h))
+                break;
+            if (draw)
+                dc.DrawText(text, m_width - w - 10, y);
+            ++fitted;
+        }
+        return fitted;
+    };
+    // Texts a little too long for the ground below the plate (the about
+    // texts, the start-up lines with the log's line) are set a little
+    // smaller rather than lose their first lines; a long list of progress
+    // lines keeps its size and lets the oldest go.
+    const int all = static_cast<int>(m_lines.size());
+    int smaller = 0;
+    while (smaller < kMostSmaller && layOut(smaller, false) < all)
+        ++smaller;
+    if (layOut(smaller, false) < all)
+        smaller = 0;
+    m_shownLines = layOut(smaller, true);
+    m_shownSmaller = smaller;
     return canvas;
 }
 

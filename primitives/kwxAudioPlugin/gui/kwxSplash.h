@@ -24,6 +24,10 @@ public:
     void tick();
 
     const std::vector<wxString>& getLines() const { return m_lines; }
+    // What the last composition drew: how many lines (from the newest) and
+    // how many pixels below their own size the font was.
+    int getShownLineCount() const { return m_shownLines; }
+    int getShownSmaller() const { return m_shownSmaller; }
     wxColour getTextColour() const { return m_textColour; }
     float getCharWidth() const { return m_charWidth; }
     bool isClosing() const { return m_close; }
@@ -73,6 +77,9 @@ private:
     int m_height = 0;
     float m_charWidth = 7.0f;
     std::vector<int> m_busyRight;
+    static constexpr int kMostSmaller = 3;
+    int m_shownLines = 0;
+    int m_shownSmaller = 0;
 };
 
 // The splash now open, null when none.

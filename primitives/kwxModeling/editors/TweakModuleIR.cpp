@@ -113,8 +113,9 @@ void TweakModuleIR::OnSaveClick(wxCommandEvent&)
     }
     if (chosen.empty())
         return;
-    const kwxIrSaveOutcome outcome = kwxSaveImpulseResponse(m_core, chosen, [](const wxString&) {
-        return kwxMessage(wxYES_NO | wxICON_QUESTION, "%s", "Overwrite file?") == 2;
+    const kwxIrSaveOutcome outcome = kwxSaveImpulseResponse(m_core, chosen, [](const wxString& path) {
+        // Named, as the file written is not the one the selector asked about.
+        return kwxMessage(wxYES_NO | wxICON_QUESTION, "Overwrite file?\n%s", path.utf8_str().data()) == 2;
     });
     if (!outcome.message.empty())
         kwxMessage(wxOK | wxICON_INFORMATION, "%s", outcome.message.utf8_str().data());

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <wx/msgdlg.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
@@ -275,11 +276,14 @@ class AnswerAll : public wxModalDialogHook
 public:
     explicit AnswerAll(int answer) : m_answer(answer) { Register(); }
     int asked = 0;
+    std::string lastQuestion; // a message box's text and the extended text below it
 
 protected:
-    int Enter(wxDialog*) override
+    int Enter(wxDialog* dialog) override
     {
         ++asked;
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            lastQuestion = (box->GetMessage() + "\n" + box->GetExtendedMessage()).utf8_string();
         return m_answer;
     }
     void Exit(wxDialog*) override {}
@@ -457,6 +461,15 @@ TEST(KwxFileSelector, TheOverwriteQuestionNamesTheFileThatIsWritten)
         s.dialog.typeName(c.typed);
         s.dialog.pressOk();
         EXPECT_EQ(answer.asked, c.asked) << what;
+        if (c.asked > 0) {
+            // The question names the file it would replace.
+            const std::string named = (root / (std::string(c.typed).find('.') == std::string::npos
+                                                   ? std::string(c.typed) + "." + c.suffix
+                                                   : std::string(c.typed).substr(0, std::string(c.typed).find('.')) +
+                                                         "." + c.suffix))
+                                          .string();
+            EXPECT_EQ(answer.lastQuestion, "Overwrite file?\n" + named) << what;
+        }
         if (*c.result == '\0') {
             EXPECT_FALSE(s.dialog.isEnded()) << what;
             EXPECT_EQ(s.dialog.GetResult(), "") << what;

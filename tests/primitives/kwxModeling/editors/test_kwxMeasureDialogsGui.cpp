@@ -177,7 +177,11 @@ protected:
     int Enter(wxDialog* dialog) override
     {
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-            texts.push_back(box->GetMessage().utf8_string());
+            // The question's main text and the extended one below it, as the box shows them.
+            wxString shown = box->GetMessage();
+            if (!box->GetExtendedMessage().empty())
+                shown += "\n" + box->GetExtendedMessage();
+            texts.push_back(shown.utf8_string());
             return m_answer;
         }
         return wxID_NONE;
@@ -514,7 +518,8 @@ TEST_F(MeasureDialogsGui, SaveAsksBeforeReplacingTheWavFileTheNewNameNames)
         const int code = dialog.ShowModal();
         EXPECT_TRUE(script.done());
         ASSERT_EQ(box.texts.size(), 1u);
-        EXPECT_EQ(box.texts[0], "Overwrite file?");
+        // The question names the file that would be replaced.
+        EXPECT_EQ(box.texts[0], "Overwrite file?\n" + existing.utf8_string());
         if (answer == wxID_NO) {
             EXPECT_NE(code, 1);
             EXPECT_EQ(wxFileName::GetSize(existing), 4u) << "the file is kept";
