@@ -3,9 +3,10 @@
 // +-inf) through the program path, as a program or a module preset file of
 // the exact size brings it: the module stays finite and under +24 dBFS on a
 // full-scale sine, and on a -18 dBFS sine it is not more than 40 dB quieter
-// than its defaults unless loading said why (a warning). Circuit constants are also scaled down
-// and negated, which may well be settings of the controls: those stay finite.
-// Every word is changed, integers and flags too, and those whose default is 0.
+// than its defaults unless loading said why (a warning). Circuit constants
+// are also scaled down and negated, which may well be settings of the
+// controls: those stay finite. Every word is changed, integers and flags too,
+// and those whose default is 0.
 #include "KvnModuleStock.h"
 #include "MODULE_CORE_INFO.h"
 #include "kvnHostileRun.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -181,10 +183,8 @@ void survey(const MODULE_CORE_INFO& info, bool quality)
         kwxProgramModule record = kwxCollectProgramModule(probe.get());
         defaults = record.block;
         probe->prepare();
-        defaultsPeak = kvnHostileSinePeak<T, Q>(*probe, kFrames, kBlock, kRate);
-        probe->unprepare();
-        probe->prepare();
         referencePlayingDb = kvnHostileSineLevelDb<T, Q>(*probe, kFrames, kBlock, kRate, kPlayingAmplitude);
+        defaultsPeak = kvnHostileSinePeak<T, Q>(*probe, kFrames, kBlock, kRate);
         probe->unprepare();
     }
     ASSERT_GE(defaults.size(), static_cast<std::size_t>(kFlagBytes)) << name;
@@ -211,15 +211,19 @@ void survey(const MODULE_CORE_INFO& info, bool quality)
             std::memcpy(block.data() + at, &mutation.value, sizeof mutation.value);
             auto m = kvnHostileCreate<T, Q>(info, engine);
             const bool told = applyAndPrepare<T, Q>(*m, name, block) > defaultsWarnings;
-            const double peak = kvnHostileSinePeak<T, Q>(*m, kFrames, kBlock, kRate);
+            // The guitar's level first, from rest, then full scale: one
+            // preparation serves both.
+            double playingDb = referencePlayingDb;
+            double peak = 0.0;
+            if (mutation.bounded && !told) {
+                const kvnHostileMeasure playing =
+                    kvnHostileSineRun<T, Q>(*m, kFrames, kBlock, kRate, kPlayingAmplitude);
+                playingDb = playing.levelDb;
+                peak = playing.peak;
+            }
+            peak = std::max(peak, kvnHostileSinePeak<T, Q>(*m, kFrames, kBlock, kRate));
             m->unprepare();
             const bool bad = mutation.bounded ? !(peak < kMaxPeak) : !std::isfinite(peak);
-            double playingDb = referencePlayingDb;
-            if (mutation.bounded && !told && !bad) {
-                m->prepare();
-                playingDb = kvnHostileSineLevelDb<T, Q>(*m, kFrames, kBlock, kRate, kPlayingAmplitude);
-                m->unprepare();
-            }
             const bool silenced = std::isfinite(playingDb) && playingDb < referencePlayingDb - kSilencedDb &&
                                   !isQuietSetting(name, static_cast<std::size_t>(at - kFlagBytes), mutation.value);
             if (bad && ++failures <= 40)
