@@ -59,6 +59,9 @@ constexpr double kMaxPeak = 15.848931924611133;
 // offset a silenced output stage still lets through.
 constexpr double kSilencedDb = 40.0;
 constexpr double kPlayingAmplitude = 0.12589254117941673; // -18 dBFS
+// Long enough in every build for a supply that starts empty to charge: a
+// shorter run hears an amplifier's first milliseconds as silence.
+constexpr int kPlayingFrames = 4096;
 
 struct Mutation
 {
@@ -183,7 +186,7 @@ void survey(const MODULE_CORE_INFO& info, bool quality)
         kwxProgramModule record = kwxCollectProgramModule(probe.get());
         defaults = record.block;
         probe->prepare();
-        referencePlayingDb = kvnHostileSineLevelDb<T, Q>(*probe, kFrames, kBlock, kRate, kPlayingAmplitude);
+        referencePlayingDb = kvnHostileSineLevelDb<T, Q>(*probe, kPlayingFrames, kBlock, kRate, kPlayingAmplitude);
         defaultsPeak = kvnHostileSinePeak<T, Q>(*probe, kFrames, kBlock, kRate);
         probe->unprepare();
     }
@@ -217,7 +220,7 @@ void survey(const MODULE_CORE_INFO& info, bool quality)
             double peak = 0.0;
             if (mutation.bounded && !told) {
                 const kvnHostileMeasure playing =
-                    kvnHostileSineRun<T, Q>(*m, kFrames, kBlock, kRate, kPlayingAmplitude);
+                    kvnHostileSineRun<T, Q>(*m, kPlayingFrames, kBlock, kRate, kPlayingAmplitude);
                 playingDb = playing.levelDb;
                 peak = playing.peak;
             }
