@@ -9,6 +9,7 @@
 
 #include "II_miscCoreAccess.h"
 #include "PRESET_AMP_TARVEXZEPHRON.h"
+#include "PRESET_TARVEXGLOWCREST.h"
 #include "chooseModuleDialog.h"
 #include "kwxControl.h"
 #include "kwxDirectories.h"
@@ -1360,4 +1361,58 @@ TEST(KvnRackEdit, AZephronPresetWithAnAbsurdGateLoadStillSounds)
     const double loadedDb = toneLevelDb(core);
     ASSERT_TRUE(std::isfinite(loadedDb)) << "the loaded module's output is not finite";
     EXPECT_NEAR(loadedDb, defaultsDb, 12.0);
+}
+
+namespace {
+
+// Module preset files with one field no circuit can work with: each once
+// silenced its amplifier without a word.
+struct SilencingField
+{
+    const char* type;
+    const char* field;
+    std::size_t recordOffset;
+    float value;
+};
+
+const SilencingField kSilencingFields[] = {
+    {"amp_tarvexGlowcrest", "transformer.secondaryLowPass",
+     offsetof(PRESET_TARVEXGLOWCREST, transformer) + offsetof(TRANSFORMER_SET, secondaryLowPass), std::nanf("")},
+    {"amp_tarvexZephron", "outputAdjust", offsetof(PRESET_AMP_TARVEXZEPHRON, outputAdjust), -1e38f},
+};
+
+} // namespace
+
+// The panel's Load takes the template's or the default value for the field,
+// and the amplifier sounds as its defaults do.
+TEST(KvnRackEdit, AnAmplifierPresetWithAFieldOutOfItsRangeStillSounds)
+{
+    KWX_NEED_GUI();
+    for (const SilencingField& c : kSilencingFields) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.field);
+        EditRack rack(8);
+        rack.chain({c.type});
+        pump();
+        kwxModulePanel* panel = rack.panel(0);
+        ASSERT_NE(panel, nullptr);
+        II_miscCoreAccess* core = rack.engine->core(0);
+        const double defaultsDb = toneLevelDb(core);
+        ASSERT_TRUE(std::isfinite(defaultsDb));
+
+        std::vector<std::uint8_t> bytes = presetBytes(core);
+        const std::size_t at = 8 + c.recordOffset;
+        ASSERT_LE(at + sizeof c.value, bytes.size());
+        std::memcpy(bytes.data() + at, &c.value, sizeof c.value);
+        const fs::path file = scratch("fields") / (std::string(c.field) + "." + c.type);
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+        ModalAnswers answers;
+        answers.selectorPath = wxString::FromUTF8(file.string());
+        wxCommandEvent loadEvent(wxEVT_BUTTON, XRCID("IDS_LOAD_PRESET"));
+        panel->GetEventHandler()->ProcessEvent(loadEvent);
+        EXPECT_TRUE(answers.messages.empty()) << answers.messages.front();
+        const double loadedDb = toneLevelDb(core);
+        ASSERT_TRUE(std::isfinite(loadedDb)) << "the loaded module's output is not finite";
+        EXPECT_NEAR(loadedDb, defaultsDb, 12.0);
+    }
 }

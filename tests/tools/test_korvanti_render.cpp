@@ -742,8 +742,9 @@ int writeFactoryProgramWithRecordFloat(const std::string& path, const std::strin
 } // namespace
 
 // One float of a module's record, changed in a factory program, once made the
-// module's output NaN and the whole program silent (exit 0): the value takes
-// the template's, and the program sounds as it does unchanged.
+// module's output NaN or silenced its filters or levels, and the whole program
+// was silent (exit 0): the value takes the template's or the default, and the
+// program sounds as it does unchanged.
 TEST_F(RenderTool, AnAbsurdModuleRecordValueLeavesTheProgramAudible)
 {
     const std::string in = folder + "/note.wav";
@@ -776,6 +777,9 @@ TEST_F(RenderTool, AnAbsurdModuleRecordValueLeavesTheProgramAudible)
         {"power_tarvexGlowcrest", "tubeOutputStage.plateLoad", 1260 + 96, 1.8e-38f},
         {"power_01", "rectifierSet.chargeSpeed", 672 + 12, 6.8e34f},
         {"pre_tarvexGlowcrest", "signalIO.inputLevel", 1988, 6.8e36f},
+        {"amp_tarvexGlowcrest", "transformer.secondaryLowPass", 1864 + 8, std::nanf("")},
+        {"amp_tarvexZephron", "outputAdjust", 2184, -1e38f},
+        {"convolver", "speaker.amountA", 1044, 1e38f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.field);

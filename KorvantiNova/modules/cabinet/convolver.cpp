@@ -4,6 +4,7 @@
 
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
+#include "kwxRecordRange.h"
 #include "kvnImpulseLibrary.h"
 #include "kvnImpulseName.h"
 #include "kwxMessage.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* kDefaultCabinet = "Default 4x12.ewav";
 constexpr float kDefaultStressA = 1.2f;
 constexpr float kDefaultStressB = 2.4f;
+constexpr float kMaxStress = 10.0f; // the top of the stress controls
 constexpr float kDefaultBassHz = 80.0f;
 constexpr float kDefaultTrebleHz = 4150.0f;
 constexpr float kDefaultSpare1Hz = 7000.0f;
@@ -439,8 +441,12 @@ void convolver<T, Q>::OnPrepare()
     speaker.outputLowPass.clearState();
     loadFile();
     setBassTrebleFilters();
-    this->paramToCore(KVN_CAB_STRESS_A, static_cast<float>(preset.speaker.amountA));
-    this->paramToCore(KVN_CAB_STRESS_B, static_cast<float>(preset.speaker.amountB));
+    // Break-up amounts outside their controls' range are no settings of them:
+    // far above it the curves squash the whole signal to nothing.
+    this->paramToCore(KVN_CAB_STRESS_A, kwxRecordValue(preset.speaker.amountA, 0.0f, kMaxStress, kDefaultStressA,
+                                                       "PRESET_CONVOLVER", "speaker.amountA"));
+    this->paramToCore(KVN_CAB_STRESS_B, kwxRecordValue(preset.speaker.amountB, 0.0f, kMaxStress, kDefaultStressB,
+                                                       "PRESET_CONVOLVER", "speaker.amountB"));
 }
 
 template <typename T, int Q>

@@ -4,6 +4,7 @@
 
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
+#include "kwxRecordRange.h"
 #include "ulxLog.h"
 
 #include <cfloat>
@@ -19,9 +20,9 @@ constexpr double kDbPerNeper = 8.656;
 constexpr double kMeterKeep = 0.9;
 constexpr double kMeterTake = 0.1;
 
-// The level control's top: a stored level above it (kept as it came) works
-// as +32 dB, so no value can raise the output without bound. Lower levels
-// only quieten it; the lowest float silences.
+// The level control's range: a stored level outside it works as 0 dB, so no
+// value can raise the output without bound or silence it unasked; the lowest
+// float, minus infinity, silences.
 constexpr float kMaxLevelDb = 32.0f;
 
 float gainOf(float db)
@@ -81,9 +82,11 @@ template <typename T, int Q>
 void utl_levels<T, Q>::OnPrepare()
 {
     KWX_SCOPE("OnPrepare");
-    // A stored level beyond the control's top is no setting of it: 0 dB.
-    const float stored = preset.levelDb; // sanitised
-    this->paramToCore(KVN_LEVELS_LEVEL, stored > kMaxLevelDb ? 0.0f : stored);
+    // A stored level outside its control's range is no setting of it: 0 dB.
+    float32le sanitised;
+    sanitised = float(preset.levelDb); // NaN and the infinities read as 0.5
+    const float stored = kwxRecordLevelDb(sanitised, -kMaxLevelDb, kMaxLevelDb, 0.0f, "PRESET_UTL_LEVELS", "levelDb");
+    this->paramToCore(KVN_LEVELS_LEVEL, stored);
     this->paramToCore(KVN_LEVELS_RESET_PEAK, true);
     meter[0] = meter[1] = T(0);
 }

@@ -20,7 +20,8 @@ namespace {
 
 constexpr float kOutputOffsetAmp = 16.0f; // amplifier and power amp: adjust 16 is unity
 constexpr float kOutputOffsetPre = 5.0f;
-// The output control's top: a stored value above it works as the top.
+// The output control's range: a stored value outside it is no setting of it.
+constexpr float kOutputBottomDb = -32.0f;
 constexpr float kOutputTopDb = 32.0f;
 constexpr float kReverbOnThreshold = 0.02f; // stored wet at or below this: reverb off
 constexpr float kReverbTaperEnd = 0.3f;
@@ -161,7 +162,8 @@ PRESET_TARVEXGLOWCREST glowcrestFamily<T, Q>::defaultRecord() const
 template <typename T, int Q>
 float glowcrestFamily<T, Q>::storedOutputAdjust() const
 {
-    return kwxRecordValue(record.outputAdjust, -FLT_MAX, kOutputTopDb, defaultRecord().outputAdjust);
+    return kwxRecordLevelDb(record.outputAdjust, kOutputBottomDb, kOutputTopDb, defaultRecord().outputAdjust,
+                            "PRESET_TARVEXGLOWCREST", "outputAdjust");
 }
 
 template <typename T, int Q>

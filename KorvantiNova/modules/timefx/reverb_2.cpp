@@ -5,6 +5,7 @@
 
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
+#include "kwxRecordRange.h"
 #include "timefxRecord.h"
 #include "kwxcStereoLanes.h"
 #include "ulxLog.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr float kMaxLength = 3000.0f;
 constexpr float kMaxSetting = 10.0f;
 constexpr float kMaxWet = 100.0f;
+constexpr float kDefaultWet = 5.0f;
 } // namespace
 
 template <typename T, int Q>
@@ -55,7 +57,7 @@ template <typename T, int Q>
 void reverb_2<T, Q>::setDefaults()
 {
     preset.length = 600.0f;
-    preset.wet = 5.0f;
+    preset.wet = kDefaultWet;
     preset.predelay = 70.0f;
     GENFILTER_SET* sets[3] = {&preset.character1, &preset.character2, &preset.character3};
     const float freq[3] = {170.0f, 350.0f, 1500.0f};
@@ -148,7 +150,10 @@ void reverb_2<T, Q>::OnPrepare()
     applyPredelay(preset.predelay);
     channelsReady = true;
 
-    wetGain = static_cast<T>(timefx::limited(preset.wet, 0.0f, kMaxWet) * 0.01f);
+    // A stored mix outside its control's range is no setting of it: far above
+    // it the dry signal would go and the reverb alone, still building up, play.
+    const float wet = kwxRecordValue(preset.wet, 0.0f, kMaxWet, kDefaultWet, "PRESET_REVERB_2", "wet");
+    wetGain = static_cast<T>(wet * 0.01f);
     dryGain = T(1) - wetGain;
     // The stored bytes go back as they are: the handlers sanitise what they use.
     this->paramToCore(kParamLength, preset.length.getRaw());

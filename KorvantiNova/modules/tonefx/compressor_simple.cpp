@@ -29,8 +29,8 @@ constexpr double kReferenceLevel = 0.125;
 constexpr double kDetectorCeiling = 20.0;
 // Stored values stay as they came; the working ones keep to the controls'
 // ranges where they raise the level: output level and compression no higher
-// than the controls' tops. (Below the range the level only falls: the lowest
-// float still silences.)
+// than the controls' tops. A stored output level outside its range takes the
+// default when prepared; the lowest float, minus infinity, still silences.
 constexpr float kMaxOutputDb = 16.0f;
 constexpr float kMaxCompression = kCompressionScale * 10.0f;
 
@@ -127,9 +127,9 @@ template <typename T, int Q>
 void compressor_simple<T, Q>::OnPrepare()
 {
     KWX_SCOPE("OnPrepare");
-    // A stored level beyond the control's top is no setting of it.
-    if (!kwxRecordInRange(preset.outputLevelDb, -FLT_MAX, kMaxOutputDb))
-        preset.outputLevelDb = kDefaultOutputDb;
+    // A stored level outside its control's range is no setting of it.
+    preset.outputLevelDb = kwxRecordLevelDb(preset.outputLevelDb, -kMaxOutputDb, kMaxOutputDb, kDefaultOutputDb,
+                                            "PRESET_COMPRESSOR_SIMPLE", "outputLevelDb");
     setupCompressors(true);
     computeMakeupGain();
 }

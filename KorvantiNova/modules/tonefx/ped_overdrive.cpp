@@ -5,6 +5,7 @@
 #include "kwxModuleAllocator.h"
 #include "kwxRecordCopy.h"
 #include "kwxFilterMath.h"
+#include "kwxRecordRange.h"
 #include "kwxFlushDenormal.h"
 #include "ulxLog.h"
 
@@ -43,8 +44,9 @@ constexpr double kDryBoost = 10.0;
 
 // Stored values stay as they came; the working values keep to the controls'
 // ranges (drive, tone 0 ... 10, output up to +32 dB, mix 0 ... 100 %, bass and
-// mid -24 ... +24 dB), so no value can raise the level without bound. Below
-// the output range the gain only falls: the lowest float still silences.
+// mid -24 ... +24 dB), so no value can raise the level without bound. A
+// stored output below its range takes the default when prepared; the lowest
+// float, minus infinity, still silences.
 constexpr float kMaxSetting = 10.0f;
 constexpr float kMaxWorkingOutputDb = 32.0f;
 constexpr float kMaxWorkingMix = 100.0f;
@@ -167,6 +169,9 @@ template <typename T, int Q>
 void ped_overdrive<T, Q>::OnPrepare()
 {
     KWX_SCOPE("OnPrepare");
+    // A stored volume outside its control's range is no setting of it.
+    preset.volume = kwxRecordLevelDb(preset.volume, -kMaxWorkingOutputDb, kMaxWorkingOutputDb, kDefaultVolume,
+                                     "PRESET_PED_OVERDRIVE", "volume");
     const T rate = static_cast<T>(this->getSampleRate());
     rebuildDiode();
     this->paramToCore(KVN_PED_DRIVE_OWN, static_cast<float>(preset.drive));

@@ -94,7 +94,7 @@ constexpr int kParamUltra = 180, kParamCrunch = 181, kParamClean = 182;
 constexpr float kMaxOutputAdjust = kZephronOutputTop;
 // The master law m / 10 is used up to 12 (gain 1.2); beyond that a stored
 // value would only drive the output stage into absurd levels.
-constexpr float kMaxMaster = 12.0f;
+constexpr float kMaxMaster = kZephronMasterTop;
 
 float32le* knobField(TONESTACK_SET& s, int id)
 {
@@ -164,7 +164,7 @@ void amp_tarvexZephron<T, Q>::writeDefaults()
     kwxcSignalIO<T, Q>::loadTemplate(&r.signalIO);
     r.presetMarker = true;
     r.signalIO.inputLevel = kZephronInputLevel;
-    r.master = 5.0f;
+    r.master = kZephronDefaultMaster;
     r.cleanVolume = 10.0f;
     r.crunchGain = 5.0f;
     r.ultraGain = 10.0f;

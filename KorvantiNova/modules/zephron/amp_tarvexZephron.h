@@ -20,8 +20,13 @@
 
 // Nominal input level of the factory record, volts.
 inline constexpr float kZephronInputLevel = 0.3f;
-// Top of the output control (dB + 32).
+// Range of the output control (dB + 32).
+inline constexpr float kZephronOutputBottom = -32.0f;
 inline constexpr float kZephronOutputTop = 32.0f;
+// Range of the master the record may hold (the control's 0..10, used up to
+// 12) and the factory setting.
+inline constexpr float kZephronMasterTop = 12.0f;
+inline constexpr float kZephronDefaultMaster = 5.0f;
 
 template <typename T, int Q>
 class amp_tarvexZephron : public kwxcModuleCore<T, Q>

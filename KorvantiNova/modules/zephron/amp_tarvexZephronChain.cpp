@@ -222,9 +222,11 @@ void amp_tarvexZephron<T, Q>::OnPrepare()
         this->paramToCore(181, true);
     if (r.ultraChannel)
         this->paramToCore(180, true);
-    // A stored level beyond the control's top is no setting of it.
-    this->paramToCore(248, kwxRecordValue(r.outputAdjust, -FLT_MAX, kZephronOutputTop, 0.0f));
-    this->paramToCore(23, float(r.master));
+    // A stored level outside its control's range is no setting of it.
+    this->paramToCore(248, kwxRecordLevelDb(r.outputAdjust, kZephronOutputBottom, kZephronOutputTop, 0.0f,
+                                            "PRESET_AMP_TARVEXZEPHRON", "outputAdjust"));
+    this->paramToCore(23, kwxRecordValue(r.master, 0.0f, kZephronMasterTop, kZephronDefaultMaster,
+                                         "PRESET_AMP_TARVEXZEPHRON", "master"));
     applyParams();
 }
 

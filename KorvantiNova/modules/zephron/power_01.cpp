@@ -16,8 +16,9 @@
 namespace {
 
 constexpr int kParamDrive = 23, kParamOutput = 248, kParamOutputAlias = 28;
-// The output control's top (+32): beyond it a stored value would only make
-// the working gain absurd.
+// The output control's range: beyond its top a stored value would only make
+// the working gain absurd, far below its bottom it silences the amplifier.
+constexpr float kMinOutputAdjust = -32.0f;
 constexpr float kMaxOutputAdjust = 32.0f;
 
 void setFilter(GENFILTER_SET& s, int type, float hz, float db, float q, float outDb)
@@ -264,9 +265,9 @@ void power_01<T, Q>::OnPrepare()
     const bool singleEnded = int(r.outputStageSet.configuration) == kwxcTube3<T, Q>::kSingleEnded;
     transformer.setup(rate, &r.transformerSet, singleEnded, supply.getEffectivness());
 
-    // A stored level beyond the control's top is no setting of it.
-    if (!kwxRecordInRange(r.outputAdjust, -FLT_MAX, kMaxOutputAdjust))
-        r.outputAdjust = 0.0f;
+    // A stored level outside its control's range is no setting of it.
+    r.outputAdjust =
+        kwxRecordLevelDb(r.outputAdjust, kMinOutputAdjust, kMaxOutputAdjust, 0.0f, "PRESET_POWER_01", "outputAdjust");
     this->paramToCore(kParamDrive, float(r.drive));
 }
 

@@ -1,13 +1,23 @@
 #include "kwxcTransformer.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
+#include "kwxFieldRanges.h"
 #include "kwxNonlinearMath.h"
 #include "ulxLog.h"
 
 namespace {
 constexpr float kDefaultLeakage = 0.0003f;
+// Where the windings' corners belong: a primary high-pass above the editor's
+// 100 Hz or a secondary low-pass below its 3 kHz leaves nothing of a guitar (at
+// 0 Hz the low-pass passes nothing at all). Below 0.5 Hz no first-order
+// corner can be designed; above the band the design caps a low-pass itself.
+constexpr kwxFieldRange<TRANSFORMER_SET> kCornerRanges[] = {
+    {&TRANSFORMER_SET::primaryHighPass, "primaryHighPass", 0.5f, 100.0f},
+    {&TRANSFORMER_SET::secondaryLowPass, "secondaryLowPass", 3000.0f, FLT_MAX},
+};
 // Above this the core is so large that the curve is a straight line anyway.
 constexpr float kMaxMatchingCoefficient = 2.0f;
 } // namespace
@@ -67,8 +77,12 @@ void kwxcTransformer<T, n>::setup(T sampleRate, TRANSFORMER_SET* set, bool singl
     core.reset(sampleRate, T(10), T(20000));
     core.leak = static_cast<T>(std::pow(1.0 - double(d), 44100.0 / double(sampleRate)));
 
-    primaryHighPass.setupHP(sampleRate, rec<T>(set->primaryHighPass), T(0.5f));
-    secondaryLowPass.setupLP(sampleRate, rec<T>(set->secondaryLowPass), T(1.5f));
+    TRANSFORMER_SET corners = *set;
+    TRANSFORMER_SET tmpl = corners;
+    loadTemplate(set->matching, tmpl);
+    kwxKeepFieldsInRange(corners, tmpl, kCornerRanges, "TRANSFORMER_SET");
+    primaryHighPass.setupHP(sampleRate, rec<T>(corners.primaryHighPass), T(0.5f));
+    secondaryLowPass.setupLP(sampleRate, rec<T>(corners.secondaryLowPass), T(1.5f));
 
     const int matching = set->matching;
     bypass = matching <= 0;

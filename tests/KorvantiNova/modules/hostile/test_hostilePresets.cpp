@@ -2,9 +2,11 @@
 // word of its record changed to a hostile value (0, a denormal, +-1e38, NaN,
 // +-inf) through the program path, as a program or a module preset file of
 // the exact size brings it: the module stays finite and under +24 dBFS on a
-// full-scale sine. Circuit constants are also scaled down and negated, which
-// may well be settings of the controls: those stay finite. Every word is
-// changed, integers and flags too, and those whose default is 0.
+// full-scale sine, and on a -18 dBFS sine it is not more than 40 dB quieter
+// than its defaults unless loading said why (a warning). Circuit constants
+// are also scaled down and negated, which may well be settings of the
+// controls: those stay finite. Every word is changed, integers and flags too,
+// and those whose default is 0.
 #include "KvnModuleStock.h"
 #include "MODULE_CORE_INFO.h"
 #include "kvnHostileRun.h"
@@ -16,10 +18,16 @@
 
 #include "PRESET_AMP_TARVEXZEPHRON.h"
 #include "PRESET_POWER_01.h"
+#include "PRESET_CONVOLVER.h"
 #include "PRESET_TARVEXGLOWCREST.h"
+#include "compressor_simple.h"
+#include "ped_overdrive.h"
+#include "reverb_2.h"
+#include "utl_levels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -45,6 +53,23 @@ constexpr int kFlagBytes = 8; // on/off and mono before the record in a type-10 
 
 // +24 dBFS: no record may take a full-scale sine further than this.
 constexpr double kMaxPeak = 15.848931924611133;
+// A record that leaves the module this much below its defaults' level on the
+// same sine has silenced it: loading must have said so. The sine is a
+// guitar's level; a full-scale one drives the amplifiers into clipping whose
+// offset a silenced output stage still lets through.
+constexpr double kSilencedDb = 40.0;
+constexpr double kPlayingAmplitude = 0.12589254117941673; // -18 dBFS
+// Long enough for a supply that starts empty to charge: a shorter run hears
+// an amplifier's first milliseconds as silence.
+constexpr int kPlayingFrames = 4096;
+#ifdef KWX_SANITIZER_BUILD
+// The levels are the release build's, bit for bit; under the sanitizers the
+// full-scale run alone exercises the same code, and 4096 more frames a record
+// took the amplifiers past a quarter of an hour an engine.
+constexpr bool kPlayingRun = false;
+#else
+constexpr bool kPlayingRun = true;
+#endif
 
 struct Mutation
 {
@@ -62,6 +87,28 @@ const Mutation kMutations[] = {
     {"inf", std::numeric_limits<float>::infinity()},
     {"-inf", -std::numeric_limits<float>::infinity()},
 };
+
+// Controls whose range reaches down to (near) silence: set to 0 there, a quiet
+// module is what the player asked for.
+struct QuietSetting
+{
+    const char* type;
+    std::size_t recordOffset;
+};
+
+const QuietSetting kQuietSettings[] = {
+    {"amp_tarvexZephron", offsetof(PRESET_AMP_TARVEXZEPHRON, master)},
+};
+
+bool isQuietSetting(const std::string& type, std::size_t recordOffset, float value)
+{
+    if (std::fpclassify(value) != FP_ZERO && std::fpclassify(value) != FP_SUBNORMAL)
+        return false;
+    for (const QuietSetting& q : kQuietSettings)
+        if (type == q.type && recordOffset == q.recordOffset)
+            return true;
+    return false;
+}
 
 // A word the defaults set to an ordinary number is a circuit constant; it is
 // also scaled down and turned round (integers and flags read as denormals).
@@ -97,6 +144,42 @@ std::vector<std::string> stockNames()
     return names;
 }
 
+// Counts the warnings (and worse) logged while it lives.
+class WarningCount
+{
+public:
+    WarningCount()
+    {
+        m_previous = ulxLogSetObserver([this](const ulxLogRecord& r) {
+            if (r.type == ULX_LOG_WARNING || r.type == ULX_LOG_ERROR || r.type == ULX_LOG_BUG)
+                ++m_count;
+        });
+    }
+    ~WarningCount() { ulxLogSetObserver(m_previous); }
+    WarningCount(const WarningCount&) = delete;
+    WarningCount& operator=(const WarningCount&) = delete;
+    int count() const { return m_count; }
+
+private:
+    ulxLogObserver m_previous;
+    int m_count = 0;
+};
+
+// A module of the type given the block through the program path and
+// prepared; answers the warnings that took.
+template <typename T, int Q>
+int applyAndPrepare(kwxcModuleCore<T, Q>& m, const std::string& name, const std::vector<char>& block)
+{
+    kwxProgramModule record;
+    record.name = name;
+    record.block = block;
+    record.storedBlockSize = static_cast<int>(record.block.size());
+    WarningCount told;
+    kwxApplyProgramModule(&m, record, kwxProgramBlock::kVersionWritten, 1);
+    m.prepare();
+    return told.count();
+}
+
 template <typename T, int Q>
 void survey(const MODULE_CORE_INFO& info, bool quality)
 {
@@ -104,16 +187,26 @@ void survey(const MODULE_CORE_INFO& info, bool quality)
     const std::string name = info.strName.ToStdString();
     std::vector<char> defaults;
     double defaultsPeak = 0.0;
+    double referencePlayingDb = 0.0;
     {
         auto probe = kvnHostileCreate<T, Q>(info, engine);
         ASSERT_TRUE(probe) << name;
         kwxProgramModule record = kwxCollectProgramModule(probe.get());
         defaults = record.block;
         probe->prepare();
+        referencePlayingDb = kvnHostileSineLevelDb<T, Q>(*probe, kPlayingFrames, kBlock, kRate, kPlayingAmplitude);
         defaultsPeak = kvnHostileSinePeak<T, Q>(*probe, kFrames, kBlock, kRate);
         probe->unprepare();
     }
     ASSERT_GE(defaults.size(), static_cast<std::size_t>(kFlagBytes)) << name;
+    // What the defaults themselves have said (a missing impulse, say) is no
+    // word about a changed value.
+    int defaultsWarnings = 0;
+    {
+        auto m = kvnHostileCreate<T, Q>(info, engine);
+        defaultsWarnings = applyAndPrepare<T, Q>(*m, name, defaults);
+        m->unprepare();
+    }
     const auto started = std::chrono::steady_clock::now();
     int failures = 0;
     for (int at = kFlagBytes; at + 4 <= static_cast<int>(defaults.size()); at += 4) {
@@ -125,26 +218,40 @@ void survey(const MODULE_CORE_INFO& info, bool quality)
             mutations.push_back({"-x", -original, false});
         }
         for (const Mutation& mutation : mutations) {
-            kwxProgramModule record;
-            record.name = name;
-            record.block = defaults;
-            std::memcpy(record.block.data() + at, &mutation.value, sizeof mutation.value);
-            record.storedBlockSize = static_cast<int>(record.block.size());
+            std::vector<char> block = defaults;
+            std::memcpy(block.data() + at, &mutation.value, sizeof mutation.value);
             auto m = kvnHostileCreate<T, Q>(info, engine);
-            kwxApplyProgramModule(m.get(), record, kwxProgramBlock::kVersionWritten, 1);
-            m->prepare();
-            const double peak = kvnHostileSinePeak<T, Q>(*m, kFrames, kBlock, kRate);
+            const bool told = applyAndPrepare<T, Q>(*m, name, block) > defaultsWarnings;
+            // The guitar's level first, from rest, then full scale: one
+            // preparation serves both.
+            double playingDb = referencePlayingDb;
+            double peak = 0.0;
+            if (kPlayingRun && mutation.bounded && !told) {
+                const kvnHostileMeasure playing =
+                    kvnHostileSineRun<T, Q>(*m, kPlayingFrames, kBlock, kRate, kPlayingAmplitude);
+                playingDb = playing.levelDb;
+                peak = playing.peak;
+            }
+            peak = std::max(peak, kvnHostileSinePeak<T, Q>(*m, kFrames, kBlock, kRate));
             m->unprepare();
             const bool bad = mutation.bounded ? !(peak < kMaxPeak) : !std::isfinite(peak);
+            const bool silenced = std::isfinite(playingDb) && playingDb < referencePlayingDb - kSilencedDb &&
+                                  !isQuietSetting(name, static_cast<std::size_t>(at - kFlagBytes), mutation.value);
             if (bad && ++failures <= 40)
                 ADD_FAILURE() << name << ": the word at record offset " << at - kFlagBytes << " (" << original
                               << ") set to " << mutation.label << " gives a peak of " << peak;
+            if (silenced && ++failures <= 40)
+                ADD_FAILURE() << name << ": the word at record offset " << at - kFlagBytes << " (" << original
+                              << ") set to " << mutation.label << " plays a -18 dBFS sine at " << playingDb
+                              << " dBFS without a warning (the defaults " << referencePlayingDb << " dBFS)";
         }
     }
     EXPECT_EQ(failures, 0) << name;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%s: %zu words x %zu values (constants 2 more) in %.1f s (the defaults' peak %.2f)\n",
-                name.c_str(), (defaults.size() - kFlagBytes) / 4, std::size(kMutations), seconds, defaultsPeak);
+    std::printf("%s: %zu words x %zu values (constants 2 more) in %.1f s (the defaults' peak %.2f, %.1f dBFS "
+                "at -18 dBFS)\n",
+                name.c_str(), (defaults.size() - kFlagBytes) / 4, std::size(kMutations), seconds, defaultsPeak,
+                referencePlayingDb);
 }
 
 class HostilePresets : public ::testing::TestWithParam<std::string>
@@ -182,18 +289,53 @@ struct NamedFixture
     const char* type;
     const char* field;
     std::size_t recordOffset;
-    float value;
+    std::vector<float> values;
 };
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+// What a corner frequency of the transformer was seen to silence with.
+const std::vector<float> kCornerValues = {0.0f, 1e-42f, kNaN, kInf, -kInf, -1e38f, 1e38f};
 
 const NamedFixture kNamedFixtures[] = {
     {"amp_tarvexZephron", "diodeGate.loadGainDb",
-     offsetof(PRESET_AMP_TARVEXZEPHRON, diodeGate) + offsetof(DIODEGATE_SET, loadGainDb), 800.0f},
+     offsetof(PRESET_AMP_TARVEXZEPHRON, diodeGate) + offsetof(DIODEGATE_SET, loadGainDb), {800.0f}},
     {"power_tarvexGlowcrest", "tubeOutputStage.plateLoad",
-     offsetof(PRESET_TARVEXGLOWCREST, tubeOutputStage) + offsetof(TUBE_SET, plateLoad), 1.8e-38f},
+     offsetof(PRESET_TARVEXGLOWCREST, tubeOutputStage) + offsetof(TUBE_SET, plateLoad), {1.8e-38f}},
     {"power_01", "rectifierSet.chargeSpeed",
-     offsetof(PRESET_POWER_01, rectifierSet) + offsetof(RECTIFIER_SET, chargeSpeed), 6.8e34f},
+     offsetof(PRESET_POWER_01, rectifierSet) + offsetof(RECTIFIER_SET, chargeSpeed), {6.8e34f}},
     {"pre_tarvexGlowcrest", "signalIO.inputLevel",
-     offsetof(PRESET_TARVEXGLOWCREST, signalIO) + offsetof(SIGNALIO_SET, inputLevel), 6.8e36f},
+     offsetof(PRESET_TARVEXGLOWCREST, signalIO) + offsetof(SIGNALIO_SET, inputLevel), {6.8e36f}},
+    // The output transformer's corners, in every amplifier that has one.
+    {"amp_tarvexGlowcrest", "transformer.secondaryLowPass",
+     offsetof(PRESET_TARVEXGLOWCREST, transformer) + offsetof(TRANSFORMER_SET, secondaryLowPass), kCornerValues},
+    {"amp_tarvexGlowcrest", "transformer.primaryHighPass",
+     offsetof(PRESET_TARVEXGLOWCREST, transformer) + offsetof(TRANSFORMER_SET, primaryHighPass), kCornerValues},
+    {"power_tarvexGlowcrest", "transformer.secondaryLowPass",
+     offsetof(PRESET_TARVEXGLOWCREST, transformer) + offsetof(TRANSFORMER_SET, secondaryLowPass), kCornerValues},
+    {"amp_tarvexZephron", "transformer.secondaryLowPass",
+     offsetof(PRESET_AMP_TARVEXZEPHRON, transformer) + offsetof(TRANSFORMER_SET, secondaryLowPass), kCornerValues},
+    {"amp_tarvexZephron", "transformer.primaryHighPass",
+     offsetof(PRESET_AMP_TARVEXZEPHRON, transformer) + offsetof(TRANSFORMER_SET, primaryHighPass), kCornerValues},
+    {"power_01", "transformerSet.secondaryLowPass",
+     offsetof(PRESET_POWER_01, transformerSet) + offsetof(TRANSFORMER_SET, secondaryLowPass), kCornerValues},
+    {"power_01", "transformerSet.primaryHighPass",
+     offsetof(PRESET_POWER_01, transformerSet) + offsetof(TRANSFORMER_SET, primaryHighPass), kCornerValues},
+    // Output levels far below their controls' bottom.
+    {"amp_tarvexGlowcrest", "outputAdjust", offsetof(PRESET_TARVEXGLOWCREST, outputAdjust), {-1e38f}},
+    {"power_tarvexGlowcrest", "outputAdjust", offsetof(PRESET_TARVEXGLOWCREST, outputAdjust), {-1e38f}},
+    {"amp_tarvexZephron", "outputAdjust", offsetof(PRESET_AMP_TARVEXZEPHRON, outputAdjust), {-1e38f}},
+    {"amp_tarvexZephron", "master", offsetof(PRESET_AMP_TARVEXZEPHRON, master), {-1e38f}},
+    {"power_01", "outputAdjust", offsetof(PRESET_POWER_01, outputAdjust), {-1e38f}},
+    {"ped_overdrive", "volume", offsetof(PRESET_PED_OVERDRIVE, volume), {-1e38f}},
+    {"compressor_simple", "outputLevelDb", offsetof(PRESET_COMPRESSOR_SIMPLE, outputLevelDb), {-1e38f}},
+    {"utl_levels", "levelDb", offsetof(PRESET_UTL_LEVELS, levelDb), {-1e38f}},
+    // Amounts far beyond their controls' top.
+    {"convolver", "speaker.amountA", offsetof(PRESET_CONVOLVER, speaker) + offsetof(SPEAKER_DIST_SET, amountA),
+     {1e38f}},
+    {"convolver", "speaker.amountB", offsetof(PRESET_CONVOLVER, speaker) + offsetof(SPEAKER_DIST_SET, amountB),
+     {1e38f}},
+    {"reverb_2", "wet", offsetof(PRESET_REVERB_2, wet), {1e38f}},
 };
 
 constexpr double kToneAmplitude = 0.12589254117941673; // -18 dBFS
@@ -209,25 +351,28 @@ void playNamedFixture(const NamedFixture& fixture, bool quality)
     auto reference = kvnHostileCreate<T, Q>(*info, engine);
     ASSERT_TRUE(reference);
     const int size = reference->getPresetSize(10);
-    std::unique_ptr<char[]> block(reference->getPreset(10));
-    ASSERT_TRUE(block);
+    std::unique_ptr<char[]> defaults(reference->getPreset(10));
+    ASSERT_TRUE(defaults);
     ASSERT_LE(fixture.recordOffset + kFlagBytes + 4, static_cast<std::size_t>(size));
     reference->prepare();
     const double expected = kvnHostileSineLevelDb<T, Q>(*reference, kToneFrames, kBlock, kRate, kToneAmplitude);
     reference->unprepare();
     ASSERT_TRUE(std::isfinite(expected)) << fixture.type << ": the defaults themselves";
 
-    std::memcpy(block.get() + kFlagBytes + fixture.recordOffset, &fixture.value, sizeof fixture.value);
-    auto m = kvnHostileCreate<T, Q>(*info, engine);
-    const bool used = m->setPreset(block.get(), size, 10);
-    m->prepare();
-    const double level = kvnHostileSineLevelDb<T, Q>(*m, kToneFrames, kBlock, kRate, kToneAmplitude);
-    m->unprepare();
-    EXPECT_TRUE(std::isfinite(level)) << fixture.type << " " << fixture.field << " = " << fixture.value
-                                      << ": the output is not finite";
-    EXPECT_NEAR(level, expected, kLevelTolerance)
-        << fixture.type << " " << fixture.field << " = " << fixture.value << " (preset "
-        << (used ? "used" : "refused") << "): the defaults give " << expected << " dBFS";
+    for (const float value : fixture.values) {
+        std::vector<char> block(defaults.get(), defaults.get() + size);
+        std::memcpy(block.data() + kFlagBytes + fixture.recordOffset, &value, sizeof value);
+        auto m = kvnHostileCreate<T, Q>(*info, engine);
+        const bool used = m->setPreset(block.data(), size, 10);
+        m->prepare();
+        const double level = kvnHostileSineLevelDb<T, Q>(*m, kToneFrames, kBlock, kRate, kToneAmplitude);
+        m->unprepare();
+        EXPECT_TRUE(std::isfinite(level)) << fixture.type << " " << fixture.field << " = " << value
+                                          << ": the output is not finite";
+        EXPECT_NEAR(level, expected, kLevelTolerance)
+            << fixture.type << " " << fixture.field << " = " << value << " (preset " << (used ? "used" : "refused")
+            << "): the defaults give " << expected << " dBFS";
+    }
 }
 
 } // namespace
