@@ -45,9 +45,10 @@ struct kwxRawInterface
 // Largest raster made in memory, in pixels (font strips, composed faces).
 constexpr long long KWX_BITMAP_MAX_PIXELS = 64LL * 1024 * 1024;
 // Largest image file accepted for decoding: what a skin can use, not what a
-// decoder can represent. A face is at most a few screens wide (the rack's
-// panels are 750 pixels wide) and a film strip a hundred-odd frames long; the
-// product's own skin peaks at 1200 x 600 pixels and 66 x 4224. A header
+// decoder can represent. A face is at most a few screens wide (8,192 pixels
+// at a panel's 128-pixel height; the rack's panels are 750 pixels wide) and a
+// film strip a hundred-odd frames long; the product's own skin peaks at
+// 1200 x 600 pixels and 66 x 4224. A header
 // claiming more is refused before anything is decoded, so that any image
 // accepted decodes in a few tens of milliseconds and megabytes: a few
 // kilobytes of PNG or JPEG can claim a raster that would take seconds and
@@ -55,7 +56,7 @@ constexpr long long KWX_BITMAP_MAX_PIXELS = 64LL * 1024 * 1024;
 // pixmap can have. A PNG's image data may inflate to no more than the
 // largest raster takes in 8-bit RGBA (deep colour holds fewer pixels).
 constexpr int KWX_BITMAP_MAX_SIDE = 8192;
-constexpr long long KWX_IMAGE_MAX_PIXELS = 2LL * 1024 * 1024;
+constexpr long long KWX_IMAGE_MAX_PIXELS = 1024LL * 1024;
 
 class kwxBitmap
 {

@@ -181,9 +181,10 @@ void addBuiltinSeeds(std::vector<Seed>& seeds)
     add("builtin-wide-rgba.png", ".png", kwxpng::zeros(40000, 4, 8, 6));
     add("builtin-palette1-strip.png", ".png", kwxpng::zeros(65535, 1024, 1, 3));
     add("builtin-grey1-interlaced-8192.png", ".png", kwxpng::zeros(8192, 8192, 1, 0, true));
-    add("builtin-palette1-at-bound.png", ".png", kwxpng::zeros(8192, 256, 1, 3));
-    add("builtin-grey1-interlaced-at-bound.png", ".png", kwxpng::zeros(2048, 1024, 1, 0, true));
-    add("builtin-rgba-at-bound.png", ".png", kwxpng::zeros(2048, 1024, 8, 6));
+    add("builtin-palette1-at-bound.png", ".png", kwxpng::zeros(8192, 128, 1, 3));
+    add("builtin-grey1-interlaced-at-bound.png", ".png", kwxpng::zeros(1024, 1024, 1, 0, true));
+    add("builtin-rgba-at-bound.png", ".png", kwxpng::zeros(1024, 1024, 8, 6));
+    add("builtin-rgba16-at-bound.png", ".png", kwxpng::zeros(1024, 512, 16, 6));
     add("builtin-palette8.png", ".png", kwxpng::zeros(300, 200, 8, 3));
     add("builtin-palette1-interlaced.png", ".png", kwxpng::zeros(333, 77, 1, 3, true));
     add("builtin-arithmetic.jpg", ".jpg", kwxbomb::arithmeticJpeg(64, 48, 3));

@@ -20,8 +20,8 @@
 // a 40,000 x 4 RGBA PNG, a 65,535 x 1,024 one-bit palette PNG, an 8,192^2
 // one-bit grey interlaced PNG, a 131 KB arithmetic-coded JPEG of 8,192^2
 // (64 bytes of scan data, the rest comments), and the largest rasters the
-// reader takes: 8,192 x 256 one-bit palette, 2,048 x 1,024 one-bit grey
-// interlaced, 2,048 x 1,024 RGBA, 1,448 x 1,448 flat grey JPEG. Goal: each
+// reader takes: 8,192 x 128 one-bit palette, 1,024^2 one-bit grey
+// interlaced, 1,024^2 RGBA, 1,024^2 flat grey JPEG. Goal: each
 // read or refused under 100 ms and 64 MB.
 #include "kwxBitmap.h"
 #include "kwxBombFixtures.h"
@@ -217,10 +217,10 @@ void loadLargeRaster(benchmark::State& state)
     case 1: bytes = kwxpng::zeros(65535, 1024, 1, 3); break;
     case 2: bytes = kwxpng::zeros(8192, 8192, 1, 0, true); break;
     case 3: bytes = kwxbomb::arithmeticJpegBomb(); break;
-    case 4: bytes = kwxpng::zeros(8192, 256, 1, 3); break;
-    case 5: bytes = kwxpng::zeros(2048, 1024, 1, 0, true); break;
-    case 6: bytes = kwxpng::zeros(2048, 1024, 8, 6); break;
-    default: bytes = kwxbomb::progressiveJpeg(1448, 1448, 1, false); break;
+    case 4: bytes = kwxpng::zeros(8192, 128, 1, 3); break;
+    case 5: bytes = kwxpng::zeros(1024, 1024, 1, 0, true); break;
+    case 6: bytes = kwxpng::zeros(1024, 1024, 8, 6); break;
+    default: bytes = kwxbomb::progressiveJpeg(1024, 1024, 1, false); break;
     }
     state.SetLabel(std::string(names[which]) + ", " + std::to_string(bytes.size()) + " bytes");
     const wxString path = wxString::FromUTF8(benchFile(names[which], bytes));

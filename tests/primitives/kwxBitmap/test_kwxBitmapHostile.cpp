@@ -167,12 +167,12 @@ TEST(kwxBitmapHostile, ScanFrameAndTextBombsCostLittle)
         {"frames.gif", kwxbomb::gifFrames(8192, 8192, 8192, 8192, 40), wxSize(0, 0), false},
         {"one-frame.png", kwxbomb::gifFrames(1, 1, 65535, 65535, 1), wxSize(0, 0), true},
         {"texts.png", kwxbomb::pngTextBomb(), wxSize(16, 16), true},
-        {"scans-at-bound.jpg", kwxbomb::repeatedAcScans(kwxbomb::progressiveJpeg(1448, 1448, 1, false), 1200),
+        {"scans-at-bound.jpg", kwxbomb::repeatedAcScans(kwxbomb::progressiveJpeg(1024, 1024, 1, false), 1200),
          wxSize(0, 0), true},
         {"scans-at-bound-196k.jpg",
-         kwxbomb::repeatedAcScans(kwxbomb::progressiveJpeg(1448, 1448, 1, false), 1200, 196u * 1024), wxSize(0, 0),
+         kwxbomb::repeatedAcScans(kwxbomb::progressiveJpeg(1024, 1024, 1, false), 1200, 196u * 1024), wxSize(0, 0),
          true},
-        {"frames-at-bound.gif", kwxbomb::gifFrames(2048, 1024, 2048, 1024, 40), wxSize(0, 0), true},
+        {"frames-at-bound.gif", kwxbomb::gifFrames(1024, 1024, 1024, 1024, 40), wxSize(0, 0), true},
     };
     EXPECT_GE(cases[1].bytes.size(), 196u * 1024) << "scans-196k.jpg";
     EXPECT_GE(cases[6].bytes.size(), 196u * 1024) << "scans-at-bound-196k.jpg";
@@ -211,7 +211,7 @@ TEST(kwxBitmapHostile, ProgressiveJpegsAndPngChunksOfRealEncodersLoad)
         std::vector<unsigned char> bytes;
         wxSize size;
     } jpegs[] = {
-        {"bound-raster.jpg", kwxbomb::progressiveJpeg(1448, 1448, 1, false), wxSize(1448, 1448)},
+        {"bound-raster.jpg", kwxbomb::progressiveJpeg(1024, 1024, 1, false), wxSize(1024, 1024)},
         {"flat.jpg", kwxbomb::progressiveJpeg(1024, 1024, 3, false), wxSize(1024, 1024)},
         {"gradients.jpg", kwxbomb::progressiveJpeg(640, 480, 3, true), wxSize(640, 480)},
         {"grey.jpg", kwxbomb::progressiveJpeg(333, 77, 1, true), wxSize(333, 77)},
@@ -320,12 +320,13 @@ TEST(kwxBitmapHostile, TinyFilesOfRastersNoSkinUsesAreRefused)
         {"palette-strip.png", kwxpng::zeros(65535, 1024, 1, 3), 9 * 1024, wxSize(0, 0)},
         {"grey-interlaced.png", kwxpng::zeros(8192, 8192, 1, 0, true), 9 * 1024, wxSize(0, 0)},
         {"arithmetic.jpg", kwxbomb::arithmeticJpegBomb(), 132 * 1024, wxSize(0, 0)},
-        {"palette-at-bound.png", kwxpng::zeros(8192, 256, 1, 3), 4 * 1024, wxSize(8192, 256)},
-        {"grey-at-bound-interlaced.png", kwxpng::zeros(2048, 1024, 1, 0, true), 4 * 1024, wxSize(2048, 1024)},
-        {"rgba-at-bound.png", kwxpng::zeros(2048, 1024, 8, 6), 16 * 1024, wxSize(2048, 1024)},
+        {"palette-at-bound.png", kwxpng::zeros(8192, 128, 1, 3), 4 * 1024, wxSize(8192, 128)},
+        {"grey-at-bound-interlaced.png", kwxpng::zeros(1024, 1024, 1, 0, true), 4 * 1024, wxSize(1024, 1024)},
+        {"rgba-at-bound.png", kwxpng::zeros(1024, 1024, 8, 6), 8 * 1024, wxSize(1024, 1024)},
+        {"over-area.png", kwxpng::zeros(1025, 1024, 1, 0), 1024, wxSize(0, 0)},
         // Deep colour is held to the bytes of the largest 8-bit raster.
-        {"rgba16-at-bound.png", kwxpng::zeros(1024, 1024, 16, 6), 16 * 1024, wxSize(1024, 1024)},
-        {"rgba16-over.png", kwxpng::zeros(2048, 1024, 16, 6), 32 * 1024, wxSize(0, 0)},
+        {"rgba16-at-bound.png", kwxpng::zeros(1024, 512, 16, 6), 8 * 1024, wxSize(1024, 512)},
+        {"rgba16-over.png", kwxpng::zeros(1024, 1024, 16, 6), 16 * 1024, wxSize(0, 0)},
     };
     // The headers say what the descriptions say.
     EXPECT_EQ(kwxpng::rawBytesOf(40000, 4, 32, false), 4u * (1 + 160000));
