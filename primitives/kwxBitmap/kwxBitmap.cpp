@@ -8,6 +8,8 @@
 #include "kwxRegularFile.h"
 
 #include <wx/file.h>
+#include <wx/icon.h>
+#include <wx/imagbmp.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
@@ -735,6 +737,80 @@ bool kwxLoadImageFile(wxImage& image, const wxString& path, wxBitmapType type)
     wxFile file(fd);
     wxFileInputStream stream(file);
     return stream.IsOk() && decodeImage(stream, type, image);
+}
+
+namespace {
+
+constexpr unsigned kIconMaxSide = 256;
+
+std::uint32_t le32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// An icon directory whose every image lies in the file and is an icon's size.
+bool iconFileFits(const unsigned char* d, std::size_t n)
+{
+    if (n < 6 || le16(d) != 0 || le16(d + 2) != 1)
+        return false;
+    const unsigned count = le16(d + 4);
+    if (count == 0 || n < 6 + 16ull * count)
+        return false;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned char* e = d + 6 + 16 * i;
+        const std::uint32_t size = le32(e + 8), offset = le32(e + 12);
+        if (offset > n || size > n - offset || size < 40)
+            return false;
+        const unsigned char* image = d + offset;
+        if (std::memcmp(image, kPngSignature, 8) == 0) {
+            if (size < 24 || std::memcmp(image + 12, "IHDR", 4) != 0 || be32(image + 16) > kIconMaxSide ||
+                be32(image + 20) > kIconMaxSide || headerClaimsTooMuch(image, size) ||
+                kwxImageClaimsMoreThanItHolds(image, size))
+                return false;
+            continue;
+        }
+        // A device-independent bitmap: the header, then the colour rows and
+        // the mask rows, so twice the height.
+        const long long width = le32s(image + 4), height = le32s(image + 8);
+        const unsigned bits = le16(image + 14);
+        if (le32(image) < 40 || width <= 0 || width > kIconMaxSide || height == 0 ||
+            (height < 0 ? -height : height) > 2 * kIconMaxSide ||
+            (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+wxIconBundle kwxLoadIconFile(const wxString& path)
+{
+    const int fd = openImageFile(path);
+    if (fd < 0)
+        return wxIconBundle();
+    std::vector<unsigned char> bytes;
+    {
+        wxLogNull quiet;
+        wxFile file(fd);
+        wxFileInputStream stream(file);
+        if (!stream.IsOk() || !readWhole(stream, bytes) || !iconFileFits(bytes.data(), bytes.size()))
+            return wxIconBundle();
+    }
+    if (wxImage::FindHandler(wxBITMAP_TYPE_ICO) == nullptr)
+        wxImage::AddHandler(new wxICOHandler);
+    wxLogNull quiet;
+    wxMemoryInputStream memory(bytes.data(), bytes.size());
+    const wxIconBundle read(memory, wxBITMAP_TYPE_ICO);
+    // Whatever the decoder made of the images, none larger than an icon.
+    wxIconBundle icons;
+    for (std::size_t i = 0; i < read.GetIconCount(); ++i) {
+        const wxIcon icon = read.GetIconByIndex(i);
+        if (icon.IsOk() && icon.GetWidth() > 0 && icon.GetHeight() > 0 &&
+            icon.GetWidth() <= static_cast<int>(kIconMaxSide) && icon.GetHeight() <= static_cast<int>(kIconMaxSide))
+            icons.AddIcon(icon);
+    }
+    return icons;
 }
 
 void kwxBitmap::loadFromStream(wxInputStream& stream, wxBitmapType type, bool qgf)

@@ -23,6 +23,7 @@
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
+#include <wx/iconbndl.h>
 #include <wx/image.h>
 #include <wx/stream.h>
 #include <wx/string.h>
@@ -352,6 +353,14 @@ int kwxSharedBitmapCount();
 // more than KWX_BITMAP_MAX_SIDE per side or KWX_IMAGE_MAX_PIXELS in all is
 // refused before decoding. False, with image unchanged, on any failure.
 bool kwxLoadImageFile(wxImage& image, const wxString& path, wxBitmapType type = wxBITMAP_TYPE_ANY);
+
+// The icons of a window icon file (".ico") at path, read as skin images are:
+// only a regular file is opened, and the file is refused whole (an empty
+// bundle) when it is not an icon directory whose every image lies inside
+// the file and is an icon's size (at most 256 pixels a side, the format's
+// own bound; a PNG image also inside the PNG bounds above). The window
+// manager is handed every icon as an X pixmap.
+wxIconBundle kwxLoadIconFile(const wxString& path);
 
 // Whether the image header at the start of data (PNG, JPEG, GIF or BMP)
 // claims a raster larger than the bounds above. Other formats answer false.

@@ -309,7 +309,7 @@ wideskin)
     # all black: wider than any picture a skin uses (and than an X pixmap
     # can be). Each is refused with the message naming the file (the audio
     # starts once it is answered), and the program shows its window and runs
-    # on.
+    # on. So it does with the second PNG as the window's icon file.
     seed system 3
     mkdir -p "$KORVANTI_SHARED_DIR/skins"
     background="$KORVANTI_SHARED_DIR/skins/chainHeader_background.jpg"
@@ -327,6 +327,18 @@ wideskin)
         kill -0 "$pid" 2>/dev/null && pass "still running" || fail "the program ended: $(tail -3 "$work/live.log")"
         quit_live
     done
+    # The window's icon file holding that 65,535 x 1,024 PNG: the window
+    # comes without an icon.
+    rm -f "$background"
+    made=$(python3 "$(dirname "$0")/../primitives/kwxBitmap/large-raster-png.py" \
+        "$KORVANTI_SHARED_DIR/skins/live.ico" 65535 1024 palette1 ico)
+    [ "$made" = 8261 ] && pass "the icon file holds 8261 bytes" || fail "the icon file holds $made bytes"
+    start_live --program 2
+    started
+    capture "$(sed -n 's/^title \(.*\) - CPU:.*/\1/p' "$KORVANTI_LIVE_PROBE") - CPU:" live-wide-icon.png
+    answering
+    kill -0 "$pid" 2>/dev/null && pass "still running" || fail "the program ended: $(tail -3 "$work/live.log")"
+    quit_live
     ;;
 emptyprefs)
     start_live

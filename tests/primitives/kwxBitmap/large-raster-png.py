@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 # Writes a valid all-black PNG of a large raster in few bytes, built byte by
 # byte: every row of filter 0 and every byte 0, deflated at level 9.
-#   large-raster-png.py OUT WIDTH HEIGHT KIND
+#   large-raster-png.py OUT WIDTH HEIGHT KIND [ico]
 # KIND: rgba (8-bit RGBA) or palette1 (one-bit palette of black and white).
+# With "ico", the PNG is the one image of a window icon file (".ico").
+# Prints the bytes written.
 import struct
 import sys
 import zlib
 
 out, width, height, kind = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+as_icon = len(sys.argv) > 5 and sys.argv[5] == "ico"
 
 
 def chunk(kind_, data):
@@ -34,6 +37,10 @@ while left > 0:
     left -= n
 data += packer.flush()
 png += chunk(b"IDAT", data) + chunk(b"IEND", b"")
+if as_icon:
+    # Directory: reserved, type 1 (icon), one image; the image's entry says
+    # 256 x 256 (0 0), 32 bits, its size and its offset (22).
+    png = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 32, len(png), 22) + png
 with open(out, "wb") as f:
     f.write(png)
 print(len(png))
