@@ -49,13 +49,13 @@ constexpr long long KWX_BITMAP_MAX_PIXELS = 64LL * 1024 * 1024;
 // decoder can represent. A face is at most a few screens wide (8,192 pixels
 // at a panel's 128-pixel height; the rack's panels are 750 pixels wide) and a
 // film strip a hundred-odd frames long; the product's own skin peaks at
-// 1200 x 600 pixels and 66 x 4224. A header
-// claiming more is refused before anything is decoded, so that any image
-// accepted decodes in a few tens of milliseconds and megabytes: a few
-// kilobytes of PNG or JPEG can claim a raster that would take seconds and
-// most of a gigabyte. The side also stays far below the 32,767 pixels an X
-// pixmap can have. A PNG's image data may inflate to no more than the
-// largest raster takes in 8-bit RGBA (deep colour holds fewer pixels).
+// 1200 x 600 pixels and 66 x 4224. A header claiming more is refused before
+// anything is decoded, so that any image accepted decodes in a few tens of
+// milliseconds and megabytes: a few kilobytes of PNG or JPEG can claim a
+// raster that would take seconds and most of a gigabyte. The side also stays
+// far below the 32,767 pixels an X pixmap can have. A PNG's image data may
+// inflate to no more than the largest raster takes in 8-bit RGBA (deep
+// colour holds fewer pixels).
 constexpr int KWX_BITMAP_MAX_SIDE = 8192;
 constexpr long long KWX_IMAGE_MAX_PIXELS = 1024LL * 1024;
 
@@ -372,9 +372,10 @@ bool kwxImageHeaderClaimsTooMuch(const unsigned char* data, std::size_t size);
 // Huffman coded (arithmetic coding packs far more pixels a byte, and no skin
 // uses it), whose raster is larger than its scan data could code (512 pixels
 // a byte of entropy-coded data; comments and other segments code nothing),
-// whose scans pass over the raster more often than
-// its size allows (8 x 512 pixel passes a byte) or are more than 100, or whose scan data ends or breaks before the raster is
-// complete. Such a file is refused before decoding, at a cost bounded by its
-// size. Other formats answer false. (A PNG's chunks other than the critical
-// ones and its transparency never reach the decoder.)
+// whose scans pass over the raster more often than its size allows
+// (8 x 512 pixel passes a byte) or are more than 100, or whose scan data ends
+// or breaks before the raster is complete. Such a file is refused before
+// decoding, at a cost bounded by its size. Other formats answer false. (A
+// PNG's chunks other than the critical ones and its transparency never reach
+// the decoder.)
 bool kwxImageClaimsMoreThanItHolds(const unsigned char* data, std::size_t size);
