@@ -6,6 +6,7 @@
 #include "MyApp.h"
 #include "chainHeaderPanel.h"
 #include "kwxAtomicWrite.h"
+#include "kwxBitmap.h"
 #include "kwxDirectories.h"
 #include "kwxFormatWrapper.h"
 #include "kwxLiveSettings.h"
@@ -65,15 +66,10 @@ mainFrame::mainFrame(const wxString& title, kwxFormatWrapper& wrapper, kwxPref& 
       m_title(title), m_wrapper(wrapper), m_prefs(prefs), m_audio(m_audioApi, prefs, wrapper),
       m_midi(m_midiApi, prefs, wrapper), m_cpuTimer(this, kTimerCpu)
 {
-    const wxString icon = g_resourceDirectory + "/skins/live.ico";
-    if (wxImage::FindHandler(wxBITMAP_TYPE_ICO) == nullptr)
-        wxImage::AddHandler(new wxICOHandler);
-    if (wxFileExists(icon)) {
-        wxLogNull quiet; // a damaged icon file only leaves the window without one
-        wxIconBundle icons(icon, wxBITMAP_TYPE_ICO);
-        if (!icons.IsEmpty())
-            SetIcons(icons);
-    }
+    // A damaged or oversized icon file only leaves the window without one.
+    const wxIconBundle icons = kwxLoadIconFile(g_resourceDirectory + "/skins/live.ico");
+    if (!icons.IsEmpty())
+        SetIcons(icons);
 
     auto* bar = new wxMenuBar;
     bar->Append(buildMenu(kwxLiveFileMenu(logActive())), "&File");

@@ -8,6 +8,8 @@
 #include "kwxRegularFile.h"
 
 #include <wx/file.h>
+#include <wx/icon.h>
+#include <wx/imagbmp.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
@@ -79,47 +81,7 @@ bool tooLarge(long long w, long long h)
     if (h < 0)
         h = -h;
     // Sides first: the product of two 32-bit sides would not fit.
-    return w > KWX_BITMAP_MAX_SIDE || h > KWX_BITMAP_MAX_SIDE || w * h > KWX_BITMAP_MAX_PIXELS;
-}
-
-// Whether the image header claims more pixels than a raster may hold. Only
-// the headers of PNG, JPEG, GIF and BMP are read; the decoder itself judges
-// anything else.
-bool headerClaimsTooMuch(const unsigned char* d, std::size_t n)
-{
-    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (n >= 24 && std::memcmp(d, png, 8) == 0 && std::memcmp(d + 12, "IHDR", 4) == 0)
-        return tooLarge(be32(d + 16), be32(d + 20));
-    if (n >= 10 && std::memcmp(d, "GIF8", 4) == 0)
-        return tooLarge(le16(d + 6), le16(d + 8));
-    if (n >= 26 && d[0] == 'B' && d[1] == 'M')
-        return tooLarge(le32s(d + 18), le32s(d + 22));
-    if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
-        // Walk the marker segments to the first frame header.
-        std::size_t i = 2;
-        while (i + 4 <= n) {
-            if (d[i] != 0xFF) {
-                ++i;
-                continue;
-            }
-            const unsigned marker = d[i + 1];
-            if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-                i += marker == 0xFF ? 1 : 2;
-                continue;
-            }
-            const unsigned length = be16(d + i + 2);
-            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-            if (frame) {
-                if (i + 9 > n)
-                    return false;
-                return tooLarge(be16(d + i + 7), be16(d + i + 5));
-            }
-            if (marker == 0xD9 || length < 2)
-                return false;
-            i += 2 + length;
-        }
-    }
-    return false;
+    return w > KWX_BITMAP_MAX_SIDE || h > KWX_BITMAP_MAX_SIDE || w * h > KWX_IMAGE_MAX_PIXELS;
 }
 
 // The bytes a PNG's image data inflates to: one filter byte and the packed
@@ -152,6 +114,56 @@ unsigned long long pngRawBytes(const unsigned char* ihdr)
     for (int i = 0; i < 7; ++i)
         total += pass((width + dx[i] - 1 - x0[i]) / dx[i], (height + dy[i] - 1 - y0[i]) / dy[i]);
     return total;
+}
+
+// What the decoders inflate a PNG's image data to, at most: the largest raster
+// in 8-bit RGBA and a filter byte for every row of every interlace pass. Deep
+// colour (16 bits a channel) is held to the same bytes, so to fewer pixels:
+// inflating costs as much as the bytes it makes, twice (the check below and
+// the decoder).
+constexpr unsigned long long kPngMaxRawBytes = 4ull * KWX_IMAGE_MAX_PIXELS + 16ull * KWX_BITMAP_MAX_SIDE;
+
+// Whether the image header claims more pixels than a raster may hold (or, a
+// PNG, more image data than the largest raster takes). Only the headers of
+// PNG, JPEG, GIF and BMP are read; the decoder itself judges anything else.
+bool headerClaimsTooMuch(const unsigned char* d, std::size_t n)
+{
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n >= 24 && std::memcmp(d, png, 8) == 0 && std::memcmp(d + 12, "IHDR", 4) == 0) {
+        if (tooLarge(be32(d + 16), be32(d + 20)))
+            return true;
+        return n >= 29 && pngRawBytes(d + 16) > kPngMaxRawBytes;
+    }
+    if (n >= 10 && std::memcmp(d, "GIF8", 4) == 0)
+        return tooLarge(le16(d + 6), le16(d + 8));
+    if (n >= 26 && d[0] == 'B' && d[1] == 'M')
+        return tooLarge(le32s(d + 18), le32s(d + 22));
+    if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
+        // Walk the marker segments to the first frame header.
+        std::size_t i = 2;
+        while (i + 4 <= n) {
+            if (d[i] != 0xFF) {
+                ++i;
+                continue;
+            }
+            const unsigned marker = d[i + 1];
+            if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                i += marker == 0xFF ? 1 : 2;
+                continue;
+            }
+            const unsigned length = be16(d + i + 2);
+            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+            if (frame) {
+                if (i + 9 > n)
+                    return false;
+                return tooLarge(be16(d + i + 7), be16(d + i + 5));
+            }
+            if (marker == 0xD9 || length < 2)
+                return false;
+            i += 2 + length;
+        }
+    }
+    return false;
 }
 
 // The toolkit's PNG reader does not tell the decoder where the data ends: a
@@ -238,10 +250,11 @@ std::vector<unsigned char> pngPixelChunks(const unsigned char* d, std::size_t n)
 }
 
 // Huffman coding spends at least one bit on every 8 x 8 block of a scan, so a
-// JPEG codes at most 512 pixels per byte; a raster larger than that is not in
-// the file, and the decoder would make it up (all of it) from nothing. No
-// skin image is arithmetic coded, which could pack more; it is held to the
-// same bound.
+// JPEG's entropy-coded data codes at most 512 pixels a byte; a raster larger
+// than that is not in the file, and the decoder would make it up (all of it)
+// from nothing. Only the scans' data counts: comments and other segments code
+// no pixel, and padding a file with them buys no raster. Arithmetic coding
+// could pack far more; no skin image uses it, and it is refused.
 constexpr unsigned long long kJpegPixelsPerByte = 512;
 
 // Every scan is a pass of the decoder over the blocks of the components it
@@ -279,12 +292,21 @@ unsigned jpegScanWeight(const JPEG_FRAME& frame, const unsigned char* ids, unsig
     return weight;
 }
 
-// Whether the scans would pass over the raster more often than the file's
-// bytes allow, or are more than any encoder writes. Walks the segments as the
-// decoder does (bytes between them skipped) and each scan's entropy-coded
-// data to the next marker.
-bool jpegScansCostTooMuch(const unsigned char* d, std::size_t n)
+// What the segments say: the kind of frame, how many bytes of entropy-coded
+// data the scans hold, and whether the scans would pass over the raster more
+// often than the file's bytes allow or are more than any encoder writes.
+// Walks the segments as the decoder does (bytes between them skipped) and
+// each scan's entropy-coded data to the next marker.
+struct JPEG_WALK
 {
+    unsigned frameMarker = 0;        // the first frame header's marker
+    unsigned long long scanBytes = 0; // entropy-coded data of all scans
+    bool costsTooMuch = false;
+};
+
+JPEG_WALK jpegWalk(const unsigned char* d, std::size_t n)
+{
+    JPEG_WALK walk;
     JPEG_FRAME frame;
     unsigned scans = 0;
     unsigned long long passes = 0; // in units of frame.total
@@ -306,6 +328,8 @@ bool jpegScansCostTooMuch(const unsigned char* d, std::size_t n)
             break;
         const unsigned char* body = d + i + 4;
         const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof && walk.frameMarker == 0)
+            walk.frameMarker = marker;
         if (sof && frame.count == 0 && length >= 8) {
             frame.pixels = static_cast<unsigned long long>(be16(body + 1)) * be16(body + 3);
             const auto count = static_cast<unsigned>(std::min<std::size_t>({body[5], 4, (length - 8) / 3}));
@@ -319,18 +343,28 @@ bool jpegScansCostTooMuch(const unsigned char* d, std::size_t n)
         i += 2 + length;
         if (marker != 0xDA)
             continue;
-        if (++scans > kJpegMaxScans)
-            return true;
+        if (++scans > kJpegMaxScans) {
+            walk.costsTooMuch = true;
+            return walk;
+        }
         const auto count = static_cast<unsigned>(length >= 3 ? std::min<std::size_t>(body[0], (length - 3) / 2) : 0);
         passes += jpegScanWeight(frame, body + 1, count, 2);
+        const std::size_t data = i;
         while (i + 1 < n && !(d[i] == 0xFF && d[i + 1] != 0x00 && (d[i + 1] < 0xD0 || d[i + 1] > 0xD7)))
             ++i;
+        walk.scanBytes += std::min(i, n) - std::min(data, n);
     }
-    if (frame.total == 0)
-        return false;
     // Both sides in units of frame.total: at most 4.3e9 pixels x 6,400 against
     // 2^35 bytes x 4,096 x 64, well inside 64 bits.
-    return frame.pixels * passes > kJpegPixelPassesPerByte * n * frame.total;
+    walk.costsTooMuch = frame.total != 0 && frame.pixels * passes > kJpegPixelPassesPerByte * n * frame.total;
+    return walk;
+}
+
+// Baseline, extended and progressive Huffman coding (and lossless, which
+// codes every pixel); arithmetic coding and hierarchical frames are refused.
+bool jpegCodingTaken(unsigned frameMarker)
+{
+    return frameMarker >= 0xC0 && frameMarker <= 0xC3;
 }
 
 struct JPEG_CHECK
@@ -390,9 +424,9 @@ void jpegCheckProgress(j_common_ptr common)
 // Reads the header as the decoder does (it skips whatever stands between
 // segments), then decodes at an eighth of the size (the entropy-coded data is
 // read in full, little else is made). Answers whether the raster is too large
-// for the raster bounds or for the file, or the data runs short of it or does
-// not decode.
-bool jpegDataFallsShort(const unsigned char* d, std::size_t n)
+// for the raster bounds or for the scans' data, is arithmetic coded, or the
+// data runs short of it or does not decode.
+bool jpegDataFallsShort(const unsigned char* d, std::size_t n, unsigned long long scanBytes)
 {
     jpeg_decompress_struct info;
     JPEG_CHECK check;
@@ -408,7 +442,8 @@ bool jpegDataFallsShort(const unsigned char* d, std::size_t n)
     jpeg_mem_src(&info, d, static_cast<unsigned long>(n));
     jpeg_read_header(&info, TRUE);
     const unsigned long long pixels = static_cast<unsigned long long>(info.image_width) * info.image_height;
-    if (tooLarge(info.image_width, info.image_height) || pixels > kJpegPixelsPerByte * n) {
+    if (tooLarge(info.image_width, info.image_height) || pixels > kJpegPixelsPerByte * scanBytes ||
+        info.arith_code) {
         jpeg_destroy_decompress(&info);
         return true;
     }
@@ -435,7 +470,10 @@ bool jpegDataFallsShort(const unsigned char* d, std::size_t n)
 
 bool jpegClaimsMoreThanItHolds(const unsigned char* d, std::size_t n)
 {
-    return n >= 4 && d[0] == 0xFF && d[1] == 0xD8 && (jpegScansCostTooMuch(d, n) || jpegDataFallsShort(d, n));
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return false;
+    const JPEG_WALK walk = jpegWalk(d, n);
+    return walk.costsTooMuch || !jpegCodingTaken(walk.frameMarker) || jpegDataFallsShort(d, n, walk.scanBytes);
 }
 
 // Reads the whole stream; false when it is larger than any image we take, or
@@ -776,6 +814,80 @@ bool kwxLoadImageFile(wxImage& image, const wxString& path, wxBitmapType type)
     wxFile file(fd);
     wxFileInputStream stream(file);
     return stream.IsOk() && decodeImage(stream, type, image);
+}
+
+namespace {
+
+constexpr unsigned kIconMaxSide = 256;
+
+std::uint32_t le32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// An icon directory whose every image lies in the file and is an icon's size.
+bool iconFileFits(const unsigned char* d, std::size_t n)
+{
+    if (n < 6 || le16(d) != 0 || le16(d + 2) != 1)
+        return false;
+    const unsigned count = le16(d + 4);
+    if (count == 0 || n < 6 + 16ull * count)
+        return false;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned char* e = d + 6 + 16 * i;
+        const std::uint32_t size = le32(e + 8), offset = le32(e + 12);
+        if (offset > n || size > n - offset || size < 40)
+            return false;
+        const unsigned char* image = d + offset;
+        if (std::memcmp(image, kPngSignature, 8) == 0) {
+            if (size < 24 || std::memcmp(image + 12, "IHDR", 4) != 0 || be32(image + 16) > kIconMaxSide ||
+                be32(image + 20) > kIconMaxSide || headerClaimsTooMuch(image, size) ||
+                kwxImageClaimsMoreThanItHolds(image, size))
+                return false;
+            continue;
+        }
+        // A device-independent bitmap: the header, then the colour rows and
+        // the mask rows, so twice the height.
+        const long long width = le32s(image + 4), height = le32s(image + 8);
+        const unsigned bits = le16(image + 14);
+        if (le32(image) < 40 || width <= 0 || width > kIconMaxSide || height == 0 ||
+            (height < 0 ? -height : height) > 2 * kIconMaxSide ||
+            (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+wxIconBundle kwxLoadIconFile(const wxString& path)
+{
+    const int fd = openImageFile(path);
+    if (fd < 0)
+        return wxIconBundle();
+    std::vector<unsigned char> bytes;
+    {
+        wxLogNull quiet;
+        wxFile file(fd);
+        wxFileInputStream stream(file);
+        if (!stream.IsOk() || !readWhole(stream, bytes) || !iconFileFits(bytes.data(), bytes.size()))
+            return wxIconBundle();
+    }
+    if (wxImage::FindHandler(wxBITMAP_TYPE_ICO) == nullptr)
+        wxImage::AddHandler(new wxICOHandler);
+    wxLogNull quiet;
+    wxMemoryInputStream memory(bytes.data(), bytes.size());
+    const wxIconBundle read(memory, wxBITMAP_TYPE_ICO);
+    // Whatever the decoder made of the images, none larger than an icon.
+    wxIconBundle icons;
+    for (std::size_t i = 0; i < read.GetIconCount(); ++i) {
+        const wxIcon icon = read.GetIconByIndex(i);
+        if (icon.IsOk() && icon.GetWidth() > 0 && icon.GetHeight() > 0 &&
+            icon.GetWidth() <= static_cast<int>(kIconMaxSide) && icon.GetHeight() <= static_cast<int>(kIconMaxSide))
+            icons.AddIcon(icon);
+    }
+    return icons;
 }
 
 void kwxBitmap::loadFromStream(wxInputStream& stream, wxBitmapType type, bool qgf)

@@ -23,6 +23,7 @@
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
+#include <wx/iconbndl.h>
 #include <wx/image.h>
 #include <wx/stream.h>
 #include <wx/string.h>
@@ -42,15 +43,21 @@ struct kwxRawInterface
     int stride = 0;
 };
 
-// Largest raster accepted, in pixels, for construction and for decoding (the
-// image header is checked before anything is decoded).
+// Largest raster made in memory, in pixels (font strips, composed faces).
 constexpr long long KWX_BITMAP_MAX_PIXELS = 64LL * 1024 * 1024;
-// Longest side of an image file accepted for decoding (skin film strips are a
-// few thousand pixels long). A header claiming more is refused before any
-// decoding: a few kilobytes of PNG can claim a strip of a million rows that
-// takes seconds to inflate. Rasters made in memory (font strips) are bound
-// by their area only.
-constexpr int KWX_BITMAP_MAX_SIDE = 65535;
+// Largest image file accepted for decoding: what a skin can use, not what a
+// decoder can represent. A face is at most a few screens wide (8,192 pixels
+// at a panel's 128-pixel height; the rack's panels are 750 pixels wide) and a
+// film strip a hundred-odd frames long; the product's own skin peaks at
+// 1200 x 600 pixels and 66 x 4224. A header claiming more is refused before
+// anything is decoded, so that any image accepted decodes in a few tens of
+// milliseconds and megabytes: a few kilobytes of PNG or JPEG can claim a
+// raster that would take seconds and most of a gigabyte. The side also stays
+// far below the 32,767 pixels an X pixmap can have. A PNG's image data may
+// inflate to no more than the largest raster takes in 8-bit RGBA (deep
+// colour holds fewer pixels).
+constexpr int KWX_BITMAP_MAX_SIDE = 8192;
+constexpr long long KWX_IMAGE_MAX_PIXELS = 1024LL * 1024;
 
 class kwxBitmap
 {
@@ -343,9 +350,17 @@ int kwxSharedBitmapCount();
 
 // Decodes the image file at path into image, as the bitmap loader does: only
 // a regular file is opened (never blocking), and an image whose header claims
-// more than KWX_BITMAP_MAX_SIDE per side or KWX_BITMAP_MAX_PIXELS in all is
+// more than KWX_BITMAP_MAX_SIDE per side or KWX_IMAGE_MAX_PIXELS in all is
 // refused before decoding. False, with image unchanged, on any failure.
 bool kwxLoadImageFile(wxImage& image, const wxString& path, wxBitmapType type = wxBITMAP_TYPE_ANY);
+
+// The icons of a window icon file (".ico") at path, read as skin images are:
+// only a regular file is opened, and the file is refused whole (an empty
+// bundle) when it is not an icon directory whose every image lies inside
+// the file and is an icon's size (at most 256 pixels a side, the format's
+// own bound; a PNG image also inside the PNG bounds above). The window
+// manager is handed every icon as an X pixmap.
+wxIconBundle kwxLoadIconFile(const wxString& path);
 
 // Whether the image header at the start of data (PNG, JPEG, GIF or BMP)
 // claims a raster larger than the bounds above. Other formats answer false.
@@ -353,11 +368,14 @@ bool kwxImageHeaderClaimsTooMuch(const unsigned char* data, std::size_t size);
 
 // Whether the image in data claims more than it holds: a PNG with a chunk
 // longer than what is left of the data, no end chunk, or image data that does
-// not inflate to exactly the raster its header gives; a JPEG whose raster is
-// larger than its size could code (512 pixels a byte), whose scans pass over
-// the raster more often than its size allows (8 x 512 pixel passes a byte) or
-// are more than 100, or whose scan data ends or breaks before the raster is
-// complete. Such a file is refused before decoding, at a cost bounded by its
-// size. Other formats answer false. (A PNG's chunks other than the critical
-// ones and its transparency never reach the decoder.)
+// not inflate to exactly the raster its header gives; a JPEG that is not
+// Huffman coded (arithmetic coding packs far more pixels a byte, and no skin
+// uses it), whose raster is larger than its scan data could code (512 pixels
+// a byte of entropy-coded data; comments and other segments code nothing),
+// whose scans pass over the raster more often than its size allows
+// (8 x 512 pixel passes a byte) or are more than 100, or whose scan data ends
+// or breaks before the raster is complete. Such a file is refused before
+// decoding, at a cost bounded by its size. Other formats answer false. (A
+// PNG's chunks other than the critical ones and its transparency never reach
+// the decoder.)
 bool kwxImageClaimsMoreThanItHolds(const unsigned char* data, std::size_t size);

@@ -2,6 +2,7 @@
 
 #include "kwxControlValue.h"
 #include "kwxMemoryDC.h"
+#include "kwxRasterPaint.h"
 #include "kwxTipWindow.h"
 #include "ulxLog.h"
 
@@ -377,9 +378,7 @@ void kwxControl::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     if (!composeNow())
         return;
-    const wxImage image = pCanvas->cloneToImage();
-    if (image.IsOk())
-        dc.DrawBitmap(wxBitmap(image, 32), 0, 0, false);
+    kwxDrawRaster(dc, pCanvas.get());
     OnAfterBlit(&dc);
 }
 

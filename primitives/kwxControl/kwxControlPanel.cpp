@@ -1,6 +1,7 @@
 #include "kwxControlPanel.h"
 
 #include "kwxDirectories.h"
+#include "kwxRasterPaint.h"
 
 #include <wx/dcclient.h>
 #include <wx/filename.h>
@@ -59,9 +60,7 @@ void kwxControlPanel::OnPaint(wxPaintEvent&)
         dc.Clear();
         return;
     }
-    const wxImage image = m_background->cloneToImage();
-    if (image.IsOk())
-        dc.DrawBitmap(wxBitmap(image, 32), 0, 0, false);
+    kwxDrawRaster(dc, m_background);
 }
 
 void kwxControlPanel::OnScroll(wxScrollEvent& event)

@@ -1,5 +1,7 @@
 #include "kwxTipWindow.h"
 
+#include "kwxRasterPaint.h"
+
 #include <gtk/gtk.h>
 #include <wx/dcclient.h>
 
@@ -54,9 +56,7 @@ void kwxTipWindow::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     if (m_picture == nullptr || !m_picture->Ok() || m_picture->GetWidth() <= 0)
         return;
-    const wxImage image = m_picture->cloneToImage();
-    if (image.IsOk())
-        dc.DrawBitmap(wxBitmap(image, 32), 0, 0, false);
+    kwxDrawRaster(dc, m_picture);
     m_paintedSerial = m_serial;
 }
 

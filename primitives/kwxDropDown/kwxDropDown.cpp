@@ -3,6 +3,7 @@
 #include "kwxBitmap.h"
 #include "kwxDirectories.h"
 #include "kwxFileSelector.h"
+#include "kwxRasterPaint.h"
 #include "ulxLog.h"
 
 #include <wx/button.h>
@@ -54,9 +55,7 @@ wxString pathKey(const wxString& path)
 
 void blitRaster(wxDC& dc, kwxBitmap* raster)
 {
-    const wxImage image = raster->cloneToImage();
-    if (image.IsOk())
-        dc.DrawBitmap(wxBitmap(image, 32), 0, 0, false);
+    kwxDrawRaster(dc, raster);
 }
 
 } // namespace

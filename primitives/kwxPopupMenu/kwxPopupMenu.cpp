@@ -1,6 +1,7 @@
 #include "kwxPopupMenu.h"
 
 #include "kwxMemoryDC.h"
+#include "kwxRasterPaint.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -361,9 +362,7 @@ void kwxPopupMenu::OnPaint(wxPaintEvent&)
     const std::unique_ptr<kwxBitmap> view = composeView();
     if (!view || view->GetWidth() <= 0 || view->GetHeight() <= 0)
         return;
-    const wxImage image = view->cloneToImage();
-    if (image.IsOk())
-        dc.DrawBitmap(wxBitmap(image, 32), 0, 0, false);
+    kwxDrawRaster(dc, view.get());
 }
 
 // ---- entry points -------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "kwxDirectories.h"
 #include "kwxMemoryDC.h"
+#include "kwxRasterPaint.h"
 #include "ulxLog.h"
 
 #include <wx/dcclient.h>
@@ -108,9 +109,7 @@ void kwxTextDisplay::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     if (!m_composed)
         doComposeBitmap();
-    const wxImage image = m_composed->cloneToImage();
-    if (image.IsOk())
-        dc.DrawBitmap(wxBitmap(image, 32), 0, 0, false);
+    kwxDrawRaster(dc, m_composed.get());
 }
 
 void kwxTextDisplay::OnSize(wxSizeEvent&)

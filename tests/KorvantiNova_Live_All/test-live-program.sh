@@ -8,7 +8,7 @@
 #
 #   test-live-program.sh SCENARIO LIVE SEED TONE DATA SHOTS GRAB
 #   GRAB: kwx_grab_window (reads a window's own pixels with XGetImage)
-#   SCENARIO: tone | channel4 | lost | noserver | emptyprefs | bigfiles | gifskin | screenshots
+#   SCENARIO: tone | channel4 | lost | noserver | emptyprefs | bigfiles | gifskin | wideskin | screenshots
 set -u
 scenario=$1 live=$2 seed=$3 tone=$4 data=$5 shots=$6 grab=${7:-}
 if [ -z "${DISPLAY:-}" ]; then
@@ -303,6 +303,43 @@ EOP
     answering
     capture "$(sed -n 's/^title \(.*\) - CPU:.*/\1/p' "$KORVANTI_LIVE_PROBE") - CPU:" live-gif-skin-image.png
     kill -0 "$pid" 2>/dev/null && pass "still running" || fail "the program ended: $(tail -1 "$work/live.log")"
+    quit_live
+    ;;
+wideskin)
+    # The chain header's background as a valid PNG of 40,000 x 4 (RGBA, 700
+    # bytes), then of 65,535 x 1,024 (one-bit palette, 8,239 bytes), both
+    # all black: wider than any picture a skin uses (and than an X pixmap
+    # can be). Each is refused with the message naming the file (the audio
+    # starts once it is answered), and the program shows its window and runs
+    # on. So it does with the second PNG as the window's icon file.
+    seed system 3
+    mkdir -p "$KORVANTI_SHARED_DIR/skins"
+    background="$KORVANTI_SHARED_DIR/skins/chainHeader_background.jpg"
+    for image in "40000 4 rgba 700" "65535 1024 palette1 8239"; do
+        set -- $image
+        python3 "$(dirname "$0")/../primitives/kwxBitmap/large-raster-png.py" "$background" "$1" "$2" "$3" >/dev/null
+        [ "$(stat -c %s "$background")" = "$4" ] && pass "the $1 x $2 PNG holds $4 bytes" ||
+            fail "the $1 x $2 PNG holds $(stat -c %s "$background") bytes"
+        start_live --program 2
+        wait_line "message Could not load file: \"$background\"" &&
+            pass "the $1 x $2 background is refused with the message"
+        wait_ticks 2
+        capture "$(sed -n 's/^title //p' "$KORVANTI_LIVE_PROBE")" "live-wide-skin-$1.png"
+        answering
+        kill -0 "$pid" 2>/dev/null && pass "still running" || fail "the program ended: $(tail -3 "$work/live.log")"
+        quit_live
+    done
+    # The window's icon file holding that 65,535 x 1,024 PNG: the window
+    # comes without an icon.
+    rm -f "$background"
+    made=$(python3 "$(dirname "$0")/../primitives/kwxBitmap/large-raster-png.py" \
+        "$KORVANTI_SHARED_DIR/skins/live.ico" 65535 1024 palette1 ico)
+    [ "$made" = 8261 ] && pass "the icon file holds 8261 bytes" || fail "the icon file holds $made bytes"
+    start_live --program 2
+    started
+    capture "$(sed -n 's/^title \(.*\) - CPU:.*/\1/p' "$KORVANTI_LIVE_PROBE") - CPU:" live-wide-icon.png
+    answering
+    kill -0 "$pid" 2>/dev/null && pass "still running" || fail "the program ended: $(tail -3 "$work/live.log")"
     quit_live
     ;;
 emptyprefs)

@@ -2,14 +2,17 @@
 // the skin does, and reports the slowest inputs and any that loaded oddly.
 //
 //     imagefuzz [--seconds N] [--iterations N] [--seed N] [--limit-ms N]
-//               [--keep DIR] [--no-builtin] [IMAGE-OR-FOLDER...]
+//               [--limit-mb N] [--keep DIR] [--no-builtin] [IMAGE-OR-FOLDER...]
 //
 // Besides the images named, it seeds from images it makes itself: one of
 // every kind the reader takes (PNG with alpha, grey PNG with transparency,
-// interlaced PNG, baseline and progressive JPEG, ".qgf") and crafted ones
-// (the GIF whose code size overruns the toolkit's decoder, a GIF of large
-// frames, a progressive JPEG repeating one scan, a PNG of inflating text
-// chunks); --no-builtin leaves them out.
+// interlaced PNG, palette PNG, baseline and progressive JPEG, ".qgf") and
+// crafted ones (the GIF whose code size overruns the toolkit's decoder, a GIF
+// of large frames, a progressive JPEG repeating one scan, a PNG of inflating
+// text chunks, tiny PNGs of large rasters over and at the reader's bounds in
+// RGBA, one-bit grey and one-bit palette, interlaced or not, arithmetic-coded
+// JPEGs, real and one of a large raster padded with comments); --no-builtin
+// leaves them out.
 //
 // Seeded and bounded: the same seed and inputs give the same mutants; the run
 // ends after N seconds or N loads, whichever comes first. Each mutant is
@@ -20,8 +23,10 @@
 // --keep, written to DIR). After a crash the mutant that caused it
 // is left in the temporary folder named at the start.
 // Times are the loading thread's processor time (a loaded machine stretches
-// elapsed time, which is reported too). Exit status 1 when a mutant's load
-// took more than --limit-ms (default 100) of it.
+// elapsed time, which is reported too); the memory of a load is the rise of
+// the resident peak over it (reset before each load). Exit status 1 when a
+// mutant's load took more than --limit-ms (default 100) of processor time or
+// more than --limit-mb (default 64) of memory.
 #include "kwxBitmap.h"
 #include "kwxBombFixtures.h"
 #include "kvnQgfWriter.h"
@@ -66,6 +71,7 @@ struct Result
 {
     double ms;   // processor time of the loading thread
     double wall; // elapsed time
+    long peakKb; // rise of the resident peak
     std::string seed;
     std::string mutations;
     Bytes bytes;
@@ -170,6 +176,37 @@ void addBuiltinSeeds(std::vector<Seed>& seeds)
     add("builtin-gif-frames.gif", ".gif", kwxbomb::gifFrames(8192, 8192, 4096, 4096, 3));
     add("builtin-scan-bomb.jpg", ".jpg", kwxbomb::repeatedAcScans(kwxbomb::progressiveJpeg(256, 1024, 1, false), 300));
     add("builtin-text-bomb.png", ".png", kwxbomb::pngTextBomb(20, (8u << 20) + 1));
+    // Tiny files of large rasters: over the bounds (refused unread) and at
+    // them (the most a file the reader takes can cost).
+    add("builtin-wide-rgba.png", ".png", kwxpng::zeros(40000, 4, 8, 6));
+    add("builtin-palette1-strip.png", ".png", kwxpng::zeros(65535, 1024, 1, 3));
+    add("builtin-grey1-interlaced-8192.png", ".png", kwxpng::zeros(8192, 8192, 1, 0, true));
+    add("builtin-palette1-at-bound.png", ".png", kwxpng::zeros(8192, 128, 1, 3));
+    add("builtin-grey1-interlaced-at-bound.png", ".png", kwxpng::zeros(1024, 1024, 1, 0, true));
+    add("builtin-rgba-at-bound.png", ".png", kwxpng::zeros(1024, 1024, 8, 6));
+    add("builtin-rgba16-at-bound.png", ".png", kwxpng::zeros(1024, 512, 16, 6));
+    add("builtin-palette8.png", ".png", kwxpng::zeros(300, 200, 8, 3));
+    add("builtin-palette1-interlaced.png", ".png", kwxpng::zeros(333, 77, 1, 3, true));
+    add("builtin-arithmetic.jpg", ".jpg", kwxbomb::arithmeticJpeg(64, 48, 3));
+    add("builtin-arithmetic-grey.jpg", ".jpg", kwxbomb::arithmeticJpeg(40, 24, 1));
+    add("builtin-arithmetic-bomb.jpg", ".jpg", kwxbomb::arithmeticJpegBomb());
+}
+
+long statusKb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(key));
+    return -1;
+}
+
+// Resets the resident peak to the resident size; answers that size.
+long resetPeakKb()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return statusKb("VmRSS:");
 }
 
 double threadMs()
@@ -354,7 +391,7 @@ std::string mutate(Bytes& b, const std::string& extension, std::mt19937_64& rng)
 
 int main(int argc, char** argv)
 {
-    double seconds = 300, limitMs = 100;
+    double seconds = 300, limitMs = 100, limitMb = 64;
     unsigned long long iterations = ~0ull, seed = 1;
     std::string keep;
     bool builtin = true;
@@ -376,6 +413,8 @@ int main(int argc, char** argv)
             seed = std::strtoull(next().c_str(), nullptr, 10);
         else if (a == "--limit-ms")
             limitMs = std::atof(next().c_str());
+        else if (a == "--limit-mb")
+            limitMb = std::atof(next().c_str());
         else if (a == "--keep")
             keep = next();
         else if (a == "--no-builtin")
@@ -396,8 +435,8 @@ int main(int argc, char** argv)
     if (builtin)
         addBuiltinSeeds(seeds);
     if (seeds.empty()) {
-        std::fprintf(stderr, "usage: imagefuzz [--seconds N] [--iterations N] [--seed N] [--limit-ms N] [--keep DIR] "
-                             "[--no-builtin] [IMAGE-OR-FOLDER...]\n");
+        std::fprintf(stderr, "usage: imagefuzz [--seconds N] [--iterations N] [--seed N] [--limit-ms N] [--limit-mb N] "
+                             "[--keep DIR] [--no-builtin] [IMAGE-OR-FOLDER...]\n");
         return 2;
     }
     const fs::path work = fs::temp_directory_path() / ("imagefuzz-" + std::to_string(::getpid()));
@@ -428,6 +467,8 @@ int main(int argc, char** argv)
     std::vector<Result> slowest;
     unsigned long long loads = 0, loaded = 0;
     double totalMs = 0, longestWall = 0;
+    long largestPeakKb = 0;
+    std::string largestPeakOf;
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + std::chrono::duration<double>(seconds);
     while (loads < iterations && std::chrono::steady_clock::now() < deadline) {
@@ -436,6 +477,7 @@ int main(int argc, char** argv)
         const std::string how = mutate(b, s.extension, rng);
         const fs::path file = work / ("mutant" + s.extension);
         writeFile(file, b);
+        const long rss0 = resetPeakKb();
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = threadMs();
         bool ok;
@@ -444,13 +486,18 @@ int main(int argc, char** argv)
             ok = bitmap.Ok() && bitmap.GetWidth() > 0 && bitmap.GetHeight() > 0;
         }
         const double ms = threadMs() - c0;
+        const long peakKb = statusKb("VmHWM:") - rss0;
+        if (peakKb > largestPeakKb) {
+            largestPeakKb = peakKb;
+            largestPeakOf = s.name + " " + how;
+        }
         const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         ++loads;
         loaded += ok ? 1 : 0;
         totalMs += ms;
         longestWall = std::max(longestWall, wall);
         if (slowest.size() < 10 || ms > slowest.back().ms) {
-            slowest.push_back({ms, wall, s.name, how, b, s.extension, ok});
+            slowest.push_back({ms, wall, peakKb, s.name, how, b, s.extension, ok});
             std::sort(slowest.begin(), slowest.end(), [](const Result& x, const Result& y) { return x.ms > y.ms; });
             if (slowest.size() > 10)
                 slowest.pop_back();
@@ -460,20 +507,25 @@ int main(int argc, char** argv)
     std::printf("imagefuzz: seed %llu, %zu images, %llu loads in %.1f s (%llu loaded, mean %.3f ms processor)\n", seed,
                 seeds.size(), loads, elapsed, loaded, loads ? totalMs / double(loads) : 0.0);
     std::printf("longest elapsed time of a load: %.2f ms\n", longestWall);
-    std::printf("slowest mutants (processor time, elapsed time):\n");
+    std::printf("largest rise of the resident peak in a load: %.1f MB (%s)\n", largestPeakKb / 1024.0,
+                largestPeakOf.c_str());
+    std::printf("slowest mutants (processor time, elapsed time, peak rise):\n");
     int rank = 0;
     for (const Result& r : slowest) {
         ++rank;
-        std::printf("  %8.2f ms %8.2f ms  %s  %s %s(%zu bytes)\n", r.ms, r.wall, r.loaded ? "loaded " : "refused",
-                    r.seed.c_str(),
+        std::printf("  %8.2f ms %8.2f ms %6.1f MB  %s  %s %s(%zu bytes)\n", r.ms, r.wall, r.peakKb / 1024.0,
+                    r.loaded ? "loaded " : "refused", r.seed.c_str(),
                     r.mutations.c_str(), r.bytes.size());
         if (!keep.empty())
             writeFile(fs::path(keep) / ("slow-" + std::to_string(rank) + r.extension), r.bytes);
     }
     std::error_code ignored;
     fs::remove_all(work, ignored);
-    const bool over = !slowest.empty() && slowest.front().ms > limitMs;
-    if (over)
+    const bool slow = !slowest.empty() && slowest.front().ms > limitMs;
+    if (slow)
         std::printf("imagefuzz: a load took more than %.0f ms of processor time\n", limitMs);
-    return over ? 1 : 0;
+    const bool large = largestPeakKb > limitMb * 1024;
+    if (large)
+        std::printf("imagefuzz: a load took more than %.0f MB\n", limitMb);
+    return slow || large ? 1 : 0;
 }

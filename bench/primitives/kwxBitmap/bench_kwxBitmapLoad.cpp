@@ -15,6 +15,14 @@
 // GIF of one 65,535^2 frame on a 1 x 1 screen, a 16 x 16 PNG with 999 zTXt
 // chunks inflating past 8 MB each (goal: each refused, the PNG read, under
 // 100 ms and 64 MB; the counter peak_MB is the rise of the resident peak).
+//
+// Tiny files of large rasters, over and at the bounds of what a skin uses:
+// a 40,000 x 4 RGBA PNG, a 65,535 x 1,024 one-bit palette PNG, an 8,192^2
+// one-bit grey interlaced PNG, a 131 KB arithmetic-coded JPEG of 8,192^2
+// (64 bytes of scan data, the rest comments), and the largest rasters the
+// reader takes: 8,192 x 128 one-bit palette, 1,024^2 one-bit grey
+// interlaced, 1,024^2 RGBA, 1,024^2 flat grey JPEG. Goal: each
+// read or refused under 100 ms and 64 MB.
 #include "kwxBitmap.h"
 #include "kwxBombFixtures.h"
 #include "kwxPngFixtures.h"
@@ -195,5 +203,38 @@ void loadBomb(benchmark::State& state)
     state.counters["peak_MB"] = static_cast<double>(statusKb("VmHWM:") - before) / 1024.0;
 }
 BENCHMARK(loadBomb)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// Argument: the file (0 to 3 refused, 4 to 7 read).
+void loadLargeRaster(benchmark::State& state)
+{
+    static const char* names[] = {"wide-rgba.png",       "palette-strip.png",   "grey-8192-interlaced.png",
+                                  "arithmetic.jpg",      "palette-at-bound.png", "grey-at-bound-interlaced.png",
+                                  "rgba-at-bound.png",   "flat-at-bound.jpg"};
+    const auto which = static_cast<std::size_t>(state.range(0));
+    std::vector<unsigned char> bytes;
+    switch (which) {
+    case 0: bytes = kwxpng::zeros(40000, 4, 8, 6); break;
+    case 1: bytes = kwxpng::zeros(65535, 1024, 1, 3); break;
+    case 2: bytes = kwxpng::zeros(8192, 8192, 1, 0, true); break;
+    case 3: bytes = kwxbomb::arithmeticJpegBomb(); break;
+    case 4: bytes = kwxpng::zeros(8192, 128, 1, 3); break;
+    case 5: bytes = kwxpng::zeros(1024, 1024, 1, 0, true); break;
+    case 6: bytes = kwxpng::zeros(1024, 1024, 8, 6); break;
+    default: bytes = kwxbomb::progressiveJpeg(1024, 1024, 1, false); break;
+    }
+    state.SetLabel(std::string(names[which]) + ", " + std::to_string(bytes.size()) + " bytes");
+    const wxString path = wxString::FromUTF8(benchFile(names[which], bytes));
+    bytes.clear();
+    bytes.shrink_to_fit();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKb("VmRSS:");
+    for (auto _ : state) {
+        kwxBitmap b(path, wxBITMAP_TYPE_ANY);
+        if (b.Ok() != (which >= 4))
+            state.SkipWithError(which >= 4 ? "the image was refused" : "the image was accepted");
+    }
+    state.counters["peak_MB"] = static_cast<double>(statusKb("VmHWM:") - before) / 1024.0;
+}
+BENCHMARK(loadLargeRaster)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -196,9 +196,7 @@ void kwxMessageDialog::OnCharHook(wxKeyEvent& event)
 void kwxMessageDialog::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    if (!m_paint.IsOk())
-        m_paint = wxBitmap(m_pFace->cloneToImage());
-    dc.DrawBitmap(m_paint, 0, 0, false);
+    m_paint.draw(dc, m_pFace, wxPoint(0, 0));
 }
 
 void kwxMessageDialog::DrawMultiLineText(wxDC* dc, const wxString& text, int x, int y, int lineStep)

@@ -5,6 +5,7 @@
 // whole life.
 #include "kwxBitmap.h"
 #include "kwxGenericGUI.h"
+#include "kwxRasterPaint.h"
 
 #include <memory>
 #include <wx/dialog.h>
@@ -42,7 +43,7 @@ private:
     wxString m_sText;
     std::shared_ptr<kwxBitmap> m_spFace;
     kwxBitmap* m_pFace = nullptr;
-    wxBitmap m_paint;
+    kwxRasterView m_paint;
     wxWindow* m_left = nullptr;
     wxWindow* m_right = nullptr;
     int m_defaultAnswer = 0; // Return, Enter, space: the left label's answer

@@ -193,11 +193,7 @@ void kwxModulePanel::OnPaint(wxPaintEvent&)
     if (picture == nullptr)
         return;
     // The toolkit's copy is made once per picture, not on every paint.
-    if (picture != m_paintSource || !m_paintCache.IsOk()) {
-        m_paintCache = wxBitmap(const_cast<kwxBitmap*>(picture)->cloneToImage());
-        m_paintSource = picture;
-    }
-    dc.DrawBitmap(m_paintCache, 0, 0, false);
+    m_paintView.draw(dc, picture, wxPoint(0, 0));
 }
 
 void kwxModulePanel::reflectPresetOnGUI(bool synchronous)

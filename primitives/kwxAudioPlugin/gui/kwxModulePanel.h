@@ -11,6 +11,7 @@
 // A panel destroyed off the GUI thread is detached at once and destroyed later.
 #include "kwxBitmap.h"
 #include "kwxMouseCapture.h"
+#include "kwxRasterPaint.h"
 #include "kwxPanelXmlHandler2.h"
 
 #include <atomic>
@@ -217,8 +218,7 @@ protected:
     int m_iLastParamId = -1;
     std::atomic<bool> m_bReflectPending{false};
     std::atomic<bool> m_bDetached{false};
-    wxBitmap m_paintCache;                   // the shown picture as the toolkit draws it
-    const kwxBitmap* m_paintSource = nullptr; // the picture m_paintCache was made from
+    kwxRasterView m_paintView; // the shown picture as the toolkit draws it
 
     wxDECLARE_EVENT_TABLE();
 };

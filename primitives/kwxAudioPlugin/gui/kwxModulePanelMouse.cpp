@@ -15,6 +15,7 @@
 #include "kwxDirectories.h"
 #include "kwxGenericGUI.h"
 #include "kwxPopupMenu.h"
+#include "kwxRasterPaint.h"
 #include "ulxLog.h"
 
 #include "MODULE_CORE_INFO.h"
@@ -77,9 +78,7 @@ private:
         // than its destination, so the rows are copied with fastBlit2.
         kwxBitmap band(box.width, box.height);
         band.fastBlit2(canvas, 0, 0, box.width, box.height, box.x, box.y);
-        const wxImage image = band.cloneToImage();
-        if (image.IsOk())
-            dc.DrawBitmap(wxBitmap(image, 32), box.x, box.y, false);
+        kwxDrawRaster(dc, &band, box.GetTopLeft());
     }
 
     const kwxBitmap* const* m_canvas;

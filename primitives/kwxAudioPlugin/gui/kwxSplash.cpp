@@ -3,6 +3,7 @@
 #include "kwxFontBunch.h"
 #include "kwxMemoryDC.h"
 #include "kwxMessage.h"
+#include "kwxRasterPaint.h"
 #include "kwxSkinButtons.h"
 #include "kwxTopLevel.h"
 #include "ulxLog.h"
@@ -362,5 +363,5 @@ void kwxSplash::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     std::unique_ptr<kwxBitmap> canvas = composeCanvas();
-    dc.DrawBitmap(wxBitmap(canvas->cloneToImage()), 0, 0, false);
+    kwxDrawRaster(dc, canvas.get());
 }

@@ -228,14 +228,14 @@ const kwxBitmap* tweakModuleDialog::composeBoard()
             continue;
         m_board->normal(p, e.x - p->GetWidth() / 2, e.y - p->GetHeight() / 2, 1.0f);
     }
-    m_boardShown = wxBitmap(m_board->cloneToImage());
+    m_boardView.forget();
     return m_board.get();
 }
 
 void tweakModuleDialog::dropBoard()
 {
     m_board.reset();
-    m_boardShown = wxBitmap();
+    m_boardView.forget();
 }
 
 int tweakModuleDialog::mouseInsideWhichTweakRect(int x, int y)
@@ -249,7 +249,7 @@ void tweakModuleDialog::paint(wxDC& dc)
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
     const wxPoint origin = m_boardRow != nullptr ? m_boardRow->GetPosition() : wxPoint(0, 0);
-    dc.DrawBitmap(m_boardShown, origin.x + kwxBoardOffset, origin.y + kwxBoardOffset, false);
+    m_boardView.draw(dc, m_board.get(), wxPoint(origin.x + kwxBoardOffset, origin.y + kwxBoardOffset));
     if (m_hoverIndex < 0 || m_hoverIndex >= static_cast<int>(m_list.entries.size()))
         return;
     const TWEAK_PARAM& e = m_list.entries[static_cast<std::size_t>(m_hoverIndex)];

@@ -14,6 +14,7 @@
 
 #include "kwxBitmap.h"
 #include "kwxFontBunch.h"
+#include "kwxRasterPaint.h"
 #include "kwxGenericGUI.h"
 #include "kwxTweakList.h"
 #include "kwxTweakOverview.h"
@@ -82,7 +83,7 @@ private:
     II_miscCoreAccess* m_module = nullptr;
     II_miscNativeAccess* m_engine = nullptr;
     std::unique_ptr<kwxBitmap> m_board;
-    wxBitmap m_boardShown; // the toolkit's copy of the composed board
+    kwxRasterView m_boardView; // the toolkit's copy of the composed board
     kwxTweakList m_list;
     kwxTweakListBinding m_binding;
     std::map<std::string, std::unique_ptr<kwxBitmap>> m_pictures; // by skin file; null when missing

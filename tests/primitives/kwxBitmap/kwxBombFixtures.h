@@ -3,7 +3,9 @@
 // cost a decoder far more than their bytes: GIFs (a kind no skin ships; one
 // whose code size overruns the toolkit decoder's tables, ones whose frames
 // are each the largest raster), a progressive JPEG of one scan repeated over
-// a large raster, and a tiny PNG whose text chunks each inflate past 8 MB.
+// a large raster, a tiny PNG whose text chunks each inflate past 8 MB, and
+// arithmetic-coded JPEGs (a real one, and one of a large raster whose few
+// bytes of scan data are padded out with comments).
 #include "kwxPngFixtures.h"
 
 #include <zlib.h>
@@ -253,6 +255,73 @@ inline Bytes jpegScanBombLarge()
 {
     return repeatedAcScans(progressiveJpeg(1736, 9664, 1, false), 1200, 196u * 1024);
 }
+
+// A width x height JPEG from libjpeg with arithmetic coding (grey when
+// components is 1), of gradients.
+inline Bytes arithmeticJpeg(unsigned width, unsigned height, int components)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.arith_code = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * components);
+    while (info.next_scanline < height) {
+        const unsigned y = info.next_scanline;
+        for (unsigned x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c)
+                row[x * components + c] = static_cast<unsigned char>((x * 3 + y * (c + 1) + 40 * c) & 0xFF);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    jpeg_destroy_compress(&info);
+    return out;
+}
+
+inline void jpegSegment(Bytes& out, unsigned marker, const Bytes& body)
+{
+    out.push_back(0xFF);
+    out.push_back(static_cast<unsigned char>(marker));
+    out.push_back(static_cast<unsigned char>((body.size() + 2) >> 8));
+    out.push_back(static_cast<unsigned char>(body.size() + 2));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// A grey, arithmetic-coded (SOF9) width x height JPEG: a quantisation table
+// of ones, the frame, one scan of all 64 coefficients with scanBytes bytes
+// of entropy-coded data (all 0), and `comments` comment segments of 65,533
+// bytes each ahead of the frame; then the end marker.
+inline Bytes paddedArithmeticJpeg(unsigned width, unsigned height, std::size_t scanBytes, unsigned comments)
+{
+    Bytes out = {0xFF, 0xD8};
+    for (unsigned i = 0; i < comments; ++i)
+        jpegSegment(out, 0xFE, Bytes(65533, 'c'));
+    Bytes dqt(65, 1);
+    dqt[0] = 0; // 8-bit precision, table 0
+    jpegSegment(out, 0xDB, dqt);
+    jpegSegment(out, 0xC9, {8, static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),
+                            static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width), 1, 1, 0x11, 0});
+    jpegSegment(out, 0xDA, {1, 1, 0x00, 0, 63, 0});
+    out.insert(out.end(), scanBytes, 0);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+// 8,192 x 8,192, 64 bytes of scan data, two comments: 131 KB.
+inline Bytes arithmeticJpegBomb() { return paddedArithmeticJpeg(8192, 8192, 64, 2); }
 
 // A valid 16 x 16 RGBA PNG with `chunks` zTXt chunks ahead of its image data,
 // each compressing `inflated` zero bytes.

@@ -1,8 +1,9 @@
 #pragma once
 // PNG files built byte by byte for the loader's size guards: a bare header
 // claiming any size, a real, tiny file of a long one-bit strip that inflates
-// to tens of megabytes, image data of any inflated size, and a file whose
-// IDAT length claims far more than the file holds.
+// to tens of megabytes, valid all-zero images of any kind and size (a few
+// hundred bytes for millions of pixels), image data of any inflated size,
+// and a file whose IDAT length claims far more than the file holds.
 #include <zlib.h>
 
 #include <cstdint>
@@ -53,6 +54,47 @@ inline std::vector<unsigned char> blankStrip(std::uint32_t width, std::uint32_t 
     std::vector<unsigned char> out = header(width, height, 1, 0);
     const std::size_t row = 1 + (width + 7) / 8;
     std::vector<unsigned char> raw(row * height, 0);
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9);
+    packed.resize(packedSize);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", {});
+    return out;
+}
+
+// The bytes a width x height image of the kind inflates to: per interlace
+// pass (Adam7 when interlaced), per row a filter byte and the packed pixels.
+inline std::size_t rawBytesOf(std::uint32_t width, std::uint32_t height, unsigned bitsPerPixel, bool interlaced)
+{
+    auto pass = [&](std::size_t w, std::size_t h) { return w == 0 || h == 0 ? 0 : h * (1 + (w * bitsPerPixel + 7) / 8); };
+    if (!interlaced)
+        return pass(width, height);
+    const unsigned x0[7] = {0, 4, 0, 2, 0, 1, 0}, y0[7] = {0, 0, 4, 0, 2, 0, 1};
+    const unsigned dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+    std::size_t total = 0;
+    for (int i = 0; i < 7; ++i)
+        total += pass((width + dx[i] - 1 - x0[i]) / dx[i], (height + dy[i] - 1 - y0[i]) / dy[i]);
+    return total;
+}
+
+// A valid width x height image of the given depth and colour type (0 grey,
+// 2 RGB, 3 palette of black and white, 4 grey and alpha, 6 RGBA), every row
+// of filter 0 and every byte 0, deflated at level 9: all black (transparent
+// black with alpha).
+inline std::vector<unsigned char> zeros(std::uint32_t width, std::uint32_t height, unsigned char depth,
+                                        unsigned char colourType, bool interlaced = false)
+{
+    std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<unsigned char> ihdr;
+    put32(ihdr, width);
+    put32(ihdr, height);
+    ihdr.insert(ihdr.end(), {depth, colourType, 0, 0, static_cast<unsigned char>(interlaced ? 1 : 0)});
+    chunk(out, "IHDR", ihdr);
+    if (colourType == 3)
+        chunk(out, "PLTE", {0, 0, 0, 255, 255, 255});
+    const unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const std::vector<unsigned char> raw(rawBytesOf(width, height, channels * depth, interlaced), 0);
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<unsigned char> packed(packedSize);
     compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9);

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -141,12 +144,14 @@ TEST(kwxBitmapHostile, GifFixturesAreValidGifs)
     EXPECT_EQ(wxImage::GetImageCount(again, wxBITMAP_TYPE_GIF), 2);
 }
 
-// Files inside every size bound that a decoder would work on for seconds and
-// gigabytes: a progressive JPEG that passes over its raster 1,200 times, the
-// same grown to 196 KB, a GIF of forty frames of the largest raster, a GIF of
-// one frame of 65,535 x 65,535 on a 1 x 1 screen, a 16 x 16 PNG with 999 text
-// chunks each inflating past 8 MB. Each is refused (or read, the PNG: its text
-// is no part of the pixels) in under 100 ms and 64 MB.
+// Files that a decoder would work on for seconds and gigabytes: a
+// progressive JPEG that passes over its raster 1,200 times, the same grown to
+// 196 KB, a GIF of forty frames of 8,192^2, a GIF of one frame of
+// 65,535 x 65,535 on a 1 x 1 screen, a 16 x 16 PNG with 999 text chunks each
+// inflating past 8 MB; and, inside every size bound, the scan bombs over the
+// largest raster a skin image may have and a GIF of forty frames of it. Each
+// is refused (or read, the PNG: its text is no part of the pixels) in under
+// 100 ms and 64 MB.
 TEST(kwxBitmapHostile, ScanFrameAndTextBombsCostLittle)
 {
     const auto dir = testFolder("bombs");
@@ -155,18 +160,25 @@ TEST(kwxBitmapHostile, ScanFrameAndTextBombsCostLittle)
         const char* name;
         std::vector<unsigned char> bytes;
         wxSize loaded;
+        bool insideSizeBounds;
     } cases[] = {
-        {"scans.jpg", kwxbomb::jpegScanBomb(), wxSize(0, 0)},
-        {"scans-196k.jpg", kwxbomb::jpegScanBombLarge(), wxSize(0, 0)},
-        {"frames.gif", kwxbomb::gifFrames(8192, 8192, 8192, 8192, 40), wxSize(0, 0)},
-        {"one-frame.png", kwxbomb::gifFrames(1, 1, 65535, 65535, 1), wxSize(0, 0)},
-        {"texts.png", kwxbomb::pngTextBomb(), wxSize(16, 16)},
+        {"scans.jpg", kwxbomb::jpegScanBomb(), wxSize(0, 0), false},
+        {"scans-196k.jpg", kwxbomb::jpegScanBombLarge(), wxSize(0, 0), false},
+        {"frames.gif", kwxbomb::gifFrames(8192, 8192, 8192, 8192, 40), wxSize(0, 0), false},
+        {"one-frame.png", kwxbomb::gifFrames(1, 1, 65535, 65535, 1), wxSize(0, 0), true},
+        {"texts.png", kwxbomb::pngTextBomb(), wxSize(16, 16), true},
+        {"scans-at-bound.jpg", kwxbomb::repeatedAcScans(kwxbomb::progressiveJpeg(1024, 1024, 1, false), 1200),
+         wxSize(0, 0), true},
+        {"scans-at-bound-196k.jpg",
+         kwxbomb::repeatedAcScans(kwxbomb::progressiveJpeg(1024, 1024, 1, false), 1200, 196u * 1024), wxSize(0, 0),
+         true},
+        {"frames-at-bound.gif", kwxbomb::gifFrames(1024, 1024, 1024, 1024, 40), wxSize(0, 0), true},
     };
-    // Inside the bounds the earlier checks keep.
     EXPECT_GE(cases[1].bytes.size(), 196u * 1024) << "scans-196k.jpg";
+    EXPECT_GE(cases[6].bytes.size(), 196u * 1024) << "scans-at-bound-196k.jpg";
     for (const auto& c : cases) {
         EXPECT_LT(c.bytes.size(), 16u << 20) << c.name;
-        EXPECT_FALSE(kwxImageHeaderClaimsTooMuch(c.bytes.data(), c.bytes.size())) << c.name;
+        EXPECT_EQ(kwxImageHeaderClaimsTooMuch(c.bytes.data(), c.bytes.size()), !c.insideSizeBounds) << c.name;
     }
     for (const auto& c : cases) {
         writeBytes(dir / c.name, c.bytes);
@@ -187,9 +199,9 @@ TEST(kwxBitmapHostile, ScanFrameAndTextBombsCostLittle)
 }
 
 // What real encoders write still loads: libjpeg's progressive script over the
-// bomb's raster without the repeats, over a flat colour and over gradients
-// (compared with the same picture baseline); a PNG's transparency chunk and
-// its text beside the pixels change nothing.
+// in-bounds scan bombs' raster without the repeats, over a flat colour and
+// over gradients (compared with the same picture baseline); a PNG's
+// transparency chunk and its text beside the pixels change nothing.
 TEST(kwxBitmapHostile, ProgressiveJpegsAndPngChunksOfRealEncodersLoad)
 {
     const auto dir = testFolder("honest");
@@ -199,7 +211,7 @@ TEST(kwxBitmapHostile, ProgressiveJpegsAndPngChunksOfRealEncodersLoad)
         std::vector<unsigned char> bytes;
         wxSize size;
     } jpegs[] = {
-        {"bomb-raster.jpg", kwxbomb::progressiveJpeg(1736, 9664, 1, false), wxSize(1736, 9664)},
+        {"bound-raster.jpg", kwxbomb::progressiveJpeg(1024, 1024, 1, false), wxSize(1024, 1024)},
         {"flat.jpg", kwxbomb::progressiveJpeg(1024, 1024, 3, false), wxSize(1024, 1024)},
         {"gradients.jpg", kwxbomb::progressiveJpeg(640, 480, 3, true), wxSize(640, 480)},
         {"grey.jpg", kwxbomb::progressiveJpeg(333, 77, 1, true), wxSize(333, 77)},
@@ -285,5 +297,108 @@ TEST(kwxBitmapHostile, ScansAreBoundByTheBytesAndByTheirNumber)
         else
             EXPECT_GT(firstRefused, 6u) << c.side << ": libjpeg's own script is refused";
         std::printf("%u x %u: refused from %u scans\n", c.side, c.side, firstRefused);
+    }
+}
+
+// Files of a few hundred bytes to 131 KB whose rasters no skin could use: a
+// 40,000 x 4 RGBA PNG (wider than an X pixmap can be), a 65,535 x 1,024
+// one-bit palette PNG, an 8,192^2 one-bit grey interlaced PNG and an 8,192^2
+// arithmetic-coded JPEG of 64 bytes of scan data padded with comments. Each
+// is refused before any decoding, within 64 MB; the largest rasters a skin
+// may have, in the same cheapest codings, load within 64 MB as well.
+TEST(kwxBitmapHostile, TinyFilesOfRastersNoSkinUsesAreRefused)
+{
+    const auto dir = testFolder("largerasters");
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        std::size_t atMostBytes;
+        wxSize loaded;
+    } cases[] = {
+        {"wide-rgba.png", kwxpng::zeros(40000, 4, 8, 6), 1024, wxSize(0, 0)},
+        {"palette-strip.png", kwxpng::zeros(65535, 1024, 1, 3), 9 * 1024, wxSize(0, 0)},
+        {"grey-interlaced.png", kwxpng::zeros(8192, 8192, 1, 0, true), 9 * 1024, wxSize(0, 0)},
+        {"arithmetic.jpg", kwxbomb::arithmeticJpegBomb(), 132 * 1024, wxSize(0, 0)},
+        {"palette-at-bound.png", kwxpng::zeros(8192, 128, 1, 3), 4 * 1024, wxSize(8192, 128)},
+        {"grey-at-bound-interlaced.png", kwxpng::zeros(1024, 1024, 1, 0, true), 4 * 1024, wxSize(1024, 1024)},
+        {"rgba-at-bound.png", kwxpng::zeros(1024, 1024, 8, 6), 8 * 1024, wxSize(1024, 1024)},
+        {"over-area.png", kwxpng::zeros(1025, 1024, 1, 0), 1024, wxSize(0, 0)},
+        // Deep colour is held to the bytes of the largest 8-bit raster.
+        {"rgba16-at-bound.png", kwxpng::zeros(1024, 512, 16, 6), 8 * 1024, wxSize(1024, 512)},
+        {"rgba16-over.png", kwxpng::zeros(1024, 1024, 16, 6), 16 * 1024, wxSize(0, 0)},
+    };
+    // The headers say what the descriptions say.
+    EXPECT_EQ(kwxpng::rawBytesOf(40000, 4, 32, false), 4u * (1 + 160000));
+    EXPECT_EQ(cases[1].bytes[25], 3);  // palette
+    EXPECT_EQ(cases[1].bytes[24], 1);  // one bit
+    EXPECT_EQ(cases[2].bytes[28], 1);  // interlaced
+    const std::vector<unsigned char>& jpeg = cases[3].bytes;
+    EXPECT_GE(jpeg.size(), 131000u);
+    const std::size_t sof = jpeg.size() - 2 - 64 - 10 - 13;
+    ASSERT_EQ(jpeg[sof], 0xFF);
+    EXPECT_EQ(jpeg[sof + 1], 0xC9); // arithmetic, extended
+    EXPECT_EQ((jpeg[sof + 5] << 8 | jpeg[sof + 6]), 8192);
+    EXPECT_EQ((jpeg[sof + 7] << 8 | jpeg[sof + 8]), 8192);
+    for (const auto& c : cases) {
+        EXPECT_LE(c.bytes.size(), c.atMostBytes) << c.name;
+        writeBytes(dir / c.name, c.bytes);
+        ulxLogCapture log;
+        wxSize size;
+        Argb first{};
+        const COST cost = costOf([&] {
+            kwxBitmap b(wxPath(dir / c.name), wxBITMAP_TYPE_ANY);
+            size = b.GetSize();
+            if (b.Ok() && size.x > 0)
+                first = px(b, size.x - 1, size.y - 1);
+        });
+        EXPECT_EQ(size, c.loaded) << c.name;
+        EXPECT_LT(cost.peakKb, 64 * 1024) << c.name;
+        std::printf("%s: %zu bytes, %.1f ms, %ld kB\n", c.name, c.bytes.size(), cost.ms, cost.peakKb);
+        if (c.loaded == wxSize(0, 0)) {
+            const std::string line = "Image " + (dir / c.name).string() + ":  Failed loading.";
+            EXPECT_TRUE(log.contains(line.c_str(), ULX_LOG_VERBOSE)) << line;
+            wxImage image;
+            EXPECT_FALSE(kwxLoadImageFile(image, wxPath(dir / c.name))) << c.name;
+        } else {
+            // Black, and opaque unless the kind has alpha.
+            const unsigned char alpha = std::string(c.name).rfind("rgba", 0) == 0 ? 0 : 255;
+            EXPECT_EQ(first, (Argb{alpha, 0, 0, 0})) << c.name;
+        }
+    }
+}
+
+// Arithmetic coding is refused however honest the file: real ones from
+// libjpeg, colour and grey, which the decoder would read, and a small one of
+// the bomb's making.
+TEST(kwxBitmapHostile, ArithmeticCodedJpegsAreRefused)
+{
+    const auto dir = testFolder("arithmetic");
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        bool real;
+    } cases[] = {
+        {"colour.jpg", kwxbomb::arithmeticJpeg(64, 48, 3), true},
+        {"grey.jpg", kwxbomb::arithmeticJpeg(40, 24, 1), true},
+        {"padded.jpg", kwxbomb::paddedArithmeticJpeg(64, 64, 64, 0), false},
+    };
+    if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr)
+        wxImage::AddHandler(new wxJPEGHandler);
+    const unsigned char sof9[2] = {0xFF, 0xC9};
+    for (const auto& c : cases) {
+        EXPECT_NE(std::search(c.bytes.begin(), c.bytes.end(), sof9, sof9 + 2), c.bytes.end()) << c.name;
+        if (c.real) {
+            wxLogNull quiet;
+            wxMemoryInputStream decoded(c.bytes.data(), c.bytes.size());
+            EXPECT_TRUE(wxImage(decoded, wxBITMAP_TYPE_JPEG).IsOk()) << c.name;
+        }
+        EXPECT_TRUE(kwxImageClaimsMoreThanItHolds(c.bytes.data(), c.bytes.size())) << c.name;
+        writeBytes(dir / c.name, c.bytes);
+        ulxLogCapture log;
+        EXPECT_FALSE(kwxBitmap(wxPath(dir / c.name), wxBITMAP_TYPE_ANY).Ok()) << c.name;
+        const std::string line = "Image " + (dir / c.name).string() + ":  Failed loading.";
+        EXPECT_TRUE(log.contains(line.c_str(), ULX_LOG_VERBOSE)) << line;
     }
 }
