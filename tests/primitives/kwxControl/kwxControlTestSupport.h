@@ -16,13 +16,16 @@
 #include <wx/msgdlg.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
 namespace kwxcontroltest {
 
-// Runs the event loop for ms milliseconds.
+// Runs the event loop for ms milliseconds: only where the time itself is what
+// is tested (a hold, a timer's delay) or to show that nothing happens within
+// it; anything that happens is awaited with waitFor.
 inline void pump(int ms)
 {
     wxStopWatch sw;
@@ -45,6 +48,39 @@ inline bool waitFor(const std::function<bool()>& condition, int ms = 30000)
         wxMilliSleep(2);
     }
     return condition();
+}
+
+// The shared limit of a wait for a state: KWX_WAIT_SECONDS (default 60 s,
+// room for a sanitizer build on two busy cores).
+inline int waitLimitMs()
+{
+    const char* env = std::getenv("KWX_WAIT_SECONDS");
+    const int seconds = env != nullptr ? std::atoi(env) : 0;
+    return (seconds > 0 ? seconds : 60) * 1000;
+}
+
+// Runs the event loop until the condition holds, up to the shared limit;
+// prints "gave up waiting for WHAT" when it never did. Answers the condition.
+inline bool waitFor(const char* what, const std::function<bool()>& condition)
+{
+    if (waitFor(condition, waitLimitMs()))
+        return true;
+    std::fprintf(stderr, "gave up waiting for %s\n", what);
+    return false;
+}
+
+// Runs the event loop until the toolkit has nothing left to do: every event,
+// pending call and idle handler handled (a Refresh painted, a CallAfter run).
+inline void settle()
+{
+    wxStopWatch sw;
+    for (int quiet = 0; quiet < 3 && sw.Time() < waitLimitMs();) {
+        const bool busy = wxTheApp->Pending() || wxTheApp->HasPendingEvents();
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        const bool more = wxTheApp->ProcessIdle();
+        quiet = busy || more ? 0 : quiet + 1;
+    }
 }
 
 class TestApp : public wxApp
