@@ -6,6 +6,7 @@
 #include "kwxMessageBox.h"
 
 #include <wx/app.h>
+#include <wx/eventfilter.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 #include <wx/dialog.h>
@@ -14,6 +15,7 @@
 #include <wx/init.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
 
 #include <cmath>
 #include <cstdio>
@@ -81,6 +83,61 @@ inline void settle()
         const bool more = wxTheApp->ProcessIdle();
         quiet = busy || more ? 0 : quiet + 1;
     }
+}
+
+// Moves the real pointer (XTest) and waits until the X server has it there;
+// the toolkit sees the motion before any later press, as events keep order.
+inline bool movePointer(wxUIActionSimulator& sim, const wxPoint& to)
+{
+    sim.MouseMove(to);
+    return waitFor("the pointer to arrive", [&] { return wxGetMousePosition() == to; });
+}
+
+// Counts the mouse buttons' presses and releases the toolkit hands to its
+// windows while it lives.
+class ButtonCounter : public wxEventFilter
+{
+public:
+    ButtonCounter() { wxEvtHandler::AddFilter(this); }
+    ~ButtonCounter() override { wxEvtHandler::RemoveFilter(this); }
+    int downs = 0;
+    int ups = 0;
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType t = event.GetEventType();
+        if (t == wxEVT_LEFT_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_MIDDLE_DOWN)
+            ++downs;
+        else if (t == wxEVT_LEFT_UP || t == wxEVT_RIGHT_UP || t == wxEVT_MIDDLE_UP)
+            ++ups;
+        return Event_Skip;
+    }
+};
+
+// A real button press, release or click (XTest) where the pointer is, waited
+// for until a window of the toolkit has it and what it started has run.
+inline bool realDown(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT)
+{
+    ButtonCounter seen;
+    sim.MouseDown(button);
+    const bool ok = waitFor("the press to reach a window", [&] { return seen.downs > 0; });
+    settle();
+    return ok;
+}
+inline bool realUp(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT)
+{
+    ButtonCounter seen;
+    sim.MouseUp(button);
+    const bool ok = waitFor("the release to reach a window", [&] { return seen.ups > 0; });
+    settle();
+    return ok;
+}
+inline bool realClick(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT)
+{
+    ButtonCounter seen;
+    sim.MouseClick(button);
+    const bool ok = waitFor("the click to reach a window", [&] { return seen.ups > 0; });
+    settle();
+    return ok;
 }
 
 class TestApp : public wxApp
