@@ -4,6 +4,7 @@
 // generator), and a modal-dialog hook that answers message boxes.
 #include "kwxDirectories.h"
 #include "kwxMessageBox.h"
+#include "kwxWindowGrab.h"
 
 #include <wx/app.h>
 #include <wx/eventfilter.h>
@@ -138,6 +139,17 @@ inline bool realClick(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT)
     const bool ok = waitFor("the click to reach a window", [&] { return seen.ups > 0; });
     settle();
     return ok;
+}
+
+// Moves a frame to pos and raises it, and waits until the window manager has
+// it there and it is mapped and painted: the pointer's places are taken from
+// where it is on the screen (needs kwx_window_grab).
+inline bool placeOnTop(wxWindow* frame, const wxPoint& pos)
+{
+    frame->Move(pos);
+    frame->Raise();
+    const bool placed = waitFor("the frame at its place", [&] { return frame->GetScreenPosition() == pos; });
+    return kwxSettleWindow(frame, waitLimitMs()) && placed;
 }
 
 class TestApp : public wxApp
