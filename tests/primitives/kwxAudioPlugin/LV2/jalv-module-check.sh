@@ -80,9 +80,6 @@ check() {
     echo "$1=$2"
     [ "$2" = 1 ] || failed=1
 }
-# Waits until no more than N client windows are up.
-kwx_clients_at_most() { [ "$("$xdrive" clients | wc -l)" -le "$1" ]; }
-down_to() { wait_for "the dialog to close" kwx_clients_at_most "$1"; }
 rack_shot() { "$xdrive" shot "$rwin" "$shots/lv2-$kind-$1.png" >/dev/null; }
 # Sends controller changes (CHANNEL:NUMBER:VALUE) to jalv's MIDI input; an xrun
 # after each send (the change may not have reached jalv) marks the machine too busy.
@@ -102,9 +99,7 @@ learn)
     rack_shot learn-rack
     # The knob's menu: its first item is "Midi learn...".
     "$xdrive" rclick $((rx + knob_x)) $((ry + knob_y)) >/dev/null
-    menu=$("$xdrive" popup $((kwx_wait_seconds * 1000)))
-    [ "$(value "$menu" window)" != 0 ] || echo "gave up waiting for the knob's menu"
-    settled "$menu" "the knob's menu"
+    menu_shown
     "$xdrive" click $((rx + knob_x + 30)) $((ry + knob_y + 12)) >/dev/null
     learn=$(newest_over "$clients_before")
     if [ -n "$learn" ]; then

@@ -61,6 +61,18 @@ newest_over() {
     settled "$newest" "the new window" >&2
     printf '%s\n' "$newest"
 }
+# Waits until no more than N client windows are up.
+kwx_clients_at_most() { [ "$("$xdrive" clients | wc -l)" -le "$1" ]; }
+down_to() { wait_for "the dialog to close" kwx_clients_at_most "$1"; }
+# Waits for the menu a right click opened, until it is painted.
+menu_shown() {
+    menu=$("$xdrive" popup $((kwx_wait_seconds * 1000)))
+    if [ "$(value "$menu" window)" = 0 ]; then
+        echo "gave up waiting for the context menu"
+        return 1
+    fi
+    settled "$menu" "the context menu"
+}
 # The level of the tone through jalv's JACK client (both outputs, dB), measured
 # by the JACK test client with the given options. Its status 4 (an xrun hit
 # every one of its recordings) marks the machine too busy ($shared/too-busy).
