@@ -185,11 +185,23 @@ private:
                     continue;
                 handled.push_back(w);
                 const int number = ++m_seen;
-                usleep(700000);
                 int colours = 0;
                 const std::string path = m_shots + "-" + std::to_string(number) + ".png";
-                if (kwxX11::writeWindowPng(m_display, w, path.c_str(), colours) && colours > 1)
+                // Grabbed once it is painted (more than one colour), up to the
+                // shared limit of a wait.
+                const char* limitText = std::getenv("KWX_WAIT_SECONDS");
+                const int limit = (limitText != nullptr && std::atoi(limitText) > 0 ? std::atoi(limitText) : 60) * 10;
+                bool grabbed = false;
+                for (int i = 0; i < limit; ++i) {
+                    grabbed = kwxX11::writeWindowPng(m_display, w, path.c_str(), colours);
+                    if (grabbed && colours > 1)
+                        break;
+                    usleep(100000); // how often to look, not how long a paint takes
+                }
+                if (grabbed && colours > 1)
                     ++m_drawn;
+                else
+                    std::printf("gave up waiting for box %d to be painted\n", number);
                 std::printf("box_%d=%dx%d colours=%d\n", number, a.width, a.height, colours);
                 std::fflush(stdout);
                 XEvent close{};
