@@ -4,10 +4,9 @@
 // generator), and a modal-dialog hook that answers message boxes.
 #include "kwxDirectories.h"
 #include "kwxMessageBox.h"
-#include "kwxWindowGrab.h"
+#include "kwxGuiWait.h"
 
 #include <wx/app.h>
-#include <wx/eventfilter.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 #include <wx/dialog.h>
@@ -16,7 +15,6 @@
 #include <wx/init.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
-#include <wx/uiaction.h>
 
 #include <cmath>
 #include <cstdio>
@@ -53,104 +51,15 @@ inline bool waitFor(const std::function<bool()>& condition, int ms = 30000)
     return condition();
 }
 
-// The shared limit of a wait for a state: KWX_WAIT_SECONDS (default 60 s,
-// room for a sanitizer build on two busy cores).
-inline int waitLimitMs()
-{
-    const char* env = std::getenv("KWX_WAIT_SECONDS");
-    const int seconds = env != nullptr ? std::atoi(env) : 0;
-    return (seconds > 0 ? seconds : 60) * 1000;
-}
-
-// Runs the event loop until the condition holds, up to the shared limit;
-// prints "gave up waiting for WHAT" when it never did. Answers the condition.
-inline bool waitFor(const char* what, const std::function<bool()>& condition)
-{
-    if (waitFor(condition, waitLimitMs()))
-        return true;
-    std::fprintf(stderr, "gave up waiting for %s\n", what);
-    return false;
-}
-
-// Runs the event loop until the toolkit has nothing left to do: every event,
-// pending call and idle handler handled (a Refresh painted, a CallAfter run).
-inline void settle()
-{
-    wxStopWatch sw;
-    for (int quiet = 0; quiet < 3 && sw.Time() < waitLimitMs();) {
-        const bool busy = wxTheApp->Pending() || wxTheApp->HasPendingEvents();
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        const bool more = wxTheApp->ProcessIdle();
-        quiet = busy || more ? 0 : quiet + 1;
-    }
-}
-
-// Moves the real pointer (XTest) and waits until the X server has it there;
-// the toolkit sees the motion before any later press, as events keep order.
-inline bool movePointer(wxUIActionSimulator& sim, const wxPoint& to)
-{
-    sim.MouseMove(to);
-    return waitFor("the pointer to arrive", [&] { return wxGetMousePosition() == to; });
-}
-
-// Counts the mouse buttons' presses and releases the toolkit hands to its
-// windows while it lives.
-class ButtonCounter : public wxEventFilter
-{
-public:
-    ButtonCounter() { wxEvtHandler::AddFilter(this); }
-    ~ButtonCounter() override { wxEvtHandler::RemoveFilter(this); }
-    int downs = 0;
-    int ups = 0;
-    int FilterEvent(wxEvent& event) override
-    {
-        const wxEventType t = event.GetEventType();
-        if (t == wxEVT_LEFT_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_MIDDLE_DOWN)
-            ++downs;
-        else if (t == wxEVT_LEFT_UP || t == wxEVT_RIGHT_UP || t == wxEVT_MIDDLE_UP)
-            ++ups;
-        return Event_Skip;
-    }
-};
-
-// A real button press, release or click (XTest) where the pointer is, waited
-// for until a window of the toolkit has it and what it started has run.
-inline bool realDown(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT)
-{
-    ButtonCounter seen;
-    sim.MouseDown(button);
-    const bool ok = waitFor("the press to reach a window", [&] { return seen.downs > 0; });
-    settle();
-    return ok;
-}
-inline bool realUp(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT)
-{
-    ButtonCounter seen;
-    sim.MouseUp(button);
-    const bool ok = waitFor("the release to reach a window", [&] { return seen.ups > 0; });
-    settle();
-    return ok;
-}
-inline bool realClick(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT)
-{
-    ButtonCounter seen;
-    sim.MouseClick(button);
-    const bool ok = waitFor("the click to reach a window", [&] { return seen.ups > 0; });
-    settle();
-    return ok;
-}
-
-// Moves a frame to pos and raises it, and waits until the window manager has
-// it there and it is mapped and painted: the pointer's places are taken from
-// where it is on the screen (needs kwx_window_grab).
-inline bool placeOnTop(wxWindow* frame, const wxPoint& pos)
-{
-    frame->Move(pos);
-    frame->Raise();
-    const bool placed = waitFor("the frame at its place", [&] { return frame->GetScreenPosition() == pos; });
-    return kwxSettleWindow(frame, waitLimitMs()) && placed;
-}
+// The shared waits (kwxGuiWait.h) under this namespace's names.
+inline int waitLimitMs() { return kwxWaitLimitMs(); }
+inline bool waitFor(const char* what, const std::function<bool()>& condition) { return kwxWaitFor(what, condition); }
+inline void settle() { kwxSettle(); }
+inline bool movePointer(wxUIActionSimulator& sim, const wxPoint& to) { return kwxMovePointer(sim, to); }
+inline bool realDown(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT) { return kwxRealDown(sim, button); }
+inline bool realUp(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT) { return kwxRealUp(sim, button); }
+inline bool realClick(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT) { return kwxRealClick(sim, button); }
+inline bool placeOnTop(wxWindow* frame, const wxPoint& pos) { return kwxPlaceOnTop(frame, pos); }
 
 class TestApp : public wxApp
 {

@@ -48,7 +48,13 @@ start_rack() {
     echo "rack: $rack"
     rx=$(value "$rack" x) ry=$(value "$rack" y) rwin=$(value "$rack" window)
     [ -n "$rx" ] && [ "$rwin" != 0 ] || { echo "no rack"; cat "$out"; exit 1; }
+    # jalv's window placed by the window manager (a client of it, shown)
+    # before the rack's place on the screen is taken for the clicks.
+    wait_for "jalv's window to be managed" kwx_newest_viewable 0 || failed=1
     settled "$rack" "the rack" || failed=1
+    rack=$("$xdrive" find kwxMacTlwHook 0)
+    echo "rack placed: $rack"
+    rx=$(value "$rack" x) ry=$(value "$rack" y)
 }
 # Waits until more than N client windows are up and the newest is viewable
 # and painted; prints it.

@@ -139,7 +139,9 @@ void click(wxWindow* w)
     kwxSettleWindow(w, waitLimitMs());
     wxUIActionSimulator sim;
     movePointer(sim, w->GetScreenRect().GetPosition() + w->GetSize() / 2);
-    realClick(sim);
+    // A native button keeps its clicks from the toolkit's event filters: the
+    // callers wait for what the click does.
+    sim.MouseClick();
 }
 
 // A real drag of the slider's handle to the far end of the track.
@@ -570,8 +572,9 @@ TEST_F(MeasureDialogsGui, TheTubeEditorsButtonsMeasureTheStageWithoutTouchingThe
             expectShownWhole(d, transient ? "tool-transient-response" : "tool-sine-wave-response", wxSize(400, 300));
             // Refresh settles and drives the stage again, still not the module.
             click(d->FindWindow(10033));
-            // Whatever the click started has run: still no skip.
-            settle();
+            // Time for the refresh to reach the module if it did: the check
+            // is that nothing happens within it.
+            pump(200);
             EXPECT_EQ(amp.engine.skipCalls, skips) << "no skip, no lock: the stage is the caller's";
             d->Close();
         });
