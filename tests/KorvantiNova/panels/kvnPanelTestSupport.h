@@ -5,6 +5,7 @@
 // pointer gestures through wxUIActionSimulator.
 #include "kvnGuiRack.h"
 #include "../../primitives/kwxAudioPlugin/gui/kwxGuiTestApp.h"
+#include "kwxGuiWait.h"
 
 #include "II_miscCoreAccess.h"
 #include "kwxFilmStripControl.h"
@@ -27,7 +28,18 @@ namespace kvnpanels {
 
 constexpr int kEmptyProgram = 5;
 
-// Runs the event loop (timers, input, posted work) for about ms milliseconds.
+// Each turn of a wait also runs the work posted to the GUI thread and shows
+// pending panel reflections.
+inline void panelStep() { kwxguitest::pump(); }
+inline bool waitUntil(const char* what, const std::function<bool()>& condition)
+{
+    return kwxWaitFor(what, condition, panelStep);
+}
+inline void settle() { kwxSettle(panelStep); }
+
+// Runs the event loop (timers, input, posted work) for about ms milliseconds:
+// only where the time is the check; states are waited for with the helpers
+// below.
 inline void pumpFor(int ms)
 {
     wxStopWatch sw;
@@ -73,7 +85,8 @@ public:
         if (panel != nullptr)
             panel->setUpPanel();
         rack.frame->Raise();
-        pumpFor(150);
+        kwxSettleWindow(rack.frame, kwxWaitLimitMs());
+        settle();
     }
 
     // Gives the identifiers host indices, so that reports reach the wrapper.
@@ -137,9 +150,11 @@ public:
 inline void raiseFor(wxWindow* control)
 {
     wxWindow* top = wxGetTopLevelParent(control);
-    if (top != nullptr)
+    if (top != nullptr) {
         top->Raise();
-    pumpFor(20);
+        kwxSettleWindow(top, kwxWaitLimitMs());
+    }
+    settle();
 }
 
 // One gesture through the pointer, repeated (at most twice more) when the
@@ -165,18 +180,15 @@ inline void dragKnob(kwxControl* knob, int dy)
     throughThePointer(knob, [&] {
         const wxPoint centre = knob->ClientToScreen(wxPoint(knob->GetSize().x / 2, knob->GetSize().y / 2));
         wxUIActionSimulator sim;
-        sim.MouseMove(centre);
-        pumpFor(30);
-        sim.MouseDown();
-        pumpFor(30);
+        kwxMovePointer(sim, centre, panelStep);
+        kwxRealDown(sim, wxMOUSE_BTN_LEFT, panelStep);
         const int steps = 6;
-        for (int i = 1; i <= steps; ++i) {
-            sim.MouseMove(centre.x, centre.y - dy * i / steps);
-            pumpFor(20);
-        }
-        pumpFor(40); // the last tick takes the last position
-        sim.MouseUp();
-        pumpFor(60);
+        for (int i = 1; i <= steps; ++i)
+            kwxMovePointer(sim, wxPoint(centre.x, centre.y - dy * i / steps), panelStep);
+        // The knob's ticks take the last movement before the release: a tick
+        // (its timer's period) passes between them, as under a player's hand.
+        pumpFor(40);
+        kwxRealUp(sim, wxMOUSE_BTN_LEFT, panelStep);
         // A tip a late change showed again would cover the next control.
         knob->removeTip(false);
     });
@@ -189,12 +201,9 @@ inline void clickOnce(wxWindow* control)
     raiseFor(control);
     const wxPoint centre = control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
     wxUIActionSimulator sim;
-    sim.MouseMove(centre);
-    pumpFor(30);
-    sim.MouseDown();
-    pumpFor(20);
-    sim.MouseUp();
-    pumpFor(60);
+    kwxMovePointer(sim, centre, panelStep);
+    kwxRealDown(sim, wxMOUSE_BTN_LEFT, panelStep);
+    kwxRealUp(sim, wxMOUSE_BTN_LEFT, panelStep);
 }
 
 // A real click on a control's centre.
@@ -204,12 +213,9 @@ inline void click(wxWindow* control)
         const wxPoint centre =
             control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
         wxUIActionSimulator sim;
-        sim.MouseMove(centre);
-        pumpFor(30);
-        sim.MouseDown();
-        pumpFor(20);
-        sim.MouseUp();
-        pumpFor(60);
+        kwxMovePointer(sim, centre, panelStep);
+        kwxRealDown(sim, wxMOUSE_BTN_LEFT, panelStep);
+        kwxRealUp(sim, wxMOUSE_BTN_LEFT, panelStep);
     });
 }
 
@@ -294,7 +300,7 @@ inline void reflectSendsNothing(PanelRig& rig, const std::vector<Row>& rows)
     rig.rack.wrapper.events.clear();
     const std::vector<char> before = rig.preset();
     rig.panel->reflectPresetOnGUI(true);
-    pumpFor(50);
+    settle(); // everything the reflection queued has run: still nothing sent
     EXPECT_TRUE(rig.rack.wrapper.events.empty()) << rig.rack.wrapper.events.front();
     EXPECT_EQ(rig.preset(), before);
     for (const Row& r : rows) {
