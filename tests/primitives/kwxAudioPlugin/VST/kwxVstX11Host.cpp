@@ -66,7 +66,7 @@ void runFor(int ms)
             kwxVstDispatch(g_effect, kwxVstEffEditIdle);
         else
             g_main_context_iteration(nullptr, FALSE);
-        usleep(16000);
+        usleep(16000); // a host's UI timer: an idle call a frame
     }
     XSync(g_display, False);
 }
@@ -669,7 +669,7 @@ int main(int argc, char** argv)
             while (playing.load()) {
                 g_effect->processReplacing(g_effect, ins, outs, 256);
                 ++blocks;
-                usleep(5333);
+                usleep(5333); // a block's time at 48 kHz
             }
         });
         kwxVstDispatch(g_effect, kwxVstEffEditClose);
