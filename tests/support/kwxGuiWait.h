@@ -95,16 +95,26 @@ public:
     }
 };
 
+// Whether the X server holds the button down now (XQueryPointer).
+inline bool kwxServerButtonDown(int button)
+{
+    const wxMouseState state = wxGetMouseState();
+    return button == wxMOUSE_BTN_RIGHT ? state.RightIsDown()
+           : button == wxMOUSE_BTN_MIDDLE ? state.MiddleIsDown()
+                                          : state.LeftIsDown();
+}
+
 // A real button press, release or click (XTest) where the pointer is, waited
-// for until a window of the toolkit has it and what it started has run. Only
-// for windows the toolkit's own code draws: a native button (wxButton) keeps
-// its presses from the event filters, so wait for what its click does.
+// for until a window of the toolkit had it, or (a native button, or a window
+// that handles it before the event filters see it) until the X server has
+// taken it, and then until what it started has run.
 inline bool kwxRealDown(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT,
                         const std::function<void()>& step = {})
 {
     kwxButtonCounter seen;
     sim.MouseDown(button);
-    const bool ok = kwxWaitFor("the press to reach a window", [&] { return seen.downs > 0; }, step);
+    const bool ok = kwxWaitFor(
+        "the press to be taken", [&] { return seen.downs > 0 || kwxServerButtonDown(button); }, step);
     kwxSettle(step);
     return ok;
 }
@@ -113,18 +123,16 @@ inline bool kwxRealUp(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT,
 {
     kwxButtonCounter seen;
     sim.MouseUp(button);
-    const bool ok = kwxWaitFor("the release to reach a window", [&] { return seen.ups > 0; }, step);
+    const bool ok = kwxWaitFor(
+        "the release to be taken", [&] { return seen.ups > 0 || !kwxServerButtonDown(button); }, step);
     kwxSettle(step);
     return ok;
 }
 inline bool kwxRealClick(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT,
                          const std::function<void()>& step = {})
 {
-    kwxButtonCounter seen;
-    sim.MouseClick(button);
-    const bool ok = kwxWaitFor("the click to reach a window", [&] { return seen.ups > 0; }, step);
-    kwxSettle(step);
-    return ok;
+    const bool down = kwxRealDown(sim, button, step);
+    return kwxRealUp(sim, button, step) && down;
 }
 
 // Moves a frame to pos and raises it, and waits until the window manager has

@@ -169,7 +169,7 @@ inline void throughThePointer(wxWindow* control, Gesture gesture)
             panel->paramToCore(-1, 0.0f, false); // marks "nothing sent yet"
         raiseFor(control);
         gesture();
-        if (panel == nullptr || panel->getLastParamId() != -1)
+        if (panel == nullptr || waitUntil("the panel's handler", [&] { return panel->getLastParamId() != -1; }))
             return;
     }
 }
