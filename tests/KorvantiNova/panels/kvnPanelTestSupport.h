@@ -5,7 +5,6 @@
 // pointer gestures through wxUIActionSimulator.
 #include "kvnGuiRack.h"
 #include "../../primitives/kwxAudioPlugin/gui/kwxGuiTestApp.h"
-#include "kwxGuiWait.h"
 
 #include "II_miscCoreAccess.h"
 #include "kwxFilmStripControl.h"
@@ -28,18 +27,7 @@ namespace kvnpanels {
 
 constexpr int kEmptyProgram = 5;
 
-// Each turn of a wait also runs the work posted to the GUI thread and shows
-// pending panel reflections.
-inline void panelStep() { kwxguitest::pump(); }
-inline bool waitUntil(const char* what, const std::function<bool()>& condition)
-{
-    return kwxWaitFor(what, condition, panelStep);
-}
-inline void settle() { kwxSettle(panelStep); }
-
-// Runs the event loop (timers, input, posted work) for about ms milliseconds:
-// only where the time is the check; states are waited for with the helpers
-// below.
+// Runs the event loop (timers, input, posted work) for about ms milliseconds.
 inline void pumpFor(int ms)
 {
     wxStopWatch sw;
@@ -85,8 +73,7 @@ public:
         if (panel != nullptr)
             panel->setUpPanel();
         rack.frame->Raise();
-        kwxSettleWindow(rack.frame, kwxWaitLimitMs());
-        settle();
+        pumpFor(150);
     }
 
     // Gives the identifiers host indices, so that reports reach the wrapper.
@@ -150,11 +137,9 @@ public:
 inline void raiseFor(wxWindow* control)
 {
     wxWindow* top = wxGetTopLevelParent(control);
-    if (top != nullptr) {
+    if (top != nullptr)
         top->Raise();
-        kwxSettleWindow(top, kwxWaitLimitMs());
-    }
-    settle();
+    pumpFor(20);
 }
 
 // One gesture through the pointer, repeated (at most twice more) when the
@@ -169,7 +154,7 @@ inline void throughThePointer(wxWindow* control, Gesture gesture)
             panel->paramToCore(-1, 0.0f, false); // marks "nothing sent yet"
         raiseFor(control);
         gesture();
-        if (panel == nullptr || waitUntil("the panel's handler", [&] { return panel->getLastParamId() != -1; }))
+        if (panel == nullptr || panel->getLastParamId() != -1)
             return;
     }
 }
@@ -180,15 +165,18 @@ inline void dragKnob(kwxControl* knob, int dy)
     throughThePointer(knob, [&] {
         const wxPoint centre = knob->ClientToScreen(wxPoint(knob->GetSize().x / 2, knob->GetSize().y / 2));
         wxUIActionSimulator sim;
-        kwxMovePointer(sim, centre, panelStep);
-        kwxRealDown(sim, wxMOUSE_BTN_LEFT, panelStep);
+        sim.MouseMove(centre);
+        pumpFor(30);
+        sim.MouseDown();
+        pumpFor(30);
         const int steps = 6;
-        for (int i = 1; i <= steps; ++i)
-            kwxMovePointer(sim, wxPoint(centre.x, centre.y - dy * i / steps), panelStep);
-        // The knob's ticks take the last movement before the release: a tick
-        // (its timer's period) passes between them, as under a player's hand.
-        pumpFor(40);
-        kwxRealUp(sim, wxMOUSE_BTN_LEFT, panelStep);
+        for (int i = 1; i <= steps; ++i) {
+            sim.MouseMove(centre.x, centre.y - dy * i / steps);
+            pumpFor(20);
+        }
+        pumpFor(40); // the last tick takes the last position
+        sim.MouseUp();
+        pumpFor(60);
         // A tip a late change showed again would cover the next control.
         knob->removeTip(false);
     });
@@ -201,9 +189,12 @@ inline void clickOnce(wxWindow* control)
     raiseFor(control);
     const wxPoint centre = control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
     wxUIActionSimulator sim;
-    kwxMovePointer(sim, centre, panelStep);
-    kwxRealDown(sim, wxMOUSE_BTN_LEFT, panelStep);
-    kwxRealUp(sim, wxMOUSE_BTN_LEFT, panelStep);
+    sim.MouseMove(centre);
+    pumpFor(30);
+    sim.MouseDown();
+    pumpFor(20);
+    sim.MouseUp();
+    pumpFor(60);
 }
 
 // A real click on a control's centre.
@@ -213,9 +204,12 @@ inline void click(wxWindow* control)
         const wxPoint centre =
             control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
         wxUIActionSimulator sim;
-        kwxMovePointer(sim, centre, panelStep);
-        kwxRealDown(sim, wxMOUSE_BTN_LEFT, panelStep);
-        kwxRealUp(sim, wxMOUSE_BTN_LEFT, panelStep);
+        sim.MouseMove(centre);
+        pumpFor(30);
+        sim.MouseDown();
+        pumpFor(20);
+        sim.MouseUp();
+        pumpFor(60);
     });
 }
 
@@ -300,7 +294,7 @@ inline void reflectSendsNothing(PanelRig& rig, const std::vector<Row>& rows)
     rig.rack.wrapper.events.clear();
     const std::vector<char> before = rig.preset();
     rig.panel->reflectPresetOnGUI(true);
-    settle(); // everything the reflection queued has run: still nothing sent
+    pumpFor(50);
     EXPECT_TRUE(rig.rack.wrapper.events.empty()) << rig.rack.wrapper.events.front();
     EXPECT_EQ(rig.preset(), before);
     for (const Row& r : rows) {

@@ -80,13 +80,17 @@ void dragAcross(kwxControl* control, int dx)
 {
     const wxPoint centre = control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
     wxUIActionSimulator sim;
-    kwxMovePointer(sim, centre, kvnpanels::panelStep);
-    kwxRealDown(sim, wxMOUSE_BTN_LEFT, kvnpanels::panelStep);
-    for (int i = 1; i <= 6; ++i)
-        kwxMovePointer(sim, wxPoint(centre.x + dx * i / 6, centre.y), kvnpanels::panelStep);
-    // A tick of the control's timer takes the last movement before the release.
+    sim.MouseMove(centre);
+    kvnpanels::pumpFor(30);
+    sim.MouseDown();
+    kvnpanels::pumpFor(30);
+    for (int i = 1; i <= 6; ++i) {
+        sim.MouseMove(centre.x + dx * i / 6, centre.y);
+        kvnpanels::pumpFor(20);
+    }
     kvnpanels::pumpFor(40);
-    kwxRealUp(sim, wxMOUSE_BTN_LEFT, kvnpanels::panelStep);
+    sim.MouseUp();
+    kvnpanels::pumpFor(60);
 }
 
 // A mono block of a sine (or of one constant) through the module, outside the engine.
@@ -120,15 +124,14 @@ struct SplitRig
             auto& chain = const_cast<kvngui::Rack::Engine::ModuleChain&>(engine->getModuleChain());
             engine->injectModuleCoreInList(merge, chain, 0, *engine->getAutoParamList());
         }
-        kvnpanels::settle();
+        kvnpanels::pumpFor(100);
         for (int i = 0; i < 3 && i < static_cast<int>(engine->getModuleChain().size()); ++i) {
             panels[i] = engine->getModuleGUI(i, rack.gui);
             if (panels[i] != nullptr)
                 panels[i]->setUpPanel();
         }
         rack.frame->Raise();
-        kwxSettleWindow(rack.frame, kwxWaitLimitMs());
-        kvnpanels::settle();
+        kvnpanels::pumpFor(150);
     }
     kvngui::Rack rack;
     kwxModulePanel* panels[3] = {};
@@ -492,8 +495,7 @@ TEST(TunerPanel, SilenceAfterAToneThroughTheChainNamesNoNote)
         }
         ASSERT_NE(panel, nullptr);
         rack.frame->Raise();
-        kwxSettleWindow(rack.frame, kwxWaitLimitMs());
-        kvnpanels::settle();
+        kvnpanels::pumpFor(150);
         panel->timer()->Stop();
 
         const int rate = 48000, block = 256;
@@ -529,7 +531,6 @@ TEST(TunerPanel, SilenceAfterAToneThroughTheChainNamesNoNote)
         wxStopWatch clock;
         while (clock.Time() < 5000) {
             panel->tick();
-            // The panel's tick period: the resting is measured in ticks over time.
             kvnpanels::pumpFor(100);
             tuner->paramFromCore(175, cents);
             named = panel->lastTick().graphName || panel->lastTick().strobeName;
