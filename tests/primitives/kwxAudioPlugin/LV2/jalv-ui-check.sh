@@ -30,8 +30,8 @@ kwx_hosting_or_gone() { [ -n "$(hosting)" ] || ! kill -0 $pid 2>/dev/null; }
 found=0
 wait_for "our hosting window" kwx_hosting_or_gone && [ -n "$(hosting)" ] && found=1
 # The screenshot once the window shows more than one colour (painted).
-[ $found = 1 ] && wait_for "our hosting window to be painted" sh -c '"$0" "$1" /dev/null >/dev/null' \
-    "$shottool" "$(hosting)"
+[ $found = 1 ] && wait_for "our hosting window to be painted" sh -c '"$0" --window-shot "$1" "$2" >/dev/null' \
+    "$shottool" "$(hosting)" "$shared/hosting.png"
 xwininfo -root -tree | grep -E '"kwxMacTlwHook"|"kwxMacTLW"'
 if [ -n "$shot" ]; then
     "$shottool" --root-shot "$shot"

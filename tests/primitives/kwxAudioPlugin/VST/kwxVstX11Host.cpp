@@ -10,6 +10,7 @@
 //                   pointer, then the host closes from its timer inside the dialog's loop)
 //                   [close-op=editor|effect]  (what the closes under dialogs send: effEditClose or effClose)
 //   kwx_vst_x11host --root-shot PATH
+//   kwx_vst_x11host --window-shot WINDOW PATH   one window's pixels; status 3 while one colour
 #include "kwxVstTestHost.h"
 #include "kwxResidentMemory.h"
 #include "kwxX11HostSupport.h"
@@ -287,6 +288,17 @@ int reopenedColours(::Window hostWindow)
 
 int main(int argc, char** argv)
 {
+    // kwx_vst_x11host --window-shot WINDOW PATH: one window (an id), for a
+    // script waiting until it is painted.
+    if (argc == 4 && std::strcmp(argv[1], "--window-shot") == 0) {
+        g_display = XOpenDisplay(nullptr);
+        int colours = 0;
+        const bool ok = g_display != nullptr &&
+                        kwxX11::writeWindowPng(g_display, static_cast<::Window>(std::strtoul(argv[2], nullptr, 0)),
+                                               argv[3], colours);
+        std::printf("screenshot=%d colours=%d\n", ok ? 1 : 0, colours);
+        return !ok ? 1 : colours > 1 ? 0 : 3;
+    }
     // kwx_vst_x11host --root-shot PATH: only a screenshot of the root window.
     if (argc == 3 && std::strcmp(argv[1], "--root-shot") == 0) {
         g_display = XOpenDisplay(nullptr);
