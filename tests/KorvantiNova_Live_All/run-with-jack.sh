@@ -80,4 +80,6 @@ if ! kill -0 "$pid" 2>/dev/null || [ -s "$log.wait" ]; then
     exit 1
 fi
 rm -f "$log.wait"
+KWX_JACK_PID=$pid
+export KWX_JACK_PID
 "$@"
