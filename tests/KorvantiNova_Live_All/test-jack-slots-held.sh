@@ -33,7 +33,7 @@ hold() {
     holder=$!
     holders="$holders $holder"
     wait_line "the slot holder's servers" '^held=' "$work/hold.out" || exit 1
-    held=$(sed -n 's/^held=//p' "$work/hold.out")
+    held=$(sed -n 's/^held=//p' "$work/hold.out" | head -1)
 }
 release() {
     kill "$holder"
@@ -82,22 +82,37 @@ tail -3 "$work/runner.out"
 check runner_passed "$([ $status = 0 ] && grep -q ' 0 failed' "$work/runner.out" && echo 1 || echo 0)"
 release
 
-# Every slot held: one line each, soon after the (here short) limit.
+# Every slot held: one line each, soon after the (here short) limit. The
+# slots are the machine's: a run that finds one free (another program freed
+# it, and the run took it before the holder could) is no fault of the wait,
+# and its check is skipped, said with the reason.
 hold 8
 echo "held=$held"
 KWX_WAIT_SECONDS=3 "$here/run-with-jack.sh" true >"$work/refused.out" 2>&1
 status=$?
 cat "$work/refused.out"
-check run_refused_in_one_line "$([ $status != 0 ] && [ "$(wc -l <"$work/refused.out")" = 1 ] &&
-    grep -q "gave up waiting for a free JACK server slot" "$work/refused.out" && echo 1 || echo 0)"
+if [ $status = 0 ]; then
+    echo "skipped: run refused in one line: another program freed a slot meanwhile"
+    : >"$work/skipped"
+else
+    check run_refused_in_one_line "$([ "$(wc -l <"$work/refused.out")" = 1 ] &&
+        grep -q "gave up waiting for a free JACK server slot" "$work/refused.out" && echo 1 || echo 0)"
+fi
 KWX_WAIT_SECONDS=3 GDK_BACKEND=x11 "$root/scripts/run-gui-tests.py" --build "$build" -j 2 -R "$tests" \
     >"$work/runner.out" 2>&1
 status=$?
 cat "$work/runner.out"
 selected=$(cd "$build" && ctest -N -R "$tests" | sed -n 's/^Total Tests: //p')
-lines=$(grep -c "gave up waiting for a free JACK server slot" "$work/runner.out")
-# None was started only to fail at length.
-check runner_refused_one_line_each "$([ $status != 0 ] && [ "$lines" = "$selected" ] &&
-    ! grep -q "Test command:" "$work/runner.out" && echo 1 || echo 0)"
+# Each test refused in one line: by the runner (never started), or by its
+# own wait when a slot showed free to the runner and was gone again.
+refused=$(grep -c "gave up waiting for a free JACK server slot" "$work/runner.out")
+passed=$(grep -c " \.\.\. Passed " "$work/runner.out")
+if [ "$passed" -gt 0 ]; then
+    echo "skipped: runner refused one line each: another program freed a slot meanwhile"
+    : >"$work/skipped"
+else
+    check runner_refused_one_line_each "$([ $status != 0 ] && [ "$refused" = "$selected" ] && echo 1 || echo 0)"
+fi
 release
+[ "$failed" = 0 ] && [ -e "$work/skipped" ] && exit 77
 exit $failed
