@@ -45,10 +45,11 @@ for _ in $(seq 20); do
         # now and then the first connection to a new server is refused. The
         # server never resets (-noreset): at a reset, when its last client
         # left, it refuses connections for a moment.
-        for _ in $(seq 100); do
+        ready_by=$((SECONDS + ${KWX_WAIT_SECONDS:-60}))
+        while [ "$SECONDS" -lt "$ready_by" ]; do
             xdpyinfo -display ":$n" >/dev/null 2>&1 && break 2
             kill -0 "$xvfb_pid" 2>/dev/null || break
-            sleep 0.05
+            sleep 0.05 # how often to ask
         done
     fi
     display=

@@ -8,13 +8,17 @@ sees another's windows or pointer.
 The display-pointer lock only keeps tests apart on one shared display, so it
 is met by every test having its own. Any other RESOURCE_LOCK is still held
 while its test runs, at most four tests with a JACK server of their own run at
-once, and RUN_SERIAL tests run alone after the others.
+once, never more than the machine's JACK server slots that are free (other
+programs may hold some), and RUN_SERIAL tests run alone after the others. A
+test that finds no free slot within the shared limit of a wait
+(KWX_WAIT_SECONDS, default 60 s) fails with one line saying so.
 Prints each test's result as it ends (the output of failed ones in full, the
 lines of skipped ones that say what was skipped), then a summary; exits
 non-zero when a test failed or none was selected.
 """
 import argparse
 import json
+import struct
 import os
 import subprocess
 import sys
@@ -29,6 +33,106 @@ DISPLAY_LOCK = "kwx_display_pointer"
 JACK_SERVERS = int(os.environ.get("KWX_JACK_SERVERS", "4"))
 # Tests started through this script run a JACK server of their own.
 JACK_SCRIPT = "run-with-jack.sh"
+# The JACK library's registry of the machine's servers: eight slots, each a
+# process id and a name ("jack-UID:NAME:"); a zero id is a free slot.
+JACK_REGISTRY = "/dev/shm/jack-shm-registry"
+JACK_SLOTS = 8
+JACK_SLOT_OFFSET = 24  # magic, protocol, type, size, header and entry lengths
+JACK_SLOT_SIZE = 264   # the id and a name of 257 bytes, aligned
+WAIT_SECONDS = float(os.environ.get("KWX_WAIT_SECONDS", "") or 60)
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+
+
+def parent_of(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return int(f.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return 0
+
+
+def jack_slots():
+    """The registry's servers as (pid, name) for the slots in use; a slot of a
+    test server whose process has gone counts as free (run-with-jack.sh
+    reclaims it before it starts its own)."""
+    try:
+        with open(JACK_REGISTRY, "rb") as f:
+            data = f.read(JACK_SLOT_OFFSET + JACK_SLOTS * JACK_SLOT_SIZE)
+    except OSError:
+        return []
+    used = []
+    for i in range(JACK_SLOTS):
+        offset = JACK_SLOT_OFFSET + i * JACK_SLOT_SIZE
+        if offset + JACK_SLOT_SIZE > len(data):
+            break
+        pid = struct.unpack_from("<i", data, offset)[0]
+        name = data[offset + 4:offset + JACK_SLOT_SIZE].split(b"\0", 1)[0].decode(errors="replace")
+        if pid == 0 or (":kwx-live-" in name and not alive(pid)):
+            continue
+        used.append((pid, name))
+    return used
+
+
+class JackGate:
+    """Lets a test with a JACK server of its own start only while a slot is
+    free for it: the free slots less those that tests started here have not
+    taken yet (a server takes its slot a moment after its test starts)."""
+
+    def __init__(self, most):
+        self.most = most
+        self.cond = threading.Condition()
+        self.running = {}  # the test's process id: whether its server is up
+        self.given_up = False
+
+    def _ours(self, pid):
+        while pid > 1:
+            if pid in self.running:
+                return pid
+            pid = parent_of(pid)
+        return 0
+
+    def _free_for_us(self):
+        used = jack_slots()
+        owners = {self._ours(pid) for pid, _ in used}
+        starting = sum(1 for p in self.running if p not in owners)
+        return JACK_SLOTS - len(used) - starting
+
+    def acquire(self):
+        """Waits for a slot; False when none was freed within the limit (then
+        later tests look once, not for the whole limit again)."""
+        deadline = time.monotonic() + (0 if self.given_up else WAIT_SECONDS)
+        with self.cond:
+            while len(self.running) >= self.most or self._free_for_us() < 1:
+                if time.monotonic() >= deadline and len(self.running) == 0:
+                    self.given_up = True
+                    return False
+                # How often to look again, not how long a slot takes.
+                self.cond.wait(0.2)
+                if len(self.running) > 0:
+                    deadline = max(deadline, time.monotonic() + WAIT_SECONDS)
+            self.given_up = False
+            self.running[-threading.get_ident()] = True
+            return True
+
+    def started(self, pid):
+        with self.cond:
+            del self.running[-threading.get_ident()]
+            self.running[pid] = True
+
+    def release(self, pid):
+        with self.cond:
+            self.running.pop(pid, None)
+            self.running.pop(-threading.get_ident(), None)
+            self.cond.notify_all()
 
 
 def cmake_regex_literal(text):
@@ -74,9 +178,9 @@ def main():
         for lock in t["locks"]:
             named_locks.setdefault(lock, threading.Lock())
     # A JACK server of its own for each test labelled jack: the JACK library
-    # serves only a few servers per machine at once ("Too many servers
-    # already active"), so only a few such tests run at a time.
-    jack_servers = threading.BoundedSemaphore(JACK_SERVERS)
+    # serves only eight servers per machine at once ("Too many servers
+    # already active"), and other programs may hold some of them.
+    jack_gate = JackGate(JACK_SERVERS)
     print_lock = threading.Lock()
     results = {}
     total = len(tests)
@@ -84,23 +188,33 @@ def main():
 
     def run(t):
         held = [named_locks[n] for n in t["locks"]]
-        if t["jack"]:
-            held.append(jack_servers)
         for lock in held:
             lock.acquire()
         start = time.monotonic()
+        proc = None
         try:
-            proc = subprocess.run(
-                [os.path.join(HERE, "own-display.sh"), "ctest", "-V",
-                 "-R", "^" + cmake_regex_literal(t["name"]) + "$"],
-                cwd=build, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                errors="replace")
+            if t["jack"] and not jack_gate.acquire():
+                out = (f"run-gui-tests: gave up waiting for a free JACK server slot: other programs "
+                       f"held all {JACK_SLOTS} the machine allows for {WAIT_SECONDS:.0f} s")
+            else:
+                child = subprocess.Popen(
+                    [os.path.join(HERE, "own-display.sh"), "ctest", "-V",
+                     "-R", "^" + cmake_regex_literal(t["name"]) + "$"],
+                    cwd=build, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                    errors="replace")
+                if t["jack"]:
+                    jack_gate.started(child.pid)
+                try:
+                    out = child.communicate()[0]
+                finally:
+                    if t["jack"]:
+                        jack_gate.release(child.pid)
+                proc = child
         finally:
             for lock in reversed(held):
                 lock.release()
         seconds = time.monotonic() - start
-        out = proc.stdout
-        if proc.returncode != 0:
+        if proc is None or proc.returncode != 0:
             state = "Failed"
         elif "100% tests passed, 0 tests failed out of 1" not in out:
             state = "Failed"  # not exactly this one test ran
@@ -113,7 +227,8 @@ def main():
             done[0] += 1
             print(f"{done[0]:4}/{total} {t['name']} ... {state} {seconds:.1f} s", flush=True)
             if state == "Failed":
-                print(out, flush=True)
+                # A test that never started says why in one line.
+                print(out if proc is not None else "    " + out, flush=True)
             elif state == "Skipped":
                 # The test's own last words say what it could not do.
                 lines = [l for l in out.splitlines() if "skipped" in l.lower()

@@ -17,7 +17,7 @@ while kill -0 "$pid" 2>/dev/null; do
         echo "wait-for-jack: $name did not take clients within $limit s" >&2
         exit 1
     fi
-    sleep 0.2
+    sleep 0.2 # how often to ask
 done
 echo "wait-for-jack: the server $name ended before it took clients" >&2
 exit 1

@@ -51,14 +51,17 @@ managing() {
     [ -n "$id" ] && xprop -id "$id" _NET_WM_NAME >/dev/null 2>&1
 }
 tries=0
-for _ in $(seq 200); do
+# Up to the shared limit of a wait (KWX_WAIT_SECONDS, default 60 s).
+limit=${KWX_WAIT_SECONDS:-60}
+deadline=$((SECONDS + limit))
+while [ "$SECONDS" -lt "$deadline" ]; do
     managing && break
     if ! kill -0 "$wm_pid" 2>/dev/null; then
         # A server that has just said it is ready, or is resetting after its
         # last client left, can refuse a client for a moment: again, a few times.
         tries=$((tries + 1))
         if [ "$tries" -le 5 ] && grep -q "Unable to open X display" "$log"; then
-            sleep 0.2
+            sleep 0.2 # a moment before trying again
             start_wm
             continue
         fi
@@ -66,10 +69,10 @@ for _ in $(seq 200); do
         cat "$log" >&2
         exit 1
     fi
-    sleep 0.05
+    sleep 0.05 # how often to ask
 done
 if ! managing; then
-    echo "with-wm.sh: $wm did not manage the display within 10 s" >&2
+    echo "with-wm.sh: gave up waiting for $wm to manage the display ($limit s)" >&2
     exit 1
 fi
 

@@ -10,6 +10,7 @@
 #include "kwxFileSelector.h"
 #include "kwxMemoryDC.h"
 #include "kwxWindowGrab.h"
+#include "kwxGuiWait.h"
 #include "kwxMessage.h"
 #include "kwxMessageDialog.h"
 #include "kwxModulePanelBridge.h"
@@ -465,16 +466,8 @@ TEST(KvnGui, TheSkinnedMessageRunsModallyOnTheStack)
     }
 }
 
-// Runs the event loop (input, timers, posted work) for about ms milliseconds.
-static void pumpFor(int ms)
-{
-    wxStopWatch clock;
-    do {
-        wxTheApp->Yield(true);
-        pump();
-        wxMilliSleep(2);
-    } while (clock.Time() < ms);
-}
+// Each turn of a wait also runs the work posted to the GUI thread.
+static void guiStep() { pump(); }
 
 // A skinned box as a player meets it: shown modally by the rack view under the
 // window manager, read back from the X server, clicked with the real pointer.
@@ -576,14 +569,12 @@ TEST(KvnGui, SkinnedMessagesShowAtTheirSizeAndOnlyTheirLabelsAnswerRealClicks)
             }
             // A click on the text does nothing; one on the label answers.
             wxUIActionSimulator sim;
-            sim.MouseMove(box->ClientToScreen(wxPoint(textX + 4, textY + 6)));
-            pumpFor(60);
-            sim.MouseClick();
-            pumpFor(250);
+            kwxMovePointer(sim, box->ClientToScreen(wxPoint(textX + 4, textY + 6)), guiStep);
+            // The click has reached the box and what it started has run.
+            kwxRealClick(sim, wxMOUSE_BTN_LEFT, guiStep);
             stillOpenAfterFaceClick = box->IsModal() && box->GetReturnCode() == 0;
             const wxRect r = target->GetScreenRect();
-            sim.MouseMove(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
-            pumpFor(60);
+            kwxMovePointer(sim, r.GetPosition() + wxPoint(r.width / 2, r.height / 2), guiStep);
             sim.MouseClick();
         });
         const int answer = gui->kwxMessage(c.style, "%s", c.text);
@@ -592,7 +583,7 @@ TEST(KvnGui, SkinnedMessagesShowAtTheirSizeAndOnlyTheirLabelsAnswerRealClicks)
         EXPECT_TRUE(stillOpenAfterFaceClick);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(gui->modalWindowCount(), 0);
-        pumpFor(50);
+        kwxSettle(guiStep);
     }
 }
 
@@ -703,7 +694,7 @@ TEST(KvnGui, EveryMessageBoxKeepsItsTextOnDarkGround)
         });
         gui->kwxMessage(c.style, "%s", static_cast<const char*>(c.text.utf8_str()));
         EXPECT_TRUE(checked);
-        pumpFor(50);
+        kwxSettle(guiStep);
     }
 }
 
@@ -738,7 +729,7 @@ TEST(KvnGui, SkinnedMessagesAnswerRealKeys)
             kwxMessageDialog* box = openSkinnedBox();
             ASSERT_NE(box, nullptr);
             ASSERT_TRUE(kwxSettleWindow(box, 3000));
-            pumpFor(100);
+            kwxSettle(guiStep);
             pressed = true;
             wxUIActionSimulator sim;
             sim.Char(c.key);
@@ -746,7 +737,7 @@ TEST(KvnGui, SkinnedMessagesAnswerRealKeys)
         const int answer = gui->kwxMessage(c.style, "%s", "Bank 3 does not exist");
         EXPECT_TRUE(pressed);
         EXPECT_EQ(answer, c.answer);
-        pumpFor(50);
+        kwxSettle(guiStep);
     }
 }
 
@@ -1249,8 +1240,8 @@ TEST(KvnGui, TheThumbOnScreenFollowsEveryWheelStepAndJump)
     KWX_NEED_GUI();
     Rack rack(8, kEveryModuleProgram);
     kwxGenericGUI* gui = rack.gui;
-    ASSERT_TRUE(kwxSettleWindow(rack.frame));
-    pumpFor(200);
+    ASSERT_TRUE(kwxSettleWindow(rack.frame, kwxWaitLimitMs()));
+    kwxSettle(guiStep);
     const int visible = 8 * 64;
     const int total = gui->getTotalHeight();
     ASSERT_GT(total, visible + 6 * 64);
@@ -1259,9 +1250,11 @@ TEST(KvnGui, TheThumbOnScreenFollowsEveryWheelStepAndJump)
     auto expectedTop = [&](int offset) {
         return static_cast<double>(-offset) * bar->GetSize().y / total;
     };
-    auto settle = [&] {
-        // The bar's own redraw comes with the toolkit's next frames.
-        pumpFor(250);
+    // The bar's own redraw comes with the toolkit's next frames: the thumb
+    // drawn within the tolerance of its place.
+    auto drawnAt = [&](double top, double tolerance) {
+        kwxWaitFor("the thumb drawn at its place",
+                   [&] { return std::abs(thumbOnScreen(gui).first - top) <= tolerance; }, guiStep);
     };
     const auto atRest = thumbOnScreen(gui);
     ASSERT_GE(atRest.first, 0) << "no thumb on screen";
@@ -1283,11 +1276,11 @@ TEST(KvnGui, TheThumbOnScreenFollowsEveryWheelStepAndJump)
         SCOPED_TRACE(std::string(s.where) + (s.down ? " down" : " up"));
         const wxPoint at = s.overBar ? bar->ClientToScreen(wxPoint(bar->GetSize().x / 2, bar->GetSize().y / 2))
                                      : gui->ClientToScreen(wxPoint(375, visible / 2));
-        sim.MouseMove(at);
-        pumpFor(60);
+        kwxMovePointer(sim, at, guiStep);
         wheelClick(s.down);
-        settle();
         offset += s.down ? -64 : 64;
+        kwxWaitFor("the wheel's step", [&] { return gui->getScrollOffset() == offset; }, guiStep);
+        drawnAt(margin + expectedTop(offset), 3.0);
         EXPECT_EQ(gui->getScrollOffset(), offset);
         EXPECT_EQ(bar->GetThumbPosition(), -offset);
         const auto shown = thumbOnScreen(gui);
@@ -1295,6 +1288,6 @@ TEST(KvnGui, TheThumbOnScreenFollowsEveryWheelStepAndJump)
     }
     // A jump back to the top, as a rebuild of a shrunk stack makes.
     gui->updateScrollPosition(0, true, true);
-    settle();
+    drawnAt(atRest.first, 1.0);
     EXPECT_NEAR(thumbOnScreen(gui).first, atRest.first, 1.0);
 }

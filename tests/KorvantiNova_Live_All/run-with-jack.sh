@@ -27,30 +27,59 @@ reclaim() {
 }
 # Entries of runs that were killed before they could clean up (their own
 # process is gone) would leave this one's server without a place.
-for f in /dev/shm/jack_kwx-live-*_0_0; do
-    [ -e "$f" ] || continue
-    other=${f#/dev/shm/jack_}
-    other=${other%_0_0}
-    kill -0 "${other#kwx-live-}" 2>/dev/null || reclaim "$other"
-done
+reclaim_stale() {
+    for f in /dev/shm/jack_kwx-live-*_0_0; do
+        [ -e "$f" ] || continue
+        other=${f#/dev/shm/jack_}
+        other=${other%_0_0}
+        kill -0 "${other#kwx-live-}" 2>/dev/null || reclaim "$other"
+    done
+}
+reclaim_stale
 # Clients get 5 s (not 0.5 s) to be answered: on a busy machine a program's
 # first connection can take longer, and it then finds no JACK devices.
-jackd --no-realtime -t 5000 -n "$name" -d dummy -r 48000 -p "${KWX_JACK_FRAMES:-256}" -C 4 -P 4 >"$log" 2>&1 &
-pid=$!
-KWX_JACK_PID=$pid
-export KWX_JACK_PID
+start_server() {
+    jackd --no-realtime -t 5000 -n "$name" -d dummy -r 48000 -p "${KWX_JACK_FRAMES:-256}" -C 4 -P 4 >"$log" 2>&1 &
+    pid=$!
+}
+# Whether the server was refused a slot: all of the machine's eight are held.
+refused() {
+    ! kill -0 "$pid" 2>/dev/null && grep -q "Too many servers already active" "$log"
+}
+pid=""
 stop() {
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     [ -e "/dev/shm/jack_${name}_0_0" ] && reclaim "$name"
     # The semaphores of its clients (a client left behind by a lost server).
     rm -f /dev/shm/jack_sem.*_"${name}"_* "$log"
 }
 trap stop EXIT
 trap 'exit 1' INT TERM
-if ! "$wait_up" "$name" "$pid"; then
+# Other programs may hold every slot: wait for one to be freed, up to the
+# shared limit of a wait (KWX_WAIT_SECONDS, default 60 s).
+limit=${KWX_WAIT_SECONDS:-60}
+deadline=$(($(date +%s) + limit))
+start_server
+while "$wait_up" "$name" "$pid" "$limit" 2>"$log.wait"; [ $? != 0 ] && refused; do
+    wait "$pid" 2>/dev/null
+    if [ "$(date +%s)" -ge "$deadline" ]; then
+        echo "run-with-jack: gave up waiting for a free JACK server slot: other programs held all 8 the machine allows for $limit s" >&2
+        pid=""
+        rm -f "$log.wait"
+        exit 1
+    fi
+    # How often to ask again, not how long a slot takes to be freed.
+    sleep 0.5
+    reclaim_stale
+    start_server
+done
+if ! kill -0 "$pid" 2>/dev/null || [ -s "$log.wait" ]; then
     echo "run-with-jack: the JACK server did not come up" >&2
-    cat "$log" >&2
+    cat "$log.wait" "$log" >&2
+    rm -f "$log.wait"
     exit 1
 fi
+rm -f "$log.wait"
+KWX_JACK_PID=$pid
+export KWX_JACK_PID
 "$@"

@@ -69,8 +69,13 @@ wait_ticks() {
 answering() {
     local before after
     before=$(ticks)
-    sleep 1
-    after=$(ticks)
+    local end=$((SECONDS + limit))
+    after=$before
+    while [ "$SECONDS" -lt "$end" ]; do
+        after=$(ticks)
+        [ -n "$before" ] && [ -n "$after" ] && [ "$after" -gt "$before" ] && break
+        sleep 0.1 # how often to look
+    done
     if [ -n "$before" ] && [ -n "$after" ] && [ "$after" -gt "$before" ]; then
         pass "window answering ($before -> $after ticks)"
     else

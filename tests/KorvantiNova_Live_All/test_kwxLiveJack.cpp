@@ -176,6 +176,8 @@ TEST_F(LiveJack, ToneThroughEmptyAndLeadProgramsAndTheChannelSelector)
     // still reach it.
     ASSERT_TRUE(audio.runDeviceDialog([&] { EXPECT_TRUE(audio.hasStream()); }));
     EXPECT_TRUE(audio.hasStream());
+    // The stream runs on for a while (several CPU timer periods) and is not
+    // lost: the time is the check, nothing is awaited.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_GE(audio.pollCpu(), 0.0f);
     EXPECT_FALSE(audio.streamWasLost());
@@ -296,6 +298,7 @@ TEST_F(LiveJack, KilledServerIsALostDevice)
     });
     ASSERT_TRUE(audio.prepareAudioSubSystem());
     ASSERT_TRUE(audio.startAudio());
+    // A running stream (a CPU timer period) before its server is killed.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_GE(audio.pollCpu(), 0.0f);
 

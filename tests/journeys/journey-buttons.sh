@@ -34,7 +34,7 @@ opened_window() { # BEFORE FILE-STEM
         fail "\"$title\" stayed"
         "$xdrive" key Escape
     }
-    sleep 0.3
+    fresh 1
 }
 # A point of the module's face at screen row Y that no control covers
 # (from the left, by its name), its screen x.
@@ -73,7 +73,6 @@ open_face() { # MODULE [Y-OFFSET]
             fail "no face menu on $module"
             return 1
         fi
-        sleep 0.2
         fresh 1
     done
     fail "$module not scrolled into view"

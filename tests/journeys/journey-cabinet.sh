@@ -53,7 +53,7 @@ grep -q "module:convolver" "$windows" && pass "a cabinet in the rack" || fail "n
 for m in compressor_simple chorus reverb_2; do
     at=$(module_centre $m IDS_ENABLE_MODULE)
     [ -n "$at" ] && "$xdrive" click $at || fail "no power switch on the $m"
-    sleep 0.2
+    fresh 1
 done
 shot "$main_title" journey-cabinet-start.png
 t0=$(shown)
@@ -80,7 +80,7 @@ measured "the first sound is back" "$back" "$l0" && { differs "$back" "$l0" 0.5 
 # player takes the second row with the keys: the ".ewav" file.
 press IDS_LOAD
 "$xdrive" find "Load impulse files" "$limit" >/dev/null && pass "LOAD opened \"Load impulse files\"" || fail "no dialog on LOAD"
-sleep 0.5
+fresh 2
 shot "Load impulse files" journey-cabinet-load.png
 "$xdrive" key Home Down Return
 "$xdrive" gone "Load impulse files" "$limit" || fail "the open-file dialog stayed"
@@ -93,7 +93,7 @@ check "the loaded .ewav file is heard ($l2 dB)" "\"$l2\" != \"\" && $l2 > -60"
 # Again from the same folder: the third row, the player's own .wav room.
 press IDS_LOAD
 "$xdrive" find "Load impulse files" "$limit" >/dev/null || fail "no dialog on the second LOAD"
-sleep 0.8
+fresh 2
 "$xdrive" key Home Down Down Return
 "$xdrive" gone "Load impulse files" "$limit" || fail "the open-file dialog stayed"
 wait_for eval 'fresh 1 && [ "$(shown)" = "$shared/impulses/Room.wav" ]'

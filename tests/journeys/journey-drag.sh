@@ -65,6 +65,7 @@ red0=$(red_count)
 amber0=$("$xdrive" count $band ffa531 20)
 "$xdrive" drag $fx $fy $tx $ty 2500 &
 dragger=$!
+# Looked at in the middle of the 2.5 s drag (the time is the gesture's).
 sleep 1.6
 red1=$(red_count)
 amber1=$("$xdrive" count $band ffa531 20)
@@ -137,7 +138,7 @@ sleep 1.6
 red3=$(red_count)
 for i in $(seq 1 8); do
     [ "$red3" -ge $((red1 + 500)) ] && break
-    sleep 0.25
+    sleep 0.25 # how often to look while the button is held
     red3=$(red_count)
 done
 shot_overlay journey-drag-delete.png

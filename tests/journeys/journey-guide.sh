@@ -46,7 +46,6 @@ fi
 # The chain header's help key opens the same guide (a C locale: no
 # translated guide is looked for).
 press IDS_HELP_FILE
-sleep 0.5
 wait_opened 2
 key=$(sed -n 2p "$opened")
 [ "$key" = "$shared/userguide.pdf" ] && pass "the help key opens the same guide" || fail "the help key opened \"$key\""
@@ -61,14 +60,13 @@ shot "Options..." journey-guide-options.png
 cab=$(shown_text "wxCheckBox#10007" "Options...")
 [ "$cab" = "1" ] && pass "\"Load default cabinet\" is ticked at first" || fail "\"Load default cabinet\" shows \"$cab\""
 press "wxCheckBox#10007" "Options..."
-sleep 0.3
 fresh 2
 cab=$(shown_text "wxCheckBox#10007" "Options...")
 [ "$cab" = "0" ] && pass "a click clears \"Load default cabinet\"" || fail "after the click it shows \"$cab\""
 shot "Options..." journey-guide-options-changed.png
 press "label:Done#10134" "Options..."
 "$xdrive" gone "Options..." "$limit" && pass "Done closes the options" || fail "the options stayed open"
-sleep 0.3
+fresh 2
 # options.ini is UTF-16 text with a byte-order mark.
 cabs=$(iconv -f UTF-16 -t UTF-8 "$shared/options.ini" 2>/dev/null | tr -d '\r' | grep '^auto select cabs')
 echo "options.ini: $cabs"

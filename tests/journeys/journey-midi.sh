@@ -39,7 +39,8 @@ at=$(centre "$knob_key")
 # (menu rows are 26 pixels high).
 set -- $at
 "$xdrive" click "$1" "$2" 3
-sleep 0.6
+# The menu is drawn, not made of windows: the probe lists it as "[popup 0]".
+wait_for eval 'fresh 1 && grep -q "^\[popup 0\]" "$windows"' || fail "no menu on the knob"
 "$xdrive" click $(($1 + 20)) $(($2 + 13))
 wait_line "dialog MIDI map"
 fresh 2
@@ -103,7 +104,6 @@ fi
 set -- $(midi_map_row "|" | cut -f2)
 "$xdrive" click $(($1 + $3 / 2)) $(($2 + $4 / 2))
 "$xdrive" key End
-sleep 0.3
 fresh 2
 row=$(midi_map_row "CC (20)")
 echo "map row: $row"

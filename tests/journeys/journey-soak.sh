@@ -24,15 +24,15 @@ export HOME="$work/home" XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/x
 calm_down() {
     local id title
     "$xdrive" key Escape Escape
-    sleep 0.3
+    fresh 1
     for _ in 1 2 3 4 5 6; do
         title=$("$xdrive" list | awk -v main="$main_title" '{ $1 = ""; t = substr($0, 2) }
             t != "" && index(t, main) != 1 && t != "KorvantiLive" && t != "metacity" && t != "Openbox" { print t; exit }')
         [ -z "$title" ] && return 0
         id=$("$xdrive" find "$title" 1) && "$xdrive" close "$id"
-        sleep 0.5
+        fresh 1
         "$xdrive" key Escape
-        sleep 0.2
+        fresh 1
     done
 }
 # The rack turned back to its top (the header with the selectors), with the
@@ -44,7 +44,7 @@ to_top() {
     [ -n "$r" ] || return 0
     set -- $r
     for _ in $(seq 12); do "$xdrive" click $(($1 + $3 / 2)) $(($2 + $4 / 2)) 4; done
-    sleep 0.5
+    fresh 1
 }
 seed_jack
 # Each factory program in a run of its own (random clicks may leave the
@@ -68,9 +68,7 @@ for n in $(seq 0 $((programs - 1))); do
         pid=""
         break
     fi
-    t0=$(ticks)
-    sleep 3
-    [ "$(ticks)" != "$t0" ] && pass "program $n: soaked, still answering" || fail "program $n: no tick within 3 s after the soak"
+    fresh 1 && pass "program $n: soaked, still answering" || fail "program $n: no tick within ${limit} s after the soak"
     calm_down
     shot "$main_title" "journey-soak-program-$n.png"
     quit_live

@@ -48,6 +48,7 @@ else
 fi
 "$xdrive" key Return
 wait_line "dialog Audio devices" && pass "the audio dialog asks as on a first start"
+# Two seconds for a second message to come if one did (the time is the check).
 sleep 2
 told=$(grep -c '^message The preferences file' "$probe")
 check "the preferences file is named once ($told)" "$told == 1"
@@ -139,5 +140,5 @@ else
     grep -i "edit\|text" "$windows" | head
 fi
 "$xdrive" key Escape
-sleep 0.3
+fresh 1
 quit_live

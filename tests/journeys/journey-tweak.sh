@@ -130,10 +130,10 @@ if open_grab_close "tweak:15:$tube" "$ov" "$tube" journey-tweak-tube.png 600 500
     if [ -n "$att" ]; then
         set -- $att
         "$xdrive" drag $(($1 + $3 - 8)) $(($2 + $4 - 6)) $(($1 - 40)) $(($2 + $4 - 6))
-        sleep 0.3
+        fresh 2
         shot "$tube" journey-tweak-tube-attenuated.png
         press "label:Apply#10018" "$tube"
-        sleep 0.3
+        fresh 2
         press "label:Done#10030" "$tube"
         "$xdrive" gone "$tube" "$limit" && pass "the tube editor closed with Done" || fail "the tube editor stayed"
     else
@@ -142,7 +142,7 @@ if open_grab_close "tweak:15:$tube" "$ov" "$tube" journey-tweak-tube.png 600 500
 fi
 press wxID_CANCEL "$ov"
 "$xdrive" gone "$ov" "$limit" && pass "the overview closed with Done" || fail "the overview stayed"
-sleep 0.5
+fresh 2
 after_db=$(level)
 echo "1 kHz through the rig after the edit: $after_db dB"
 check "the attenuated first triode is heard ($before_db dB became $after_db dB)" \

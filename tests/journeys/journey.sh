@@ -35,7 +35,7 @@ end_sessions() {
     for _ in $(seq 50); do
         left=$(ps -eo pid=,sid= | awk -v s=" $sessions " 'index(s, " " $2 " ") { print $1 }')
         [ -n "$left" ] || return 0
-        sleep 0.1
+        sleep 0.1 # how often to look
     done
     kill -KILL $left 2>/dev/null
 }
@@ -186,13 +186,14 @@ pick() { # KEY TOP WANT KEYS...
     shift 3
     for _ in 1 2; do
         press "$key" "$top"
-        sleep 0.6
+        # The program has answered after the press (its window list is
+        # fresh): the list is open for the keys.
+        fresh 2
         "$xdrive" key "$@"
-        sleep 0.4
         fresh 2
         [ "$(shown_text "$key" "$top" | cut -f1)" = "$want" ] && return 0
         "$xdrive" key Escape
-        sleep 0.3
+        fresh 1
     done
 }
 # Grabs the window whose title starts with TITLE; checks it is not blank and,
@@ -264,7 +265,8 @@ measure() { # in-port out-port: plays 1 kHz, prints the recorded rms in dB, or $
     "$tone" --seconds 1 --settle 0.5 --play "$1" --record "$2" >"$work/tone.txt" 2>"$work/tone.err"
     local rc=$?
     [ $rc = 4 ] && { echo "$unmeasured"; return 1; }
-    [ $rc = 0 ] || return 1
+    # Why a measurement failed, in the journey's log.
+    [ $rc = 0 ] || { sed "s/^/(tone client, status $rc: /; s/\$/)/" "$work/tone.err" >&2; return 1; }
     awk -v p="port=$2" '$0 ~ p" " { for (i = 1; i <= NF; i++) { split($i, a, "="); if (a[1] == "rms_db") print a[2] } }' \
         "$work/tone.txt"
 }
@@ -478,10 +480,10 @@ programs)
     echo "selected before closing: program \"$before\", bank \"$(shown_text IDS_DROPDOWN_BANKS)\""
     [ "$before" = "Crunch" ] && pass "Crunch selected" || fail "the selector shows \"$before\""
     press IDS_DROPDOWN_PROGRAMS
-    sleep 0.6
+    fresh 2
     shot "$main_title" journey-programs-list.png
     "$xdrive" key Escape
-    sleep 0.3
+    fresh 1
     cmp -s "$bank0" "$work/bank0.orig" && pass "bank 0 still byte-identical" || fail "bank 0 changed"
     shot "$main_title" journey-programs-before-close.png
     quit_live
@@ -534,7 +536,8 @@ modulepreset)
     [ "$chosen" = "mine" ] && pass "\"mine\" chosen from the list" || fail "the name box shows \"$chosen\""
     press "label:Ok#10003" "Load module parameters"
     "$xdrive" gone "Load module parameters" "$limit" || fail "the load dialog stayed"
-    sleep 0.3
+    # A message the load shows is listed by the time the window answers again.
+    fresh 2
     message_seen "Could not open file" && fail "load reported a failure" || pass "preset loaded without a message"
     quit_live
     ;;
@@ -554,7 +557,8 @@ tuner)
     "$xdrive" gone "Modules" "$limit" || fail "the chooser stayed"
     wait_for eval 'fresh 1 && grep -q "module:utl_tuner" "$windows"'
     grep -q "module:utl_tuner" "$windows" && pass "tuner in the rack" || fail "no tuner in the rack"
-    # Four seconds of silence: no note in red on the strobe.
+    # Four seconds of silence: no note in red on the strobe (the time is
+    # the check, nothing is awaited).
     sleep 4
     strobe=$(rect "IDS_STROBE")
     [ -z "$strobe" ] && strobe=$(awk -F'\t' '$1 ~ /module:utl_tuner/ { print $2; exit }' "$windows")
@@ -570,7 +574,7 @@ tuner)
     while kill -0 "$tonepid" 2>/dev/null; do
         red=$("$xdrive" count $strobe ff4242)
         [ "${red:-0}" -gt 0 ] && break
-        sleep 0.1
+        sleep 0.1 # how often to look
     done
     shot "$main_title" journey-tuner-tone.png
     wait "$tonepid"
@@ -579,6 +583,7 @@ tuner)
     no_red() { red=$("$xdrive" count $strobe ff4242); [ "$red" = 0 ]; }
     quiet=1
     wait_for no_red && quiet=0
+    # And it stays so for three seconds (the time is the check).
     sleep 3
     red=$("$xdrive" count $strobe ff4242)
     shot "$main_title" journey-tuner-after-tone.png

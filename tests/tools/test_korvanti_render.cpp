@@ -391,7 +391,7 @@ TEST_F(RenderTool, FifoOutputReceivesTheWholeFile)
             }
             if (ended && n <= 0)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // how often to read the pipe
         }
         close(fd);
     });

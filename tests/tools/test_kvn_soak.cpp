@@ -118,7 +118,7 @@ void changeAtRandom(II_miscNativeAccess& engine, const std::vector<std::vector<c
             kvnApplyProgram(engine, programs[rng() % programs.size()], message);
         }
         changes.fetch_add(1);
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(std::chrono::microseconds(100)); // the soak's pace of changes
     }
 }
 

@@ -117,6 +117,8 @@ TYPED_TEST(ModuleCore, ParameterCallsReallyHoldTheEngineLock)
         m->paramToCore(7, 0.5f);
         done = true;
     });
+    // Time for the writer to get past the lock if it did not wait: the check
+    // is that nothing happens within it.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(done.load()) << "the writer waits for the lock";
     this->engine.lock.Leave();

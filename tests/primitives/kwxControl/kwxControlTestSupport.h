@@ -4,6 +4,7 @@
 // generator), and a modal-dialog hook that answers message boxes.
 #include "kwxDirectories.h"
 #include "kwxMessageBox.h"
+#include "kwxGuiWait.h"
 
 #include <wx/app.h>
 #include <wx/stopwatch.h>
@@ -16,13 +17,16 @@
 #include <wx/msgdlg.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
 namespace kwxcontroltest {
 
-// Runs the event loop for ms milliseconds.
+// Runs the event loop for ms milliseconds: only where the time itself is what
+// is tested (a hold, a timer's delay) or to show that nothing happens within
+// it; anything that happens is awaited with waitFor.
 inline void pump(int ms)
 {
     wxStopWatch sw;
@@ -46,6 +50,16 @@ inline bool waitFor(const std::function<bool()>& condition, int ms = 30000)
     }
     return condition();
 }
+
+// The shared waits (kwxGuiWait.h) under this namespace's names.
+inline int waitLimitMs() { return kwxWaitLimitMs(); }
+inline bool waitFor(const char* what, const std::function<bool()>& condition) { return kwxWaitFor(what, condition); }
+inline void settle() { kwxSettle(); }
+inline bool movePointer(wxUIActionSimulator& sim, const wxPoint& to) { return kwxMovePointer(sim, to); }
+inline bool realDown(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT) { return kwxRealDown(sim, button); }
+inline bool realUp(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT) { return kwxRealUp(sim, button); }
+inline bool realClick(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT) { return kwxRealClick(sim, button); }
+inline bool placeOnTop(wxWindow* frame, const wxPoint& pos) { return kwxPlaceOnTop(frame, pos); }
 
 class TestApp : public wxApp
 {

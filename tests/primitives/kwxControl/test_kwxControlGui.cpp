@@ -139,7 +139,7 @@ protected:
         // Shown, as the windows a user clicks are: the toolkit captures the
         // mouse only for shown windows.
         frame->Show();
-        pump(50);
+        ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
     }
     void TearDown() override
     {
@@ -367,7 +367,7 @@ TEST_F(ControlGui, TipShowsTheFormattedValueRightOfThePointer)
 TEST_F(ControlGui, ADialogHidesTheTipAndTheTipLetsClicksThrough)
 {
     frame->Raise();
-    pump(100);
+    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
     auto* hovered = new Probe(panel, wxPoint(10, 10));
     hovered->setToolTip("%.1f", false);
     wxUIActionSimulator sim;
@@ -400,8 +400,8 @@ TEST_F(ControlGui, ADialogHidesTheTipAndTheTipLetsClicksThrough)
         int* m_count;
     };
     auto* under = new Counting(panel, wxPoint(200, 100), &clicks);
-    sim.MouseMove(panel->ClientToScreen(wxPoint(400, 300)));
-    pump(100);
+    ASSERT_TRUE(movePointer(sim, panel->ClientToScreen(wxPoint(400, 300))));
+    settle();
     hovered->setMousePosition(wxPoint(0, 0));
     hovered->splashTip();
     ASSERT_NE(g_kwxTipWindow, nullptr);
@@ -409,13 +409,12 @@ TEST_F(ControlGui, ADialogHidesTheTipAndTheTipLetsClicksThrough)
     picture->set(wxColour(255, 255, 255), 0, 0, 60, 30, 1.0f);
     g_kwxTipWindow->Move(picture, under->ClientToScreen(wxPoint(0, 0)), true, hovered);
     ASSERT_TRUE(waitFor([&] { return g_kwxTipWindow->paintedSerial() == g_kwxTipWindow->pictureSerial(); }));
-    pump(100);
-    sim.MouseMove(under->ClientToScreen(wxPoint(10, 10)));
-    pump(60);
+    ASSERT_TRUE(kwxSettleWindow(g_kwxTipWindow, waitLimitMs()));
+    ASSERT_TRUE(movePointer(sim, under->ClientToScreen(wxPoint(10, 10))));
     sim.MouseClick();
     EXPECT_TRUE(waitFor([&] { return clicks == 1; })) << "the click stayed in the tip";
     hovered->removeTip(false);
-    pump(50);
+    settle();
 }
 
 TEST_F(ControlGui, ReleaseOutsideTheFaceRemovesTheTip)
@@ -625,8 +624,7 @@ TEST_F(ControlGui, GesturesReachTheCallbackAndLostReleasesAreCompleted)
     EXPECT_EQ(p->getMousePosition(), wxPoint(6, 6));
     // The release simulated by the timer.
     p->simulateButtonUp(5);
-    pump(80);
-    EXPECT_FALSE(p->isPressed());
+    EXPECT_TRUE(waitFor("the timer's release", [&] { return !p->isPressed(); }));
     EXPECT_EQ(cb.down, 1);
     EXPECT_EQ(cb.move, 1);
     EXPECT_EQ(cb.up, 1);
@@ -660,16 +658,13 @@ TEST_F(ControlGui, PressesTakeAndGiveBackTheMouseCaptureInPairs)
         hidden->Destroy();
         runQueued();
     }
-    frame->Move(700, 560);
-    frame->Raise();
-    pump(250);
+    ASSERT_TRUE(placeOnTop(frame, wxPoint(700, 560)));
     auto* p = new Probe(panel, wxPoint(10, 10));
     auto* other = new Probe(panel, wxPoint(100, 10));
-    pump(60);
+    settle();
     wxUIActionSimulator sim;
     for (Probe* probe : {p, other}) {
-        sim.MouseMove(probe->ClientToScreen(wxPoint(20, 15)));
-        pump(60);
+        ASSERT_TRUE(movePointer(sim, probe->ClientToScreen(wxPoint(20, 15))));
         sim.MouseDown();
         ASSERT_TRUE(waitFor([&] { return probe->isPressed(); }));
         EXPECT_EQ(wxWindow::GetCapture(), probe);
@@ -1025,23 +1020,20 @@ TEST_F(ControlGui, MouseDragRaisesTheKnobInsideOneEditGesture)
         e.Skip();
     });
     // Away from the corner where other programs' windows open, on top.
-    frame->Move(700, 560);
-    frame->Raise();
-    pump(250);
+    ASSERT_TRUE(placeOnTop(frame, wxPoint(700, 560)));
     const wxPoint centre = k->ClientToScreen(wxPoint(32, 32));
     wxUIActionSimulator sim;
-    sim.MouseMove(centre);
-    pump(60);
+    ASSERT_TRUE(movePointer(sim, centre));
     sim.MouseDown();
+    EXPECT_TRUE(waitFor("the press on the knob", [&] { return k->isPressed(); }));
+    for (int i = 1; i <= 10; ++i)
+        ASSERT_TRUE(movePointer(sim, wxPoint(centre.x, centre.y - 4 * i)));
+    // The knob's ticks take the last movement before the release: a tick
+    // (its timer's period) passes between them, as under a player's hand.
     pump(60);
-    EXPECT_TRUE(k->isPressed());
-    for (int i = 1; i <= 10; ++i) {
-        sim.MouseMove(centre.x, centre.y - 4 * i);
-        pump(25);
-    }
-    pump(60); // ticks take the last movement before the release
     sim.MouseUp();
-    pump(100);
+    EXPECT_TRUE(waitFor("the release of the knob", [&] { return !k->isPressed(); }));
+    EXPECT_TRUE(waitFor("the knob's timer to stop", [&] { return !k->isTimerRunning(); }));
     EXPECT_FALSE(k->isPressed());
     EXPECT_FALSE(k->isTimerRunning());
     // 40 pixels up with the gain of 1.1: 0.44 of the travel.

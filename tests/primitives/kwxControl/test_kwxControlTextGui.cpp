@@ -84,14 +84,14 @@ protected:
         frame->SetClientSize(800, 500);
         panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(800, 500));
         frame->Show();
-        pump(30);
+        settle();
     }
     void TearDown() override
     {
         if (!g_guiUp)
             return;
         frame->Destroy();
-        pump(30);
+        settle();
         g_resourceDirectory = saved;
         std::error_code ec;
         std::filesystem::remove_all(root.utf8_string(), ec);
@@ -154,7 +154,7 @@ protected:
         g->annotate(100.0f, 0.0f, "Peak", false, 0);
         ASSERT_TRUE(g->composeNow());
         EXPECT_FALSE(g->drawnTexts().empty());
-        pump(20);
+        settle();
     }
 
     wxString root, saved;

@@ -111,7 +111,7 @@ protected:
         panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(750, 300));
         panel->SetBackgroundColour(wxColour(20, 40, 60));
         frame->Show();
-        pump(50);
+        ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
     }
     void TearDown() override
     {
@@ -252,12 +252,13 @@ TEST_F(SkinnedGui, StaticTextClickQueuesItsIdentifierToTheParent)
     std::vector<int> clicks;
     panel->Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) { clicks.push_back(e.GetId()); });
     frame->Raise();
-    pump(100);
+    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
     wxUIActionSimulator sim;
-    sim.MouseMove(t->ClientToScreen(wxPoint(50, 11)));
-    pump(50);
-    sim.MouseClick();
-    pump(100);
+    ASSERT_TRUE(movePointer(sim, t->ClientToScreen(wxPoint(50, 11))));
+    ASSERT_TRUE(realClick(sim));
+    // The identifier is queued to the parent.
+    EXPECT_TRUE(waitFor("the queued click", [&] { return !clicks.empty(); }));
+    settle();
     EXPECT_EQ(clicks, std::vector<int>{4321});
     // 0 or below sends nothing.
     auto* quiet = new kwxStaticText(panel, wxID_ANY, wxPoint(300, 150), wxSize(100, 22));
@@ -386,7 +387,7 @@ TEST_F(SkinnedGui, TipTakesEachPictureFreesTheOldAndRepaintsOnlyWhenAsked)
     bool firstGone = false, secondGone = false, thirdGone = false;
     auto* tip = new kwxTipWindow(panel, new Tracked(40, 20, &firstGone), wxPoint(100, 120), nullptr);
     tip->postCtor();
-    pump(100);
+    EXPECT_TRUE(waitFor("the tip to be painted", [&] { return tip->paintedSerial() == tip->pictureSerial(); }));
     EXPECT_EQ(tip->GetSize(), wxSize(40, 20));
     EXPECT_EQ(tip->GetScreenPosition(), wxPoint(100, 120));
     EXPECT_EQ(tip->paintedSerial(), tip->pictureSerial());
@@ -394,12 +395,11 @@ TEST_F(SkinnedGui, TipTakesEachPictureFreesTheOldAndRepaintsOnlyWhenAsked)
     EXPECT_TRUE(firstGone);
     EXPECT_EQ(tip->GetSize(), wxSize(70, 25));
     EXPECT_EQ(tip->GetScreenPosition(), wxPoint(130, 140));
-    pump(100);
-    EXPECT_EQ(tip->paintedSerial(), tip->pictureSerial());
+    EXPECT_TRUE(waitFor("the new picture painted", [&] { return tip->paintedSerial() == tip->pictureSerial(); }));
     // Same size, no refresh: the window is not painted again.
     tip->Move(new Tracked(70, 25, &thirdGone), wxPoint(130, 140), false, nullptr);
     EXPECT_TRUE(secondGone);
-    pump(100);
+    settle(); // everything queued has run: still no paint
     EXPECT_EQ(tip->paintedSerial() + 1, tip->pictureSerial());
     tip->Close();
     runQueued();
@@ -471,17 +471,16 @@ wxMenu* sampleMenu()
 TEST_F(SkinnedGui, PopupOpensAtThePointerChoosesOnReleaseAndCloses)
 {
     frame->Raise();
-    pump(100);
+    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
     std::vector<int> chosen;
     panel->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { chosen.push_back(e.GetId()); });
     wxUIActionSimulator sim;
     const wxPoint start = panel->ClientToScreen(wxPoint(100, 60));
-    sim.MouseMove(start);
-    pump(80);
+    ASSERT_TRUE(movePointer(sim, start));
     PopupMenuWrapper(panel, sampleMenu());
     kwxPopupMenu* root = kwxPopupMenu::current();
     ASSERT_NE(root, nullptr);
-    pump(80);
+    ASSERT_TRUE(kwxSettleWindow(root, waitLimitMs()));
     const std::vector<wxRect>& rects = root->itemRects();
     ASSERT_EQ(rects.size(), 5u);
     EXPECT_EQ(rects[0], wxRect(0, 0, root->GetSize().x, 26));
@@ -497,33 +496,26 @@ TEST_F(SkinnedGui, PopupOpensAtThePointerChoosesOnReleaseAndCloses)
     EXPECT_TRUE(root->isTimerRunning());
 
     // Hover the submenu row: the submenu opens 2 pixels inside the right edge.
-    sim.MouseMove(root->ClientToScreen(wxPoint(20, rects[4].y + 13)));
-    pump(80);
-    ASSERT_NE(root->openChild(), nullptr);
+    ASSERT_TRUE(movePointer(sim, root->ClientToScreen(wxPoint(20, rects[4].y + 13))));
+    ASSERT_TRUE(waitFor("the submenu to open", [&] { return root->openChild() != nullptr; }));
     kwxPopupMenu* child = root->openChild();
     EXPECT_EQ(root->openItem(), 4);
     EXPECT_EQ(child->GetScreenPosition().x, root->GetScreenPosition().x + root->GetSize().x - 2);
     // The grey row neither highlights nor chooses.
-    sim.MouseMove(root->ClientToScreen(wxPoint(20, rects[3].y + 13)));
-    pump(80);
-    EXPECT_EQ(root->openChild(), nullptr);
-    sim.MouseClick();
-    pump(80);
+    ASSERT_TRUE(movePointer(sim, root->ClientToScreen(wxPoint(20, rects[3].y + 13))));
+    EXPECT_TRUE(waitFor("the submenu to close", [&] { return root->openChild() == nullptr; }));
+    ASSERT_TRUE(realClick(sim));
     EXPECT_TRUE(chosen.empty());
     ASSERT_EQ(kwxPopupMenu::current(), root);
     // Press on one row, release on another: nothing.
-    sim.MouseMove(root->ClientToScreen(wxPoint(20, rects[0].y + 13)));
-    pump(60);
-    sim.MouseDown();
-    pump(40);
-    sim.MouseMove(root->ClientToScreen(wxPoint(20, rects[2].y + 13)));
-    pump(60);
-    sim.MouseUp();
-    pump(60);
+    ASSERT_TRUE(movePointer(sim, root->ClientToScreen(wxPoint(20, rects[0].y + 13))));
+    ASSERT_TRUE(realDown(sim));
+    ASSERT_TRUE(movePointer(sim, root->ClientToScreen(wxPoint(20, rects[2].y + 13))));
+    ASSERT_TRUE(realUp(sim));
     EXPECT_TRUE(chosen.empty());
     // A click on the check row chooses it and closes every level.
     sim.MouseClick();
-    pump(100);
+    EXPECT_TRUE(waitFor("the choice", [&] { return !chosen.empty(); }));
     runQueued();
     EXPECT_EQ(chosen, std::vector<int>{7002});
     EXPECT_EQ(kwxPopupMenu::current(), nullptr);
@@ -534,7 +526,7 @@ TEST_F(SkinnedGui, PopupLevelsGoOnlyAfterTheHandlerThatClosedThemReturned)
     PopupMenuWrapper(panel, sampleMenu());
     kwxPopupMenu* root = kwxPopupMenu::current();
     ASSERT_NE(root, nullptr);
-    pump(40);
+    settle();
     root->openPopup(4);
     kwxPopupMenu* child = root->openChild();
     ASSERT_NE(child, nullptr);
@@ -555,21 +547,19 @@ TEST_F(SkinnedGui, PopupLevelsGoOnlyAfterTheHandlerThatClosedThemReturned)
 TEST_F(SkinnedGui, PopupClosesOnAClickOutsideAndEmptyMenusOpenNothing)
 {
     frame->Raise();
-    pump(100);
+    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
     wxUIActionSimulator sim;
-    sim.MouseMove(panel->ClientToScreen(wxPoint(300, 60)));
-    pump(60);
+    ASSERT_TRUE(movePointer(sim, panel->ClientToScreen(wxPoint(300, 60))));
     PopupMenuWrapper(panel, new wxMenu);
     EXPECT_EQ(kwxPopupMenu::current(), nullptr);
     std::vector<int> chosen;
     panel->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { chosen.push_back(e.GetId()); });
     PopupMenuWrapper(panel, sampleMenu());
     ASSERT_NE(kwxPopupMenu::current(), nullptr);
-    pump(60);
-    sim.MouseMove(panel->ClientToScreen(wxPoint(600, 250)));
-    pump(30);
+    ASSERT_TRUE(kwxSettleWindow(kwxPopupMenu::current(), waitLimitMs()));
+    ASSERT_TRUE(movePointer(sim, panel->ClientToScreen(wxPoint(600, 250))));
     sim.MouseClick();
-    pump(100);
+    EXPECT_TRUE(waitFor("the menu to close", [&] { return kwxPopupMenu::current() == nullptr; }));
     runQueued();
     EXPECT_EQ(kwxPopupMenu::current(), nullptr);
     EXPECT_TRUE(chosen.empty());
@@ -610,7 +600,7 @@ TEST_F(SkinnedGui, PerspectiveButtonPressesAsThePushButtonDoes)
 {
     save(blank(64, 64), "perspectivebutton_on_1.png");
     frame->Raise();
-    pump(60);
+    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
     auto make = [&](int x) {
         auto* b = new kwxPerspectiveButton(panel, wxID_ANY, wxPoint(x, 100), wxSize(16, 16));
         b->setBitmapPath("skins");
@@ -630,10 +620,8 @@ TEST_F(SkinnedGui, PerspectiveButtonPressesAsThePushButtonDoes)
     });
     wxUIActionSimulator sim;
     auto click = [&](wxWindow* w) {
-        sim.MouseMove(w->ClientToScreen(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2)));
-        pump(40);
-        sim.MouseClick();
-        pump(60);
+        ASSERT_TRUE(movePointer(sim, w->ClientToScreen(wxPoint(w->GetSize().x / 2, w->GetSize().y / 2))));
+        ASSERT_TRUE(realClick(sim));
         runQueued();
     };
 
@@ -659,10 +647,8 @@ TEST_F(SkinnedGui, PerspectiveButtonPressesAsThePushButtonDoes)
     kwxPerspectiveButton* m = make(200);
     m->setSticky(false);
     clicks.clear();
-    sim.MouseMove(m->ClientToScreen(wxPoint(m->GetSize().x / 2, m->GetSize().y / 2)));
-    pump(40);
-    sim.MouseDown();
-    pump(60);
+    ASSERT_TRUE(movePointer(sim, m->ClientToScreen(wxPoint(m->GetSize().x / 2, m->GetSize().y / 2))));
+    ASSERT_TRUE(realDown(sim));
     runQueued();
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0].source, m);
@@ -670,12 +656,9 @@ TEST_F(SkinnedGui, PerspectiveButtonPressesAsThePushButtonDoes)
     EXPECT_TRUE(m->isButtonPressed());
     // Still held: it lets itself go after half a second.
     wxStopWatch held;
-    while (m->isButtonPressed() && held.Time() < 2000)
-        pump(20);
-    EXPECT_FALSE(m->isButtonPressed());
+    EXPECT_TRUE(waitFor("the momentary button to let go", [&] { return !m->isButtonPressed(); }));
     EXPECT_GE(held.Time() + 120, 500);
-    sim.MouseUp();
-    pump(60);
+    ASSERT_TRUE(realUp(sim));
     runQueued();
     EXPECT_FALSE(m->isButtonPressed());
     EXPECT_EQ(clicks.size(), 1u);
@@ -759,13 +742,12 @@ struct WatchedMenu : wxMenu
 TEST_F(SkinnedGui, PopupPressWithoutMotionRightButtonSubmenuPlaceAndTimer)
 {
     frame->Raise();
-    pump(100);
+    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
     std::vector<int> chosen;
     panel->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { chosen.push_back(e.GetId()); });
     wxUIActionSimulator sim;
     const wxPoint start = panel->ClientToScreen(wxPoint(200, 40));
-    sim.MouseMove(start);
-    pump(60);
+    ASSERT_TRUE(movePointer(sim, start));
     bool menuGone = false;
     auto* menu = new WatchedMenu(&menuGone);
     menu->Append(7201, "First");
@@ -785,38 +767,37 @@ TEST_F(SkinnedGui, PopupPressWithoutMotionRightButtonSubmenuPlaceAndTimer)
     EXPECT_EQ(kwxPopupMenu::current(), root);
     // The separator is no row to highlight.
     EXPECT_EQ(root->itemAt(wxPoint(10, 27)), -1);
-    pump(60);
+    ASSERT_TRUE(kwxSettleWindow(root, waitLimitMs()));
     // The submenu opens 6 pixels above the pointer and stays on a second hover.
     const wxPoint onMore = root->ClientToScreen(wxPoint(20, root->itemRects()[2].y + 10));
-    sim.MouseMove(onMore);
-    pump(80);
+    ASSERT_TRUE(movePointer(sim, onMore));
+    ASSERT_TRUE(waitFor("the submenu to open", [&] { return root->openChild() != nullptr; }));
     kwxPopupMenu* child = root->openChild();
-    ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->GetScreenPosition().y, onMore.y - 6);
-    sim.MouseMove(onMore + wxPoint(4, 3));
-    pump(80);
+    ASSERT_TRUE(movePointer(sim, onMore + wxPoint(4, 3)));
+    settle();
     EXPECT_EQ(root->openChild(), child);
     // The right button chooses in the submenu.
-    sim.MouseMove(child->ClientToScreen(wxPoint(15, 13)));
-    pump(80);
+    ASSERT_TRUE(kwxSettleWindow(child, waitLimitMs()));
+    ASSERT_TRUE(movePointer(sim, child->ClientToScreen(wxPoint(15, 13))));
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    pump(100);
+    EXPECT_TRUE(waitFor("the choice in the submenu", [&] { return !chosen.empty(); }));
     runQueued();
     EXPECT_EQ(chosen, std::vector<int>{7301});
     EXPECT_EQ(kwxPopupMenu::current(), nullptr);
     EXPECT_TRUE(menuGone);
 
     // Leaving every level closes the menu at the next tick.
-    sim.MouseMove(start);
-    pump(60);
+    ASSERT_TRUE(movePointer(sim, start));
     auto* again = new wxMenu;
     again->Append(7202, "Only");
     PopupMenuWrapper(panel, again);
     ASSERT_NE(kwxPopupMenu::current(), nullptr);
+    // Twice the menu's tick while the pointer stays on it: still open.
     pump(200);
     EXPECT_NE(kwxPopupMenu::current(), nullptr);
-    sim.MouseMove(panel->ClientToScreen(wxPoint(600, 250)));
-    pump(700);
+    ASSERT_TRUE(movePointer(sim, panel->ClientToScreen(wxPoint(600, 250))));
+    EXPECT_TRUE(waitFor("the menu to close once left", [&] { return kwxPopupMenu::current() == nullptr; }));
     runQueued();
     EXPECT_EQ(kwxPopupMenu::current(), nullptr);
 }

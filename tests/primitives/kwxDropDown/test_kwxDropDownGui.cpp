@@ -157,7 +157,7 @@ protected:
         panel->Bind(wxEVT_COMMAND_COMBOBOX_SELECTED, [this](wxCommandEvent& e) { selected.push_back(e.GetId()); });
         panel->Bind(wxEVT_COMMAND_TEXT_UPDATED, [this](wxCommandEvent& e) { edited.push_back(e.GetId()); });
         frame->Show();
-        pump(30);
+        ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
     }
     void TearDown() override
     {
@@ -706,25 +706,25 @@ TEST_F(DropDownGui, RealClicksOpenTheListAndChoose)
     d->SelectByIndex(0);
     d->Refresh();
     d->Update();
+    frame->Raise();
+    // A click before the frame is on the screen goes to whatever lies there.
+    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
     wxUIActionSimulator sim;
-    sim.MouseMove(d->ClientToScreen(wxPoint(232, 12)));
-    pump(40);
+    const wxPoint arrow = d->ClientToScreen(wxPoint(232, 12));
+    sim.MouseMove(arrow);
+    ASSERT_TRUE(waitFor("the pointer on the arrow", [&] { return wxGetMousePosition() == arrow; }));
     sim.MouseClick();
-    pump(80);
+    ASSERT_TRUE(waitFor("the list to open", [&] { return d->getExpanded() != nullptr && d->getExpanded()->IsShown(); }));
     kwxDropDownExpanded2* list = d->getExpanded();
-    ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(list->IsShown());
+    ASSERT_TRUE(kwxSettleWindow(list, waitLimitMs()));
     sim.MouseMove(list->ClientToScreen(wxPoint(60, 4 + 16 * 4 + 8)));
-    pump(60);
-    EXPECT_EQ(list->getHoverRow(), 4);
+    EXPECT_TRUE(waitFor("the pointer on the fifth row", [&] { return list->getHoverRow() == 4; }));
     selected.clear();
-    sim.MouseClick();
-    pump(30);
-    EXPECT_EQ(d->getExpanded(), nullptr);
     // The choice is applied by the 100 ms timer after the list closed.
     wxStopWatch sw;
-    while (selected.empty() && sw.Time() < 2000)
-        pump(10);
+    sim.MouseClick();
+    EXPECT_TRUE(waitFor("the list to close", [&] { return d->getExpanded() == nullptr; }));
+    EXPECT_TRUE(waitFor("the chosen row", [&] { return !selected.empty(); }));
     EXPECT_GE(sw.Time(), 40);
     EXPECT_EQ(selected.size(), 1u);
     EXPECT_EQ(d->getSelected(), 4);
@@ -742,18 +742,20 @@ TEST_F(DropDownGui, RealEscapeClosesTheOpenListWithoutChoosing)
     // A click before the frame is on the screen goes to whatever lies there.
     kwxSettleWindow(frame, 30000);
     wxUIActionSimulator sim;
-    sim.MouseMove(d->ClientToScreen(wxPoint(232, 12)));
-    pump(40);
+    const wxPoint arrow = d->ClientToScreen(wxPoint(232, 12));
+    sim.MouseMove(arrow);
+    ASSERT_TRUE(waitFor("the pointer on the arrow", [&] { return wxGetMousePosition() == arrow; }));
     sim.MouseClick();
     ASSERT_TRUE(waitFor([&] { return d->getExpanded() != nullptr && d->getExpanded()->IsShown(); }));
     kwxDropDownExpanded2* list = d->getExpanded();
     kwxSettleWindow(list, 30000);
     // The pointer rests on a row, so that only the key can close the list.
     sim.MouseMove(list->ClientToScreen(wxPoint(60, 4 + 16 * 6 + 8)));
-    pump(60);
+    EXPECT_TRUE(waitFor("the pointer on the seventh row", [&] { return list->getHoverRow() == 6; }));
     selected.clear();
     sim.Char(WXK_ESCAPE);
     EXPECT_TRUE(waitFor([&] { return d->getExpanded() == nullptr; })) << "the list stayed open after Escape";
+    // Three times the choice timer's 100 ms: nothing may be chosen within it.
     pump(300);
     EXPECT_TRUE(selected.empty());
     EXPECT_EQ(d->getSelected(), 3);

@@ -483,20 +483,17 @@ TEST_F(Skinned, RealMouseDragMovesTheHandleAndReportsTheGesture)
     s->setValue(1.0f);
     s->Refresh();
     s->Update();
-    pump(50);
+    settle();
     ASSERT_EQ(s->travel(), 84);
     const wxPoint handle = s->ClientToScreen(wxPoint(14, 8));
     wxUIActionSimulator sim;
-    sim.MouseMove(handle);
-    pump(50);
+    ASSERT_TRUE(movePointer(sim, handle));
     sim.MouseDown();
-    pump(50);
-    for (int i = 1; i <= 6; ++i) {
-        sim.MouseMove(handle.x, handle.y + 7 * i);
-        pump(25);
-    }
+    ASSERT_TRUE(waitFor("the press on the handle", [&] { return g.down == 1; }));
+    for (int i = 1; i <= 6; ++i)
+        ASSERT_TRUE(movePointer(sim, wxPoint(handle.x, handle.y + 7 * i)));
     sim.MouseUp();
-    pump(80);
+    ASSERT_TRUE(waitFor("the release", [&] { return g.up == 1; }));
     // 42 pixels down a travel of 84.
     EXPECT_NEAR(s->getStoredValue(), 0.5f, 0.02f);
     EXPECT_EQ(g.down, 1);
@@ -878,10 +875,10 @@ TEST_F(Skinned, RealClickTogglesTheButton)
     b->Refresh();
     b->Update();
     wxUIActionSimulator sim;
-    sim.MouseMove(b->ClientToScreen(wxPoint(10, 8)));
-    pump(40);
+    ASSERT_TRUE(movePointer(sim, b->ClientToScreen(wxPoint(10, 8))));
     sim.MouseClick();
-    pump(80);
+    EXPECT_TRUE(waitFor("the click", [&] { return !clicks.empty(); }));
+    settle();
     EXPECT_TRUE(b->isButtonPressed());
     EXPECT_EQ(clicks.size(), 1u);
 }

@@ -296,7 +296,7 @@ TYPED_TEST(TunerTest, ReadingOfAToneFadesWhenNoMoreSamplesCome)
             m->paramFromCore(KVN_TUNER_CONFIDENCE, confidence);
             if (confidence == 0.0f && cents == 0.0f)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the panel's query period
         }
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900))
             << "a reading lasts while blocks may still come";

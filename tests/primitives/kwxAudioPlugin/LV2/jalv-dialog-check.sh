@@ -29,7 +29,7 @@ clients_before=$("$xdrive" clients | wc -l)
 at() { "$xdrive" click $((rx + $1)) $((ry + $2)) >/dev/null; }
 menu() {
     "$xdrive" rclick $((rx + $1)) $((ry + $2)) >/dev/null
-    sleep 0.8
+    menu_shown
     "$xdrive" click $((rx + $1 + $3)) $((ry + $2 + $4)) >/dev/null
 }
 # A dialog opened by the opener given (a command), then ended by the actions given.
@@ -38,14 +38,10 @@ dialog() {
     shift 2
     $opener
     shown=0
-    for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-        [ "$("$xdrive" clients | wc -l)" -gt "$clients_before" ] && { shown=1; break; }
-        sleep 0.25
-    done
-    sleep 1
+    top=$(newest_over "$clients_before") && shown=1
     echo "dialog_${name}_shown=$shown"
     [ $shown = 1 ] || failed=1
-    top=$("$xdrive" clients | tail -1)
+    [ $shown = 1 ] || top=$("$xdrive" clients | tail -1)
     grabbed=$("$xdrive" shot "$(value "$top" window)" "$shots/lv2-$kind-$name.png")
     echo "${name}_$grabbed"
     tx=$(value "$top" x) ty=$(value "$top" y) tw=$(value "$top" width) th=$(value "$top" height)
@@ -69,11 +65,10 @@ dialog() {
             bar=$(value "$top" frame_top)
             "$xdrive" click $((tx + tw + $(value "$top" frame_right) - bar / 2)) $((ty - bar / 2)) >/dev/null ;;
         esac
-        sleep 0.3
+        # The X server hands the dialog the actions in the order sent.
     done
-    sleep 1.5
     gone=0
-    [ "$("$xdrive" clients | wc -l)" -le "$clients_before" ] && gone=1
+    down_to "$clients_before" && gone=1
     echo "dialog_${name}_closed=$gone"
     [ $gone = 1 ] || failed=1
     alive "$name"
@@ -84,9 +79,9 @@ log="$shared/Session.htm"
 # lower arrow steps to the next impulse, which the engine loads.
 loads=$(grep -c "Loading impulse file" "$log" 2>/dev/null)
 "$xdrive" click $((rx + 462)) $((ry + 480)) >/dev/null
-sleep 2
+kwx_loaded_more() { [ "$(grep -c "Loading impulse file" "$log" 2>/dev/null)" -gt "${loads:-0}" ]; }
 stepped=0
-[ "$(grep -c "Loading impulse file" "$log" 2>/dev/null)" -gt "${loads:-0}" ] && stepped=1
+wait_for "the next impulse to load" kwx_loaded_more && stepped=1
 echo "dropdown_stepped=$stepped"
 [ $stepped = 1 ] || failed=1
 "$xdrive" shot "$rwin" "$shots/lv2-$kind-rack-stepped.png" | sed "s/^/stepped_/"
@@ -102,8 +97,12 @@ echo "jack_client=$client"
 levels() { tone_levels --seconds 1 --settle 0.5; }
 set -- $(levels)
 before_l=${1:-} before_r=${2:-}
+knob() { value "$("$xdrive" sum "$rwin" 122 10 50 50)" sum; }
+knob_before=$(knob)
 "$xdrive" drag $((rx + 147)) $((ry + 35)) 100 >/dev/null
-sleep 1
+# Measured once the knob's drawing has moved and settled.
+wait_changed "the knob's drawing to change after the drag" "$knob_before" knob
+wait_steady "the knob's drawing to stop changing" knob
 set -- $(levels)
 after_l=${1:-} after_r=${2:-}
 echo "rms_db_before=$before_l,$before_r rms_db_after=$after_l,$after_r"
@@ -126,7 +125,7 @@ dialog load_cancel "at 503 473" key:Escape
 impulse="$shared/impulses/kwx-test-room.wav"
 cp "$lv2path/korvanti.lv2/data/samples/dry-guitar.wav" "$impulse"
 dialog load_file "at 503 473" "type:$impulse" key:Return
-sleep 1
+settled "$rack" "the rack"
 "$xdrive" shot "$rwin" "$shots/lv2-$kind-rack-loaded.png"
 
 # The last dialog was a skinned message: it belonged to the rack (the plain
@@ -159,26 +158,26 @@ dialog chooser_cancel "menu 400 142 60 34" corner:48,23
 grep -q "Name = amp_tarvexGlowcrest" "$log" && { echo "inserted_before_select=1"; failed=1; }
 dialog chooser_select "menu 400 142 60 34" at:222,134
 inserted=0
-grep -q "createNewModule: Index = 2, Name = amp_tarvexGlowcrest" "$log" && inserted=1
+wait_line "the module's insertion in the log" "createNewModule: Index = 2, Name = amp_tarvexGlowcrest" "$log" &&
+    inserted=1
 echo "module_inserted=$inserted"
 [ $inserted = 1 ] || failed=1
-sleep 1
+settled "$rack" "the rack with the new module"
 "$xdrive" shot "$rwin" "$shots/lv2-$kind-rack-inserted.png" | sed "s/^/inserted_/"
 
 # The UI's own lines and the engine's after the UI opened reach the session log.
 grep -q "Window settings: " "$log" 2>/dev/null && echo "log_ui_line=1" || { echo "log_ui_line=0"; failed=1; }
 grep -q "kwxLv2Plugin::announce" "$log" 2>/dev/null && echo "log_engine_line=1" || { echo "log_engine_line=0"; failed=1; }
 # The audio thread's lines wait for another thread to write them.
+wait_line "the audio thread's line in the log" "Our critical thread id is" "$log"
 grep -q "Our critical thread id is" "$log" 2>/dev/null && echo "log_audio_line=1" || { echo "log_audio_line=0"; failed=1; }
 grep -q "Trace: (focus)" "$out" && { echo "traces_on_stderr=1"; failed=1; } || echo "traces_on_stderr=0"
 
 # jalv quits on SIGINT as on its window's close; it must end cleanly.
 kill -INT "$pid"
 status=1
-for i in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
+wait_gone "jalv to end after SIGINT" "$pid"
+kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
 wait "$pid"
 status=$?
 echo "jalv_status=$status"

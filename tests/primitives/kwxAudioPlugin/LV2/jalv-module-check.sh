@@ -27,6 +27,33 @@ knob_x=600 knob_y=245
 knob() { value "$("$xdrive" sum "$rwin" $((knob_x - 25)) $((knob_y - 25)) 50 50)" sum; }
 # A machine too busy to measure skips the sound's checks.
 levels() { tone_levels --seconds 1 --settle 1 --attempts 8; }
+# Whether two measurements (L R L R) lie within N dB on both sides.
+near() {
+    awk -v b1="$1" -v b2="$2" -v a1="$3" -v a2="$4" -v n="$5" 'function abs(x) { return x < 0 ? -x : x }
+        BEGIN { exit (b1 != "" && b2 != "" && a1 != "" && a2 != "" && abs(b1 - a1) < n && abs(b2 - a2) < n) ? 0 : 1 }'
+}
+# The level once a change has stopped sounding (a change of the engine's
+# parameters glides): measured until two measurements in a row lie within
+# 1.5 dB; left in $level_l and $level_r.
+kwx_level_steady() {
+    set -- $(levels)
+    level_l=${1:-} level_r=${2:-}
+    # An unmeasured level (a machine too busy) ends the wait: the check skips.
+    [ -z "$level_l" ] || [ -z "$level_r" ] && return 0
+    near "$level_l" "$level_r" "$last_l" "$last_r" 1.5 && return 0
+    last_l=$level_l last_r=$level_r
+    return 1
+}
+steady_level() {
+    last_l="" last_r=""
+    wait_for "a steady level $1" kwx_level_steady
+}
+# The knob's drawing once it differs from the given one and has stopped
+# changing (a drag's last steps may still be drawn): left in $changed.
+moved() {
+    wait_changed "the knob's drawing to change $2" "$1" knob || return 1
+    wait_steady "the knob's drawing to stop changing $2" knob && changed=$steady
+}
 # Whether two measurements (L R L R) differ by more than N dB on both sides.
 apart() {
     awk -v b1="$1" -v b2="$2" -v a1="$3" -v a2="$4" -v n="$5" 'function abs(x) { return x < 0 ? -x : x }
@@ -53,14 +80,6 @@ check() {
     echo "$1=$2"
     [ "$2" = 1 ] || failed=1
 }
-# Waits until no more than N client windows are up.
-down_to() {
-    for i in $(seq 1 60); do
-        [ "$("$xdrive" clients | wc -l)" -le "$1" ] && return 0
-        sleep 0.25
-    done
-    return 1
-}
 rack_shot() { "$xdrive" shot "$rwin" "$shots/lv2-$kind-$1.png" >/dev/null; }
 # Sends controller changes (CHANNEL:NUMBER:VALUE) to jalv's MIDI input; an xrun
 # after each send (the change may not have reached jalv) marks the machine too busy.
@@ -80,7 +99,7 @@ learn)
     rack_shot learn-rack
     # The knob's menu: its first item is "Midi learn...".
     "$xdrive" rclick $((rx + knob_x)) $((ry + knob_y)) >/dev/null
-    sleep 1
+    menu_shown
     "$xdrive" click $((rx + knob_x + 30)) $((ry + knob_y + 12)) >/dev/null
     learn=$(newest_over "$clients_before")
     if [ -n "$learn" ]; then
@@ -96,22 +115,24 @@ learn)
     fi
     grep -q "Incoming Midi message: Status: 176, A: 20, B: 64" "$shared/Session.htm" 2>/dev/null &&
         echo "learned_logged=1" || echo "learned_logged=0"
-    # The learned controller moves the knob and the sound, both ways.
+    # The learned controller moves the knob and the sound, both ways: each
+    # change is awaited on the knob's drawing, and the sound once it is steady.
+    learned_knob=$(knob)
     cc 1:20:127
-    sleep 1
-    high_knob=$(knob)
+    moved "$learned_knob" "for controller 20 = 127"
+    high_knob=$changed
     rack_shot learn-high
-    set -- $(levels)
-    high_l=${1:-} high_r=${2:-}
+    steady_level "at controller 20 = 127"
+    high_l=$level_l high_r=$level_r
     cc 1:20:20
-    sleep 1
-    low_knob=$(knob)
+    moved "$high_knob" "for controller 20 = 20"
+    low_knob=$changed
     rack_shot learn-low
-    set -- $(levels)
-    low_l=${1:-} low_r=${2:-}
+    steady_level "at controller 20 = 20"
+    low_l=$level_l low_r=$level_r
     cc 1:20:127
-    sleep 1
-    again_knob=$(knob)
+    moved "$low_knob" "back for controller 20 = 127"
+    again_knob=$changed
     echo "knob_high=$high_knob knob_low=$low_knob knob_again=$again_knob"
     check knob_moved "$([ -n "$high_knob" ] && [ "$high_knob" != "$low_knob" ] && [ "$high_knob" = "$again_knob" ] &&
         echo 1 || echo 0)"
@@ -120,8 +141,8 @@ learn)
     ;;
 preset)
     [ -e "$shared/moduleparams" ] && echo "moduleparams_before_save=1"
-    set -- $(levels)
-    saved_l=${1:-} saved_r=${2:-}
+    steady_level "of the program"
+    saved_l=$level_l saved_r=$level_r
     saved_knob=$(knob)
     # The Glowcrest's small save button (the arrow out of the tray) opens the
     # selector; a name in its box, then Return (Ok).
@@ -129,29 +150,31 @@ preset)
     save=$("$xdrive" find "Save module parameters" 30000)
     if [ "$(value "$save" window)" != "" ] && [ "$(value "$save" window)" != 0 ]; then
         echo "save_dialog_shown=1"
-        sleep 1
+        settled "$save" "the save selector"
         grab preset-save "$save"
         sx=$(value "$save" x) sy=$(value "$save" y)
+        # The X server hands the selector the click, the keys and Return in
+        # the order sent: nothing to wait for between them.
         "$xdrive" click $((sx + 230)) $((sy + 21)) >/dev/null
-        sleep 0.3
         "$xdrive" key ctrl+a >/dev/null
         "$xdrive" type "kwxmine" >/dev/null
-        sleep 0.3
         "$xdrive" key Return >/dev/null
         down_to "$clients_before" && closed=1 || closed=0
         check save_dialog_closed $closed
     else
         check save_dialog_shown 0
     fi
+    # The file is written (beside, then renamed) after the selector closed.
+    wait_for "the preset file" test -s "$shared/moduleparams/kwxmine.amp_tarvexGlowcrest"
     ls -l "$shared/moduleparams" 2>&1
     check preset_file_written "$([ -s "$shared/moduleparams/kwxmine.amp_tarvexGlowcrest" ] && echo 1 || echo 0)"
     # The OUTPUT knob (low in this program) dragged up: the drawing and the sound change.
     "$xdrive" drag $((rx + knob_x)) $((ry + knob_y)) -120 >/dev/null
-    sleep 1
-    changed_knob=$(knob)
+    moved "$saved_knob" "after the drag"
+    changed_knob=$changed
     rack_shot preset-changed
-    set -- $(levels)
-    changed_l=${1:-} changed_r=${2:-}
+    steady_level "after the drag"
+    changed_l=$level_l changed_r=$level_r
     check knob_changed "$([ "$changed_knob" != "$saved_knob" ] && echo 1 || echo 0)"
     heard sound_changed "$(apart "$saved_l" "$saved_r" "$changed_l" "$changed_r" 6)" "$saved_l" "$changed_l"
     # The small load button (the arrow into the tray): the player picks the name
@@ -160,11 +183,15 @@ preset)
     load=$("$xdrive" find "Load module parameters" 30000)
     if [ "$(value "$load" window)" != "" ] && [ "$(value "$load" window)" != 0 ]; then
         echo "load_dialog_shown=1"
-        sleep 1
+        settled "$load" "the load selector"
         grab preset-load "$load"
         lx=$(value "$load" x) ly=$(value "$load" y)
+        whole() { painted "$(value "$load" window)" "$(value "$load" width)" "$(value "$load" height)"; }
+        before=$(whole)
         "$xdrive" click $((lx + 60)) $((ly + 108)) >/dev/null
-        sleep 0.5
+        # The chosen row's picture (Return follows the click in order anyway).
+        wait_changed "the chosen row in the load selector" "$before" whole
+        wait_steady "the chosen row to be drawn" whole
         grab preset-load-chosen "$load"
         "$xdrive" key Return >/dev/null
         down_to "$clients_before" && closed=1 || closed=0
@@ -172,11 +199,11 @@ preset)
     else
         check load_dialog_shown 0
     fi
-    sleep 1
-    loaded_knob=$(knob)
+    moved "$changed_knob" "after the preset's Load"
+    loaded_knob=$changed
     rack_shot preset-loaded
-    set -- $(levels)
-    loaded_l=${1:-} loaded_r=${2:-}
+    steady_level "after the preset's Load"
+    loaded_l=$level_l loaded_r=$level_r
     echo "knob_saved=$saved_knob knob_changed=$changed_knob knob_loaded=$loaded_knob"
     check knob_returned "$([ "$loaded_knob" = "$saved_knob" ] && echo 1 || echo 0)"
     echo "rms_db_saved=$saved_l,$saved_r rms_db_changed=$changed_l,$changed_r rms_db_loaded=$loaded_l,$loaded_r"

@@ -10,13 +10,14 @@
 set -u
 lv2path=$1 jalv=$2 xdrive=$3 shots=$4
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
+. "$(dirname "$0")/../../../support/kwx-wait.sh"
 mkdir -p "$shots"
 kind=$(basename "$jalv" | tr -c 'a-z0-9\n' '-')
 wm=""
 if [ -z "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep "window id")" ]; then
     metacity >/dev/null 2>&1 &
     wm=$!
-    sleep 1
+    wait_for "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 fi
 pid=""
 shared=""
@@ -27,6 +28,15 @@ finish() {
 }
 trap finish EXIT
 value() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
+# A window's fingerprint while it shows more than one colour (painted).
+painted() {
+    look=$("$xdrive" sum "$1" 0 0 "$2" "$3")
+    [ "$(value "$look" colours)" = 2 ] && value "$look" sum
+}
+settled() {
+    wait_steady "$2 to be painted" painted "$(value "$1" window)" "$(value "$1" width)" "$(value "$1" height)"
+}
+kwx_clients_over() { [ "$("$xdrive" clients | wc -l)" -gt "$1" ] && "$xdrive" clients | tail -1 | grep -q ' viewable=1 '; }
 failed=0
 
 # One case: NAME, the click (x y of the rack) that opens the dialog, and the
@@ -46,23 +56,22 @@ quit_under() {
         failed=1
         return
     fi
-    sleep 2
+    settled "$rack" "the rack"
     before=$("$xdrive" clients | wc -l)
     "$xdrive" click $((rx + ox)) $((ry + oy)) >/dev/null
     shown=0
-    for i in $(seq 1 40); do
-        [ "$("$xdrive" clients | wc -l)" -gt "$before" ] && { shown=1; break; }
-        sleep 0.25
-    done
-    sleep 1
+    wait_for "the dialog" kwx_clients_over "$before" && shown=1
+    top=$("$xdrive" clients | tail -1)
+    [ $shown = 1 ] && settled "$top" "the dialog"
     echo "${name}_shown=$shown"
     [ $shown = 1 ] || failed=1
-    top=$("$xdrive" clients | tail -1)
     grabbed=$("$xdrive" shot "$(value "$top" window)" "$shots/lv2-$kind-quit-$name.png")
     echo "${name}_$grabbed"
     [ "$(value "$grabbed" colours)" -gt 1 ] 2>/dev/null || failed=1
     # The host is asked to quit while the dialog runs.
     kill -INT "$pid"
+    # Two seconds for jalv to end at once (either way passes: a host may
+    # wait for the dialog); the time is the case, not a wait for something.
     sleep 2
     if kill -0 "$pid" 2>/dev/null; then
         echo "${name}_ended_at_once=0"
@@ -78,10 +87,7 @@ quit_under() {
         echo "${name}_ended_at_once=1"
     fi
     ended=0
-    for i in $(seq 1 100); do
-        kill -0 "$pid" 2>/dev/null || { ended=1; break; }
-        sleep 0.2
-    done
+    wait_gone "jalv to end" "$pid" && ended=1
     echo "${name}_ended=$ended"
     if [ $ended = 1 ]; then
         wait "$pid"

@@ -4,6 +4,7 @@
 # start of jalv with its rack, the wait for a new window and its grab (with
 # xdrive set), and the quit a check ends with.
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
+. "$(dirname "$0")/../../../support/kwx-wait.sh"
 mkdir -p "$shots"
 kind=$(basename "$jalv" | tr -c 'a-z0-9\n' '-')
 shared=$(mktemp -d "${TMPDIR:-/tmp}/kwx-jalv-$session.XXXXXX")
@@ -13,7 +14,7 @@ wm=""
 if [ -z "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep "window id")" ]; then
     metacity >/dev/null 2>&1 &
     wm=$!
-    sleep 1
+    wait_for "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 fi
 failed=0
 pid=""
@@ -25,9 +26,20 @@ finish() {
 }
 trap finish EXIT
 value() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
+# Whether a window (an id) shows a picture: its fingerprint, nothing while it
+# is one colour (not painted yet).
+painted() {
+    look=$("$xdrive" sum "$1" 0 0 "$2" "$3")
+    [ "$(value "$look" colours)" = 2 ] && value "$look" sum
+}
+# Waits until a window (a line of kwx_xdrive find or clients) is painted and
+# its picture has stopped changing.
+settled() {
+    wait_steady "$2 to be painted" painted "$(value "$1" window)" "$(value "$1" width)" "$(value "$1" height)"
+}
 # Starts jalv on the stereo plug-in (jalv's options first, e.g. a preset) and
-# waits for its rack, whose window and place are then in rwin, rx and ry; the
-# toolkit is given 2 s to settle.
+# waits for its rack, whose window and place are then in rwin, rx and ry,
+# until the rack is painted.
 start_rack() {
     LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
         "$@" urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
@@ -36,19 +48,36 @@ start_rack() {
     echo "rack: $rack"
     rx=$(value "$rack" x) ry=$(value "$rack" y) rwin=$(value "$rack" window)
     [ -n "$rx" ] && [ "$rwin" != 0 ] || { echo "no rack"; cat "$out"; exit 1; }
-    sleep 2
+    # jalv's window placed by the window manager (a client of it, shown)
+    # before the rack's place on the screen is taken for the clicks.
+    wait_for "jalv's window to be managed" kwx_newest_viewable 0 || failed=1
+    settled "$rack" "the rack" || failed=1
+    rack=$("$xdrive" find kwxMacTlwHook 0)
+    echo "rack placed: $rack"
+    rx=$(value "$rack" x) ry=$(value "$rack" y)
 }
-# Waits until more than N client windows are up; prints the newest.
+# Waits until more than N client windows are up and the newest is viewable
+# and painted; prints it.
+kwx_newest_viewable() {
+    [ "$("$xdrive" clients | wc -l)" -gt "$1" ] && "$xdrive" clients | tail -1 | grep -q ' viewable=1 '
+}
 newest_over() {
-    for i in $(seq 1 60); do
-        if [ "$("$xdrive" clients | wc -l)" -gt "$1" ]; then
-            sleep 1
-            "$xdrive" clients | tail -1
-            return 0
-        fi
-        sleep 0.25
-    done
-    return 1
+    wait_for "a new window" kwx_newest_viewable "$1" >&2 || return 1
+    newest=$("$xdrive" clients | tail -1)
+    settled "$newest" "the new window" >&2
+    printf '%s\n' "$newest"
+}
+# Waits until no more than N client windows are up.
+kwx_clients_at_most() { [ "$("$xdrive" clients | wc -l)" -le "$1" ]; }
+down_to() { wait_for "the dialog to close" kwx_clients_at_most "$1"; }
+# Waits for the menu a right click opened, until it is painted.
+menu_shown() {
+    menu=$("$xdrive" popup $((kwx_wait_seconds * 1000)))
+    if [ "$(value "$menu" window)" = 0 ]; then
+        echo "gave up waiting for the context menu"
+        return 1
+    fi
+    settled "$menu" "the context menu"
 }
 # The level of the tone through jalv's JACK client (both outputs, dB), measured
 # by the JACK test client with the given options. Its status 4 (an xrun hit
@@ -70,10 +99,7 @@ grab() {
 # with status 0 (one that does not end is killed and fails the check).
 end_jalv() {
     kill -INT "$pid"
-    for i in $(seq 1 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
+    wait_gone "jalv to end after SIGINT" "$pid"
     # A jalv that does not end is a failure, not a hanging test.
     kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
     wait "$pid"

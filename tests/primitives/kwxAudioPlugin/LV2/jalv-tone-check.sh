@@ -22,20 +22,19 @@ mkfifo "$work/stdin"
 jalv -x -p -n "$client" $load urn:tarvex:korvanti-lxpr:lv2:stereo <"$work/stdin" >"$work/jalv.out" 2>&1 &
 pid=$!
 exec 3>"$work/stdin"
-tries=0
-until jack_lsp 2>/dev/null | grep -q "^$client:out_r\$"; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ] || ! kill -0 $pid 2>/dev/null; then
-        echo "jalv_started=0"
-        cat "$work/jalv.out" >&2
-        exec 3>&-
-        kill $pid 2>/dev/null
-        wait $pid 2>/dev/null
-        rm -rf "$work"
-        exit 1
-    fi
-    sleep 0.1
-done
+. "$(dirname "$0")/../../../support/kwx-wait.sh"
+# jalv's ports registered (the JACK port present), or jalv gone.
+kwx_ports_or_gone() { jack_lsp 2>/dev/null | grep -q "^$client:out_r\$" || ! kill -0 $pid 2>/dev/null; }
+wait_for "jalv's JACK ports" kwx_ports_or_gone
+if ! jack_lsp 2>/dev/null | grep -q "^$client:out_r\$"; then
+    echo "jalv_started=0"
+    cat "$work/jalv.out" >&2
+    exec 3>&-
+    kill $pid 2>/dev/null
+    wait $pid 2>/dev/null
+    rm -rf "$work"
+    exit 1
+fi
 echo "jalv_started=1"
 "$tone" --seconds 1 --settle 0.5 --harmonics 5 --play "$client:in_l" --play "$client:in_r" \
     --record "$client:out_l" --record "$client:out_r"

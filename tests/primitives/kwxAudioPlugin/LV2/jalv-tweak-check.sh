@@ -15,7 +15,8 @@ session=tweak
 # The lead program (the factory preset of program 2): a Glowcrest amplifier first.
 start_rack -p urn:tarvex:korvanti-lxpr:lv2:preset:2
 clients_before=$("$xdrive" clients | wc -l)
-at() { "$xdrive" click $(($1 + $3)) $(($2 + $4)) >/dev/null; sleep 0.5; }
+# A click in a dialog: the X server hands it over in the order sent.
+at() { "$xdrive" click $(($1 + $3)) $(($2 + $4)) >/dev/null; }
 
 # The level of the tone through jalv (both outputs, dB) once the echo and reverb
 # tails have built up. The program's chorus sweeps the level by about 2 dB over
@@ -48,9 +49,13 @@ if [ -n "$overview" ]; then
         set -- $(levels)
         before_l=${1:-} before_r=${2:-}
         # Disable circuit, then Apply: the power stage no longer shapes the tone.
+        editor_before=$(painted "$(value "$editor" window)" "$(value "$editor" width)" "$(value "$editor" height)")
         at "$ex" "$ey" 731 604
         at "$ex" "$ey" 473 604
-        sleep 1
+        # Measured once the editor has drawn the change.
+        wait_changed "the editor to show the disabled circuit" "$editor_before" \
+            painted "$(value "$editor" window)" "$(value "$editor" width)" "$(value "$editor" height)"
+        settled "$editor" "the editor"
         set -- $(levels)
         after_l=${1:-} after_r=${2:-}
         echo "rms_db_first=$first_l,$first_r rms_db_before=$before_l,$before_r rms_db_after=$after_l,$after_r"
@@ -72,14 +77,14 @@ if [ -n "$overview" ]; then
         "$xdrive" shot "$(value "$editor" window)" "$shots/lv2-$kind-model-editor-applied.png" >/dev/null
         # Done closes the editor.
         at "$ex" "$ey" 568 604
-        sleep 1
+        down_to "$with_overview"
     else
         echo "model_editor_shown=0"
         failed=1
     fi
     # Done closes the overview.
     at "$ox" "$oy" 379 438
-    sleep 1
+    down_to "$clients_before"
 else
     echo "overview_shown=0"
     failed=1

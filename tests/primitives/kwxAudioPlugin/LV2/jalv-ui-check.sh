@@ -19,21 +19,19 @@ preset=""
 LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s $preset urn:tarvex:korvanti-lxpr:lv2:stereo \
     >"$out" 2>&1 &
 pid=$!
+. "$(dirname "$0")/../../../support/kwx-wait.sh"
+# Our hosting window, by its name; its id once found.
+name=kwxMacTLW
+[ "$style" = wrapped ] && name=kwxMacTlwHook
+hosting() { xwininfo -root -tree 2>/dev/null | grep "\"$name\"" | awk '{ print $1 }' | head -1; }
+# jalv, its JACK client and the toolkit start slowly on a busy machine; a jalv
+# that ends meanwhile ends the wait.
+kwx_hosting_or_gone() { [ -n "$(hosting)" ] || ! kill -0 $pid 2>/dev/null; }
 found=0
-tries=0
-# Up to a minute: jalv, its JACK client and the toolkit start slowly on a
-# busy machine; a jalv that ends meanwhile ends the wait.
-while [ $tries -lt 300 ] && kill -0 $pid 2>/dev/null; do
-    if [ "$style" = wrapped ]; then
-        xwininfo -root -tree 2>/dev/null | grep -q '"kwxMacTlwHook"' && found=1
-    else
-        xwininfo -root -tree 2>/dev/null | grep -q '"kwxMacTLW"' && found=1
-    fi
-    [ $found = 1 ] && break
-    tries=$((tries + 1))
-    sleep 0.2
-done
-sleep 1
+wait_for "our hosting window" kwx_hosting_or_gone && [ -n "$(hosting)" ] && found=1
+# The screenshot once the window shows more than one colour (painted).
+[ $found = 1 ] && wait_for "our hosting window to be painted" sh -c '"$0" --window-shot "$1" "$2" >/dev/null' \
+    "$shottool" "$(hosting)" "$shared/hosting.png"
 xwininfo -root -tree | grep -E '"kwxMacTlwHook"|"kwxMacTLW"'
 if [ -n "$shot" ]; then
     "$shottool" --root-shot "$shot"

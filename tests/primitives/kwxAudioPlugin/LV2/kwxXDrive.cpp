@@ -10,7 +10,10 @@
 //   kwx_xdrive type TEXT                the text's keys in turn (path characters)
 //   kwx_xdrive shot WINDOW PATH         the window (an id) as a PNG
 //   kwx_xdrive sum WINDOW X Y W H       a fingerprint of that part of the window
-//                                       (a control's drawing, to compare)
+//                                       (a control's drawing, to compare) and
+//                                       how many colours it holds
+//   kwx_xdrive popup [TIMEOUT_MS]       the topmost viewable override-redirect
+//                                       window (an open menu), waited for
 #include "kwxX11HostSupport.h"
 
 #include <X11/Xatom.h>
@@ -104,7 +107,29 @@ int main(int argc, char** argv)
             }
             if (waited >= timeout)
                 break;
-            pause(100);
+            pause(100); // how often to look, not how long a window takes
+        }
+        std::printf("window=0\n");
+        return 1;
+    }
+    if (cmd == "popup") {
+        const int timeout = argc >= 3 ? std::atoi(argv[2]) : 0;
+        for (int waited = 0;; waited += 50) {
+            // The root's children run bottom to top: the last one is the newest menu.
+            ::Window found = 0;
+            for (::Window w : kwxX11::childrenOf(d, DefaultRootWindow(d))) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(d, w, &a) != 0 && a.override_redirect && a.map_state == IsViewable &&
+                    a.width > 20 && a.height > 20)
+                    found = w;
+            }
+            if (found != 0) {
+                printWindow(d, found);
+                return 0;
+            }
+            if (waited >= timeout)
+                break;
+            pause(50); // how often to look, not how long a menu takes
         }
         std::printf("window=0\n");
         return 1;
@@ -127,6 +152,8 @@ int main(int argc, char** argv)
         const unsigned button = cmd == "rclick" ? 3 : 1;
         const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);
         const int dy = cmd == "drag" && argc >= 5 ? std::atoi(argv[4]) : 0;
+        // The gesture's own pace, as a player's hand moves: the pointer rests
+        // before the press, and a press lasts a moment.
         XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
         XSync(d, False);
         pause(150);
@@ -150,7 +177,7 @@ int main(int argc, char** argv)
             return 1;
         XTestFakeKeyEvent(d, code, True, CurrentTime);
         XSync(d, False);
-        pause(50);
+        pause(50); // a key is held a moment, as by a hand
         XTestFakeKeyEvent(d, code, False, CurrentTime);
         XSync(d, False);
         std::printf("key=1\n");
@@ -186,7 +213,7 @@ int main(int argc, char** argv)
             if (shifted)
                 XTestFakeKeyEvent(d, shift, False, CurrentTime);
             XSync(d, False);
-            pause(30);
+            pause(30); // a typist's pace between keys
         }
         std::printf("typed=1\n");
         return 0;
@@ -210,17 +237,23 @@ int main(int argc, char** argv)
         }
         // FNV-1a over the pixels' colours.
         unsigned long long hash = 14695981039346656037ull;
+        unsigned long first = 0;
+        int colours = 0; // counted up to two: whether the part shows more than one colour
         for (unsigned row = 0; row < height; ++row)
             for (unsigned column = 0; column < width; ++column) {
                 const unsigned long pixel =
                     XGetPixel(image, static_cast<int>(column), static_cast<int>(row)) & 0xFFFFFFul;
+                if (colours == 0)
+                    first = pixel, colours = 1;
+                else if (colours == 1 && pixel != first)
+                    colours = 2;
                 for (int b = 0; b < 3; ++b) {
                     hash ^= (pixel >> (8 * b)) & 0xFFu;
                     hash *= 1099511628211ull;
                 }
             }
         XDestroyImage(image);
-        std::printf("sum=%016llx\n", hash);
+        std::printf("sum=%016llx colours=%d\n", hash, colours);
         return 0;
     }
     std::fprintf(stderr, "unknown command\n");

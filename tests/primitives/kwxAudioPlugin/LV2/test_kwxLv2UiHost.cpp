@@ -155,7 +155,7 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             EXPECT_EQ(idle->idle(handle), 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            std::this_thread::sleep_for(std::chrono::milliseconds(16)); // a host's UI timer: a call a frame
         }
         XSync(display, False);
     }
@@ -1340,7 +1340,7 @@ TEST_F(Lv2UiHost, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
         while (playing.load()) {
             plugin->run(256);
             ++blocks;
-            std::this_thread::sleep_for(std::chrono::microseconds(5333));
+            std::this_thread::sleep_for(std::chrono::microseconds(5333)); // a block's time at 48 kHz
         }
     });
     kwxResidentTrend resident;

@@ -10,6 +10,7 @@
 //                   pointer, then the host closes from its timer inside the dialog's loop)
 //                   [close-op=editor|effect]  (what the closes under dialogs send: effEditClose or effClose)
 //   kwx_vst_x11host --root-shot PATH
+//   kwx_vst_x11host --window-shot WINDOW PATH   one window's pixels; status 3 while one colour
 #include "kwxVstTestHost.h"
 #include "kwxResidentMemory.h"
 #include "kwxX11HostSupport.h"
@@ -66,7 +67,7 @@ void runFor(int ms)
             kwxVstDispatch(g_effect, kwxVstEffEditIdle);
         else
             g_main_context_iteration(nullptr, FALSE);
-        usleep(16000);
+        usleep(16000); // a host's UI timer: an idle call a frame
     }
     XSync(g_display, False);
 }
@@ -185,11 +186,23 @@ private:
                     continue;
                 handled.push_back(w);
                 const int number = ++m_seen;
-                usleep(700000);
                 int colours = 0;
                 const std::string path = m_shots + "-" + std::to_string(number) + ".png";
-                if (kwxX11::writeWindowPng(m_display, w, path.c_str(), colours) && colours > 1)
+                // Grabbed once it is painted (more than one colour), up to the
+                // shared limit of a wait.
+                const char* limitText = std::getenv("KWX_WAIT_SECONDS");
+                const int limit = (limitText != nullptr && std::atoi(limitText) > 0 ? std::atoi(limitText) : 60) * 10;
+                bool grabbed = false;
+                for (int i = 0; i < limit; ++i) {
+                    grabbed = kwxX11::writeWindowPng(m_display, w, path.c_str(), colours);
+                    if (grabbed && colours > 1)
+                        break;
+                    usleep(100000); // how often to look, not how long a paint takes
+                }
+                if (grabbed && colours > 1)
                     ++m_drawn;
+                else
+                    std::printf("gave up waiting for box %d to be painted\n", number);
                 std::printf("box_%d=%dx%d colours=%d\n", number, a.width, a.height, colours);
                 std::fflush(stdout);
                 XEvent close{};
@@ -275,6 +288,17 @@ int reopenedColours(::Window hostWindow)
 
 int main(int argc, char** argv)
 {
+    // kwx_vst_x11host --window-shot WINDOW PATH: one window (an id), for a
+    // script waiting until it is painted.
+    if (argc == 4 && std::strcmp(argv[1], "--window-shot") == 0) {
+        g_display = XOpenDisplay(nullptr);
+        int colours = 0;
+        const bool ok = g_display != nullptr &&
+                        kwxX11::writeWindowPng(g_display, static_cast<::Window>(std::strtoul(argv[2], nullptr, 0)),
+                                               argv[3], colours);
+        std::printf("screenshot=%d colours=%d\n", ok ? 1 : 0, colours);
+        return !ok ? 1 : colours > 1 ? 0 : 3;
+    }
     // kwx_vst_x11host --root-shot PATH: only a screenshot of the root window.
     if (argc == 3 && std::strcmp(argv[1], "--root-shot") == 0) {
         g_display = XOpenDisplay(nullptr);
@@ -657,7 +681,7 @@ int main(int argc, char** argv)
             while (playing.load()) {
                 g_effect->processReplacing(g_effect, ins, outs, 256);
                 ++blocks;
-                usleep(5333);
+                usleep(5333); // a block's time at 48 kHz
             }
         });
         kwxVstDispatch(g_effect, kwxVstEffEditClose);

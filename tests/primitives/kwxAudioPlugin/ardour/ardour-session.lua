@@ -34,6 +34,7 @@ local function measure(tag)
       return
     end
     io.stderr:write("tone client attempt " .. attempt .. ": " .. table.concat(lines, " | ") .. "\n")
+    -- A pause before the client tries again, not a wait for a state.
     os.execute("sleep 1")
   end
 end

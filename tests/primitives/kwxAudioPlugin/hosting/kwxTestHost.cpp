@@ -91,7 +91,7 @@ void waitUntilFramed(::Window window)
             XFree(children);
         if (viewable && (!managed || reparented))
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // how often to look
     }
 }
 
@@ -149,7 +149,7 @@ void runFor(int ms)
         while (msSince(start) < ms) {
             if (g_inst != nullptr)
                 g_plugin.kwxtp_idle(g_inst);
-            usleep(16000);
+            usleep(16000); // a host's UI timer: an idle call a frame
         }
     }
     XSync(g_display, False);
@@ -174,7 +174,7 @@ void runOneTick()
         g_plugin.kwxtp_idle(g_inst);
         if (last)
             break;
-        usleep(5000);
+        usleep(5000); // idle calls as a busy host makes them, over the tick
     }
     XSync(g_display, False);
 }

@@ -282,7 +282,7 @@ void runFor(int ms)
         g_vst.tick();
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
-        usleep(16000);
+        usleep(16000); // a host's UI timer: a tick a frame
     }
     XSync(g_display, False);
 }

@@ -8,6 +8,7 @@
 #include "kwxBodeWindows.h"
 #include "kwxSlider.h"
 #include "kwxControlTestSupport.h"
+#include "kwxWindowGrab.h"
 #include "kwxGraph.h"
 #include "kwxMultipleBodePresenter.h"
 #include "kwxTipWindow.h"
@@ -131,7 +132,7 @@ protected:
         frame->SetClientSize(600, 480);
         panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(600, 480));
         frame->Show();
-        pump(50);
+        ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
     }
     void TearDown() override
     {
@@ -139,7 +140,7 @@ protected:
             return;
         kwxSetPopupMenuChooser({});
         frame->Destroy();
-        pump(20);
+        settle();
         g_resourceDirectory = savedResource;
         std::error_code ec;
         std::filesystem::remove_all(root.utf8_string(), ec);
@@ -232,21 +233,20 @@ TEST_F(GraphGui, DraggingZoomsIntoTheBandAndTheMenuZoomsOutFull)
     kwxGraph* g = makeGraph();
     frame->Move(620, 300);
     frame->Raise();
-    pump(250);
+    // The pointer's places are taken from where the frame is on the screen.
+    ASSERT_TRUE(waitFor("the frame at its new place", [&] { return frame->GetScreenPosition() == wxPoint(620, 300); }));
+    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
     ASSERT_TRUE(g->composeNow());
     EXPECT_EQ(lastXLabel(g), "100.0");
 
     // Over the left half of the plot area (x 45 .. 245 of 490), y 100 .. 200.
     wxUIActionSimulator sim;
     const wxPoint start = g->ClientToScreen(wxPoint(45, 100));
-    sim.MouseMove(start);
-    pump(60);
+    ASSERT_TRUE(movePointer(sim, start));
     sim.MouseDown();
     EXPECT_TRUE(waitFor([&] { return g->isPressed(); }));
-    for (int i = 1; i <= 10; ++i) {
-        sim.MouseMove(start.x + 20 * i, start.y + 10 * i);
-        pump(20);
-    }
+    for (int i = 1; i <= 10; ++i)
+        ASSERT_TRUE(movePointer(sim, wxPoint(start.x + 20 * i, start.y + 10 * i)));
     EXPECT_TRUE(waitFor([&] { return g->dragCurrentX == 245 && g->dragCurrentY == 200; }));
     int bx = 0, by = 0, bw = 0, bh = 0;
     EXPECT_TRUE(g->rubberBand(&bx, &by, &bw, &bh));
@@ -317,13 +317,15 @@ TEST_F(GraphGui, HoverShowsTheReadOutWithAPercentUnitAndTheMarginRemovesIt)
     g->setUnitY("%", 0);
     frame->Move(620, 300);
     frame->Raise();
-    pump(250);
+    // The pointer's places are taken from where the frame is on the screen.
+    ASSERT_TRUE(waitFor("the frame at its new place", [&] { return frame->GetScreenPosition() == wxPoint(620, 300); }));
+    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
     wxUIActionSimulator sim;
     // Plot pixel (200, 155): x 50, the ramp's sample 500 = 0.5.
+    ASSERT_TRUE(movePointer(sim, g->ClientToScreen(wxPoint(245, 200))));
     sim.MouseMove(g->ClientToScreen(wxPoint(245, 200)));
-    pump(60);
-    sim.MouseMove(g->ClientToScreen(wxPoint(245, 200)) + wxPoint(0, 0));
-    waitFor([&] { return g_kwxTipWindow != nullptr && g->getMousePosition() == wxPoint(245, 200); });
+    waitFor("the read-out at the pointer",
+            [&] { return g_kwxTipWindow != nullptr && g->getMousePosition() == wxPoint(245, 200); });
     ASSERT_NE(g_kwxTipWindow, nullptr);
     EXPECT_EQ(g_kwxTipWindow->getOwner(), g);
     const wxString shown = g->formatTip();
@@ -340,7 +342,7 @@ TEST_F(GraphGui, AutoGraphReturnsAtOnceForOtherKeys)
     bool ran = false;
     whenShown<kwxAutoGraph>([](kwxAutoGraph*) {}, &ran);
     AUTOGRAPH_INTERNAL(frame, values, 3, 0.0f, 1.0f, WXK_ESCAPE, nullptr, -1.0f, "V", "", "s", "not shown");
-    pump(30);
+    settle();
     EXPECT_FALSE(ran);
 }
 
@@ -502,7 +504,7 @@ TEST_F(GraphGui, TheComparisonIsTheSkinnedPresenterAndNeedsAParent)
     whenShown<kwxMultipleBodePresenter>([](kwxMultipleBodePresenter*) {}, &ran);
     kwxBodeWindows(nullptr).showComparison(blocks, {}, 44100.0f);
     kwxBodeWindows(nullptr).showBodeWindow(block.data(), block.data(), n / 2, 22050.0f, "none");
-    pump(30);
+    settle();
     EXPECT_FALSE(ran);
     whenShown<kwxMultipleBodePresenter>(
         [&](kwxMultipleBodePresenter* d) {

@@ -22,6 +22,7 @@
 #include "kwxTweakEditorTable.h"
 #include "kwxTweakOverview.h"
 #include "kwxcTonestack.h"
+#include "kwxWindowGrab.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -66,7 +67,9 @@ bool openEditor(int type, TWEAK_PARAM& entry, const std::function<void(Dialog&)>
             return;
         }
         ran = true;
-        pump(120); // mapped and painted: the sliders know their travel
+        // Mapped and painted: the sliders know their travel.
+        EXPECT_TRUE(kwxSettleWindow(dialog, waitLimitMs())) << "gave up waiting for the editor to be shown";
+        settle();
         act(*dialog);
         if (dialog->IsModal())
             dialog->EndModal(0);
@@ -78,7 +81,7 @@ bool openEditor(int type, TWEAK_PARAM& entry, const std::function<void(Dialog&)>
     context.module = module;
     EXPECT_TRUE(kwxOpenTweakEditor(type, context));
     tries = 100; // a look still queued does nothing
-    pump(30);
+    settle();
     return ran;
 }
 
@@ -88,7 +91,7 @@ void raise(wxWindow* w)
 {
     if (wxWindow* top = wxGetTopLevelParent(w); top != nullptr && !top->IsBeingDeleted()) {
         top->Raise();
-        pump(20);
+        kwxSettleWindow(top, waitLimitMs());
     }
 }
 
@@ -96,10 +99,8 @@ void clickAt(wxWindow* w, wxPoint client)
 {
     raise(w);
     wxUIActionSimulator sim;
-    sim.MouseMove(w->ClientToScreen(client));
-    pump(40);
-    sim.MouseClick();
-    pump(80);
+    ASSERT_TRUE(movePointer(sim, w->ClientToScreen(client)));
+    ASSERT_TRUE(realClick(sim));
 }
 
 void clickButton(wxDialog& dialog, int id)
@@ -120,16 +121,11 @@ void dragTo(kwxSlider* s, double p)
     const wxPoint to(s->getPixelFromCoeff(static_cast<float>(p)), from.y);
     raise(s);
     wxUIActionSimulator sim;
-    sim.MouseMove(s->ClientToScreen(from));
-    pump(40);
-    sim.MouseDown();
-    pump(40);
-    for (int i = 1; i <= 4; ++i) {
-        sim.MouseMove(s->ClientToScreen(wxPoint(from.x + (to.x - from.x) * i / 4, from.y)));
-        pump(25);
-    }
-    sim.MouseUp();
-    pump(80);
+    ASSERT_TRUE(movePointer(sim, s->ClientToScreen(from)));
+    ASSERT_TRUE(realDown(sim));
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(movePointer(sim, s->ClientToScreen(wxPoint(from.x + (to.x - from.x) * i / 4, from.y))));
+    ASSERT_TRUE(realUp(sim));
 }
 
 // A pick in a choice, as the toolkit reports it to the dialog.
@@ -141,7 +137,7 @@ void pick(wxChoice* choice, int n)
     e.SetEventObject(choice);
     e.SetInt(n);
     choice->GetEventHandler()->ProcessEvent(e);
-    pump(30);
+    settle();
 }
 
 float handleTravel(kwxSlider* s)
@@ -181,13 +177,13 @@ protected:
         // Away from the top left, where most test windows open.
         g_frame = new wxFrame(nullptr, wxID_ANY, "overview", wxPoint(480, 560), wxSize(760, 420));
         g_frame->Show();
-        pump(50);
+        kwxSettleWindow(g_frame, waitLimitMs());
     }
     static void TearDownTestSuite()
     {
         if (g_guiUp) {
             g_frame->Destroy();
-            pump(20);
+            settle();
             wxEntryCleanup();
         }
         g_guiUp = false;

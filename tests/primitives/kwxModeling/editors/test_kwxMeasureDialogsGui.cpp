@@ -136,10 +136,11 @@ private:
 void click(wxWindow* w)
 {
     waitFor([w] { return w->IsShownOnScreen(); });
-    pump(50);
+    kwxSettleWindow(w, waitLimitMs());
     wxUIActionSimulator sim;
-    sim.MouseMove(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
-    pump(30);
+    movePointer(sim, w->GetScreenRect().GetPosition() + w->GetSize() / 2);
+    // A native button keeps its clicks from the toolkit's event filters: the
+    // callers wait for what the click does.
     sim.MouseClick();
 }
 
@@ -147,21 +148,16 @@ void click(wxWindow* w)
 void dragSlider(kwxSlider* slider, bool toRight)
 {
     waitFor([slider] { return slider->IsShownOnScreen(); });
-    pump(50);
+    kwxSettleWindow(slider, waitLimitMs());
     wxUIActionSimulator sim;
     const wxRect handle = slider->getHandleRect();
     const wxPoint from = slider->ClientToScreen(handle.GetPosition() + handle.GetSize() / 2);
     const wxPoint to = slider->ClientToScreen(wxPoint(toRight ? slider->GetSize().x + 40 : -40, handle.y));
-    sim.MouseMove(from);
-    pump(30);
-    sim.MouseDown();
-    pump(30);
-    for (int i = 1; i <= 8; ++i) {
-        sim.MouseMove(from + (to - from) * i / 8);
-        pump(15);
-    }
-    sim.MouseUp();
-    pump(30);
+    movePointer(sim, from);
+    realDown(sim);
+    for (int i = 1; i <= 8; ++i)
+        movePointer(sim, from + (to - from) * i / 8);
+    realUp(sim);
 }
 
 // Answers every message box with a chosen button and keeps its text; other
@@ -271,14 +267,14 @@ protected:
         setenv("HOME", home.utf8_str().data(), 1);
         frame = new wxFrame(nullptr, wxID_ANY, "overview", wxPoint(20, 20), wxSize(300, 200));
         frame->Show();
-        pump(30);
+        kwxSettleWindow(frame, waitLimitMs());
     }
     void TearDown() override
     {
         if (!g_guiUp)
             return;
         frame->Destroy();
-        pump(20);
+        settle();
         setenv("HOME", savedHome.c_str(), 1);
         std::error_code ec;
         std::filesystem::remove_all(home.utf8_string(), ec);
@@ -349,7 +345,8 @@ TEST_F(MeasureDialogsGui, RefreshMeasuresAgainWithTheChoicesMadeSince)
     TweakModuleThdAnalysis dialog(frame);
     dialog.set(amp.get());
     dialog.Show();
-    pump(100);
+    kwxSettleWindow(&dialog, waitLimitMs());
+    settle();
     const int skips = amp.engine.skipCalls;
     const wxString firstLine = dialog.lastMeasurement().thd.lines.at(0).text;
     EXPECT_TRUE(firstLine.StartsWith("Fundamental (150 Hz) ")) << firstLine;
@@ -375,7 +372,8 @@ TEST_F(MeasureDialogsGui, RefreshMeasuresAgainWithTheChoicesMadeSince)
     TweakModuleOscilloscope scope(frame);
     scope.set(drive.get());
     scope.Show();
-    pump(100);
+    kwxSettleWindow(&scope, waitLimitMs());
+    settle();
     EXPECT_EQ(scope.lastMeasurement().count, 588);
     click(scope.FindWindow(TweakModuleOscilloscope::kRefreshId));
     ASSERT_TRUE(waitFor([&] { return drive.engine.skipCalls == 2; }));
@@ -385,7 +383,8 @@ TEST_F(MeasureDialogsGui, RefreshMeasuresAgainWithTheChoicesMadeSince)
     TweakModuleTransient transient(frame);
     transient.set(compressor.get());
     transient.Show();
-    pump(100);
+    kwxSettleWindow(&transient, waitLimitMs());
+    settle();
     EXPECT_EQ(transient.lastMeasurement().count, 22050);
     click(transient.FindWindow(TweakModuleTransient::kRefreshId));
     ASSERT_TRUE(waitFor([&] { return compressor.engine.skipCalls == 2; }));
@@ -578,6 +577,8 @@ TEST_F(MeasureDialogsGui, TheTubeEditorsButtonsMeasureTheStageWithoutTouchingThe
             expectShownWhole(d, transient ? "tool-transient-response" : "tool-sine-wave-response", wxSize(400, 300));
             // Refresh settles and drives the stage again, still not the module.
             click(d->FindWindow(10033));
+            // Time for the refresh to reach the module if it did: the check
+            // is that nothing happens within it.
             pump(200);
             EXPECT_EQ(amp.engine.skipCalls, skips) << "no skip, no lock: the stage is the caller's";
             d->Close();
@@ -597,7 +598,8 @@ TEST_F(MeasureDialogsGui, ARunWithoutMemoryTellsTheUserAndLeavesTheEngineAsItWas
     TweakModuleFrequencyResponse dialog(frame);
     dialog.set(cabinet.get());
     dialog.Show();
-    pump(100);
+    kwxSettleWindow(&dialog, waitLimitMs());
+    settle();
     BoxAnswer box(wxID_OK);
     kwxMeasureFailAllocation(1);
     click(dialog.FindWindow(TweakModuleFrequencyResponse::kRefreshId));

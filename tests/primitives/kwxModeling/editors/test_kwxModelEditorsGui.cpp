@@ -41,7 +41,6 @@
 
 namespace {
 
-using kwxcontroltest::pump;
 using kwxcontroltest::waitFor;
 
 bool g_guiUp = false;
@@ -53,17 +52,19 @@ template <typename T>
 void whenModal(std::function<void(T*)> body, bool* ran)
 {
     wxTheApp->CallAfter([body, ran] {
-        for (int tries = 0; tries < 200; ++tries) {
+        T* dialog = nullptr;
+        waitFor("the dialog's modal loop", [&] {
             for (wxWindow* w : wxTopLevelWindows)
-                if (auto* d = dynamic_cast<T*>(w); d != nullptr && d->IsModal()) {
-                    kwxSettleWindow(d, 30000);
-                    pump(80);
-                    body(d);
-                    *ran = true;
-                    return;
-                }
-            pump(10);
-        }
+                if (auto* d = dynamic_cast<T*>(w); d != nullptr && d->IsModal())
+                    dialog = d;
+            return dialog != nullptr;
+        });
+        if (dialog == nullptr)
+            return;
+        kwxSettleWindow(dialog, kwxcontroltest::waitLimitMs());
+        kwxcontroltest::settle();
+        body(dialog);
+        *ran = true;
     });
 }
 
@@ -144,10 +145,8 @@ void press(wxWindow* control)
 void clickAt(wxWindow* window, wxPoint client)
 {
     wxUIActionSimulator sim;
-    sim.MouseMove(window->ClientToScreen(client));
-    pump(60);
-    sim.MouseClick();
-    pump(60);
+    kwxcontroltest::movePointer(sim, window->ClientToScreen(client));
+    kwxcontroltest::realClick(sim);
 }
 
 void clickOn(wxWindow* control)
@@ -217,7 +216,7 @@ protected:
     {
         if (frame != nullptr)
             frame->Destroy();
-        pump(20);
+        kwxcontroltest::settle();
         kwxRegisterTweakEditor(kwxTweakList::kTube, nullptr);
         kwxRegisterTweakEditor(kwxTweakList::kFilterFloat, nullptr);
     }
@@ -601,15 +600,12 @@ TEST_F(ModelEditorsGui, TheFilterEditorLocksAndMarksAndADragReachesTheRunningFil
             kwxSlider* s = e->slider(TweakModuleGenfilterCore::kFrequency);
             const wxRect handle = s->getHandleRect();
             wxUIActionSimulator sim;
-            sim.MouseMove(s->ClientToScreen(handle.GetPosition() + wxPoint(handle.width / 2, handle.height / 2)));
-            pump(40);
-            sim.MouseDown();
-            pump(40);
-            for (int dx = 4; dx <= 40; dx += 4) {
-                sim.MouseMove(s->ClientToScreen(handle.GetPosition() +
-                                                wxPoint(handle.width / 2 + dx, handle.height / 2)));
-                pump(15);
-            }
+            kwxcontroltest::movePointer(
+                sim, s->ClientToScreen(handle.GetPosition() + wxPoint(handle.width / 2, handle.height / 2)));
+            kwxcontroltest::realDown(sim);
+            for (int dx = 4; dx <= 40; dx += 4)
+                kwxcontroltest::movePointer(sim, s->ClientToScreen(handle.GetPosition() +
+                                                                  wxPoint(handle.width / 2 + dx, handle.height / 2)));
             sim.MouseUp();
             waitFor([&] { return float(filter.frequency) != 1000.0f; });
             after = running.freq;
