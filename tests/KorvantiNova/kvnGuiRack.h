@@ -15,6 +15,7 @@
 #include <wx/app.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <wx/app.h>
@@ -57,17 +58,26 @@ public:
     }
 
     // Under a window manager the frame is mapped a little later: a press
-    // before that could not take the pointer.
+    // before that could not take the pointer, and a rack made before the
+    // frame has its size is sized again by the frame's first layout. Waited
+    // for up to the shared limit (KWX_WAIT_SECONDS, a busy machine's sanitizer
+    // build can take long to map a window).
     static void waitUntilMapped(wxWindow* window)
     {
         GtkWidget* widget = window->GetHandle();
+        const char* env = std::getenv("KWX_WAIT_SECONDS");
+        const long limitMs = (env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : 60) * 1000L;
         wxStopWatch clock;
-        while (clock.Time() < 2000) {
+        for (;;) {
             wxTheApp->Yield(true);
             GdkWindow* native = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
             if (native == nullptr || gdk_window_is_viewable(native))
-                break;
-            wxMilliSleep(5);
+                return;
+            if (clock.Time() >= limitMs) {
+                std::fprintf(stderr, "gave up waiting for the rack's frame to be mapped\n");
+                return;
+            }
+            wxMilliSleep(2); // how often to look
         }
     }
     ~Rack()

@@ -132,6 +132,18 @@ tone_db() {
 }
 seed() { "$seed" "$KORVANTI_SHARED_DIR/preferences.dat" "$@" || fail "seeding the preferences failed"; }
 started() { wait_line "audio started" && wait_line "stream 1"; }
+# The window's title once it shows the stream's CPU (a tick after the stream
+# started), without the CPU figure: the pattern a capture looks for.
+cpu_title() {
+    local end=$((SECONDS + limit)) t
+    while [ "$SECONDS" -lt "$end" ]; do
+        t=$(sed -n 's/^title \(.*\) - CPU:.*/\1/p' "$KORVANTI_LIVE_PROBE" 2>/dev/null)
+        [ -n "$t" ] && { echo "$t - CPU:"; return 0; }
+        sleep 0.1
+    done
+    echo "gave up waiting for the title to show the CPU" >&2
+    return 1
+}
 # The viewable window whose name starts with the pattern, or nothing.
 window_id() {
     local candidate
@@ -306,7 +318,7 @@ EOP
     start_live --program 2
     started
     answering
-    capture "$(sed -n 's/^title \(.*\) - CPU:.*/\1/p' "$KORVANTI_LIVE_PROBE") - CPU:" live-gif-skin-image.png
+    capture "$(cpu_title)" live-gif-skin-image.png
     kill -0 "$pid" 2>/dev/null && pass "still running" || fail "the program ended: $(tail -1 "$work/live.log")"
     quit_live
     ;;
@@ -342,7 +354,7 @@ wideskin)
     [ "$made" = 8261 ] && pass "the icon file holds 8261 bytes" || fail "the icon file holds $made bytes"
     start_live --program 2
     started
-    capture "$(sed -n 's/^title \(.*\) - CPU:.*/\1/p' "$KORVANTI_LIVE_PROBE") - CPU:" live-wide-icon.png
+    capture "$(cpu_title)" live-wide-icon.png
     answering
     kill -0 "$pid" 2>/dev/null && pass "still running" || fail "the program ended: $(tail -3 "$work/live.log")"
     quit_live
@@ -363,7 +375,7 @@ screenshots)
     # After the splash has gone (6 s), with the window's own title on top
     # (no window manager draws one here).
     wait_ticks 27
-    capture "$(sed -n 's/^title \(.*\) - CPU:.*/\1/p' "$KORVANTI_LIVE_PROBE") - CPU:" live-main-window.png titled
+    capture "$(cpu_title)" live-main-window.png titled
     quit_live
     KORVANTI_LIVE_OPEN=audio start_live --program 2
     wait_line "dialog Audio devices"

@@ -121,10 +121,15 @@ void kwxGenericGUI::refreshModuleConfiguration(bool synchronously)
 void kwxGenericGUI::rebuild()
 {
     // Nothing of the rack paints while panels come and go: the old picture
-    // stays on the screen until the new one is drawn whole.
-    holdPicture();
+    // stays on the screen until the new one is drawn whole. The first build
+    // has no old picture, and its window may not have its size yet.
+    const bool held = m_bBuilt;
+    if (held)
+        holdPicture();
     restack();
-    releasePicture();
+    if (held)
+        releasePicture();
+    m_bBuilt = true;
     Refresh(false);
     Update();
 }
