@@ -17,7 +17,7 @@ tip() {
     echo "tip_$1=$found"
     case $found in tip=1*) ;; *) failed=1 ;; esac
 }
-# The input knob of the first module and one further down the rack.
+# The compressor's COMPRESS knob and the amplifier's MID further down.
 tip first 300 180
 tip second 370 365
 "$xdrive" move 5 5 >/dev/null
