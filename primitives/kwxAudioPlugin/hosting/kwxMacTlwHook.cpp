@@ -23,7 +23,10 @@ GdkFilterReturn destroyFilter(GdkXEvent* xevent, GdkEvent*, gpointer data)
     GdkWindow* ours = gtk_widget_get_window(hook->GetHandle());
     GdkWindow* dying = gdk_x11_window_lookup_for_display(gdk_display_get_default(),
                                                          event->xdestroywindow.window);
-    if (ours == nullptr || dying == nullptr || gdk_window_get_toplevel(dying) != ours)
+    bool inOurs = false;
+    for (GdkWindow* w = dying; w != nullptr && !inOurs; w = gdk_window_get_parent(w))
+        inOurs = w == ours;
+    if (ours == nullptr || !inOurs)
         return GDK_FILTER_CONTINUE;
     hook->noteHostGone();
     return GDK_FILTER_REMOVE;
@@ -81,7 +84,19 @@ void kwxMacTlwHook::MacCreateRealWindow(const wxSize& size, bool bStayOnTop)
         kwxX11Trap trap;
         if (size != wxDefaultSize && resizeHostWindow(display, m_windowRefExisting, size))
             m_hostResizeTicks = 10;
-        XReparentWindow(display, m_own, m_windowRefExisting, 0, 0);
+        // A host window of this process's own GDK (a GTK host, or a toolkit
+        // plug it made for us) takes ours through GDK: placed behind its back,
+        // GDK would count ours a top-level of its own, take the host's
+        // top-level for the one under the pointer whenever a pointer grab
+        // ends (any click), and drop every plain motion over ours from then on.
+        GdkWindow* ownGdk = gtk_widget_get_window(GetHandle());
+        GdkWindow* hostGdk = gdk_x11_window_lookup_for_display(gdk_display_get_default(), m_windowRefExisting);
+        if (ownGdk != nullptr && hostGdk != nullptr && gdk_window_get_window_type(hostGdk) != GDK_WINDOW_FOREIGN) {
+            gdk_window_reparent(ownGdk, hostGdk, 0, 0);
+            m_bGdkParent = true;
+        } else {
+            XReparentWindow(display, m_own, m_windowRefExisting, 0, 0);
+        }
         if (trap.failed())
             KWX_LOG(ULX_LOG_ERROR, "Could not place the editor in host window 0x%lx", m_windowRefExisting);
     }
@@ -150,7 +165,13 @@ void kwxMacTlwHook::leaveHost()
     if (display == nullptr || m_own == 0 || m_bHostGone)
         return;
     Hide();
-    XReparentWindow(display, m_own, DefaultRootWindow(display), 0, 0);
+    GdkWindow* ownGdk = GetHandle() != nullptr ? gtk_widget_get_window(GetHandle()) : nullptr;
+    if (m_bGdkParent && ownGdk != nullptr && !gdk_window_is_destroyed(ownGdk)) {
+        gdk_window_reparent(ownGdk, gdk_screen_get_root_window(gdk_window_get_screen(ownGdk)), 0, 0);
+        m_bGdkParent = false;
+    } else {
+        XReparentWindow(display, m_own, DefaultRootWindow(display), 0, 0);
+    }
     XSync(display, False);
 }
 

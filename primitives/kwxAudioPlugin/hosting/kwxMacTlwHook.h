@@ -42,6 +42,9 @@ private:
     bool m_bPassClose = false;
     bool m_bHostGone = false;
     bool m_bLongTrap = false;
+    // The host's window is one of this process's toolkit (GDK) windows, and
+    // ours is placed in it through GDK, which then knows it as a child.
+    bool m_bGdkParent = false;
     // Ticks left in which a host frame of this toolkit is brought to the GUI's
     // size again (its manager's frame becomes known to the toolkit late).
     int m_hostResizeTicks = 0;

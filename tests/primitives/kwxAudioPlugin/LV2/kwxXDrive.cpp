@@ -6,6 +6,9 @@
 //   kwx_xdrive click X Y                press and release button 1 at X, Y (root)
 //   kwx_xdrive rclick X Y               the same with button 3 (context menus)
 //   kwx_xdrive drag X Y DY              button 1 down at X, Y, moved by DY, up
+//   kwx_xdrive move X Y                 the pointer to X, Y (root), no button held
+//   kwx_xdrive tip X Y [TIMEOUT_MS]     the pointer moved onto X, Y; waits for a
+//                                       floating tip window beside the pointer
 //   kwx_xdrive key KEYSYM               one key press and release (XStringToKeysym)
 //   kwx_xdrive type TEXT                the text's keys in turn (path characters)
 //   kwx_xdrive shot WINDOW PATH         the window (an id) as a PNG
@@ -85,6 +88,20 @@ void printWindow(Display* d, ::Window w)
     std::printf("window=0x%lx x=%d y=%d width=%d height=%d viewable=%d transient=0x%lx frame_right=%ld frame_top=%ld "
                 "name=%s\n", w, x, y, width, height, viewable ? 1 : 0, owner, extents[1], extents[2],
                 nameOf(d, w).c_str());
+}
+
+// A viewable override-redirect window of the root whose top left corner lies
+// just right of the pointer at X, Y (where the value tip opens).
+::Window tipBeside(Display* d, int x, int y)
+{
+    for (::Window w : kwxX11::childrenOf(d, DefaultRootWindow(d))) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(d, w, &a) == 0 || a.map_state != IsViewable || !a.override_redirect)
+            continue;
+        if (a.x > x && a.x <= x + 40 && std::abs(a.y - y) <= 8)
+            return w;
+    }
+    return 0;
 }
 
 } // namespace
@@ -170,6 +187,34 @@ int main(int argc, char** argv)
         XSync(d, False);
         std::printf("%s=1\n", cmd.c_str());
         return 0;
+    }
+    if (cmd == "move" && argc >= 4) {
+        XTestFakeMotionEvent(d, -1, std::atoi(argv[2]), std::atoi(argv[3]), CurrentTime);
+        XSync(d, False);
+        std::printf("moved=1\n");
+        return 0;
+    }
+    if (cmd == "tip" && argc >= 4) {
+        const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);
+        const int timeout = argc >= 5 ? std::atoi(argv[4]) : 5000;
+        // Plain motion in two steps onto the spot, as a hand moves.
+        XTestFakeMotionEvent(d, -1, x - 3, y - 2, CurrentTime);
+        XSync(d, False);
+        pause(50);
+        XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+        XSync(d, False);
+        for (int waited = 0;; waited += 50) {
+            if (::Window w = tipBeside(d, x, y); w != 0) {
+                std::printf("tip=1 ");
+                printWindow(d, w);
+                return 0;
+            }
+            if (waited >= timeout)
+                break;
+            pause(50);
+        }
+        std::printf("tip=0 gave up waiting for a value tip beside %d,%d\n", x, y);
+        return 1;
     }
     if (cmd == "key" && argc >= 3) {
         const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(argv[2]));
