@@ -3,6 +3,7 @@
 // automation lane) or turns a switch over and back. Each case runs beside an
 // untouched instance of the same program, block for block.
 #include "kwxBuildPath.h"
+#include "kwxVstLibraryTest.h"
 #include "kwxVstTestHost.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-using Entry = kwxVstEffectRecord* (*)(kwxVstHostCallback);
+using Entry = kwxVstEntry;
 
 constexpr int kBlock = 512;
 constexpr int kRate = 48000;
@@ -106,26 +107,10 @@ void expectSameReadings(const std::vector<float>& before, const std::vector<floa
         EXPECT_NEAR(after[i], before[i], 1e-5f) << what << ", program " << program << ", parameter " << i;
 }
 
-class VstHostValues : public ::testing::Test
+class VstHostValues : public kwxVstLibraryTest
 {
 protected:
-    void SetUp() override
-    {
-        setenv("KORVANTI_DATA_DIR", KVN_TEST_DATA_DIR, 1);
-        handle = dlopen(KWX_VST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        entry = reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"));
-        ASSERT_NE(entry, nullptr);
-    }
-    void TearDown() override
-    {
-        if (handle != nullptr)
-            dlclose(handle);
-    }
-
     kwxVstTestHost host;
-    void* handle = nullptr;
-    Entry entry = nullptr;
 };
 
 TEST_F(VstHostValues, WritingBackEveryValueReadChangesNeitherSoundNorReadings)

@@ -1,6 +1,7 @@
 // Loads the built libKorvantiVST.so the way a host does (dlopen, the one
 // exported entry, the record's dispatcher) and plays host.
 #include "kwxBuildPath.h"
+#include "kwxVstLibraryTest.h"
 #include "kwxVstTestHost.h"
 
 #include <gtest/gtest.h>
@@ -15,26 +16,11 @@
 
 namespace {
 
-using Entry = kwxVstEffectRecord* (*)(kwxVstHostCallback);
+using Entry = kwxVstEntry;
 
-class VstLoader : public ::testing::Test
+class VstLoader : public kwxVstLibraryTest
 {
 protected:
-    void SetUp() override
-    {
-        // The build's data tree seeds the shared directory, as an installation would.
-        setenv("KORVANTI_DATA_DIR", KVN_TEST_DATA_DIR, 1);
-        handle = dlopen(KWX_VST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        entry = reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"));
-        ASSERT_NE(entry, nullptr);
-    }
-    void TearDown() override
-    {
-        if (handle != nullptr)
-            dlclose(handle);
-    }
-
     kwxVstEffectRecord* create()
     {
         kwxVstEffectRecord* e = entry(&kwxVstTestHost::callback);
@@ -44,8 +30,6 @@ protected:
     }
     static void destroy(kwxVstEffectRecord* e) { kwxVstDispatch(e, kwxVstEffClose); }
 
-    void* handle = nullptr;
-    Entry entry = nullptr;
 };
 
 bool sharedDirectoryIsEmpty()

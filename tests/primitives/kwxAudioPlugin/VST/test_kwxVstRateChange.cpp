@@ -2,6 +2,7 @@
 // rate, resume) hears what a fresh instance at that rate gives, from the
 // first block after the change on.
 #include "kwxBuildPath.h"
+#include "kwxVstLibraryTest.h"
 #include "kwxVstTestHost.h"
 
 #include <gtest/gtest.h>
@@ -14,28 +15,14 @@
 
 namespace {
 
-using Entry = kwxVstEffectRecord* (*)(kwxVstHostCallback);
+using Entry = kwxVstEntry;
 
 constexpr int kBlock = 512;
 constexpr double kPi = 3.14159265358979323846;
 
-class VstRateChange : public ::testing::Test
+class VstRateChange : public kwxVstLibraryTest
 {
 protected:
-    void SetUp() override
-    {
-        setenv("KORVANTI_DATA_DIR", KVN_TEST_DATA_DIR, 1);
-        handle = dlopen(KWX_VST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        entry = reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"));
-        ASSERT_NE(entry, nullptr);
-    }
-    void TearDown() override
-    {
-        if (handle != nullptr)
-            dlclose(handle);
-    }
-
     // Opened and running at the rate, as a host starts an effect.
     kwxVstEffectRecord* start(float rate)
     {
@@ -76,8 +63,6 @@ protected:
         return levels;
     }
 
-    void* handle = nullptr;
-    Entry entry = nullptr;
 };
 
 // The rate cases: down by large and small steps, and up; every factory
