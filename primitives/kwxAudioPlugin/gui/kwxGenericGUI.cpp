@@ -121,15 +121,10 @@ void kwxGenericGUI::refreshModuleConfiguration(bool synchronously)
 void kwxGenericGUI::rebuild()
 {
     // Nothing of the rack paints while panels come and go: the old picture
-    // stays on the screen until the new one is drawn whole. The first build
-    // has no old picture, and its window may not have its size yet.
-    const bool held = m_bBuilt;
-    if (held)
-        holdPicture();
+    // stays on the screen until the new one is drawn whole.
+    holdPicture();
     restack();
-    if (held)
-        releasePicture();
-    m_bBuilt = true;
+    releasePicture();
     Refresh(false);
     Update();
 }
@@ -154,12 +149,17 @@ void kwxGenericGUI::releasePicture()
 {
     if (m_iPictureHolds == 0 || m_pHeldWindow == nullptr)
         return;
+    // The new panels are placed before the first paint, not by a later
+    // layout pass: a paint between the two showed the bare background. Only
+    // once the window has its size: laid out before, in a window the window
+    // manager has not sized yet, the rack got a size of nothing.
     if (m_iPictureHolds == 1) {
-        // The new panels are placed before the first paint, not by a later
-        // layout pass: a paint between the two showed the bare background.
         if (GtkWidget* widget = GetHandle()) {
             GtkWidget* top = gtk_widget_get_toplevel(widget);
-            if (top != nullptr && GTK_IS_CONTAINER(top))
+            GtkAllocation size{};
+            if (top != nullptr)
+                gtk_widget_get_allocation(top, &size);
+            if (top != nullptr && GTK_IS_CONTAINER(top) && size.width > 1 && size.height > 1)
                 gtk_container_check_resize(GTK_CONTAINER(top));
         }
     }

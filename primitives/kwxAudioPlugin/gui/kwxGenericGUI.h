@@ -118,7 +118,6 @@ protected:
     std::atomic<bool> m_bFrozen{false};
     int m_iPendingFreezes = 0; // picture holds of posted rebuilds not yet run (GUI thread)
     int m_iPictureHolds = 0;
-    bool m_bBuilt = false; // the rack was built once (its picture is on the screen)
     struct _GdkWindow* m_pHeldWindow = nullptr;
     wxScrollBar* m_pScrollBar = nullptr;
     int m_iScrollOffset = 0;
