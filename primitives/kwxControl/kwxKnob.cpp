@@ -168,6 +168,7 @@ void kwxKnob::OnPseudoMouseMoveControl(wxMouseEvent& event)
         c = 1.0f - c;
     const float x = getValueFromCoeff(c);
     setValue(x);
+    fOwnValue = fValue;
     bDirty = true;
     Refresh();
     if (bIntegerLocked) {
@@ -181,6 +182,14 @@ void kwxKnob::OnPseudoMouseMoveControl(wxMouseEvent& event)
 
 void kwxKnob::OnTimerUpdate(wxTimerEvent&)
 {
+    // Released, and set since the last tick by someone else: a later tick
+    // would move the knob off the value just set and send a change after it.
+    if (!bPressed && fValue != fOwnValue) {
+        fVelocity = 0.0f;
+        bAnimating = false;
+        timer.Stop();
+        return;
+    }
     const wxPoint pointer = wxGetMousePosition();
     wxMouseEvent event(wxEVT_MOTION);
     event.SetPosition(pointer);
@@ -194,6 +203,7 @@ void kwxKnob::OnTimerUpdate(wxTimerEvent&)
 void kwxKnob::OnLDownControl(wxMouseEvent& event)
 {
     iLastMouseY = GetHandle() != nullptr ? ClientToScreen(event.GetPosition()).y : event.GetY();
+    fOwnValue = fValue;
     if (!timer.IsRunning())
         timer.Start(g_iTimerUpdateMs, wxTIMER_CONTINUOUS);
 }
@@ -205,6 +215,7 @@ void kwxKnob::OnLUpControl(wxMouseEvent&)
     // Released before the first tick: the integer it shows now.
     const int n = iLastPostedInt != KWX_KNOB_NO_INT ? iLastPostedInt : static_cast<int>(getValue());
     setValue(static_cast<float>(n) + 0.5f);
+    fOwnValue = fValue;
     bDirty = true;
     Refresh();
 }
@@ -215,6 +226,7 @@ void kwxKnob::OnDoubleClickControl(wxMouseEvent&)
         return;
     fTarget = fDefaultValue;
     bAnimating = true;
+    fOwnValue = fValue;
     if (!timer.IsRunning())
         timer.Start(g_iTimerUpdateMs, wxTIMER_CONTINUOUS);
 }

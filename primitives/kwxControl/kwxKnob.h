@@ -73,6 +73,9 @@ private:
     bool bAnimating = false;
     float fTarget = 0.0f;
     int iLastMouseY = 0;
+    // The value the knob itself gave last: another (a preset shown, the host)
+    // ends a coast or a glide.
+    float fOwnValue = 0.0f;
     // Images are looked for once: a second look would only repeat the message.
     bool bLoadTried = false;
 

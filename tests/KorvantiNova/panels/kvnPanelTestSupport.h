@@ -5,6 +5,7 @@
 // pointer gestures through wxUIActionSimulator.
 #include "kvnGuiRack.h"
 #include "../../primitives/kwxAudioPlugin/gui/kwxGuiTestApp.h"
+#include "kwxGuiWait.h"
 
 #include "II_miscCoreAccess.h"
 #include "kwxFilmStripControl.h"
@@ -18,7 +19,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <wx/eventfilter.h>
 #include <wx/stopwatch.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
@@ -27,7 +30,18 @@ namespace kvnpanels {
 
 constexpr int kEmptyProgram = 5;
 
-// Runs the event loop (timers, input, posted work) for about ms milliseconds.
+// Each turn of a wait also runs the work posted to the GUI thread and shows
+// pending panel reflections.
+inline void panelStep() { kwxguitest::pump(); }
+inline bool waitUntil(const char* what, const std::function<bool()>& condition)
+{
+    return kwxWaitFor(what, condition, panelStep);
+}
+inline void settle() { kwxSettle(panelStep); }
+
+// Runs the event loop (timers, input, posted work) for about ms milliseconds:
+// only where the time is the check; states are waited for with the helpers
+// below.
 inline void pumpFor(int ms)
 {
     wxStopWatch sw;
@@ -73,7 +87,8 @@ public:
         if (panel != nullptr)
             panel->setUpPanel();
         rack.frame->Raise();
-        pumpFor(150);
+        kwxSettleWindow(rack.frame, kwxWaitLimitMs());
+        settle();
     }
 
     // Gives the identifiers host indices, so that reports reach the wrapper.
@@ -137,9 +152,11 @@ public:
 inline void raiseFor(wxWindow* control)
 {
     wxWindow* top = wxGetTopLevelParent(control);
-    if (top != nullptr)
+    if (top != nullptr) {
         top->Raise();
-    pumpFor(20);
+        kwxSettleWindow(top, kwxWaitLimitMs());
+    }
+    settle();
 }
 
 // One gesture through the pointer, repeated (at most twice more) when the
@@ -154,9 +171,40 @@ inline void throughThePointer(wxWindow* control, Gesture gesture)
             panel->paramToCore(-1, 0.0f, false); // marks "nothing sent yet"
         raiseFor(control);
         gesture();
-        if (panel == nullptr || panel->getLastParamId() != -1)
+        if (panel == nullptr || waitUntil("the panel's handler", [&] { return panel->getLastParamId() != -1; }))
             return;
     }
+}
+
+// Counts the ticks of a knob's drag timer while it lives.
+class KnobTicks : public wxEventFilter
+{
+public:
+    explicit KnobTicks(wxWindow* knob) : owner(knob) { wxEvtHandler::AddFilter(this); }
+    ~KnobTicks() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_TIMER && static_cast<wxTimerEvent&>(event).GetTimer().GetOwner() == owner)
+            ++ticks;
+        return Event_Skip;
+    }
+    wxWindow* owner;
+    int ticks = 0;
+};
+
+// A knob takes the pointer's place on its timer's ticks (a control without
+// one, on the motion): waits for a tick after the pointer got to its last place,
+// so that the release comes after the knob had the whole movement.
+inline void tickAfterTheMove(kwxControl* control)
+{
+    auto* knob = dynamic_cast<kwxKnob*>(control);
+    if (knob == nullptr || !knob->isTimerRunning()) {
+        settle();
+        return;
+    }
+    KnobTicks seen(knob);
+    waitUntil("a tick of the knob after the last movement", [&] { return seen.ticks > 0; });
+    settle();
 }
 
 // A real drag of a knob by dy pixels (positive: up), through the pointer.
@@ -165,18 +213,13 @@ inline void dragKnob(kwxControl* knob, int dy)
     throughThePointer(knob, [&] {
         const wxPoint centre = knob->ClientToScreen(wxPoint(knob->GetSize().x / 2, knob->GetSize().y / 2));
         wxUIActionSimulator sim;
-        sim.MouseMove(centre);
-        pumpFor(30);
-        sim.MouseDown();
-        pumpFor(30);
+        kwxMovePointer(sim, centre, panelStep);
+        kwxRealDown(sim, wxMOUSE_BTN_LEFT, panelStep);
         const int steps = 6;
-        for (int i = 1; i <= steps; ++i) {
-            sim.MouseMove(centre.x, centre.y - dy * i / steps);
-            pumpFor(20);
-        }
-        pumpFor(40); // the last tick takes the last position
-        sim.MouseUp();
-        pumpFor(60);
+        for (int i = 1; i <= steps; ++i)
+            kwxMovePointer(sim, wxPoint(centre.x, centre.y - dy * i / steps), panelStep);
+        tickAfterTheMove(knob);
+        kwxRealUp(sim, wxMOUSE_BTN_LEFT, panelStep);
         // A tip a late change showed again would cover the next control.
         knob->removeTip(false);
     });
@@ -189,12 +232,9 @@ inline void clickOnce(wxWindow* control)
     raiseFor(control);
     const wxPoint centre = control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
     wxUIActionSimulator sim;
-    sim.MouseMove(centre);
-    pumpFor(30);
-    sim.MouseDown();
-    pumpFor(20);
-    sim.MouseUp();
-    pumpFor(60);
+    kwxMovePointer(sim, centre, panelStep);
+    kwxRealDown(sim, wxMOUSE_BTN_LEFT, panelStep);
+    kwxRealUp(sim, wxMOUSE_BTN_LEFT, panelStep);
 }
 
 // A real click on a control's centre.
@@ -204,12 +244,9 @@ inline void click(wxWindow* control)
         const wxPoint centre =
             control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
         wxUIActionSimulator sim;
-        sim.MouseMove(centre);
-        pumpFor(30);
-        sim.MouseDown();
-        pumpFor(20);
-        sim.MouseUp();
-        pumpFor(60);
+        kwxMovePointer(sim, centre, panelStep);
+        kwxRealDown(sim, wxMOUSE_BTN_LEFT, panelStep);
+        kwxRealUp(sim, wxMOUSE_BTN_LEFT, panelStep);
     });
 }
 
@@ -294,7 +331,7 @@ inline void reflectSendsNothing(PanelRig& rig, const std::vector<Row>& rows)
     rig.rack.wrapper.events.clear();
     const std::vector<char> before = rig.preset();
     rig.panel->reflectPresetOnGUI(true);
-    pumpFor(50);
+    settle(); // everything the reflection queued has run: still nothing sent
     EXPECT_TRUE(rig.rack.wrapper.events.empty()) << rig.rack.wrapper.events.front();
     EXPECT_EQ(rig.preset(), before);
     for (const Row& r : rows) {

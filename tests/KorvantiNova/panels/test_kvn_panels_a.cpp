@@ -435,7 +435,7 @@ TEST(PhaserPanel, SineAndRampAreOneRadioPairAndAPresetShowsItsWave)
     rig.rack.wrapper.events.clear();
     const std::vector<char> before = rig.preset();
     rig.panel->reflectPresetOnGUI(true);
-    kvnpanels::pumpFor(30);
+    kvnpanels::settle();
     EXPECT_TRUE(ramp->isButtonPressed());
     EXPECT_FALSE(sine->isButtonPressed());
     EXPECT_TRUE(rig.rack.wrapper.events.empty());
@@ -1084,7 +1084,7 @@ TEST_P(EveryControl, ItsDefaultEventSendsItsParameterAtOnce)
         rig.panel->paramToCore(-1, 0.0f, false);
         control->OnFireDefaultEvent();
         EXPECT_EQ(rig.panel->getLastParamId(), r.param);
-        kvnpanels::pumpFor(10);
+        kvnpanels::settle();
     }
 }
 

@@ -80,17 +80,12 @@ void dragAcross(kwxControl* control, int dx)
 {
     const wxPoint centre = control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
     wxUIActionSimulator sim;
-    sim.MouseMove(centre);
-    kvnpanels::pumpFor(30);
-    sim.MouseDown();
-    kvnpanels::pumpFor(30);
-    for (int i = 1; i <= 6; ++i) {
-        sim.MouseMove(centre.x + dx * i / 6, centre.y);
-        kvnpanels::pumpFor(20);
-    }
-    kvnpanels::pumpFor(40);
-    sim.MouseUp();
-    kvnpanels::pumpFor(60);
+    kwxMovePointer(sim, centre, kvnpanels::panelStep);
+    kwxRealDown(sim, wxMOUSE_BTN_LEFT, kvnpanels::panelStep);
+    for (int i = 1; i <= 6; ++i)
+        kwxMovePointer(sim, wxPoint(centre.x + dx * i / 6, centre.y), kvnpanels::panelStep);
+    kvnpanels::tickAfterTheMove(control);
+    kwxRealUp(sim, wxMOUSE_BTN_LEFT, kvnpanels::panelStep);
 }
 
 // A mono block of a sine (or of one constant) through the module, outside the engine.
@@ -124,14 +119,15 @@ struct SplitRig
             auto& chain = const_cast<kvngui::Rack::Engine::ModuleChain&>(engine->getModuleChain());
             engine->injectModuleCoreInList(merge, chain, 0, *engine->getAutoParamList());
         }
-        kvnpanels::pumpFor(100);
+        kvnpanels::settle();
         for (int i = 0; i < 3 && i < static_cast<int>(engine->getModuleChain().size()); ++i) {
             panels[i] = engine->getModuleGUI(i, rack.gui);
             if (panels[i] != nullptr)
                 panels[i]->setUpPanel();
         }
         rack.frame->Raise();
-        kvnpanels::pumpFor(150);
+        kwxSettleWindow(rack.frame, kwxWaitLimitMs());
+        kvnpanels::settle();
     }
     kvngui::Rack rack;
     kwxModulePanel* panels[3] = {};
@@ -495,7 +491,8 @@ TEST(TunerPanel, SilenceAfterAToneThroughTheChainNamesNoNote)
         }
         ASSERT_NE(panel, nullptr);
         rack.frame->Raise();
-        kvnpanels::pumpFor(150);
+        kwxSettleWindow(rack.frame, kwxWaitLimitMs());
+        kvnpanels::settle();
         panel->timer()->Stop();
 
         const int rate = 48000, block = 256;
@@ -531,6 +528,7 @@ TEST(TunerPanel, SilenceAfterAToneThroughTheChainNamesNoNote)
         wxStopWatch clock;
         while (clock.Time() < 5000) {
             panel->tick();
+            // The panel's tick period: the resting is measured in ticks over time.
             kvnpanels::pumpFor(100);
             tuner->paramFromCore(175, cents);
             named = panel->lastTick().graphName || panel->lastTick().strobeName;

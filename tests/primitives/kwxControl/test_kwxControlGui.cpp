@@ -745,6 +745,58 @@ TEST_F(ControlGui, KnobCoastsAfterTheReleaseAndStops)
     EXPECT_NEAR(k->getValue(), 0.56f + 0.01215f + 0.0024604f + 0.00049823f, 1e-6f);
 }
 
+// A preset shown, or the host's automation, between the release (or while the
+// knob coasts or glides) and the knob's next tick takes the knob: the tick
+// neither moves it off that value nor posts a change the module and the host
+// would take after the value they set. Without weight the knob stops on the
+// first tick after the release, which posted the value once more.
+TEST_F(ControlGui, AValueSetWhileTheKnobCoastsOrGlidesEndsTheMovement)
+{
+    struct Case
+    {
+        const char* name;
+        float weight;
+        bool glide;
+    };
+    const Case cases[] = {{"released without weight", 0.0f, false},
+                          {"coasting", 0.5f, false},
+                          {"gliding to the default", 0.0f, true}};
+    int x = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool glide = c.glide;
+        kwxKnob* k = makeKnob(1, wxPoint(x, 100));
+        x += 100;
+        k->setInitialValue(0.0f, 0.9f);
+        k->setValue(0.5f);
+        k->setMovementWeight(c.weight);
+        if (glide) {
+            wxMouseEvent dbl = mouseAt(wxEVT_LEFT_DCLICK, 10, 10);
+            k->OnDoubleClickControl(dbl);
+            stepTo(k, 50);
+            ASSERT_TRUE(k->isAnimating());
+        } else {
+            wxMouseEvent down = mouseAt(wxEVT_LEFT_DOWN, 10, 10);
+            k->OnLDownControl(down);
+            k->setPressedForTest(true, 100);
+            stepTo(k, 90);
+            k->setPressedForTest(false, 90);
+        }
+        ASSERT_TRUE(k->isTimerRunning());
+        runQueued();
+        posted.clear();
+        k->setValue(0.25f);
+        wxTimerEvent tick;
+        k->OnTimerUpdate(tick);
+        runQueued();
+        EXPECT_EQ(k->getValue(), 0.25f);
+        EXPECT_TRUE(posted.empty()) << posted.size() << " changes posted";
+        EXPECT_FALSE(k->isTimerRunning());
+        EXPECT_FALSE(k->isAnimating());
+        EXPECT_EQ(k->getVelocity(), 0.0f);
+    }
+}
+
 TEST_F(ControlGui, IntegerKnobStepsEveryTwentyPixelsAndReportsChangesOnly)
 {
     kwxKnob* k = makeKnob(1);
