@@ -21,7 +21,7 @@ namespace {
 // every program load sets up the same stages again, and tabulating the law
 // was most of a load. The answers are replayed in the order the table asked
 // for them, so the table comes out bit for bit as computed.
-template <typename T>
+template <typename T, int n>
 class TubeCurveMemo
 {
 public:
@@ -188,17 +188,17 @@ void kwxcTube3<T, n>::buildChannel(int c, T G, T decay)
     calcVoltageOnPlate();
     {
         // Everything the tube law reads, compared bit for bit.
-        typename TubeCurveMemo<T>::Key key{};
+        typename TubeCurveMemo<T, n>::Key key{};
         key = {rec<T>(tubeSet.mu), rec<T>(tubeSet.ex), rec<T>(tubeSet.kg1), rec<T>(tubeSet.kp), rec<T>(tubeSet.kvb),
                plateVoltage, T(isTriode() ? 1 : 0), lutInputMin, lutInputMax};
         std::vector<T> values;
-        if (TubeCurveMemo<T>::instance().find(key, values)) {
+        if (TubeCurveMemo<T, n>::instance().find(key, values)) {
             ReplayedCurve<T, n> replay(values);
             lut.setupLut(lutInputMin, lutInputMax, &replay, false, c);
         } else {
             RecordingCurve<T, n> recording(this);
             lut.setupLut(lutInputMin, lutInputMax, &recording, false, c);
-            TubeCurveMemo<T>::instance().store(key, std::move(recording.values));
+            TubeCurveMemo<T, n>::instance().store(key, std::move(recording.values));
         }
     }
     T* t = lut.getTable(c);
