@@ -618,9 +618,11 @@ kwxBitmap::kwxBitmap(int width, int height)
 kwxBitmap::kwxBitmap(const kwxBitmap* source)
 {
     textColour = *wxBLACK;
-    if (source != nullptr && allocate(source->m_width, source->m_height)) {
+    // Every pixel is copied over: clearing them first would be wasted.
+    if (source != nullptr && allocate(source->m_width, source->m_height, false)) {
         setupRawInterfaceIfNeeded();
-        copyDirect(source);
+        if (!copyDirect(source))
+            std::memset(m_storage, 0, static_cast<std::size_t>(m_width) * m_height * 4);
     }
 }
 

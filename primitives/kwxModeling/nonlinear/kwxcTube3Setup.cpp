@@ -2,12 +2,102 @@
 // transfer tables, every filter). Runs while the owner is prepared: it
 // allocates the tables and draws a random number.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
 
 #include "kwxFilterMath.h"
 #include "kwxNonlinearMath.h"
 #include "kwxcTube3.h"
+
+#include <limits>
+
+namespace {
+
+// Curves the tube law gave for the same constants, plate voltage and range:
+// every program load sets up the same stages again, and tabulating the law
+// was most of a load. The answers are replayed in the order the table asked
+// for them, so the table comes out bit for bit as computed.
+template <typename T, int n>
+class TubeCurveMemo
+{
+public:
+    using Key = std::array<T, 9>;
+
+    static TubeCurveMemo& instance()
+    {
+        static TubeCurveMemo memo;
+        return memo;
+    }
+
+    bool find(const Key& key, std::vector<T>& into)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Entry& e : m_entries)
+            if (std::memcmp(e.key.data(), key.data(), sizeof(Key)) == 0) {
+                into = e.values;
+                return true;
+            }
+        return false;
+    }
+
+    void store(const Key& key, std::vector<T> values)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_entries.size() >= kEntries)
+            m_entries.pop_front();
+        m_entries.push_back({key, std::move(values)});
+    }
+
+private:
+    struct Entry
+    {
+        Key key;
+        std::vector<T> values;
+    };
+    static constexpr std::size_t kEntries = 128;
+    std::mutex m_mutex;
+    std::deque<Entry> m_entries;
+};
+
+// Asks the stage and keeps its answers.
+template <typename T, int n>
+class RecordingCurve : public kwxcLutTransferFunction<T, n>
+{
+public:
+    explicit RecordingCurve(kwxcLutTransferFunction<T, n>* curve) : m_curve(curve) {}
+    T transferFunction(T x) override
+    {
+        const T y = m_curve->transferFunction(x);
+        values.push_back(y);
+        return y;
+    }
+    std::vector<T> values;
+
+private:
+    kwxcLutTransferFunction<T, n>* m_curve;
+};
+
+// Gives kept answers back in their order.
+template <typename T, int n>
+class ReplayedCurve : public kwxcLutTransferFunction<T, n>
+{
+public:
+    explicit ReplayedCurve(const std::vector<T>& values) : m_values(values) {}
+    T transferFunction(T) override
+    {
+        return m_next < m_values.size() ? m_values[m_next++] : std::numeric_limits<T>::quiet_NaN();
+    }
+
+private:
+    const std::vector<T>& m_values;
+    std::size_t m_next = 0;
+};
+
+} // namespace
 
 template <typename T, int n>
 void kwxcTube3<T, n>::setup(float sr, TUBE_SET* set)
@@ -96,7 +186,21 @@ void kwxcTube3<T, n>::buildChannel(int c, T G, T decay)
     lutChannel = c;
     calcIdleCurrent();
     calcVoltageOnPlate();
-    lut.setupLut(lutInputMin, lutInputMax, this, false, c);
+    {
+        // Everything the tube law reads, compared bit for bit.
+        typename TubeCurveMemo<T, n>::Key key{};
+        key = {rec<T>(tubeSet.mu), rec<T>(tubeSet.ex), rec<T>(tubeSet.kg1), rec<T>(tubeSet.kp), rec<T>(tubeSet.kvb),
+               plateVoltage, T(isTriode() ? 1 : 0), lutInputMin, lutInputMax};
+        std::vector<T> values;
+        if (TubeCurveMemo<T, n>::instance().find(key, values)) {
+            ReplayedCurve<T, n> replay(values);
+            lut.setupLut(lutInputMin, lutInputMax, &replay, false, c);
+        } else {
+            RecordingCurve<T, n> recording(this);
+            lut.setupLut(lutInputMin, lutInputMax, &recording, false, c);
+            TubeCurveMemo<T, n>::instance().store(key, std::move(recording.values));
+        }
+    }
     T* t = lut.getTable(c);
     if (t == nullptr)
         return;

@@ -422,4 +422,39 @@ TYPED_TEST(TubeSetup, BadRecordsGiveFiniteTables)
     tube.setup(44100.0f, nullptr); // ignored
 }
 
+
+// Stages set up again and again (every program load does) keep giving the
+// tables of their own record, whatever other records came between; a record
+// differing in one tube constant gives its own tables.
+TYPED_TEST(TubeSetup, TablesBelongToTheirOwnRecordWhateverWasSetUpBefore)
+{
+    using T = typename TestFixture::T;
+    constexpr int bins = TestFixture::Tube::kBins;
+    auto tables = [](TUBE_SET s) {
+        typename TestFixture::Tube tube;
+        tube.setup(44100.0f, &s);
+        std::vector<T> out;
+        for (int c = 0; c < 2; ++c) {
+            const T* t = tube.lut.getTable(c);
+            EXPECT_NE(t, nullptr);
+            if (t != nullptr)
+                out.insert(out.end(), t, t + bins);
+        }
+        return out;
+    };
+    for (int n : {16, 1, 5}) {
+        SCOPED_TRACE(n);
+        const TUBE_SET base = TestFixture::rec(n);
+        TUBE_SET other = base;
+        other.mu = float(base.mu) * 1.25f;
+        const std::vector<T> first = tables(base);
+        const std::vector<T> changed = tables(other);
+        const std::vector<T> again = tables(base);
+        ASSERT_EQ(first.size(), std::size_t(2 * bins));
+        EXPECT_TRUE(std::memcmp(first.data(), again.data(), first.size() * sizeof(T)) == 0);
+        EXPECT_NE(first, changed);
+        EXPECT_EQ(changed, tables(other));
+    }
+}
+
 } // namespace
