@@ -181,7 +181,8 @@ void settle()
 {
     XSync(g_display, False);
     const auto start = std::chrono::steady_clock::now();
-    for (int quiet = 0; quiet < 3 && msSince(start) < kwxX11::waitLimitMs();) {
+    int quiet = 0;
+    while (quiet < 3 && msSince(start) < kwxX11::waitLimitMs()) {
         if (g_inst != nullptr)
             g_plugin.kwxtp_idle(g_inst);
         bool busy = false;
@@ -196,6 +197,8 @@ void settle()
         quiet = busy ? 0 : quiet + 1;
         usleep(2000); // how often to look, not how long anything takes
     }
+    if (quiet < 3)
+        kwxX11::gaveUp("the host's loop to settle");
 }
 
 // Idle calls over one tick of the hosting windows: the tick is their own
