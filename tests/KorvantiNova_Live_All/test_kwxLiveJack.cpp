@@ -253,9 +253,17 @@ TEST_F(LiveJack, ConnectionsOfAnotherClientSurviveTheDeviceDialog)
                 n += l.other.rfind("kwx-player:", 0) == 0 && (l.port == "in_0" || l.port == "out_0");
             return n;
         };
+        // Up to the shared limit of a wait (KWX_WAIT_SECONDS, default 60 s).
+        const char* limitText = std::getenv("KWX_WAIT_SECONDS");
+        const int limit = limitText != nullptr && std::atoi(limitText) > 0 ? std::atoi(limitText) : 60;
         const auto start = std::chrono::steady_clock::now();
-        while (linked() < 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (linked() < 2) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(limit)) {
+                std::fprintf(stderr, "gave up waiting for the test client to connect\n");
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // how often to look
+        }
         ASSERT_EQ(linked(), 2) << "the test client did not connect";
 
         ASSERT_TRUE(audio.runDeviceDialog(

@@ -18,7 +18,6 @@ start_with_cable() {
 send_cc() { # controller value
     timeout 3 bash -c 'printf "\\x$(printf %02x $((0xB0)))\\x$(printf %02x "$1")\\x$(printf %02x "$2")" >"$3"' \
         _ "$1" "$2" "$cable" || fail "the MIDI cable took no message"
-    sleep 0.4
 }
 knob_key=IDS_OUTPUT_LEVEL
 knob_look() { fresh 1; "$xdrive" hash $(rect "$knob_key"); }
@@ -75,10 +74,12 @@ main_up
 away
 before=$(knob_look)
 send_cc 20 127
+wait_for knob_moved "$before"
 after=$(knob_look)
 [ -n "$after" ] && [ "$before" != "$after" ] && pass "after a restart controller 20 still turns the knob" ||
     fail "after a restart the knob did not move ($before, $after)"
 send_cc 20 0
+wait_for knob_moved "$after"
 menu alt+f Down Down Return
 wait_line "dialog MIDI map"
 fresh 2
@@ -128,6 +129,9 @@ press wxID_CANCEL "MIDI map"
 away
 still=$(knob_look)
 send_cc 20 127
+# Twenty of the product's 20 ms polls of its input: the time a mapped
+# controller would have taken to act (the time is the check).
+sleep 0.4
 after=$(knob_look)
 same=$(measure KorvantiLive:in_0 KorvantiLive:out_0)
 [ -n "$after" ] && [ "$still" = "$after" ] && pass "cleared, controller 20 leaves the knob alone" ||

@@ -3,19 +3,20 @@
 # a FIFO gives one box, not a row of them; About opens over the rack; the
 # name editor after New bank stands at the bank selector.
 
-# Answers every box that comes within SECONDS of the last one; prints how many.
+# Answers every box that comes within SECONDS of the last one (the time is
+# the check: a further box would have come by then); prints how many. Boxes
+# that keep coming are answered up to the shared limit.
 answer_boxes() { # SECONDS FILE-PREFIX
-    local n=0 seen
-    for _ in $(seq 6); do
+    local n=0 seen quiet_until end=$((SECONDS + ${KWX_WAIT_SECONDS:-60}))
+    while :; do
+        quiet_until=$((SECONDS + $1))
         seen=$(grep -c '^message ' "$probe" 2>/dev/null)
-        [ "${seen:-0}" -gt "$n" ] || {
-            for _ in $(seq $(($1 * 10))); do
-                seen=$(grep -c '^message ' "$probe" 2>/dev/null)
-                [ "${seen:-0}" -gt "$n" ] && break
-                sleep 0.1
-            done
-        }
+        while [ "${seen:-0}" -le "$n" ] && [ "$SECONDS" -le "$quiet_until" ]; do
+            sleep 0.1 # how often to look
+            seen=$(grep -c '^message ' "$probe" 2>/dev/null)
+        done
         [ "${seen:-0}" -gt "$n" ] || break
+        [ "$SECONDS" -le "$end" ] || { echo "gave up waiting for the boxes to stop" >&2; break; }
         n=$((n + 1))
         answer_message "$2-$n.png" >&2
     done

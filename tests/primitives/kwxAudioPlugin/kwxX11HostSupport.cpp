@@ -5,7 +5,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace kwxX11 {
@@ -93,14 +95,19 @@ void mapPlaced(Display* display, ::Window w, int x, int y)
     XSync(display, False);
     // Mapped, then placed by the manager: wait until viewable and still.
     int lastX = -100000, lastY = -100000, still = 0;
-    for (int i = 0; i < 200 && still < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    while (still < 5) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(waitLimitMs())) {
+            gaveUp("the host's window to be placed");
+            break;
+        }
         int rx = 0, ry = 0, rw = 0, rh = 0;
         bool viewable = false;
         rootRect(display, w, rx, ry, rw, rh, viewable);
         still = viewable && rx == lastX && ry == lastY ? still + 1 : 0;
         lastX = rx;
         lastY = ry;
-        struct timespec pause{0, 10 * 1000 * 1000};
+        struct timespec pause{0, 10 * 1000 * 1000}; // how often to look: "still" is five looks alike
         nanosleep(&pause, nullptr);
     }
 }
@@ -123,6 +130,66 @@ bool hasNetState(Display* display, ::Window w, const char* stateName)
         XFree(data);
     }
     return found;
+}
+
+int colourCount(Display* display, ::Window window)
+{
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(display, window, &a) == 0 || a.map_state != IsViewable)
+        return 0;
+    XImage* image = XGetImage(display, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    std::vector<unsigned long> seen;
+    for (int y = 0; y < a.height; y += 2)
+        for (int x = 0; x < a.width; x += 2)
+            seen.push_back(XGetPixel(image, x, y) & 0xFFFFFFul);
+    XDestroyImage(image);
+    std::sort(seen.begin(), seen.end());
+    return static_cast<int>(std::unique(seen.begin(), seen.end()) - seen.begin());
+}
+
+namespace {
+
+bool queryPointer(Display* display, int& x, int& y, unsigned& mask)
+{
+    ::Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask) != 0;
+}
+
+} // namespace
+
+bool pointerAt(Display* display, int x, int y)
+{
+    int px = 0, py = 0;
+    unsigned mask = 0;
+    return queryPointer(display, px, py, mask) && px == x && py == y;
+}
+
+bool buttonOneDown(Display* display)
+{
+    int px = 0, py = 0;
+    unsigned mask = 0;
+    return queryPointer(display, px, py, mask) && (mask & Button1Mask) != 0;
+}
+
+bool isViewable(Display* display, ::Window w)
+{
+    XWindowAttributes a{};
+    return w != 0 && XGetWindowAttributes(display, w, &a) != 0 && a.map_state == IsViewable;
+}
+
+int waitLimitMs()
+{
+    const char* env = std::getenv("KWX_WAIT_SECONDS");
+    const int seconds = env != nullptr ? std::atoi(env) : 0;
+    return (seconds > 0 ? seconds : 60) * 1000;
+}
+
+void gaveUp(const char* what)
+{
+    std::fprintf(stderr, "gave up waiting for %s\n", what);
 }
 
 bool writeRootPng(Display* display, const char* path)

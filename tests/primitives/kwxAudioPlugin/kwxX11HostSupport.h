@@ -19,6 +19,20 @@ std::vector<::Window> topLevels(Display* display);
 // window); the position is given as the user's, which a manager keeps.
 void mapPlaced(Display* display, ::Window w, int x, int y);
 bool hasNetState(Display* display, ::Window w, const char* stateName);
+// How many distinct colours the window shows now (on a 2-pixel grid); 0 if it
+// is gone. A painted editor shows more than its background's one.
+int colourCount(Display* display, ::Window window);
+// Whether the X server has the pointer at (x, y) / holds button 1 down.
+bool pointerAt(Display* display, int x, int y);
+bool buttonOneDown(Display* display);
+// Whether the window exists and is viewable.
+bool isViewable(Display* display, ::Window w);
+
+// The shared limit of a wait for a state (KWX_WAIT_SECONDS, default 60 s).
+int waitLimitMs();
+// Notes on stderr that a state never came: "gave up waiting for WHAT".
+void gaveUp(const char* what);
+
 // The whole root window as an RGB PNG.
 bool writeRootPng(Display* display, const char* path);
 // One window as an RGB PNG (XGetImage of that window); colours: how many

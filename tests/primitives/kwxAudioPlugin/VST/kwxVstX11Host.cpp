@@ -72,6 +72,64 @@ void runFor(int ms)
     XSync(g_display, False);
 }
 
+// Runs the host in turns of 20 ms until done(), up to the shared limit;
+// false, with a "gave up waiting for WHAT" line, if it never was.
+template <typename Done>
+bool runUntil(const char* what, Done done)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (msSince(start) > kwxX11::waitLimitMs()) {
+            kwxX11::gaveUp(what);
+            return false;
+        }
+        runFor(20);
+    }
+    return true;
+}
+
+::Window findEditor(::Window host, bool& wrapped);
+::Window g_hostWindow = 0;
+
+// Runs the host until its loop has nothing left to do: every X event, source
+// and idle call the last step started handled (a close, a redraw request).
+// With no editor shown the idle calls run nothing, so one is all there is.
+void settle()
+{
+    XSync(g_display, False);
+    bool wrapped = false;
+    if (g_effect != nullptr && (g_hostWindow == 0 || findEditor(g_hostWindow, wrapped) == 0)) {
+        kwxVstDispatch(g_effect, kwxVstEffEditIdle);
+        XSync(g_display, False);
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    int quiet = 0;
+    while (quiet < 3 && msSince(start) < kwxX11::waitLimitMs()) {
+        bool busy = g_main_context_pending(nullptr);
+        if (g_effect != nullptr)
+            kwxVstDispatch(g_effect, kwxVstEffEditIdle);
+        else
+            while (g_main_context_pending(nullptr) && msSince(start) < kwxX11::waitLimitMs())
+                g_main_context_iteration(nullptr, FALSE);
+        XSync(g_display, False);
+        busy = busy || g_main_context_pending(nullptr);
+        quiet = busy ? 0 : quiet + 1;
+        usleep(2000); // how often to look, not how long anything takes
+    }
+    if (quiet < 3)
+        kwxX11::gaveUp("the host's loop to settle");
+}
+
+// The pointer moved (XTest) and the X server has it there.
+void movePointer(int x, int y)
+{
+    XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
+    XSync(g_display, False);
+    runUntil("the pointer to arrive", [x, y] { return kwxX11::pointerAt(g_display, x, y); });
+    settle();
+}
+
 bool viewable(::Window w)
 {
     XWindowAttributes a{};
@@ -112,15 +170,11 @@ bool viewable(::Window w)
     return 0;
 }
 
-// Waits up to timeoutMs for the editor an open asked for; 0 when none came.
-::Window awaitEditor(::Window host, bool& wrapped, double timeoutMs)
+// Waits up to the shared limit for the editor an open asked for; 0 when none came.
+::Window awaitEditor(::Window host, bool& wrapped)
 {
     ::Window editor = 0;
-    const auto start = std::chrono::steady_clock::now();
-    while (editor == 0 && msSince(start) < timeoutMs) {
-        runFor(20);
-        editor = findEditor(host, wrapped);
-    }
+    runUntil("the editor to be shown", [&] { return (editor = findEditor(host, wrapped)) != 0; });
     return editor;
 }
 
@@ -164,6 +218,8 @@ public:
     }
     int seen() const { return m_seen.load(); }
     int drawn() const { return m_drawn.load(); }
+    // Whether a box is being grabbed and closed now.
+    bool handling() const { return m_boxes.load() != 0; }
     void ignore(::Window w) { m_ignored.store(w); }
 
 private:
@@ -185,6 +241,7 @@ private:
                 if (XGetTransientForHint(m_display, w, &transientFor) && transientFor == m_host && a.width > 400)
                     continue;
                 handled.push_back(w);
+                m_boxes = 1;
                 const int number = ++m_seen;
                 int colours = 0;
                 const std::string path = m_shots + "-" + std::to_string(number) + ".png";
@@ -214,18 +271,21 @@ private:
                 close.xclient.data.l[1] = CurrentTime;
                 XSendEvent(m_display, w, False, NoEventMask, &close);
                 XSync(m_display, False);
-                // Gone (or still there after 5 s): a later box may get the same id.
-                for (int i = 0; i < 50; ++i) {
+                // Gone (up to the shared limit): a later box may get the same id.
+                bool gone = false;
+                for (int i = 0; i < limit && !gone; ++i) {
                     XWindowAttributes after{};
-                    if (XGetWindowAttributes(m_display, w, &after) == 0 || after.map_state != IsViewable)
-                        break;
-                    usleep(100000);
+                    gone = XGetWindowAttributes(m_display, w, &after) == 0 || after.map_state != IsViewable;
+                    if (!gone)
+                        usleep(100000); // how often to look
                 }
-                XWindowAttributes after{};
-                if (XGetWindowAttributes(m_display, w, &after) == 0 || after.map_state != IsViewable)
+                if (gone)
                     handled.erase(std::find(handled.begin(), handled.end(), w));
+                else
+                    std::printf("gave up waiting for box %d to close\n", number);
+                m_boxes = 0;
             }
-            usleep(100000);
+            usleep(100000); // how often to look for a box
         }
     }
 
@@ -236,6 +296,7 @@ private:
     std::atomic<bool> m_running{true};
     std::atomic<int> m_seen{0};
     std::atomic<int> m_drawn{0};
+    std::atomic<int> m_boxes{0};
     std::atomic<::Window> m_ignored{0};
     std::thread m_thread;
 };
@@ -275,12 +336,13 @@ int reopenedColours(::Window hostWindow)
 {
     kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
     bool wrapped = false;
-    const ::Window reopened = awaitEditor(hostWindow, wrapped, 5000);
+    const ::Window reopened = awaitEditor(hostWindow, wrapped);
     int colours = 0, plainShare = 100;
-    for (int tries = 0; reopened != 0 && tries < 30 && colours <= 1000; ++tries) {
-        runFor(100);
-        measureContent(reopened, colours, plainShare);
-    }
+    if (reopened != 0)
+        runUntil("the reopened rack to be painted", [&] {
+            measureContent(reopened, colours, plainShare);
+            return colours > 1000;
+        });
     return colours;
 }
 
@@ -398,6 +460,7 @@ int main(int argc, char** argv)
     std::printf("draw_before_gui=done\n");
 
     const ::Window hostWindow = makeHost(20, 30, 300, 200);
+    g_hostWindow = hostWindow;
     // Whether a compositing manager draws the screen (the editor logs it).
     const std::string cm = "_NET_WM_CM_S" + std::to_string(DefaultScreen(g_display));
     std::printf("composited=%d\n", XGetSelectionOwner(g_display, XInternAtom(g_display, cm.c_str(), False)) != None);
@@ -425,13 +488,18 @@ int main(int argc, char** argv)
         std::printf("placed_offset=%d,%d\n", px - qx, py - qy);
     }
     bool wrapped = false;
-    const ::Window editor = awaitEditor(hostWindow, wrapped, 5000);
-    runFor(300);
+    const ::Window editor = awaitEditor(hostWindow, wrapped);
+    settle();
     if (boxes != nullptr) {
-        // Boxes the editor showed after the open, while the host runs its idle calls.
+        // Boxes the editor showed after the open, while the host runs its idle
+        // calls: each holds an idle call until closed, so once the loop has
+        // settled with no box in hand, all of them have come and gone.
         if (editor != 0)
             boxes->ignore(editor);
-        runFor(3000);
+        runUntil("the boxes after the open to be closed", [&] {
+            settle();
+            return !boxes->handling();
+        });
         boxes->stop();
         std::printf("boxes_total=%d\nboxes_drawn=%d\n", boxes->seen(), boxes->drawn());
     }
@@ -447,25 +515,37 @@ int main(int argc, char** argv)
         std::printf("editor_size=%dx%d\n", ew, eh);
         std::printf("editor_offset=%d,%d\n", ex - hx, ey - hy);
         int colours = 0, plainShare = 100;
-        measureContent(editor, colours, plainShare);
-        // A loaded machine paints late (or another test's window passes over).
-        for (int tries = 0; tries < 30 && colours <= 1000; ++tries) {
-            runFor(100);
+        // A loaded machine paints late (or another test's window passes over):
+        // painted is the rack, or (no rack to show) a picture that stays the
+        // same over three looks with the host's loop settled between them.
+        int last = -1, same = 0;
+        runUntil("the editor to be painted", [&] {
+            settle();
             measureContent(editor, colours, plainShare);
-        }
+            same = colours > 1 && colours == last ? same + 1 : 0;
+            last = colours;
+            return colours > 1000 || same >= 3;
+        });
         std::printf("editor_colours=%d\nplain_share=%d\n", colours, plainShare);
         if (!shot.empty())
             std::printf("screenshot=%d\n", kwxX11::writeRootPng(g_display, shot.c_str()) ? 1 : 0);
         // The effect's redraw request over the open GUI.
         kwxVstDispatch(g_effect, kwxVstEffVendorSpecific, kVendorRequest, 2, &area);
-        runFor(50);
+        settle();
         std::printf("draw_while_open=done\n");
         if (!wrapped) {
             // Emulated movements: the editor follows the host by itself.
             const int hostX = hx, hostY = hy;
             XMoveWindow(g_display, hostWindow, 200, 100);
             XSync(g_display, False);
-            runFor(400);
+            // The move's structure events handled, then idle calls over one
+            // tick of the floating window's own 100 ms timer (which follows a
+            // host whose events never reach it): that time is the behaviour.
+            settle();
+            const auto tick = std::chrono::steady_clock::now();
+            while (msSince(tick) < 101.0)
+                runFor(16);
+            settle();
             int nx = 0, ny = 0;
             kwxX11::rootRect(g_display, hostWindow, hx, hy, hw, hh, hv);
             kwxX11::rootRect(g_display, editor, nx, ny, ew, eh, ev);
@@ -539,9 +619,7 @@ int main(int argc, char** argv)
         // The amplifier's tweak button, pressed and let go a moment later
         // (it is momentary and answers while held; the overview's loop then
         // runs inside this press, so the rest happens on the host's timers).
-        XTestFakeMotionEvent(g_display, -1, ex + 681, ey + 339, CurrentTime);
-        XSync(g_display, False);
-        runFor(100);
+        movePointer(ex + 681, ey + 339);
         g_timeout_add(150, [](gpointer) -> gboolean {
             XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
             XSync(g_display, False);
@@ -549,10 +627,8 @@ int main(int argc, char** argv)
         }, nullptr);
         XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
         XSync(g_display, False);
-        const auto waiting = std::chrono::steady_clock::now();
-        while (!tweaking.closed && msSince(waiting) < 8000)
-            runFor(50);
-        runFor(500);
+        runUntil("the host's close under the tweak dialogs", [&] { return tweaking.closed; });
+        settle();
         std::printf("tweak_overview_shown=%d\nmodel_editor_shown=%d\nclosed_under_tweak=%d\n",
                     tweaking.overview != 0 ? 1 : 0, tweaking.modelEditorShown ? 1 : 0, tweaking.closed ? 1 : 0);
         std::printf("editor_after_close_under_tweak=%s\n", viewable(editor) ? "shown" : "gone");
@@ -586,10 +662,10 @@ int main(int argc, char** argv)
         } closing;
         closing.before = kwxX11::topLevels(g_display);
         closing.editor = editor;
-        XTestFakeMotionEvent(g_display, -1, ex + at[which][0], ey + at[which][1], CurrentTime);
-        runFor(200);
+        movePointer(ex + at[which][0], ey + at[which][1]);
         XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
-        runFor(100);
+        XSync(g_display, False);
+        runUntil("the press to be taken", [] { return kwxX11::buttonOneDown(g_display); });
         XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
         XSync(g_display, False);
         g_timeout_add(1500, [](gpointer data) -> gboolean {
@@ -604,11 +680,8 @@ int main(int argc, char** argv)
             c->closed = true;
             return G_SOURCE_REMOVE;
         }, &closing);
-        const auto waiting = std::chrono::steady_clock::now();
-        while (!closing.closed && msSince(waiting) < 8000)
-            runFor(50);
-        runFor(1500);
-        XSync(g_display, False);
+        runUntil("the host's close under the dialog", [&] { return closing.closed; });
+        settle();
         std::size_t strays = 0;
         for (::Window w : kwxX11::topLevels(g_display))
             strays += w != editor && viewable(w) && std::find(closing.before.begin(), closing.before.end(), w) ==
@@ -629,10 +702,10 @@ int main(int argc, char** argv)
         std::size_t topsBefore = 0;
         for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display)))
             topsBefore += viewable(w) ? 1 : 0;
-        XTestFakeMotionEvent(g_display, -1, ex + 477, ey + 96, CurrentTime);
-        runFor(200);
+        movePointer(ex + 477, ey + 96);
         XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
-        runFor(100);
+        XSync(g_display, False);
+        runUntil("the press to be taken", [] { return kwxX11::buttonOneDown(g_display); });
         XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
         struct Closing
         {
@@ -650,10 +723,8 @@ int main(int argc, char** argv)
             c->closed = true;
             return G_SOURCE_REMOVE;
         }, &closing);
-        const auto waiting = std::chrono::steady_clock::now();
-        while (!closing.closed && msSince(waiting) < 6000)
-            runFor(50);
-        runFor(500);
+        runUntil("the host's close under the message", [&] { return closing.closed; });
+        settle();
         std::printf("message_shown=%d\nclosed_under_message=%d\n", closing.messageShown ? 1 : 0,
                     closing.closed ? 1 : 0);
         std::printf("editor_after_close_under_message=%s\n", viewable(editor) ? "shown" : "gone");
@@ -691,11 +762,11 @@ int main(int argc, char** argv)
             kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
             bool w = false;
-            const ::Window e = awaitEditor(hostWindow, w, 3000);
+            const ::Window e = awaitEditor(hostWindow, w);
             shown += e != 0 ? 1 : 0;
-            runFor(60);
+            settle();
             kwxVstDispatch(g_effect, kwxVstEffEditClose);
-            runFor(20);
+            settle();
             resident.note(i);
         }
         playing = false;
@@ -705,16 +776,14 @@ int main(int argc, char** argv)
                     blocks.load());
         kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
-        runFor(200);
+        bool w = false;
+        awaitEditor(hostWindow, w);
+        settle();
     }
     if (g_effect == nullptr) {
-        // Closed under a dialog: the host's loop runs a while longer, as
-        // the effect's end waits for the dialogs' loops to return.
-        for (int i = 0; i < 50; ++i) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            usleep(20000);
-        }
+        // Closed under a dialog: the host's loop runs until it has nothing
+        // left to do, as the effect's end waits for the dialogs' loops to return.
+        settle();
     } else if (effectFirst) {
         kwxVstDispatch(g_effect, kwxVstEffClose);
         XSync(g_display, False);
@@ -740,14 +809,13 @@ int main(int argc, char** argv)
         kwxVstDispatch(g_effect, kwxVstEffEditOpen, 0, 0,
                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow)));
         bool secondWrapped = false;
-        const ::Window second = awaitEditor(hostWindow, secondWrapped, 5000);
-        runFor(300);
+        const ::Window second = awaitEditor(hostWindow, secondWrapped);
         int colours = 0, plainShare = 100;
-        for (int tries = 0; second != 0 && tries < 30 && colours <= 1000; ++tries) {
-            measureContent(second, colours, plainShare);
-            if (colours <= 1000)
-                runFor(100);
-        }
+        if (second != 0)
+            runUntil("the rack to be painted again", [&] {
+                measureContent(second, colours, plainShare);
+                return colours > 1000;
+            });
         std::printf("again_colours=%d\n", colours);
         kwxVstDispatch(g_effect, kwxVstEffEditClose);
         kwxVstDispatch(g_effect, kwxVstEffClose);

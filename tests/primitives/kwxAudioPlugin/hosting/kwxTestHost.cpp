@@ -80,7 +80,11 @@ void waitUntilFramed(::Window window)
     if (data != nullptr)
         XFree(data);
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    for (;;) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kwxX11::waitLimitMs())) {
+            kwxX11::gaveUp("the host's window to be framed");
+            return;
+        }
         XSync(g_display, False);
         XWindowAttributes a{};
         ::Window root = 0, parent = 0, *children = nullptr;
@@ -155,17 +159,50 @@ void runFor(int ms)
     XSync(g_display, False);
 }
 
-// Runs the host in steps of 20 ms until done() or maxMs passed (a loaded
-// machine may need longer than usual; nothing waits longer than needed).
+// Runs the host in turns of 20 ms until done(), up to the shared limit;
+// false, with a "gave up waiting for WHAT" line, if it never was.
 template <typename Done>
-void runUntil(Done done, int maxMs)
+bool runUntil(const char* what, Done done)
 {
     const auto start = std::chrono::steady_clock::now();
-    while (!done() && msSince(start) < maxMs)
+    while (!done()) {
+        if (msSince(start) > kwxX11::waitLimitMs()) {
+            kwxX11::gaveUp(what);
+            return false;
+        }
         runFor(20);
+    }
+    return true;
 }
 
-// Idle calls until one tick of the hosting windows has surely passed.
+// Runs the host until its loop has nothing left to do: every X event, source
+// and idle call the last step started handled (a close, a destroyed parent).
+void settle()
+{
+    XSync(g_display, False);
+    const auto start = std::chrono::steady_clock::now();
+    int quiet = 0;
+    while (quiet < 3 && msSince(start) < kwxX11::waitLimitMs()) {
+        if (g_inst != nullptr)
+            g_plugin.kwxtp_idle(g_inst);
+        bool busy = false;
+        if (g_glib)
+            while (g_main_context_pending(nullptr) && msSince(start) < kwxX11::waitLimitMs()) {
+                g_main_context_iteration(nullptr, FALSE);
+                busy = true;
+            }
+        else
+            busy = g_main_context_pending(nullptr);
+        XSync(g_display, False);
+        quiet = busy ? 0 : quiet + 1;
+        usleep(2000); // how often to look, not how long anything takes
+    }
+    if (quiet < 3)
+        kwxX11::gaveUp("the host's loop to settle");
+}
+
+// Idle calls over one tick of the hosting windows: the tick is their own
+// timer, so this time is the behaviour under test, not a guess.
 void runOneTick()
 {
     const auto start = std::chrono::steady_clock::now();
@@ -183,14 +220,16 @@ void click(int x, int y)
 {
     XTestFakeMotionEvent(g_display, -1, x, y, 0);
     XSync(g_display, False);
-    runFor(50);
+    runUntil("the pointer to arrive", [x, y] { return kwxX11::pointerAt(g_display, x, y); });
+    settle();
     XTestFakeButtonEvent(g_display, 1, True, 0);
     XSync(g_display, False);
-    runFor(50);
+    runUntil("the press to be taken", [] { return kwxX11::buttonOneDown(g_display); });
+    settle();
     XTestFakeButtonEvent(g_display, 1, False, 0);
     XSync(g_display, False);
-    runUntil([] { return g_plugin.kwxtp_clicks(g_inst) > 0; }, 3000);
-    runFor(50);
+    runUntil("the click to reach the button", [] { return g_plugin.kwxtp_clicks(g_inst) > 0; });
+    settle();
 }
 
 void printOneRect(const std::string& name, ::Window w)
@@ -211,18 +250,15 @@ void printRect(const char* name, ::Window w)
     printOneRect(std::string("host_") + name, g_host);
 }
 
-// Runs the host until the editor's window is viewable, then a little longer
-// for its first layout and paint.
+// Runs the host until the editor's window is viewable and painted (it shows
+// more than its background), and its loop has settled after that.
 void runUntilShown()
 {
-    runUntil(
-        [] {
-            const ::Window frame = g_plugin.kwxtp_frame_xid(g_inst);
-            XWindowAttributes a{};
-            return frame != 0 && XGetWindowAttributes(g_display, frame, &a) && a.map_state == IsViewable;
-        },
-        3000);
-    runFor(150);
+    runUntil("the editor to be shown and painted", [] {
+        const ::Window frame = g_plugin.kwxtp_frame_xid(g_inst);
+        return kwxX11::isViewable(g_display, frame) && kwxX11::colourCount(g_display, frame) > 1;
+    });
+    settle();
 }
 
 constexpr int kGuiW = 640;
@@ -270,12 +306,12 @@ int scenarioHostDestroysFirst()
     g_host = makeHost(60, 40, 300, 200);
     g_inst = g_plugin.kwxtp_new();
     std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, g_host, 0, 1, 0, kGuiW, kGuiH));
-    runFor(300);
+    runUntilShown();
     XDestroyWindow(g_display, g_host);
     XSync(g_display, False);
-    runFor(300);
+    settle();
     g_plugin.kwxtp_close(g_inst);
-    runFor(100);
+    settle();
     g_plugin.kwxtp_delete(g_inst);
     g_inst = nullptr;
     std::printf("survived=1\n");
@@ -313,13 +349,15 @@ int scenarioFloating(bool emulate, const char* shot)
     runOneTick();
     printRect("frame_after_move", frame);
     if (shot != nullptr) {
-        runFor(300);
+        settle();
+        runUntil("the moved editor to be painted", [frame] { return kwxX11::colourCount(g_display, frame) > 1; });
         std::printf("screenshot=%d\n", kwxX11::writeRootPng(g_display, shot) ? 1 : 0);
     }
 
     long style = 0;
     const ::Window later = g_plugin.kwxtp_later_dialog(g_inst, &style);
-    runFor(100);
+    runUntil("the later dialog to be shown", [later] { return kwxX11::isViewable(g_display, later); });
+    settle();
     std::printf("later_dialog_above=%d\n", kwxX11::hasNetState(g_display, later, "_NET_WM_STATE_ABOVE") ? 1 : 0);
     std::printf("later_dialog_style_stay_on_top=%d\n", (style & 0x8000) != 0 ? 1 : 0);
 
@@ -357,7 +395,8 @@ int scenarioFloatingHidden()
     g_host = makeHost(100, 80, 300, 200, false);
     g_inst = g_plugin.kwxtp_new();
     std::printf("opened=%d\n", g_plugin.kwxtp_open(g_inst, g_host, 1, 0, 1, 400, 240));
-    runFor(200);
+    runUntil("the editor's window to be made", [] { return g_plugin.kwxtp_frame_xid(g_inst) != 0; });
+    settle();
     const ::Window frame = g_plugin.kwxtp_frame_xid(g_inst);
     printRect("frame_host_never_shown", frame);
     std::printf("grouped_before_show=%d\n", groupOf(frame) == g_host ? 1 : 0);
@@ -431,9 +470,10 @@ int scenarioCycles(const char* path)
         g_host = makeHost(60, 40, 300, 200);
         g_inst = g_plugin.kwxtp_new();
         const int opened = g_plugin.kwxtp_open(g_inst, g_host, round == 1 ? 1 : 0, 1, 1, 320, 200);
-        runFor(200);
+        if (opened != 0)
+            runUntilShown();
         g_plugin.kwxtp_close(g_inst);
-        runFor(50);
+        settle();
         g_plugin.kwxtp_delete(g_inst);
         g_inst = nullptr;
         g_plugin.unload();
@@ -486,10 +526,10 @@ int scenarioModalTwoEditors()
     runUntilShown();
     g_plugin.kwxtp_message_box_later(g_inst);
     const guint closer = g_timeout_add(20, closeBothWhenModal, nullptr);
-    runUntil([] { return g_closed && g_plugin.kwxtp_box_result(g_inst) != -2; }, 5000);
+    runUntil("the box's loop to end", [] { return g_closed && g_plugin.kwxtp_box_result(g_inst) != -2; });
     if (!g_closed)
         g_source_remove(closer);
-    runFor(100);
+    settle();
     std::printf("box_result=%d\n", g_plugin.kwxtp_box_result(g_inst));
     g_plugin.kwxtp_delete(g_other);
     g_plugin.kwxtp_delete(g_inst);
@@ -514,20 +554,21 @@ int scenarioModal(bool nested)
             g_closed = true;
             return G_SOURCE_REMOVE;
         }, nullptr);
-        runUntil([] { return g_closed && std::string(g_plugin.kwxtp_nested_log()).find("outer") != std::string::npos; },
-                 5000);
+        runUntil("both dialogs' loops to end", [] {
+            return g_closed && std::string(g_plugin.kwxtp_nested_log()).find("outer") != std::string::npos;
+        });
         if (!g_closed)
             g_source_remove(closer);
-        runFor(100);
+        settle();
         std::printf("nested_log=%s\n", g_plugin.kwxtp_nested_log());
         std::printf("modal_depth_at_end=%d\n", g_plugin.kwxtp_modal_depth());
     } else {
         g_plugin.kwxtp_message_box_later(g_inst);
         const guint closer = g_timeout_add(20, closeEditorWhenModal, nullptr);
-        runUntil([] { return g_closed && g_plugin.kwxtp_box_result(g_inst) != -2; }, 5000);
+        runUntil("the box's loop to end", [] { return g_closed && g_plugin.kwxtp_box_result(g_inst) != -2; });
         if (!g_closed)
             g_source_remove(closer);
-        runFor(100);
+        settle();
         std::printf("box_result=%d\n", g_plugin.kwxtp_box_result(g_inst));
         std::printf("modal_depth_at_end=%d\n", g_plugin.kwxtp_modal_depth());
     }

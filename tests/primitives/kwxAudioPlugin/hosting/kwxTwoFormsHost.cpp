@@ -287,12 +287,64 @@ void runFor(int ms)
     XSync(g_display, False);
 }
 
-bool awaitEditor(::Window host)
+// Runs the host in turns of 20 ms until done(), up to the shared limit;
+// false, with a "gave up waiting for WHAT" line, if it never was.
+template <typename Done>
+bool runUntil(const char* what, Done done)
 {
     const auto start = std::chrono::steady_clock::now();
-    while (!editorShown(host) && msSince(start) < 8000)
-        runFor(50);
-    return editorShown(host);
+    while (!done()) {
+        if (msSince(start) > kwxX11::waitLimitMs()) {
+            kwxX11::gaveUp(what);
+            return false;
+        }
+        runFor(20);
+    }
+    return true;
+}
+
+// Runs the host until its loop has nothing left to do: every X event, source
+// and idle call the last step started handled.
+void settle()
+{
+    XSync(g_display, False);
+    const auto start = std::chrono::steady_clock::now();
+    int quiet = 0;
+    while (quiet < 3 && msSince(start) < kwxX11::waitLimitMs()) {
+        g_lv2.tick();
+        g_vst.tick();
+        bool busy = false;
+        while (g_main_context_pending(nullptr) && msSince(start) < kwxX11::waitLimitMs()) {
+            g_main_context_iteration(nullptr, FALSE);
+            busy = true;
+        }
+        XSync(g_display, False);
+        quiet = busy ? 0 : quiet + 1;
+        usleep(2000); // how often to look, not how long anything takes
+    }
+    if (quiet < 3)
+        kwxX11::gaveUp("the host's loop to settle");
+}
+
+// The pointer moved (XTest) and the X server has it there.
+void movePointer(int x, int y)
+{
+    XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
+    XSync(g_display, False);
+    runUntil("the pointer to arrive", [x, y] { return kwxX11::pointerAt(g_display, x, y); });
+    settle();
+}
+
+bool awaitEditor(::Window host)
+{
+    return runUntil("the editor to be shown", [host] { return editorShown(host); });
+}
+
+bool awaitGone(::Window host)
+{
+    const bool gone = runUntil("the editor to go", [host] { return !editorShown(host); });
+    settle();
+    return gone;
 }
 
 // A shown top-level that was not there before, other than except.
@@ -332,10 +384,23 @@ void click(bool press)
 void closeVstUnder(const std::string& what, ::Window vstHostWindow, ::Window lv2Host)
 {
     // The LV2's editor moves out of the way of the pointer (it stays open).
+    int fromX = 0, fromY = 0, w = 0, h = 0;
+    bool shown = false;
+    kwxX11::rootRect(g_display, lv2Host, fromX, fromY, w, h, shown);
     XMoveWindow(g_display, lv2Host, 1200, 950);
     XRaiseWindow(g_display, vstHostWindow);
     XSync(g_display, False);
-    runFor(300);
+    // Moved (where a window manager lets it go) and still over three looks.
+    int lastX = fromX, lastY = fromY, still = 0;
+    runUntil("the LV2's host window to move away", [&] {
+        int x = 0, y = 0;
+        kwxX11::rootRect(g_display, lv2Host, x, y, w, h, shown);
+        still = (x != fromX || y != fromY) && x == lastX && y == lastY ? still + 1 : 0;
+        lastX = x;
+        lastY = y;
+        return still >= 3;
+    });
+    settle();
     ::Window editor = 0;
     for (::Window w : kwxX11::childrenOf(g_display, vstHostWindow))
         if (viewable(w))
@@ -349,9 +414,7 @@ void closeVstUnder(const std::string& what, ::Window vstHostWindow, ::Window lv2
     if (what == "tweak") {
         // The amplifier's tweak key (momentary: the overview's loop runs
         // inside its press), then the overview's first tube.
-        XTestFakeMotionEvent(g_display, -1, ex + 681, ey + 339, CurrentTime);
-        XSync(g_display, False);
-        runFor(100);
+        movePointer(ex + 681, ey + 339);
         g_timeout_add(150, [](gpointer) -> gboolean {
             click(false);
             return G_SOURCE_REMOVE;
@@ -378,9 +441,7 @@ void closeVstUnder(const std::string& what, ::Window vstHostWindow, ::Window lv2
         click(true);
     } else {
         const bool question = what == "question";
-        XTestFakeMotionEvent(g_display, -1, ex + (question ? 477 : 601), ey + (question ? 96 : 85), CurrentTime);
-        XSync(g_display, False);
-        runFor(200);
+        movePointer(ex + (question ? 477 : 601), ey + (question ? 96 : 85));
         // The dialog may open on the press: what follows runs on the host's
         // timers, inside its loop.
         g_timeout_add(100, [](gpointer) -> gboolean {
@@ -390,10 +451,8 @@ void closeVstUnder(const std::string& what, ::Window vstHostWindow, ::Window lv2
         g_timeout_add(1500, &closeVstNow, &closing);
         click(true);
     }
-    const auto waiting = std::chrono::steady_clock::now();
-    while (!closing.closed && msSince(waiting) < 10000)
-        runFor(50);
-    runFor(1500);
+    runUntil("the host's close under the dialog", [&] { return closing.closed; });
+    awaitGone(vstHostWindow);
     std::size_t strays = 0;
     for (::Window w : kwxX11::topLevels(g_display))
         strays += viewable(w) && std::find(initial.begin(), initial.end(), w) == initial.end() ? 1 : 0;
@@ -441,14 +500,14 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
     }
-    runFor(500);
+    settle();
     std::printf("both_shown=%d\n", editorShown(lv2Host) && editorShown(vstHostWindow) ? 1 : 0);
     std::fflush(stdout);
 
     if (!closeUnder.empty()) {
         closeVstUnder(closeUnder, vstHostWindow, lv2Host);
         g_lv2.close();
-        runFor(500);
+        awaitGone(lv2Host);
         std::printf("lv2_gone=%d\n", !editorShown(lv2Host) ? 1 : 0);
         if (g_lv2.world != nullptr)
             lilv_world_free(g_lv2.world);
@@ -462,7 +521,7 @@ int main(int argc, char** argv)
         g_lv2.close();
     else
         g_vst.close();
-    runFor(1000);
+    awaitGone(closeLv2First ? lv2Host : vstHostWindow);
     std::printf("first_gone=%d\n", !editorShown(closeLv2First ? lv2Host : vstHostWindow) ? 1 : 0);
     std::printf("other_shown=%d\n", editorShown(closeLv2First ? vstHostWindow : lv2Host) ? 1 : 0);
     std::fflush(stdout);
@@ -470,7 +529,7 @@ int main(int argc, char** argv)
         g_vst.close();
     else
         g_lv2.close();
-    runFor(500);
+    awaitGone(closeLv2First ? vstHostWindow : lv2Host);
     std::printf("other_gone=%d\n", !editorShown(closeLv2First ? vstHostWindow : lv2Host) ? 1 : 0);
     if (g_lv2.world != nullptr)
         lilv_world_free(g_lv2.world);
