@@ -35,7 +35,7 @@ mkdir -p "$KORVANTI_SHARED_DIR"
 start_live() {
     rm -f "$KORVANTI_LIVE_PROBE"
     [ -f "${KWX_LIVE_PROBE_LIB:-}" ] || fail "KWX_LIVE_PROBE_LIB names no probe library (${KWX_LIVE_PROBE_LIB:-unset})"
-    LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD }${KWX_LIVE_PROBE_LIB:-}" "$live" "$@" >"$work/live.log" 2>&1 &
+    LD_PRELOAD="$(live_preload)" "$live" "$@" >"$work/live.log" 2>&1 &
     pid=$!
 }
 # Every wait is for a state, up to one limit with room for a sanitizer build

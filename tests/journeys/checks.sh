@@ -51,3 +51,11 @@ checks_verdict() {
     [ "$skipped" -gt 0 ] && exit 77
     exit 0
 }
+# What KorvantiLive is started with in LD_PRELOAD: a sanitizer build's runtime
+# first (it refuses to start behind another preloaded library), then what the
+# caller preloads, then the probe library (KWX_LIVE_PROBE_LIB).
+live_preload() {
+    local runtime
+    runtime=$(ldd "$live" 2>/dev/null | awk '/libasan\.so/ { print $3; exit }')
+    echo "${runtime:+$runtime }${LD_PRELOAD:+$LD_PRELOAD }${KWX_LIVE_PROBE_LIB:-}"
+}

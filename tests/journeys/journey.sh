@@ -120,7 +120,7 @@ no_left_windows() { [ -z "$(left_windows)" ]; }
 start_live() {
     rm -f "$probe" "$windows"
     [ -f "${KWX_LIVE_PROBE_LIB:-}" ] || fail "KWX_LIVE_PROBE_LIB names no probe library (${KWX_LIVE_PROBE_LIB:-unset})"
-    setsid env LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD }${KWX_LIVE_PROBE_LIB:-}" "$live" "$@" >>"$work/live.log" 2>&1 &
+    setsid env LD_PRELOAD="$(live_preload)" "$live" "$@" >>"$work/live.log" 2>&1 &
     pid=$!
     sessions="$sessions $pid"
 }
