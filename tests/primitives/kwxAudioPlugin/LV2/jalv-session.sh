@@ -41,10 +41,20 @@ settled() {
 # waits for its rack, whose window and place are then in rwin, rx and ry,
 # until the rack is painted.
 start_rack() {
-    LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
-        "$@" urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
-    pid=$!
-    rack=$("$xdrive" find kwxMacTlwHook 30000)
+    local attempt
+    for attempt in 1 2 3; do
+        LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
+            "$@" urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
+        pid=$!
+        rack=$("$xdrive" find kwxMacTlwHook 30000)
+        [ -n "$(value "$rack" x)" ] && [ "$(value "$rack" window)" != 0 ] && break
+        # A JACK server that did not take jalv's client (on a busy machine) is
+        # the server's trouble, not the plug-in's: jalv is started again.
+        kill -0 "$pid" 2>/dev/null && break
+        wait "$pid" 2>/dev/null
+        grep -q "Failed to connect to audio system" "$out" || break
+        echo "jalv found no JACK server to connect to (attempt $attempt of 3)"
+    done
     echo "rack: $rack"
     rx=$(value "$rack" x) ry=$(value "$rack" y) rwin=$(value "$rack" window)
     [ -n "$rx" ] && [ "$rwin" != 0 ] || { echo "no rack"; cat "$out"; exit 1; }
