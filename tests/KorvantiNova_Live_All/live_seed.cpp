@@ -10,7 +10,9 @@
 #include "kwxPref.h"
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 
 int main(int argc, char** argv)
@@ -26,7 +28,12 @@ int main(int argc, char** argv)
     prefs.associateWithFile(wxString::FromUTF8(argv[1]));
     int tech = 0, in = kLiveNoDevice, out = kLiveNoDevice;
     bool found = true;
-    {
+    // A busy JACK server may refuse a client for a while: JACK's "system" is
+    // asked for again, up to the shared limit, before the tool gives up.
+    const char* limitEnv = std::getenv("KWX_WAIT_SECONDS");
+    const int limitSeconds = limitEnv != nullptr && std::atoi(limitEnv) > 0 ? std::atoi(limitEnv) : 60;
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    for (;;) {
         kwxLiveAudio audio(api, prefs, wrapper);
         audio.setDeviceDialog([&] {});
         audio.prepareAudioSubSystem(); // stores the digest of the list
@@ -49,9 +56,12 @@ int main(int argc, char** argv)
             return 1;
         }
         audio.unprepareAudioSubSystem();
+        if (found || std::chrono::steady_clock::now() >= giveUpAt)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // how often to ask again
     }
     if (!found) {
-        std::fprintf(stderr, "korvanti-live-seed: no JACK system device\n");
+        std::fprintf(stderr, "korvanti-live-seed: gave up waiting for JACK's system device\n");
         return 2;
     }
     prefs.setInt(kLiveKeyTech, tech);
