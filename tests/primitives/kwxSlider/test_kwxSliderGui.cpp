@@ -492,6 +492,9 @@ TEST_F(Skinned, RealMouseDragMovesTheHandleAndReportsTheGesture)
     ASSERT_TRUE(waitFor("the press on the handle", [&] { return g.down == 1; }));
     for (int i = 1; i <= 6; ++i)
         ASSERT_TRUE(movePointer(sim, wxPoint(handle.x, handle.y + 7 * i)));
+    // The toolkit hands on a motion at its next frame and a release at once:
+    // the handle is waited for at the last place before the button goes up.
+    waitFor("the handle at the pointer's last place", [&] { return std::fabs(s->getValue() - 0.5f) < 0.02f; });
     sim.MouseUp();
     ASSERT_TRUE(waitFor("the release", [&] { return g.up == 1; }));
     // 42 pixels down a travel of 84.

@@ -125,6 +125,12 @@ void dragTo(kwxSlider* s, double p)
     ASSERT_TRUE(realDown(sim));
     for (int i = 1; i <= 4; ++i)
         ASSERT_TRUE(movePointer(sim, s->ClientToScreen(wxPoint(from.x + (to.x - from.x) * i / 4, from.y))));
+    // The toolkit hands on a motion at its next frame and a release at once:
+    // the handle is waited for at the last place before the button goes up.
+    kwxWaitFor("the handle at the pointer's last place", [&] {
+        const wxRect h = s->getHandleRect();
+        return std::abs(h.x + h.width / 2 - to.x) <= 1;
+    }, [] { wxTheApp->ProcessPendingEvents(); });
     ASSERT_TRUE(realUp(sim));
 }
 
