@@ -64,9 +64,20 @@ wait_for "the first run's server" test -e "$work/first-up" || failed=1
 second=$!
 runs="$first $second"
 # Its server is refused (its log says so), and it waits rather than fails.
-wait_line "the second run's server to be refused" "Too many servers already active" \
-    "${TMPDIR:-/tmp}/kwx-live-$second.log" || failed=1
-check second_waited "$([ ! -e "$work/second-ran" ] && kill -0 "$second" 2>/dev/null && echo 1 || echo 0)"
+# The slots are the machine's: when another program freed one meanwhile, the
+# second run takes it and runs at once, and the check is skipped, said with
+# the reason.
+second_log="${TMPDIR:-/tmp}/kwx-live-$second.log"
+refused_or_ran() {
+    grep -q "Too many servers already active" "$second_log" 2>/dev/null || [ -e "$work/second-ran" ]
+}
+wait_for "the second run's server to be refused" refused_or_ran || failed=1
+if [ -e "$work/second-ran" ]; then
+    echo "skipped: second run waited: another program freed a slot meanwhile"
+    : >"$work/skipped"
+else
+    check second_waited "$(kill -0 "$second" 2>/dev/null && echo 1 || echo 0)"
+fi
 : >"$work/go"
 wait "$first"
 check first_passed "$([ $? = 0 ] && echo 1 || echo 0)"

@@ -149,6 +149,64 @@ int colourCount(Display* display, ::Window window)
     return static_cast<int>(std::unique(seen.begin(), seen.end()) - seen.begin());
 }
 
+std::size_t windowLook(Display* display, ::Window window)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool shown = false;
+    if (!rootRect(display, window, x, y, width, height, shown) || !shown)
+        return 0;
+    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    // FNV-1a over the place, the size and every second pixel.
+    std::size_t h = 14695981039346656037ull;
+    const auto mix = [&h](unsigned long v) { h = (h ^ v) * 1099511628211ull; };
+    for (int v : {x, y, width, height})
+        mix(static_cast<unsigned long>(v));
+    for (int py = 0; py < height; py += 2)
+        for (int px = 0; px < width; px += 2)
+            mix(XGetPixel(image, px, py) & 0xFFFFFFul);
+    XDestroyImage(image);
+    return h == 0 ? 1 : h;
+}
+
+RootPicture::RootPicture(Display* display)
+    : display(display)
+{
+    XWindowAttributes a{};
+    const ::Window root = DefaultRootWindow(display);
+    if (XGetWindowAttributes(display, root, &a) != 0)
+        image = XGetImage(display, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+}
+
+RootPicture::~RootPicture()
+{
+    if (image != nullptr)
+        XDestroyImage(image);
+}
+
+bool RootPicture::coveredBy(::Window window) const
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool shown = false;
+    if (image == nullptr || !rootRect(display, window, x, y, width, height, shown) || !shown)
+        return false;
+    XImage* now = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (now == nullptr)
+        return false;
+    long differ = 0, looked = 0;
+    for (int py = 0; py < height; py += 4)
+        for (int px = 0; px < width; px += 4) {
+            const int rx = x + px, ry = y + py;
+            if (rx < 0 || ry < 0 || rx >= image->width || ry >= image->height)
+                continue;
+            ++looked;
+            differ += (XGetPixel(now, px, py) & 0xFFFFFFul) != (XGetPixel(image, rx, ry) & 0xFFFFFFul) ? 1 : 0;
+        }
+    XDestroyImage(now);
+    return looked > 0 && differ * 2 > looked;
+}
+
 namespace {
 
 bool queryPointer(Display* display, int& x, int& y, unsigned& mask)
@@ -178,6 +236,13 @@ bool isViewable(Display* display, ::Window w)
 {
     XWindowAttributes a{};
     return w != 0 && XGetWindowAttributes(display, w, &a) != 0 && a.map_state == IsViewable;
+}
+
+bool isShownDialog(Display* display, ::Window w)
+{
+    XWindowAttributes a{};
+    return w != 0 && XGetWindowAttributes(display, w, &a) != 0 && a.map_state == IsViewable && !a.override_redirect &&
+           colourCount(display, w) > 1;
 }
 
 int waitLimitMs()

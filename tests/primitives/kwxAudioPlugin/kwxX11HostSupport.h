@@ -3,6 +3,7 @@
 // _NET_WM_STATE and a screenshot of the root window.
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace kwxX11 {
@@ -22,11 +23,34 @@ bool hasNetState(Display* display, ::Window w, const char* stateName);
 // How many distinct colours the window shows now (on a 2-pixel grid); 0 if it
 // is gone. A painted editor shows more than its background's one.
 int colourCount(Display* display, ::Window window);
+// A fingerprint of the window's place, size and picture (0 if it is not
+// shown): the same at two looks in a row once it has stopped changing (placed
+// by the window manager, laid out and painted).
+std::size_t windowLook(Display* display, ::Window window);
+// The screen as it was, to tell when a new window has painted its own
+// picture: until it has, the X server shows there what was beneath it.
+class RootPicture
+{
+public:
+    explicit RootPicture(Display* display);
+    ~RootPicture();
+    RootPicture(const RootPicture&) = delete;
+    RootPicture& operator=(const RootPicture&) = delete;
+    // Whether most of the window's pixels differ from those it now covers.
+    bool coveredBy(::Window window) const;
+
+private:
+    Display* display;
+    XImage* image = nullptr;
+};
 // Whether the X server has the pointer at (x, y) / holds button 1 down.
 bool pointerAt(Display* display, int x, int y);
 bool buttonOneDown(Display* display);
 // Whether the window exists and is viewable.
 bool isViewable(Display* display, ::Window w);
+// Whether the window is a shown and painted window the window manager
+// handles (a dialog), not a tip or a menu (those bypass the manager).
+bool isShownDialog(Display* display, ::Window w);
 
 // The shared limit of a wait for a state (KWX_WAIT_SECONDS, default 60 s).
 int waitLimitMs();

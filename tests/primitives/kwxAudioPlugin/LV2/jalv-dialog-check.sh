@@ -182,7 +182,5 @@ wait "$pid"
 status=$?
 echo "jalv_status=$status"
 [ "$status" = 0 ] || failed=1
-if [ "$failed" != 0 ]; then
-    tail -20 "$out"
-fi
+[ "$failed" = 0 ] || jalv_said
 exit $failed

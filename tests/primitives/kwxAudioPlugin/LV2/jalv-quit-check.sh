@@ -52,7 +52,7 @@ quit_under() {
     rx=$(value "$rack" x) ry=$(value "$rack" y)
     if [ -z "$rx" ] || [ "$(value "$rack" window)" = 0 ]; then
         echo "${name}_rack=0"
-        cat "$out"
+        grep -v '^[a-z0-9_]* = [-0-9.]*$' "$out" | tail -40
         failed=1
         return
     fi
@@ -101,7 +101,7 @@ quit_under() {
     echo "${name}_status=$status"
     if [ "$status" != 0 ]; then
         failed=1
-        tail -20 "$out"
+        grep -v '^[a-z0-9_]* = [-0-9.]*$' "$out" | tail -40
     fi
     rm -rf "$shared"
     shared=""

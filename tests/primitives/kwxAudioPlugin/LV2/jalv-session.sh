@@ -37,6 +37,12 @@ painted() {
 settled() {
     wait_steady "$2 to be painted" painted "$(value "$1" window)" "$(value "$1" width)" "$(value "$1" height)"
 }
+# What jalv printed, less the output ports' values it prints at every update
+# of its window, which would bury the rest.
+jalv_said() {
+    echo "jalv printed:"
+    grep -v '^[a-z0-9_]* = [-0-9.]*$' "$out" | tail -40
+}
 # Starts jalv on the stereo plug-in (jalv's options first, e.g. a preset) and
 # waits for its rack, whose window and place are then in rwin, rx and ry,
 # until the rack is painted.
@@ -57,7 +63,16 @@ start_rack() {
     done
     echo "rack: $rack"
     rx=$(value "$rack" x) ry=$(value "$rack" y) rwin=$(value "$rack" window)
-    [ -n "$rx" ] && [ "$rwin" != 0 ] || { echo "no rack"; cat "$out"; exit 1; }
+    if [ -z "$rx" ] || [ "$rwin" = 0 ]; then
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "no rack: jalv runs on without it"
+        else
+            wait "$pid"
+            echo "no rack: jalv ended with status $?"
+        fi
+        jalv_said
+        exit 1
+    fi
     # jalv's window placed by the window manager (a client of it, shown)
     # before the rack's place on the screen is taken for the clicks.
     wait_for "jalv's window to be managed" kwx_newest_viewable 0 || failed=1
@@ -116,6 +131,6 @@ end_jalv() {
     status=$?
     echo "jalv_status=$status"
     [ "$status" = 0 ] || failed=1
-    [ "$failed" = 0 ] || tail -20 "$out"
+    [ "$failed" = 0 ] || jalv_said
     exit $failed
 }

@@ -13,6 +13,7 @@
 //   kwx_vst_x11host --window-shot WINDOW PATH   one window's pixels; status 3 while one colour
 #include "kwxVstTestHost.h"
 #include "kwxResidentMemory.h"
+#include "kwxGlibWhen.h"
 #include "kwxX11HostSupport.h"
 
 #include <X11/Xlib.h>
@@ -565,7 +566,9 @@ int main(int argc, char** argv)
             std::vector<::Window> before;
             std::string shots;
             int entryX = 0, entryY = 0;
+            const kwxX11::RootPicture* beneath = nullptr;
             ::Window overview = 0;
+            std::size_t overviewLook = 0;
             bool modelEditorShown = false;
             bool closed = false;
         } tweaking;
@@ -574,57 +577,63 @@ int main(int argc, char** argv)
         tweaking.shots = stepShots;
         tweaking.entryX = tweakEntryX;
         tweaking.entryY = tweakEntryY;
-        // A shown top-level that was not there before.
+        // A shown and painted dialog that was not there before.
         static const auto newWindow = [](const Tweaking& t, ::Window except) -> ::Window {
             for (::Window w : kwxX11::topLevels(g_display))
-                if (w != except && viewable(w) && std::find(t.before.begin(), t.before.end(), w) == t.before.end())
+                if (w != except && std::find(t.before.begin(), t.before.end(), w) == t.before.end() &&
+                    kwxX11::isShownDialog(g_display, w))
                     return w;
             return 0;
         };
-        // Inside the overview's loop: click the entry that opens a model editor.
-        g_timeout_add(1500, [](gpointer data) -> gboolean {
-            auto* t = static_cast<Tweaking*>(data);
+        static const auto closeNow = [](Tweaking* t) {
+            closeUnderDialog();
+            t->closed = true;
+        };
+        // The amplifier's tweak button is momentary and answers while held:
+        // the overview's loop runs inside its press, so what follows runs on
+        // the host's timers, each step once the state it needs is there.
+        Tweaking* t = &tweaking;
+        // The overview is clicked once it is placed and has drawn itself
+        // (its controls take no press before their first paint): its own
+        // picture, the same at two looks in a row.
+        const kwxX11::RootPicture beneath(g_display);
+        t->beneath = &beneath;
+        kwxWhenReady("the tweak overview", [t] {
             t->overview = newWindow(*t, 0);
+            const std::size_t look = kwxX11::windowLook(g_display, t->overview);
+            const bool steady = look != 0 && look == t->overviewLook && t->beneath->coveredBy(t->overview);
+            t->overviewLook = look;
+            return steady;
+        }, [t](bool shown) {
+            XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+            XSync(g_display, False);
             if (!t->shots.empty())
                 kwxX11::writeRootPng(g_display, (t->shots + "-overview.png").c_str());
-            if (t->overview == 0) {
-                closeUnderDialog();
-                t->closed = true;
-                return G_SOURCE_REMOVE;
-            }
+            if (!shown)
+                return closeNow(t);
+            // Inside the overview's loop: click the entry that opens a model editor.
             t->before = kwxX11::topLevels(g_display);
             int ox = 0, oy = 0, ow = 0, oh = 0;
             bool ov = false;
             kwxX11::rootRect(g_display, t->overview, ox, oy, ow, oh, ov);
-            XTestFakeMotionEvent(g_display, -1, ox + t->entryX, oy + t->entryY, CurrentTime);
+            const int x = ox + t->entryX, y = oy + t->entryY;
+            XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
             XSync(g_display, False);
-            g_timeout_add(200, [](gpointer) -> gboolean {
+            kwxWhenReady("the pointer on the overview's entry", [x, y] { return kwxX11::pointerAt(g_display, x, y); },
+                         [t](bool) {
                 XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
                 XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
                 XSync(g_display, False);
-                return G_SOURCE_REMOVE;
-            }, nullptr);
-            // Inside the model editor's loop: the host closes the editor.
-            g_timeout_add(1800, [](gpointer data) -> gboolean {
-                auto* t = static_cast<Tweaking*>(data);
-                t->modelEditorShown = newWindow(*t, t->overview) != 0;
-                if (!t->shots.empty())
-                    kwxX11::writeRootPng(g_display, (t->shots + "-model-editor.png").c_str());
-                closeUnderDialog();
-                t->closed = true;
-                return G_SOURCE_REMOVE;
-            }, t);
-            return G_SOURCE_REMOVE;
-        }, &tweaking);
-        // The amplifier's tweak button, pressed and let go a moment later
-        // (it is momentary and answers while held; the overview's loop then
-        // runs inside this press, so the rest happens on the host's timers).
+                // Inside the model editor's loop: the host closes the editor.
+                kwxWhenReady("the model editor", [t] { return newWindow(*t, t->overview) != 0; }, [t](bool shown) {
+                    t->modelEditorShown = shown;
+                    if (!t->shots.empty())
+                        kwxX11::writeRootPng(g_display, (t->shots + "-model-editor.png").c_str());
+                    closeNow(t);
+                });
+            });
+        });
         movePointer(ex + 681, ey + 339);
-        g_timeout_add(150, [](gpointer) -> gboolean {
-            XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
-            XSync(g_display, False);
-            return G_SOURCE_REMOVE;
-        }, nullptr);
         XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
         XSync(g_display, False);
         runUntil("the host's close under the tweak dialogs", [&] { return tweaking.closed; });
@@ -668,18 +677,23 @@ int main(int argc, char** argv)
         runUntil("the press to be taken", [] { return kwxX11::buttonOneDown(g_display); });
         XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
         XSync(g_display, False);
-        g_timeout_add(1500, [](gpointer data) -> gboolean {
-            auto* c = static_cast<Closing*>(data);
+        // The dialog's loop runs inside the release: the host closes from its
+        // timer once the dialog is shown and painted (or at the limit).
+        Closing* c = &closing;
+        kwxWhenReady("the dialog", [c] {
             for (::Window w : kwxX11::topLevels(g_display))
-                if (w != c->editor && viewable(w) && std::find(c->before.begin(), c->before.end(), w) == c->before.end())
-                    c->dialogShown = true;
+                if (w != c->editor && std::find(c->before.begin(), c->before.end(), w) == c->before.end() &&
+                    kwxX11::isShownDialog(g_display, w))
+                    return true;
+            return false;
+        }, [c](bool shown) {
+            c->dialogShown = shown;
             c->closing = true;
             std::printf("close_sent=1\n");
             std::fflush(stdout);
             closeUnderDialog();
             c->closed = true;
-            return G_SOURCE_REMOVE;
-        }, &closing);
+        });
         runUntil("the host's close under the dialog", [&] { return closing.closed; });
         settle();
         std::size_t strays = 0;
@@ -699,9 +713,14 @@ int main(int argc, char** argv)
         int ex = 0, ey = 0, ew = 0, eh = 0;
         bool ev = false;
         kwxX11::rootRect(g_display, editor, ex, ey, ew, eh, ev);
-        std::size_t topsBefore = 0;
-        for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display)))
-            topsBefore += viewable(w) ? 1 : 0;
+        // Shown windows of the root the window manager handles (not tips).
+        static const auto shownTops = [] {
+            std::size_t shown = 0;
+            for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display)))
+                shown += kwxX11::isShownDialog(g_display, w) ? 1 : 0;
+            return shown;
+        };
+        const std::size_t topsBefore = shownTops();
         movePointer(ex + 477, ey + 96);
         XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
         XSync(g_display, False);
@@ -713,16 +732,12 @@ int main(int argc, char** argv)
             bool messageShown = false;
             bool closed = false;
         } closing{topsBefore};
-        g_timeout_add(1500, [](gpointer data) -> gboolean {
-            auto* c = static_cast<Closing*>(data);
-            std::size_t shown = 0;
-            for (::Window w : kwxX11::childrenOf(g_display, DefaultRootWindow(g_display)))
-                shown += viewable(w) ? 1 : 0;
-            c->messageShown = shown > c->topsBefore;
+        Closing* c = &closing;
+        kwxWhenReady("the message", [c] { return shownTops() > c->topsBefore; }, [c](bool shown) {
+            c->messageShown = shown;
             kwxVstDispatch(g_effect, kwxVstEffEditClose);
             c->closed = true;
-            return G_SOURCE_REMOVE;
-        }, &closing);
+        });
         runUntil("the host's close under the message", [&] { return closing.closed; });
         settle();
         std::printf("message_shown=%d\nclosed_under_message=%d\n", closing.messageShown ? 1 : 0,

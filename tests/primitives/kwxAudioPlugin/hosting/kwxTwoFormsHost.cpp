@@ -11,6 +11,7 @@
 // inside that dialog's loop, while the LV2's editor stays open.
 #include "kwxLv2Ids.h"
 #include "kwxVst24Abi.h"
+#include "kwxGlibWhen.h"
 #include "kwxX11HostSupport.h"
 
 #include <X11/Xlib.h>
@@ -359,19 +360,29 @@ bool awaitGone(::Window host)
 struct CloseUnder
 {
     std::vector<::Window> before;
+    const kwxX11::RootPicture* beneath = nullptr;
     ::Window overview = 0;
+    std::size_t overviewLook = 0;
     int entryX = 81, entryY = 203;
     bool dialogShown = false;
     bool closed = false;
 };
 
-gboolean closeVstNow(gpointer data)
+// A shown and painted dialog that was not there before, other than except.
+::Window newPaintedTopLevel(const std::vector<::Window>& before, ::Window except)
 {
-    auto* c = static_cast<CloseUnder*>(data);
-    c->dialogShown = newTopLevel(c->before, c->overview) != 0 || c->overview != 0;
+    for (::Window w : kwxX11::topLevels(g_display))
+        if (w != except && std::find(before.begin(), before.end(), w) == before.end() &&
+            kwxX11::isShownDialog(g_display, w))
+            return w;
+    return 0;
+}
+
+void closeVstNow(CloseUnder* c, bool shown)
+{
+    c->dialogShown = shown;
     g_vst.close();
     c->closed = true;
-    return G_SOURCE_REMOVE;
 }
 
 void click(bool press)
@@ -411,45 +422,53 @@ void closeVstUnder(const std::string& what, ::Window vstHostWindow, ::Window lv2
     CloseUnder closing;
     closing.before = kwxX11::topLevels(g_display);
     const std::vector<::Window> initial = closing.before;
+    // The dialogs' loops run inside the press (or the release): what follows
+    // runs on the host's timers, each step once the state it needs is there.
+    CloseUnder* c = &closing;
+    const kwxX11::RootPicture beneath(g_display);
     if (what == "tweak") {
         // The amplifier's tweak key (momentary: the overview's loop runs
         // inside its press), then the overview's first tube.
         movePointer(ex + 681, ey + 339);
-        g_timeout_add(150, [](gpointer) -> gboolean {
+        // The overview is clicked once it is placed and has drawn itself
+        // (its controls take no press before their first paint): its own
+        // picture, the same at two looks in a row.
+        c->beneath = &beneath;
+        kwxWhenReady("the tweak overview", [c] {
+            c->overview = newPaintedTopLevel(c->before, 0);
+            const std::size_t look = kwxX11::windowLook(g_display, c->overview);
+            const bool steady = look != 0 && look == c->overviewLook && c->beneath->coveredBy(c->overview);
+            c->overviewLook = look;
+            return steady;
+        }, [c](bool shown) {
             click(false);
-            return G_SOURCE_REMOVE;
-        }, nullptr);
-        g_timeout_add(1500, [](gpointer data) -> gboolean {
-            auto* c = static_cast<CloseUnder*>(data);
-            c->overview = newTopLevel(c->before, 0);
-            if (c->overview == 0)
-                return closeVstNow(c);
+            if (!shown)
+                return closeVstNow(c, false);
             c->before = kwxX11::topLevels(g_display);
             int ox = 0, oy = 0, ow = 0, oh = 0;
             bool ov = false;
             kwxX11::rootRect(g_display, c->overview, ox, oy, ow, oh, ov);
-            XTestFakeMotionEvent(g_display, -1, ox + c->entryX, oy + c->entryY, CurrentTime);
+            const int x = ox + c->entryX, y = oy + c->entryY;
+            XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
             XSync(g_display, False);
-            g_timeout_add(200, [](gpointer) -> gboolean {
+            kwxWhenReady("the pointer on the overview's entry", [x, y] { return kwxX11::pointerAt(g_display, x, y); },
+                         [c](bool) {
                 click(true);
                 click(false);
-                return G_SOURCE_REMOVE;
-            }, nullptr);
-            g_timeout_add(1800, &closeVstNow, c);
-            return G_SOURCE_REMOVE;
-        }, &closing);
+                kwxWhenReady("the model editor", [c] { return newPaintedTopLevel(c->before, c->overview) != 0; },
+                             [c](bool shown) { closeVstNow(c, shown); });
+            });
+        });
         click(true);
     } else {
         const bool question = what == "question";
         movePointer(ex + (question ? 477 : 601), ey + (question ? 96 : 85));
-        // The dialog may open on the press: what follows runs on the host's
-        // timers, inside its loop.
-        g_timeout_add(100, [](gpointer) -> gboolean {
-            click(false);
-            return G_SOURCE_REMOVE;
-        }, nullptr);
-        g_timeout_add(1500, &closeVstNow, &closing);
+        // The dialog may open on the press or the release; the X server
+        // hands both on in order.
         click(true);
+        click(false);
+        kwxWhenReady("the dialog", [c] { return newPaintedTopLevel(c->before, 0) != 0; },
+                     [c](bool shown) { closeVstNow(c, shown); });
     }
     runUntil("the host's close under the dialog", [&] { return closing.closed; });
     awaitGone(vstHostWindow);
