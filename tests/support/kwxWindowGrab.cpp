@@ -242,6 +242,40 @@ bool kwxIsViewable(wxWindow* window)
     return XGetWindowAttributes(display, x, &a) != 0 && a.map_state == IsViewable;
 }
 
+namespace {
+
+bool windowManagerRuns(Display* display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool runs = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                                         &type, &format, &items, &left, &data) == Success &&
+                      items > 0;
+    if (data != nullptr)
+        XFree(data);
+    return runs;
+}
+
+// Whether a window manager has taken the window in: its parent is a frame
+// of the manager's, not the root.
+bool reparented(Display* display, ::Window w)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, w, &root, &parent, &children, &count) == 0)
+        return false;
+    if (children != nullptr)
+        XFree(children);
+    return parent != root;
+}
+
+} // namespace
+
 bool kwxSettleWindow(wxWindow* window, int ms)
 {
     Display* display = xDisplay();
@@ -250,22 +284,36 @@ bool kwxSettleWindow(wxWindow* window, int ms)
         return false;
     wxStopWatch clock;
     bool viewable = false;
-    int paintedRounds = 0;
+    int quietRounds = 0, lastX = 0, lastY = 0;
+    const bool managed = windowManagerRuns(display);
     while (clock.Time() < ms) {
         if (wxTheApp != nullptr)
             wxTheApp->Yield(true);
-        while (gtk_events_pending())
+        bool busy = false;
+        while (gtk_events_pending()) {
             gtk_main_iteration_do(FALSE);
+            busy = true;
+        }
         top->Update();
         XSync(display, False);
+        busy = busy || gtk_events_pending();
         XWindowAttributes a{};
         const ::Window x = kwxXWindowOf(top);
         viewable = x != 0 && XGetWindowAttributes(display, x, &a) != 0 && a.map_state == IsViewable;
-        // A few quiet rounds after it is mapped: the expose and the paint it
-        // starts come one after the other.
-        if (viewable && ++paintedRounds >= 5)
+        // Taken in by the window manager (a frame around it, unless it
+        // bypasses the manager), at one place over a few rounds in which the
+        // toolkit had nothing left to do: the expose and the paint it starts
+        // come one after the other.
+        int rx = 0, ry = 0;
+        ::Window child = 0;
+        const bool placed = viewable && (!managed || a.override_redirect || reparented(display, x)) &&
+                            XTranslateCoordinates(display, x, DefaultRootWindow(display), 0, 0, &rx, &ry, &child);
+        quietRounds = placed && !busy && rx == lastX && ry == lastY ? quietRounds + 1 : 0;
+        lastX = rx;
+        lastY = ry;
+        if (quietRounds >= 3)
             return true;
-        wxMilliSleep(10);
+        wxMilliSleep(10); // how often to look, not how long anything takes
     }
     return viewable;
 }

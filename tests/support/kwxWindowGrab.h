@@ -50,8 +50,9 @@ kwxWindowGrab kwxGrabX11Window(kwxXDisplay* display, kwxXWindow window);
 kwxWindowGrab kwxGrabWindow(wxWindow* window);
 
 // Runs the event loop until the window's top level is viewable on the X
-// server and the toolkit has painted it, or until ms have passed; false when
-// it never became viewable.
+// server, taken in by the window manager (when one runs), at one place and
+// painted, with nothing left for the toolkit to do, or until ms have passed;
+// false when it never became viewable.
 bool kwxSettleWindow(wxWindow* window, int ms = 1500);
 
 // Whether the window's top level is viewable on the X server now: under a

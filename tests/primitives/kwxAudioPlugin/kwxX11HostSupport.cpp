@@ -241,8 +241,7 @@ bool isViewable(Display* display, ::Window w)
 bool isShownDialog(Display* display, ::Window w)
 {
     XWindowAttributes a{};
-    return w != 0 && XGetWindowAttributes(display, w, &a) != 0 && a.map_state == IsViewable && !a.override_redirect &&
-           colourCount(display, w) > 1;
+    return w != 0 && XGetWindowAttributes(display, w, &a) != 0 && a.map_state == IsViewable && !a.override_redirect;
 }
 
 int waitLimitMs()

@@ -48,8 +48,8 @@ bool pointerAt(Display* display, int x, int y);
 bool buttonOneDown(Display* display);
 // Whether the window exists and is viewable.
 bool isViewable(Display* display, ::Window w);
-// Whether the window is a shown and painted window the window manager
-// handles (a dialog), not a tip or a menu (those bypass the manager).
+// Whether the window is a shown window the window manager handles (a
+// dialog), not a tip or a menu (those bypass the manager).
 bool isShownDialog(Display* display, ::Window w);
 
 // The shared limit of a wait for a state (KWX_WAIT_SECONDS, default 60 s).

@@ -577,7 +577,7 @@ int main(int argc, char** argv)
         tweaking.shots = stepShots;
         tweaking.entryX = tweakEntryX;
         tweaking.entryY = tweakEntryY;
-        // A shown and painted dialog that was not there before.
+        // A shown dialog that was not there before.
         static const auto newWindow = [](const Tweaking& t, ::Window except) -> ::Window {
             for (::Window w : kwxX11::topLevels(g_display))
                 if (w != except && std::find(t.before.begin(), t.before.end(), w) == t.before.end() &&
@@ -593,43 +593,48 @@ int main(int argc, char** argv)
         // the overview's loop runs inside its press, so what follows runs on
         // the host's timers, each step once the state it needs is there.
         Tweaking* t = &tweaking;
-        // The overview is clicked once it is placed and has drawn itself
-        // (its controls take no press before their first paint): its own
-        // picture, the same at two looks in a row.
+        // The key is let go once the overview is shown (it draws itself only
+        // then); it is clicked once it is placed and has drawn itself (its
+        // controls take no press before their first paint): its own picture,
+        // the same at two looks in a row.
         const kwxX11::RootPicture beneath(g_display);
         t->beneath = &beneath;
-        kwxWhenReady("the tweak overview", [t] {
-            t->overview = newWindow(*t, 0);
-            const std::size_t look = kwxX11::windowLook(g_display, t->overview);
-            const bool steady = look != 0 && look == t->overviewLook && t->beneath->coveredBy(t->overview);
-            t->overviewLook = look;
-            return steady;
-        }, [t](bool shown) {
+        kwxWhenReady("the tweak overview", [t] { return (t->overview = newWindow(*t, 0)) != 0; }, [t](bool shown) {
             XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
             XSync(g_display, False);
-            if (!t->shots.empty())
-                kwxX11::writeRootPng(g_display, (t->shots + "-overview.png").c_str());
             if (!shown)
                 return closeNow(t);
-            // Inside the overview's loop: click the entry that opens a model editor.
-            t->before = kwxX11::topLevels(g_display);
-            int ox = 0, oy = 0, ow = 0, oh = 0;
-            bool ov = false;
-            kwxX11::rootRect(g_display, t->overview, ox, oy, ow, oh, ov);
-            const int x = ox + t->entryX, y = oy + t->entryY;
-            XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
-            XSync(g_display, False);
-            kwxWhenReady("the pointer on the overview's entry", [x, y] { return kwxX11::pointerAt(g_display, x, y); },
-                         [t](bool) {
-                XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
-                XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+            kwxWhenReady("the tweak overview to be drawn", [t] {
+                const std::size_t look = kwxX11::windowLook(g_display, t->overview);
+                const bool steady = look != 0 && look == t->overviewLook && t->beneath->coveredBy(t->overview);
+                t->overviewLook = look;
+                return steady;
+            }, [t](bool drawn) {
+                if (!t->shots.empty())
+                    kwxX11::writeRootPng(g_display, (t->shots + "-overview.png").c_str());
+                if (!drawn)
+                    return closeNow(t);
+                // Inside the overview's loop: click the entry that opens a model editor.
+                t->before = kwxX11::topLevels(g_display);
+                int ox = 0, oy = 0, ow = 0, oh = 0;
+                bool ov = false;
+                kwxX11::rootRect(g_display, t->overview, ox, oy, ow, oh, ov);
+                const int x = ox + t->entryX, y = oy + t->entryY;
+                XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
                 XSync(g_display, False);
-                // Inside the model editor's loop: the host closes the editor.
-                kwxWhenReady("the model editor", [t] { return newWindow(*t, t->overview) != 0; }, [t](bool shown) {
-                    t->modelEditorShown = shown;
-                    if (!t->shots.empty())
-                        kwxX11::writeRootPng(g_display, (t->shots + "-model-editor.png").c_str());
-                    closeNow(t);
+                kwxWhenReady("the pointer on the overview's entry",
+                             [x, y] { return kwxX11::pointerAt(g_display, x, y); }, [t](bool) {
+                    XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
+                    XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+                    XSync(g_display, False);
+                    // Inside the model editor's loop: the host closes the editor.
+                    kwxWhenReady("the model editor", [t] { return newWindow(*t, t->overview) != 0; },
+                                 [t](bool shown) {
+                        t->modelEditorShown = shown;
+                        if (!t->shots.empty())
+                            kwxX11::writeRootPng(g_display, (t->shots + "-model-editor.png").c_str());
+                        closeNow(t);
+                    });
                 });
             });
         });

@@ -368,8 +368,8 @@ struct CloseUnder
     bool closed = false;
 };
 
-// A shown and painted dialog that was not there before, other than except.
-::Window newPaintedTopLevel(const std::vector<::Window>& before, ::Window except)
+// A shown dialog that was not there before, other than except.
+::Window newDialog(const std::vector<::Window>& before, ::Window except)
 {
     for (::Window w : kwxX11::topLevels(g_display))
         if (w != except && std::find(before.begin(), before.end(), w) == before.end() &&
@@ -430,33 +430,38 @@ void closeVstUnder(const std::string& what, ::Window vstHostWindow, ::Window lv2
         // The amplifier's tweak key (momentary: the overview's loop runs
         // inside its press), then the overview's first tube.
         movePointer(ex + 681, ey + 339);
-        // The overview is clicked once it is placed and has drawn itself
-        // (its controls take no press before their first paint): its own
-        // picture, the same at two looks in a row.
+        // The key is let go once the overview is shown (it draws itself only
+        // then); it is clicked once it is placed and has drawn itself (its
+        // controls take no press before their first paint): its own picture,
+        // the same at two looks in a row.
         c->beneath = &beneath;
-        kwxWhenReady("the tweak overview", [c] {
-            c->overview = newPaintedTopLevel(c->before, 0);
-            const std::size_t look = kwxX11::windowLook(g_display, c->overview);
-            const bool steady = look != 0 && look == c->overviewLook && c->beneath->coveredBy(c->overview);
-            c->overviewLook = look;
-            return steady;
-        }, [c](bool shown) {
+        kwxWhenReady("the tweak overview", [c] { return (c->overview = newDialog(c->before, 0)) != 0; },
+                     [c](bool shown) {
             click(false);
             if (!shown)
                 return closeVstNow(c, false);
-            c->before = kwxX11::topLevels(g_display);
-            int ox = 0, oy = 0, ow = 0, oh = 0;
-            bool ov = false;
-            kwxX11::rootRect(g_display, c->overview, ox, oy, ow, oh, ov);
-            const int x = ox + c->entryX, y = oy + c->entryY;
-            XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
-            XSync(g_display, False);
-            kwxWhenReady("the pointer on the overview's entry", [x, y] { return kwxX11::pointerAt(g_display, x, y); },
-                         [c](bool) {
-                click(true);
-                click(false);
-                kwxWhenReady("the model editor", [c] { return newPaintedTopLevel(c->before, c->overview) != 0; },
-                             [c](bool shown) { closeVstNow(c, shown); });
+            kwxWhenReady("the tweak overview to be drawn", [c] {
+                const std::size_t look = kwxX11::windowLook(g_display, c->overview);
+                const bool steady = look != 0 && look == c->overviewLook && c->beneath->coveredBy(c->overview);
+                c->overviewLook = look;
+                return steady;
+            }, [c](bool drawn) {
+                if (!drawn)
+                    return closeVstNow(c, false);
+                c->before = kwxX11::topLevels(g_display);
+                int ox = 0, oy = 0, ow = 0, oh = 0;
+                bool ov = false;
+                kwxX11::rootRect(g_display, c->overview, ox, oy, ow, oh, ov);
+                const int x = ox + c->entryX, y = oy + c->entryY;
+                XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
+                XSync(g_display, False);
+                kwxWhenReady("the pointer on the overview's entry",
+                             [x, y] { return kwxX11::pointerAt(g_display, x, y); }, [c](bool) {
+                    click(true);
+                    click(false);
+                    kwxWhenReady("the model editor", [c] { return newDialog(c->before, c->overview) != 0; },
+                                 [c](bool shown) { closeVstNow(c, shown); });
+                });
             });
         });
         click(true);
@@ -467,7 +472,7 @@ void closeVstUnder(const std::string& what, ::Window vstHostWindow, ::Window lv2
         // hands both on in order.
         click(true);
         click(false);
-        kwxWhenReady("the dialog", [c] { return newPaintedTopLevel(c->before, 0) != 0; },
+        kwxWhenReady("the dialog", [c] { return newDialog(c->before, 0) != 0; },
                      [c](bool shown) { closeVstNow(c, shown); });
     }
     runUntil("the host's close under the dialog", [&] { return closing.closed; });

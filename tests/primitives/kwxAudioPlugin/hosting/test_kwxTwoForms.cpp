@@ -147,7 +147,7 @@ TEST_P(TwoFormsVstClosedUnder, TheCloseReturnsAndTheLv2StaysUntilItsOwnClose)
                                           + under.dialog);
     for (const char* key : {"both_shown", "vst_dialog_shown", "vst_closed_under", "vst_gone", "lv2_still_shown",
                             "lv2_gone", "survived"})
-        EXPECT_EQ(run.found[key], "1") << key;
+        EXPECT_EQ(run.found[key], "1") << key << "\n" << run.errors.substr(0, 2000);
     EXPECT_EQ(run.found["windows_left"], "0");
     expectClean(run);
 }
