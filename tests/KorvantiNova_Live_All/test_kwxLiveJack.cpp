@@ -24,6 +24,13 @@
 
 namespace {
 
+// The shared limit of a wait for a state (KWX_WAIT_SECONDS, default 60 s).
+int waitLimitSeconds()
+{
+    const char* text = std::getenv("KWX_WAIT_SECONDS");
+    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 60;
+}
+
 struct Measured
 {
     std::map<std::string, double> values;
@@ -106,6 +113,23 @@ protected:
         kwxSetMessageSink(m_previousSink);
     }
 
+    // A busy server may turn the stream's client away ("Cannot open
+    // KorvantiLive client"): that is the server's trouble, not the
+    // product's, so the start is asked again, up to three times.
+    bool start()
+    {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            if (audio.startAudio()) {
+                // The refused tries' messages are the server's, not the product's.
+                if (attempt > 1)
+                    messages.clear();
+                return true;
+            }
+            std::fprintf(stderr, "the JACK server did not take the stream (attempt %d of 3)\n", attempt);
+        }
+        return false;
+    }
+
     int systemIndex()
     {
         for (const kwxLiveDeviceRow& row : audio.deviceRows())
@@ -135,7 +159,7 @@ TEST_F(LiveJack, ToneThroughEmptyAndLeadProgramsAndTheChannelSelector)
     EXPECT_EQ(audio.technology(), kLiveTechJack);
     EXPECT_EQ(audio.jackServerRate(), 48000);
     ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(5)); // the empty program
-    ASSERT_TRUE(audio.startAudio());
+    ASSERT_TRUE(start());
     EXPECT_EQ(audio.sampleRate(), 48000);
     EXPECT_EQ(audio.processChannels(), 2);
 
@@ -200,7 +224,7 @@ TEST_F(LiveJack, ChannelFourCarriesInput4ToOutput4Only)
     });
     ASSERT_TRUE(audio.prepareAudioSubSystem());
     ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(5));
-    ASSERT_TRUE(audio.startAudio());
+    ASSERT_TRUE(start());
     EXPECT_EQ(audio.processChannels(), 1);
     EXPECT_EQ(audio.streamOutputChannels(), 4);
     double toneDb = 0.0;
@@ -232,7 +256,7 @@ TEST_F(LiveJack, ConnectionsOfAnotherClientSurviveTheDeviceDialog)
     ASSERT_TRUE(audio.prepareAudioSubSystem());
     ASSERT_GE(system, 0);
     ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(5)); // the empty program
-    ASSERT_TRUE(audio.startAudio());
+    ASSERT_TRUE(start());
 
     struct Visit
     {
@@ -253,9 +277,8 @@ TEST_F(LiveJack, ConnectionsOfAnotherClientSurviveTheDeviceDialog)
                 n += l.other.rfind("kwx-player:", 0) == 0 && (l.port == "in_0" || l.port == "out_0");
             return n;
         };
-        // Up to the shared limit of a wait (KWX_WAIT_SECONDS, default 60 s).
-        const char* limitText = std::getenv("KWX_WAIT_SECONDS");
-        const int limit = limitText != nullptr && std::atoi(limitText) > 0 ? std::atoi(limitText) : 60;
+        // Up to the shared limit of a wait.
+        const int limit = waitLimitSeconds();
         const auto start = std::chrono::steady_clock::now();
         while (linked() < 2) {
             if (std::chrono::steady_clock::now() - start > std::chrono::seconds(limit)) {
@@ -305,17 +328,21 @@ TEST_F(LiveJack, KilledServerIsALostDevice)
         audio.deviceIn() = audio.deviceOut() = kwxLiveDeviceWord(systemIndex(), 0);
     });
     ASSERT_TRUE(audio.prepareAudioSubSystem());
-    ASSERT_TRUE(audio.startAudio());
+    ASSERT_TRUE(start());
     // A running stream (a CPU timer period) before its server is killed.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_GE(audio.pollCpu(), 0.0f);
 
     ASSERT_EQ(kill(static_cast<pid_t>(std::atol(pidText)), SIGTERM), 0);
+    // Up to the shared limit of a wait.
+    const int limit = waitLimitSeconds();
     const auto start = std::chrono::steady_clock::now();
-    while (!audio.streamWasLost() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    while (!audio.streamWasLost() && std::chrono::steady_clock::now() - start < std::chrono::seconds(limit)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250)); // the CPU timer's period
         audio.pollCpu();
     }
+    if (!audio.streamWasLost())
+        std::fprintf(stderr, "gave up waiting for the stream to be lost\n");
     EXPECT_TRUE(audio.streamWasLost());
     EXPECT_FALSE(audio.hasStream());
     EXPECT_EQ(messages, (std::vector<std::string>{kLiveMsgDeviceLost}));

@@ -32,13 +32,9 @@ box=$(newest_over "$clients") || { echo "box_shown=0 gave up waiting for the mes
 echo "box_shown=1 $box"
 grab box "$box"
 "$xdrive" key Return >/dev/null
-gone=0
-for i in $(seq 1 80); do
-    [ "$("$xdrive" clients | wc -l)" -le "$clients" ] && { gone=1; break; }
-    sleep 0.25
-done
+down_to "$clients" && gone=1 || gone=0
 echo "box_closed=$gone"
-[ $gone = 1 ] || { echo "gave up waiting for the message box to close"; failed=1; }
+[ $gone = 1 ] || failed=1
 tip after_box 300 180
 tip after_box_second 370 365
 "$xdrive" shot "$rwin" "$shots/lv2-$kind-tip-after-box.png" >/dev/null
