@@ -196,11 +196,16 @@ int main(int argc, char** argv)
     jack_status_t status{};
     const char* serverEnv = std::getenv("JACK_DEFAULT_SERVER");
     const std::string server = !o.server.empty() ? o.server : (serverEnv != nullptr ? serverEnv : "");
-    jack_client_t* jack =
-        server.empty() ? jack_client_open(o.name.c_str(), JackNoStartServer, &status)
-                       : jack_client_open(o.name.c_str(),
-                                          static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
-                                          server.c_str());
+    // A busy server may turn a client away at its first try: three tries.
+    jack_client_t* jack = nullptr;
+    for (int attempt = 1; attempt <= 3 && jack == nullptr; ++attempt) {
+        if (attempt > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the pace of the tries
+        jack = server.empty() ? jack_client_open(o.name.c_str(), JackNoStartServer, &status)
+                              : jack_client_open(o.name.c_str(),
+                                                 static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                                 &status, server.c_str());
+    }
     if (jack == nullptr) {
         std::fprintf(stderr, "korvanti-jack-tone: no JACK server answers (status 0x%x)\n", status);
         return 2;
