@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 namespace kwxX11 {
 
@@ -242,6 +243,16 @@ bool isShownDialog(Display* display, ::Window w)
 {
     XWindowAttributes a{};
     return w != 0 && XGetWindowAttributes(display, w, &a) != 0 && a.map_state == IsViewable && !a.override_redirect;
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void pauseBetweenLooks()
+{
+    usleep(2000);
 }
 
 int waitLimitMs()

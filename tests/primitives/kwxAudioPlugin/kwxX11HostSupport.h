@@ -3,6 +3,7 @@
 // _NET_WM_STATE and a screenshot of the root window.
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstddef>
 #include <vector>
 
@@ -56,6 +57,46 @@ bool isShownDialog(Display* display, ::Window w);
 int waitLimitMs();
 // Notes on stderr that a state never came: "gave up waiting for WHAT".
 void gaveUp(const char* what);
+
+double msSince(std::chrono::steady_clock::time_point start);
+// The pause between two looks of a wait: how often to look, not how long
+// anything takes.
+void pauseBetweenLooks();
+
+// Runs turn() (the host's loop for a moment) until done() holds, up to the
+// shared limit; false, with a "gave up waiting for WHAT" line, if it never did.
+template <typename Done, typename Turn>
+bool runUntil(const char* what, Done done, Turn turn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (msSince(start) > waitLimitMs()) {
+            gaveUp(what);
+            return false;
+        }
+        turn();
+    }
+    return true;
+}
+
+// Runs round() (one round of the host's idle calls and loop; true when it
+// found work) until three rounds in a row found none: every X event, source
+// and idle call the last step started has been handled.
+template <typename Round>
+void settle(Display* display, Round round)
+{
+    XSync(display, False);
+    const auto start = std::chrono::steady_clock::now();
+    int quiet = 0;
+    while (quiet < 3 && msSince(start) < waitLimitMs()) {
+        const bool busy = round(start);
+        XSync(display, False);
+        quiet = busy ? 0 : quiet + 1;
+        pauseBetweenLooks();
+    }
+    if (quiet < 3)
+        gaveUp("the host's loop to settle");
+}
 
 // The whole root window as an RGB PNG.
 bool writeRootPng(Display* display, const char* path);

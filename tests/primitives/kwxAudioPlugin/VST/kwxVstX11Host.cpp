@@ -53,10 +53,7 @@ void closeUnderDialog()
         g_effect = nullptr;
 }
 
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+using kwxX11::msSince;
 
 // Editor idle calls every 16 ms, as a host's UI timer makes them.
 void runFor(int ms)
@@ -78,15 +75,7 @@ void runFor(int ms)
 template <typename Done>
 bool runUntil(const char* what, Done done)
 {
-    const auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (msSince(start) > kwxX11::waitLimitMs()) {
-            kwxX11::gaveUp(what);
-            return false;
-        }
-        runFor(20);
-    }
-    return true;
+    return kwxX11::runUntil(what, done, [] { runFor(20); });
 }
 
 ::Window findEditor(::Window host, bool& wrapped);
@@ -104,22 +93,15 @@ void settle()
         XSync(g_display, False);
         return;
     }
-    const auto start = std::chrono::steady_clock::now();
-    int quiet = 0;
-    while (quiet < 3 && msSince(start) < kwxX11::waitLimitMs()) {
+    kwxX11::settle(g_display, [](std::chrono::steady_clock::time_point start) {
         bool busy = g_main_context_pending(nullptr);
         if (g_effect != nullptr)
             kwxVstDispatch(g_effect, kwxVstEffEditIdle);
         else
-            while (g_main_context_pending(nullptr) && msSince(start) < kwxX11::waitLimitMs())
-                g_main_context_iteration(nullptr, FALSE);
+            kwxDrainLoop(start);
         XSync(g_display, False);
-        busy = busy || g_main_context_pending(nullptr);
-        quiet = busy ? 0 : quiet + 1;
-        usleep(2000); // how often to look, not how long anything takes
-    }
-    if (quiet < 3)
-        kwxX11::gaveUp("the host's loop to settle");
+        return busy || g_main_context_pending(nullptr);
+    });
 }
 
 // The pointer moved (XTest) and the X server has it there.

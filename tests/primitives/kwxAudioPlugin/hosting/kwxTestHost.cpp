@@ -4,6 +4,7 @@
 // idle calls. It runs one scenario and prints its findings as key=value lines.
 //   kwx_hosting_testhost PLUGIN SCENARIO [glib|idle] [SCREENSHOT.png]
 #include "kwxTestPluginAbi.h"
+#include "kwxGlibWhen.h"
 #include "kwxX11HostSupport.h"
 
 #include <X11/Xlib.h>
@@ -120,10 +121,7 @@ void waitUntilFramed(::Window window)
     return window;
 }
 
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+using kwxX11::msSince;
 
 gboolean idleTick(gpointer)
 {
@@ -164,41 +162,18 @@ void runFor(int ms)
 template <typename Done>
 bool runUntil(const char* what, Done done)
 {
-    const auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (msSince(start) > kwxX11::waitLimitMs()) {
-            kwxX11::gaveUp(what);
-            return false;
-        }
-        runFor(20);
-    }
-    return true;
+    return kwxX11::runUntil(what, done, [] { runFor(20); });
 }
 
 // Runs the host until its loop has nothing left to do: every X event, source
 // and idle call the last step started handled (a close, a destroyed parent).
 void settle()
 {
-    XSync(g_display, False);
-    const auto start = std::chrono::steady_clock::now();
-    int quiet = 0;
-    while (quiet < 3 && msSince(start) < kwxX11::waitLimitMs()) {
+    kwxX11::settle(g_display, [](std::chrono::steady_clock::time_point start) {
         if (g_inst != nullptr)
             g_plugin.kwxtp_idle(g_inst);
-        bool busy = false;
-        if (g_glib)
-            while (g_main_context_pending(nullptr) && msSince(start) < kwxX11::waitLimitMs()) {
-                g_main_context_iteration(nullptr, FALSE);
-                busy = true;
-            }
-        else
-            busy = g_main_context_pending(nullptr);
-        XSync(g_display, False);
-        quiet = busy ? 0 : quiet + 1;
-        usleep(2000); // how often to look, not how long anything takes
-    }
-    if (quiet < 3)
-        kwxX11::gaveUp("the host's loop to settle");
+        return g_glib ? kwxDrainLoop(start) : g_main_context_pending(nullptr) != FALSE;
+    });
 }
 
 // Idle calls over one tick of the hosting windows: the tick is their own

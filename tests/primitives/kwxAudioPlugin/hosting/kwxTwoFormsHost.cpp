@@ -40,10 +40,7 @@ namespace {
 
 Display* g_display = nullptr;
 
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+using kwxX11::msSince;
 
 bool viewable(::Window w)
 {
@@ -293,38 +290,18 @@ void runFor(int ms)
 template <typename Done>
 bool runUntil(const char* what, Done done)
 {
-    const auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (msSince(start) > kwxX11::waitLimitMs()) {
-            kwxX11::gaveUp(what);
-            return false;
-        }
-        runFor(20);
-    }
-    return true;
+    return kwxX11::runUntil(what, done, [] { runFor(20); });
 }
 
 // Runs the host until its loop has nothing left to do: every X event, source
 // and idle call the last step started handled.
 void settle()
 {
-    XSync(g_display, False);
-    const auto start = std::chrono::steady_clock::now();
-    int quiet = 0;
-    while (quiet < 3 && msSince(start) < kwxX11::waitLimitMs()) {
+    kwxX11::settle(g_display, [](std::chrono::steady_clock::time_point start) {
         g_lv2.tick();
         g_vst.tick();
-        bool busy = false;
-        while (g_main_context_pending(nullptr) && msSince(start) < kwxX11::waitLimitMs()) {
-            g_main_context_iteration(nullptr, FALSE);
-            busy = true;
-        }
-        XSync(g_display, False);
-        quiet = busy ? 0 : quiet + 1;
-        usleep(2000); // how often to look, not how long anything takes
-    }
-    if (quiet < 3)
-        kwxX11::gaveUp("the host's loop to settle");
+        return kwxDrainLoop(start);
+    });
 }
 
 // The pointer moved (XTest) and the X server has it there.
