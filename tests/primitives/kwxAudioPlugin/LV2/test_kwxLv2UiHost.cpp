@@ -4,6 +4,7 @@
 // process of its own (the toolkit starts once per process).
 #include "kwxBuildPath.h"
 #include "kwxGenericGUI.h"
+#include "kwxGuiWait.h"
 #include "II_miscCoreAccess.h"
 #include "kwxLv2LilvHost.h"
 #include "kwxResidentMemory.h"
@@ -30,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -147,17 +149,53 @@ protected:
         return open({&instanceFeature, &dataFeature, &parentFeature, &resizeFeature, &touchFeature});
     }
 
-    // Idle calls for a while, as a host's UI timer makes them.
-    void idleFor(LV2UI_Handle handle, int ms)
+    // Idle calls, one a frame as a host's UI timer makes them, until the state
+    // holds, up to the shared limit; false (and a note) when it never came.
+    bool idleUntil(LV2UI_Handle handle, const char* what, const std::function<bool()>& state)
     {
         const auto* idle = static_cast<const LV2UI_Idle_Interface*>(ui->extension_data(LV2_UI__idleInterface));
-        ASSERT_NE(idle, nullptr);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
+        EXPECT_NE(idle, nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            XSync(display, False);
+            if (state())
+                return true;
+            const auto waited = std::chrono::steady_clock::now() - start;
+            if (idle == nullptr || waited >= std::chrono::milliseconds(kwxWaitLimitMs())) {
+                std::fprintf(stderr, "gave up waiting for %s\n", what);
+                return false;
+            }
             EXPECT_EQ(idle->idle(handle), 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(16)); // a host's UI timer: a call a frame
         }
-        XSync(display, False);
+    }
+
+    // Whether the window is viewable on the X server at the size given.
+    bool viewableAt(::Window w, const wxSize& size)
+    {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(display, w, &a) != 0 && a.map_state == IsViewable && a.width == size.GetWidth() &&
+               a.height == size.GetHeight();
+    }
+
+    // Whether the parent holds count windows of UIs, each viewable at the
+    // rack's size.
+    bool uisShown(std::size_t count)
+    {
+        const std::vector<::Window> kids = childrenOfParent();
+        const wxSize size = plugin->engine()->getGUISize();
+        return kids.size() == count &&
+               std::all_of(kids.begin(), kids.end(), [this, size](::Window w) { return viewableAt(w, size); });
+    }
+
+    // Whether the X server has the pointer at the point (screen coordinates).
+    bool pointerAt(const wxPoint& at)
+    {
+        ::Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask) &&
+               rx == at.x && ry == at.y;
     }
 
     std::vector<::Window> childrenOfParent()
@@ -172,14 +210,15 @@ protected:
         return out;
     }
 
-    // The window's content once painted (a loaded machine paints late).
+    // The window's content once the rack has painted it (many colours: the
+    // skin's pictures, not a plain panel).
     std::pair<int, unsigned long long> paintedContent(LV2UI_Handle handle, ::Window w)
     {
-        auto c = content(w);
-        for (int tries = 0; tries < 30 && c.first <= 1000; ++tries) {
-            idleFor(handle, 100);
+        std::pair<int, unsigned long long> c;
+        idleUntil(handle, "the rack painted", [&] {
             c = content(w);
-        }
+            return c.first > 1000;
+        });
         return c;
     }
 
@@ -236,8 +275,8 @@ TEST_F(Lv2UiHost, TheWindowIsMadeInTheParentAtTheGuiSize)
 {
     LV2UI_Handle handle = openFull();
     ASSERT_NE(handle, nullptr);
-    idleFor(handle, 300);
     const wxSize gui = plugin->engine()->getGUISize();
+    EXPECT_TRUE(idleUntil(handle, "the UI's window shown at the rack's size", [&] { return uisShown(1); }));
     EXPECT_EQ(recorder.resizes, (std::vector<std::pair<int, int>>{{gui.GetWidth(), gui.GetHeight()}}));
     const std::vector<::Window> kids = childrenOfParent();
     ASSERT_EQ(kids.size(), 1u);
@@ -257,15 +296,19 @@ TEST_F(Lv2UiHost, TheEngineOfThePluginLibraryShowsTheProductsRack)
 {
     LV2UI_Handle handle = openFull();
     ASSERT_NE(handle, nullptr);
-    idleFor(handle, 300);
     II_miscNativeAccess* engine = plugin->engine();
     EXPECT_NE(engine->getGUI(), nullptr);
     const auto own = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
     const auto before = paintedContent(handle, own);
     EXPECT_GT(before.first, 1000);
     ASSERT_TRUE(engine->loadProgram(2));
-    idleFor(handle, 500);
-    const auto after = paintedContent(handle, own);
+    // The new program's rack, painted and standing still (the same at two
+    // looks a frame apart).
+    std::pair<int, unsigned long long> after, previous;
+    EXPECT_TRUE(idleUntil(handle, "the new program's rack painted", [&] {
+        previous = std::exchange(after, content(own));
+        return after.first > 1000 && after.second != before.second && after == previous;
+    }));
     EXPECT_GT(after.first, 1000);
     EXPECT_NE(after.second, before.second);
     closeUi(handle);
@@ -282,9 +325,11 @@ TEST_F(Lv2UiHost, OptionsChooseTheFloatingWindow)
         << "[options]\nau_override_style_2 = true\nau_standard_style = false\n";
     LV2UI_Handle handle = openFull();
     ASSERT_NE(handle, nullptr);
-    idleFor(handle, 300);
-    EXPECT_TRUE(childrenOfParent().empty());
     const auto own = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
+    // The window manager maps a top-level window.
+    EXPECT_TRUE(idleUntil(handle, "the floating window shown at the rack's size",
+                          [&] { return viewableAt(own, plugin->engine()->getGUISize()); }));
+    EXPECT_TRUE(childrenOfParent().empty());
     ::Window transientFor = 0;
     EXPECT_TRUE(XGetTransientForHint(display, own, &transientFor));
     EXPECT_EQ(transientFor, parent);
@@ -305,7 +350,7 @@ TEST_F(Lv2UiHost, ReportedParametersWriteThePortsThroughTheHost)
 {
     LV2UI_Handle handle = openFull();
     ASSERT_NE(handle, nullptr);
-    idleFor(handle, 100);
+    EXPECT_TRUE(idleUntil(handle, "the UI's window shown", [&] { return uisShown(1); }));
     II_miscNativeAccess* engine = plugin->engine();
     const kwxLv2FilterObject* filter = plugin->filterObject();
     LV2_Handle h = lilv_instance_get_handle(plugin->instance);
@@ -390,21 +435,35 @@ TEST_F(Lv2UiHost, AKnobDraggedWithThePointerWritesItsPort)
     const wxPoint centre = knob->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
     recorder.writes.clear();
     recorder.touches.clear();
+    // The knob's ticks sample the pointer and coast on with inertia: it has
+    // taken the drag when the bass stands still (the same within a thousandth
+    // at three frames in a row) away from where it was.
+    const auto bassAtRest = [engine, bassIndex, before, last = before, still = 0]() mutable {
+        const float now = engine->getHostAutomationFloat_Now(bassIndex);
+        still = now != before && std::fabs(now - last) < 1e-3f ? still + 1 : 0;
+        last = now;
+        return still >= 3;
+    };
     XTestFakeMotionEvent(display, -1, centre.x, centre.y, CurrentTime);
     XSync(display, False);
-    idleFor(handle, 100);
+    EXPECT_TRUE(idleUntil(handle, "the pointer on the knob", [&] { return pointerAt(centre); }));
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XSync(display, False);
-    idleFor(handle, 100);
+    EXPECT_TRUE(idleUntil(handle, "the knob to take the press", [&] { return wxWindow::GetCapture() == knob; }));
     for (int i = 1; i <= 10; ++i) {
-        XTestFakeMotionEvent(display, -1, centre.x, centre.y - 3 * i, CurrentTime);
+        const wxPoint at(centre.x, centre.y - 3 * i);
+        XTestFakeMotionEvent(display, -1, at.x, at.y, CurrentTime);
         XSync(display, False);
-        idleFor(handle, 40);
+        EXPECT_TRUE(idleUntil(handle, "the pointer at the drag's step", [&] { return pointerAt(at); }));
     }
-    idleFor(handle, 100); // ticks take the last movement before the release
+    // The ticks take the last movement before the release.
+    EXPECT_TRUE(idleUntil(handle, "the knob at rest under the held button", bassAtRest));
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
-    idleFor(handle, 300);
+    // Released, the knob coasts to rest (a tick after the release reports
+    // once more).
+    EXPECT_TRUE(idleUntil(handle, "the knob to take the release", [&] { return wxWindow::GetCapture() != knob; }));
+    EXPECT_TRUE(idleUntil(handle, "the knob at rest after the release", bassAtRest));
 
     // 30 pixels up at the knob's 1.1 % of travel per pixel: 5 + 3.3.
     const float after = engine->getHostAutomationFloat_Now(bassIndex);
@@ -428,7 +487,7 @@ TEST_F(Lv2UiHost, BothClosingOrders)
 {
     LV2UI_Handle first = openFull();
     ASSERT_NE(first, nullptr);
-    idleFor(first, 200);
+    EXPECT_TRUE(idleUntil(first, "the first UI's window shown", [&] { return uisShown(1); }));
     plugin.reset();
     XSync(display, False);
     EXPECT_TRUE(childrenOfParent().empty());
@@ -438,7 +497,7 @@ TEST_F(Lv2UiHost, BothClosingOrders)
     instanceFeature.data = lilv_instance_get_handle(plugin->instance);
     LV2UI_Handle second = openFull();
     ASSERT_NE(second, nullptr);
-    idleFor(second, 200);
+    EXPECT_TRUE(idleUntil(second, "the second UI's window shown", [&] { return uisShown(1); }));
     EXPECT_EQ(childrenOfParent().size(), 1u);
     // The toolkit started again and the rack still has its skin.
     EXPECT_GT(paintedContent(second, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget))).first, 1000);
@@ -484,13 +543,62 @@ wxWindow* findShown(wxWindow* root, const std::function<bool(wxWindow*)>& match)
     return nullptr;
 }
 
+// Whether a window stands shown and painted: its top level viewable on the
+// X server, at the same place on the screen at three looks in a row, and the
+// toolkit with nothing pending at each look (the expose and its paint have
+// run; a skinned control takes no press before its first paint). Looks come
+// from the host's step timer, which shares its turns of the loop with other
+// timers of its period; so "nothing pending" is an idle below the redraw's
+// priority that has run since the last look (the loop had no event, timer or
+// paint left before it), and no X event queued for the toolkit.
+class ShownWindow
+{
+public:
+    bool operator()(wxWindow* w)
+    {
+        XSync(gdk_x11_display_get_xdisplay(gdk_display_get_default()), False);
+        const bool quiet = quietSinceLastLook() && !gdk_events_pending();
+        if (w == nullptr || !kwxIsViewable(w) || !quiet) {
+            looks = 0;
+            return false;
+        }
+        const wxPoint at = w->GetScreenPosition();
+        looks = w == last && at == place ? looks + 1 : 1;
+        last = w;
+        place = at;
+        return looks >= 3;
+    }
+
+private:
+    // Whether the idle posted at the last look has run; posts the next.
+    bool quietSinceLastLook()
+    {
+        const bool ran = posted != nullptr && *posted;
+        if (posted == nullptr || ran) {
+            posted = std::make_shared<bool>(false);
+            auto* held = new std::shared_ptr<bool>(posted);
+            g_idle_add_full(GDK_PRIORITY_REDRAW + 1, [](gpointer p) -> gboolean {
+                **static_cast<std::shared_ptr<bool>*>(p) = true;
+                return G_SOURCE_REMOVE;
+            }, held, [](gpointer p) { delete static_cast<std::shared_ptr<bool>*>(p); });
+        }
+        return ran;
+    }
+
+    wxWindow* last = nullptr;
+    wxPoint place;
+    int looks = 0;
+    std::shared_ptr<bool> posted;
+};
+
 struct GtkHostRun
 {
     const LV2UI_Idle_Interface* idle = nullptr;
     LV2UI_Handle* handle = nullptr;  // the UI the idle calls go to; null stops them
     std::vector<std::function<bool()>> steps;
     std::size_t next = 0;
-    int ticks = 0;
+    std::chrono::steady_clock::time_point stepStart = std::chrono::steady_clock::now();
+    bool gaveUp = false;
     bool quitByHost = false;
     guint idleTimer = 0;
     guint stepTimer = 0;
@@ -507,11 +615,18 @@ gboolean hostIdle(gpointer p)
 gboolean hostStep(gpointer p)
 {
     auto* run = static_cast<GtkHostRun*>(p);
-    // 30 s at most; the host ends its own loop when the steps are done.
-    if (run->next == run->steps.size() || ++run->ticks > 600) {
+    // Each step waits for its state up to the shared limit; the host ends its
+    // own loop when the steps are done.
+    const bool done = run->next == run->steps.size();
+    if (!done && !run->gaveUp &&
+        std::chrono::steady_clock::now() - run->stepStart >= std::chrono::milliseconds(kwxWaitLimitMs())) {
+        std::fprintf(stderr, "gave up waiting for step %zu\n", run->next);
+        run->gaveUp = true;
+    }
+    if (done || run->gaveUp) {
         // Out of time: a dialog still open is ended, so that the host's quit
         // reaches the host's loop.
-        if (wxDialog* d = shownModalDialog(); d != nullptr && run->next != run->steps.size()) {
+        if (wxDialog* d = shownModalDialog(); d != nullptr && !done) {
             ADD_FAILURE() << "a dialog is still open at step " << run->next << ": " << d->GetTitle();
             d->EndModal(wxID_CANCEL);
             return G_SOURCE_CONTINUE;
@@ -521,8 +636,10 @@ gboolean hostStep(gpointer p)
         gtk_main_quit();
         return G_SOURCE_REMOVE;
     }
-    if (run->steps[run->next]())
+    if (run->steps[run->next]()) {
         ++run->next;
+        run->stepStart = std::chrono::steady_clock::now();
+    }
     return G_SOURCE_CONTINUE;
 }
 
@@ -548,17 +665,16 @@ protected:
     }
 
     // A pointer click through XTest in three steps (move, press, release).
-    // The target must be on screen for half a second first (a new dialog is
-    // mapped, placed and given the focus by the window manager).
+    // The target must stand shown and painted first (a new dialog is mapped,
+    // placed and given the focus by the window manager), and the X server
+    // have the pointer on it before the press.
     void addClick(std::vector<std::function<bool()>>& steps, std::function<wxWindow*()> target)
     {
         auto where = std::make_shared<wxPoint>();
-        auto seen = std::make_shared<int>(0);
-        steps.push_back([this, target, where, seen] {
+        auto shown = std::make_shared<ShownWindow>();
+        steps.push_back([this, target, where, shown] {
             wxWindow* w = target();
-            if (w == nullptr)
-                return false;
-            if (++*seen < 10)
+            if (!(*shown)(w))
                 return false;
             const wxSize size = w->GetClientSize();
             *where = w->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
@@ -566,7 +682,9 @@ protected:
             XFlush(display);
             return true;
         });
-        steps.push_back([this] {
+        steps.push_back([this, where] {
+            if (!pointerAt(*where))
+                return false;
             XTestFakeButtonEvent(display, 1, True, CurrentTime);
             XFlush(display);
             return true;
@@ -636,7 +754,8 @@ TEST_F(Lv2UiGtkHost, DialogsClosedInsideTheHostsLoopEndOnlyThemselves)
         return ok;
     });
     steps.push_back([] { return shownModalDialog() == nullptr; });
-    // The host's loop goes on: a few more idle calls.
+    // The host's loop goes on: a few more idle calls (the behaviour under
+    // test, not a wait).
     auto ticks = std::make_shared<int>(0);
     steps.push_back([ticks] { return ++*ticks > 10; });
     const std::size_t total = steps.size();
@@ -680,7 +799,8 @@ TEST_F(Lv2UiGtkHost, ANewRackHeightFromTheOptionsResizesTheHostsWindow)
     EXPECT_EQ(runInGtkMain(handle, std::move(steps)), total);
     ASSERT_FALSE(recorder.resizes.empty());
     EXPECT_EQ(recorder.resizes.back(), std::make_pair(before.GetWidth(), 5 * 64));
-    idleFor(handle, 200);
+    EXPECT_TRUE(idleUntil(handle, "the window at the new rack height",
+                          [&] { return viewableAt(own, wxSize(before.GetWidth(), 5 * 64)); }));
     XWindowAttributes a{};
     ASSERT_TRUE(XGetWindowAttributes(display, own, &a));
     EXPECT_EQ(std::make_pair(a.width, a.height), std::make_pair(before.GetWidth(), 5 * 64));
@@ -696,7 +816,7 @@ TEST_F(Lv2UiGtkHost, ClosingTheUiUnderAnOpenMessageEndsItFirst)
     ASSERT_TRUE(engine->loadProgram(2));
     LV2UI_Handle handle = openFull();
     ASSERT_NE(handle, nullptr);
-    idleFor(handle, 300);
+    paintedContent(handle, static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget)));
     char convolverName[] = "convolver";
     II_miscCoreAccess* cabinet = engine->findFirstModule(convolverName);
     ASSERT_NE(cabinet, nullptr);
@@ -718,6 +838,8 @@ TEST_F(Lv2UiGtkHost, ClosingTheUiUnderAnOpenMessageEndsItFirst)
         return true;
     });
     steps.push_back([&returned] { return returned && shownModalDialog() == nullptr; });
+    // The host's loop goes on: a few more idle calls on no UI (the behaviour
+    // under test, not a wait).
     auto ticks = std::make_shared<int>(0);
     steps.push_back([ticks] { return ++*ticks > 10; });
     const std::size_t total = steps.size();
@@ -773,28 +895,33 @@ protected:
         dataAccess.data_access = lilv_instance_get_descriptor(plugin->instance)->extension_data;
     }
 
-    // A click at (x, y) of window w: move, then press, and release holdSteps
-    // steps later (a momentary key answers while held, on a slow build too).
+    // A click at (x, y) of window w: move, press once the X server has the
+    // pointer there, and release at the next step; or, for a momentary key
+    // that answers while held with a dialog of its own, once a modal dialog
+    // is shown (its loop runs inside the press).
+    enum class Release { atOnce, whenDialogShown };
     void addClickAt(std::vector<std::function<bool()>>& steps, std::function<wxWindow*()> w, int x, int y,
-                    int holdSteps = 1)
+                    Release release = Release::atOnce)
     {
-        steps.push_back([this, w, x, y] {
+        auto where = std::make_shared<wxPoint>();
+        steps.push_back([this, w, x, y, where] {
             wxWindow* target = w();
             if (target == nullptr)
                 return false;
-            const wxPoint at = target->ClientToScreen(wxPoint(x, y));
-            XTestFakeMotionEvent(display, -1, at.x, at.y, CurrentTime);
+            *where = target->ClientToScreen(wxPoint(x, y));
+            XTestFakeMotionEvent(display, -1, where->x, where->y, CurrentTime);
             XFlush(display);
             return true;
         });
-        steps.push_back([this] {
+        steps.push_back([this, where] {
+            if (!pointerAt(*where))
+                return false;
             XTestFakeButtonEvent(display, 1, True, CurrentTime);
             XFlush(display);
             return true;
         });
-        auto held = std::make_shared<int>(0);
-        steps.push_back([this, held, holdSteps] {
-            if (++*held < holdSteps)
+        steps.push_back([this, release] {
+            if (release == Release::whenDialogShown && shownModalDialog() == nullptr)
                 return false;
             XTestFakeButtonEvent(display, 1, False, CurrentTime);
             XFlush(display);
@@ -817,6 +944,8 @@ protected:
             XSync(display, False);
             return childrenOfParent().empty();
         });
+        // The host's loop goes on: a few more idle calls to the UI that
+        // outlives its plug-in (the behaviour under test, not a wait).
         auto ticks = std::make_shared<int>(0);
         steps.push_back([ticks] { return ++*ticks > 10; });
         const std::size_t total = steps.size();
@@ -845,17 +974,23 @@ protected:
 
     std::vector<wxDialog*> seen;
 
-    // Waits until count modal dialogs are shown (the newest on top) and have
-    // been on screen for half a second; grabs the newest.
+    // Waits until count modal dialogs are shown (the newest on top) and the
+    // newest stands shown and painted; grabs it.
     std::function<bool()> waitForDialogs(int count, const char* shot)
     {
-        auto steady = std::make_shared<int>(0);
-        return [this, count, shot, steady] {
+        auto standing = std::make_shared<ShownWindow>();
+        return [this, count, shot, standing] {
             std::vector<wxDialog*> shown;
             for (wxWindow* w : wxTopLevelWindows)
                 if (auto* d = dynamic_cast<wxDialog*>(w); d != nullptr && d->IsModal() && d->IsShownOnScreen())
                     shown.push_back(d);
-            if (static_cast<int>(shown.size()) < count || ++*steady < 10)
+            if (static_cast<int>(shown.size()) < count)
+                return false;
+            wxDialog* newest = nullptr;
+            for (wxDialog* d : shown)
+                if (std::find(seen.begin(), seen.end(), d) == seen.end())
+                    newest = d;
+            if (!(*standing)(newest != nullptr ? newest : seen.back()))
                 return false;
             for (wxDialog* d : shown)
                 if (std::find(seen.begin(), seen.end(), d) == seen.end())
@@ -895,7 +1030,7 @@ TEST_F(Lv2UiFreedUnderDialog, UnderATweakEditor)
     kwxGenericGUI* gui = nullptr;
     ASSERT_NO_FATAL_FAILURE(openWithLog(handle, gui));
     std::vector<std::function<bool()>> steps;
-    addClickAt(steps, [gui] { return gui; }, 681, 339, 10);
+    addClickAt(steps, [gui] { return gui; }, 681, 339, Release::whenDialogShown);
     steps.push_back(waitForDialogs(1, "lv2-freed-tweak-overview"));
     addClickAt(steps, [this]() -> wxWindow* { return seen.empty() ? nullptr : seen.front(); }, 41, 42);
     steps.push_back(waitForDialogs(2, "lv2-freed-tweak-tool"));
@@ -1039,10 +1174,10 @@ TEST_F(Lv2UiGtkHost, MidiLearnMapsAControllerThatMovesTheParameterAndTheMapLists
         later([&] { learnReturned = engine->dialogMidiMap(gui, module, paramId); });
         return true;
     });
-    auto seen = std::make_shared<int>(0);
-    steps.push_back([&, seen] {
+    auto shown = std::make_shared<ShownWindow>();
+    steps.push_back([&, shown] {
         wxDialog* d = shownModalDialog();
-        if (d == nullptr || ++*seen < 10)
+        if (!(*shown)(d))
             return false;
         learnShown = d->GetTitle() == "MIDI map";
         if (const auto c = content(static_cast<::Window>(gdk_x11_window_get_xid(gtk_widget_get_window(d->GetHandle()))));
@@ -1056,10 +1191,10 @@ TEST_F(Lv2UiGtkHost, MidiLearnMapsAControllerThatMovesTheParameterAndTheMapLists
         later([&] { mapReturned = engine->dialogMidiMap(gui, -1, -1); });
         return true;
     });
-    auto seenMap = std::make_shared<int>(0);
-    steps.push_back([&, seenMap] {
+    auto shownMap = std::make_shared<ShownWindow>();
+    steps.push_back([&, shownMap] {
         wxDialog* d = shownModalDialog();
-        if (d == nullptr || ++*seenMap < 10)
+        if (!(*shownMap)(d))
             return false;
         if (auto* list = dynamic_cast<wxListCtrl*>(findShown(d, [](wxWindow* w) { return dynamic_cast<wxListCtrl*>(w) != nullptr; }))) {
             listed = list->GetItemCount();
@@ -1084,7 +1219,8 @@ TEST_F(Lv2UiGtkHost, MidiLearnMapsAControllerThatMovesTheParameterAndTheMapLists
     const float before = engine->getHostAutomationFloat_Now(bassIndex);
     const double energyBefore = toneEnergy(*plugin);
     controlChange(127);
-    idleFor(handle, 200);
+    EXPECT_TRUE(idleUntil(handle, "the controller to move the bass",
+                          [&] { return engine->getHostAutomationFloat_Now(bassIndex) != before; }));
     const float after = engine->getHostAutomationFloat_Now(bassIndex);
     EXPECT_GT(after, before + 1.0f);
     const double energyAfter = toneEnergy(*plugin);
@@ -1115,7 +1251,7 @@ TEST_F(Lv2UiHost, TwoUisOnOneInstanceCloseInEveryOrder)
         LV2UI_Handle b = openFull();
         ASSERT_NE(b, nullptr);
         openHandle = nullptr;
-        idleFor(a, 100);
+        EXPECT_TRUE(idleUntil(a, "both UIs' windows shown", [&] { return uisShown(2); }));
         std::vector<LV2UI_Handle> order = c.firstUiFirst ? std::vector<LV2UI_Handle>{a, b}
                                                         : std::vector<LV2UI_Handle>{b, a};
         for (int i = 0; i <= 2; ++i) {
@@ -1179,7 +1315,8 @@ TEST_F(Lv2UiHost, WithTheLogOnThePluginMayGoBeforeItsUis)
             ASSERT_NE(uis.back(), nullptr);
             openHandle = nullptr;
         }
-        idleFor(uis.front(), 200);
+        EXPECT_TRUE(idleUntil(uis.front(), "the UIs' windows shown",
+                              [&] { return uisShown(static_cast<std::size_t>(c.uis)); }));
         if (!c.firstUiFirst)
             std::reverse(uis.begin(), uis.end());
         for (int i = 0; i <= c.uis; ++i) {
@@ -1212,11 +1349,15 @@ TEST_F(Lv2UiHost, ASecondUiSaysTheRackIsOpenInAnotherWindow)
     ASSERT_NE(second, nullptr);
     const auto secondWindow = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
     ASSERT_NE(firstWindow, secondWindow);
-    idleFor(second, 300);
+    const wxSize size = plugin->engine()->getGUISize();
     std::vector<std::string> notes;
-    for (wxWindow* w : allWindows())
-        if (w->GetClassInfo()->IsKindOf(wxCLASSINFO(wxStaticText)) && w->IsShownOnScreen())
-            notes.push_back(w->GetLabel().utf8_string());
+    EXPECT_TRUE(idleUntil(second, "the second window's note shown", [&] {
+        notes.clear();
+        for (wxWindow* w : allWindows())
+            if (w->GetClassInfo()->IsKindOf(wxCLASSINFO(wxStaticText)) && w->IsShownOnScreen())
+                notes.push_back(w->GetLabel().utf8_string());
+        return !notes.empty() && viewableAt(secondWindow, size) && content(secondWindow).first > 1;
+    }));
     EXPECT_NE(std::find(notes.begin(), notes.end(), "The rack is open in another window"), notes.end());
     EXPECT_EQ(std::find(notes.begin(), notes.end(), "The rack is not available in this build"), notes.end());
     // The rack stays in the first window; the second, above it, shows the note.
@@ -1230,7 +1371,6 @@ TEST_F(Lv2UiHost, ASecondUiSaysTheRackIsOpenInAnotherWindow)
     EXPECT_LT(note.first, 1000);
     XWindowAttributes a{};
     ASSERT_TRUE(XGetWindowAttributes(display, secondWindow, &a));
-    const wxSize size = plugin->engine()->getGUISize();
     EXPECT_EQ(std::make_pair(a.width, a.height), std::make_pair(size.GetWidth(), size.GetHeight()));
     kwxGrabX11Window(display, secondWindow).writePng(kwxScreenshotPath("lv2-second-ui-note"));
     closeUi(second);
@@ -1259,14 +1399,21 @@ TEST_F(Lv2UiHost, WhenTheRacksWindowClosesTheNextUiShowsTheRack)
                      : 0;
         return n;
     };
-    idleFor(uis[0], 200);
+    EXPECT_TRUE(idleUntil(uis[0], "the two notes shown", [&] { return notesShown() == 2; }));
     EXPECT_EQ(notesShown(), 2);
     const wxSize size = plugin->engine()->getGUISize();
     for (std::size_t closed = 0; closed < 2; ++closed) {
         SCOPED_TRACE(testing::Message() << "UIs closed: " << closed + 1);
         ui->cleanup(uis[closed]);
         const std::size_t next = closed + 1;
-        idleFor(uis[next], 300);
+        // The rack moved into the next window, whose note has gone.
+        EXPECT_TRUE(idleUntil(uis[next], "the next window to take the rack", [&] {
+            kwxGenericGUI* rack = plugin->engine()->getGUI();
+            GtkWidget* top = rack != nullptr ? wxGetTopLevelParent(rack)->GetHandle() : nullptr;
+            GdkWindow* gdk = top != nullptr ? gtk_widget_get_window(top) : nullptr;
+            return gdk != nullptr && gdk_x11_window_get_xid(gdk) == windows[next] &&
+                   notesShown() == static_cast<int>(1 - closed);
+        }));
         kwxGenericGUI* gui = plugin->engine()->getGUI();
         ASSERT_NE(gui, nullptr);
         GtkWidget* top = wxGetTopLevelParent(gui)->GetHandle();
@@ -1317,7 +1464,10 @@ TEST_F(Lv2UiHost, TheLogSaysWhetherTheParentWindowIsComposited)
         const int no = logLinesWith(log, {"Parent window is NOT composited"});
         LV2UI_Handle handle = openFull();
         ASSERT_NE(handle, nullptr);
-        idleFor(handle, 100);
+        EXPECT_TRUE(idleUntil(handle, "the compositing line in the log", [&] {
+            return logLinesWith(log, {"Parent window is composited"}) + logLinesWith(log, {"Parent window is NOT composited"}) >
+                   yes + no;
+        }));
         closeUi(handle);
         EXPECT_EQ(logLinesWith(log, {"Parent window is composited"}), yes + (on ? 1 : 0));
         EXPECT_EQ(logLinesWith(log, {"Parent window is NOT composited"}), no + (on ? 0 : 1));
@@ -1349,8 +1499,11 @@ TEST_F(Lv2UiHost, FiftyOpeningsWithAudioRunningKeepMemoryFlat)
         LV2UI_Handle handle = openFull();
         if (handle == nullptr)
             break;
-        idleFor(handle, 60);
-        shown += childrenOfParent().size() == 1 ? 1 : 0;
+        const auto own = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(widget));
+        shown += idleUntil(handle, "the UI's window showing the rack",
+                           [&] { return uisShown(1) && content(own).first > 1000; })
+                     ? 1
+                     : 0;
         closeUi(handle);
         resident.note(i);
     }
