@@ -42,6 +42,8 @@ namespace {
 
 Display* g_display = nullptr;
 
+// The pace of a player's hand between two input events: the journeys wait for
+// what the input did (a window, a picture, a log line), never for this.
 void settle(int ms = 60)
 {
     XSync(g_display, False);

@@ -147,7 +147,7 @@ preset)
     # The Glowcrest's small save button (the arrow out of the tray) opens the
     # selector; a name in its box, then Return (Ok).
     "$xdrive" click $((rx + 700)) $((ry + 229)) >/dev/null
-    save=$("$xdrive" find "Save module parameters" 30000)
+    save=$("$xdrive" find "Save module parameters" $((kwx_wait_seconds * 1000)))
     if [ "$(value "$save" window)" != "" ] && [ "$(value "$save" window)" != 0 ]; then
         echo "save_dialog_shown=1"
         settled "$save" "the save selector"
@@ -180,7 +180,7 @@ preset)
     # The small load button (the arrow into the tray): the player picks the name
     # in the list (its only row), then Return (Ok).
     "$xdrive" click $((rx + 700)) $((ry + 211)) >/dev/null
-    load=$("$xdrive" find "Load module parameters" 30000)
+    load=$("$xdrive" find "Load module parameters" $((kwx_wait_seconds * 1000)))
     if [ "$(value "$load" window)" != "" ] && [ "$(value "$load" window)" != 0 ]; then
         echo "load_dialog_shown=1"
         settled "$load" "the load selector"

@@ -48,7 +48,7 @@ quit_under() {
     LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
         urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
     pid=$!
-    rack=$("$xdrive" find kwxMacTlwHook 30000)
+    rack=$("$xdrive" find kwxMacTlwHook $((kwx_wait_seconds * 1000)))
     rx=$(value "$rack" x) ry=$(value "$rack" y)
     if [ -z "$rx" ] || [ "$(value "$rack" window)" = 0 ]; then
         echo "${name}_rack=0"

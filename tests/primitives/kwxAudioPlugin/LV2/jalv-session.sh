@@ -47,17 +47,25 @@ jalv_said() {
 # waits for its rack, whose window and place are then in rwin, rx and ry,
 # until the rack is painted.
 start_rack() {
-    local attempt
+    local attempt deadline jalv_status=""
     for attempt in 1 2 3; do
         LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
             "$@" urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
         pid=$!
-        rack=$("$xdrive" find kwxMacTlwHook 30000)
+        # Looked for while jalv runs, up to the shared limit.
+        deadline=$(($(date +%s) + kwx_wait_seconds))
+        rack=""
+        while kill -0 "$pid" 2>/dev/null; do
+            rack=$("$xdrive" find kwxMacTlwHook 1000)
+            [ -n "$(value "$rack" x)" ] && [ "$(value "$rack" window)" != 0 ] && break
+            [ "$(date +%s)" -ge "$deadline" ] && { echo "gave up waiting for the rack"; break; }
+        done
         [ -n "$(value "$rack" x)" ] && [ "$(value "$rack" window)" != 0 ] && break
         # A JACK server that did not take jalv's client (on a busy machine) is
         # the server's trouble, not the plug-in's: jalv is started again.
         kill -0 "$pid" 2>/dev/null && break
         wait "$pid" 2>/dev/null
+        jalv_status=$?
         grep -q "Failed to connect to audio system" "$out" || break
         echo "jalv found no JACK server to connect to (attempt $attempt of 3)"
     done
@@ -67,8 +75,7 @@ start_rack() {
         if kill -0 "$pid" 2>/dev/null; then
             echo "no rack: jalv runs on without it"
         else
-            wait "$pid"
-            echo "no rack: jalv ended with status $?"
+            echo "no rack: jalv ended with status $jalv_status"
         fi
         jalv_said
         exit 1

@@ -11,12 +11,14 @@
 set -u
 lv2path=$1 jalv=$2 xdrive=$3 grab=$4 shots=$5
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
+. "$(dirname "$0")/../../../support/kwx-wait.sh"
 mkdir -p "$shots"
 make_png="$(dirname "$0")/../../kwxBitmap/large-raster-png.py"
 wm=""
 if [ -z "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep "window id")" ]; then
     metacity >/dev/null 2>&1 &
     wm=$!
+    wait_for "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 fi
 pid=""
 shared=""
@@ -41,16 +43,16 @@ skin_case() {
     LV2_PATH=$lv2path GDK_BACKEND=x11 KORVANTI_SHARED_DIR=$shared "$jalv" -s \
         urn:tarvex:korvanti-lxpr:lv2:stereo >"$out" 2>&1 &
     pid=$!
-    rack=$("$xdrive" find kwxMacTlwHook 60000)
+    rack=$("$xdrive" find kwxMacTlwHook $((kwx_wait_seconds * 1000)))
     id=$(value "$rack" window)
     # The message box (a window the window manager shows for the rack), and
     # the rack drawn: not one colour, and the same in two grabs one after the
-    # other. Up to a minute, as long as jalv runs.
+    # other. Up to the shared limit, as long as jalv runs.
     box=0
     drawn=0
-    tries=0
+    deadline=$(($(date +%s) + kwx_wait_seconds))
     shot="$shots/lv2-jalv-$name.png"
-    while [ "$id" != 0 ] && [ -n "$id" ] && [ $tries -lt 600 ] && kill -0 $pid 2>/dev/null; do
+    while [ "$id" != 0 ] && [ -n "$id" ] && [ "$(date +%s)" -lt "$deadline" ] && kill -0 $pid 2>/dev/null; do
         "$xdrive" clients | grep -q "transient=$id " && box=1
         if [ $box = 1 ] && "$grab" "$id" "$shared/a.png" >/dev/null 2>&1 &&
             "$grab" "$id" "$shared/b.png" >/dev/null 2>&1 && cmp -s "$shared/a.png" "$shared/b.png"; then
@@ -58,8 +60,7 @@ skin_case() {
             cp "$shared/b.png" "$shot"
             break
         fi
-        tries=$((tries + 1))
-        sleep 0.1
+        sleep 0.1 # how often to look, not how long the box takes
     done
     [ $box = 1 ] && [ $drawn = 1 ] || echo "gave up waiting for the message box and the drawn rack"
     alive=0
@@ -70,20 +71,15 @@ skin_case() {
     # jalv ends once the box is answered (Return presses its button).
     kill $pid 2>/dev/null
     [ $box = 1 ] && "$xdrive" key Return >/dev/null
-    tries=0
-    while [ $tries -lt 300 ] && kill -0 $pid 2>/dev/null; do
-        tries=$((tries + 1))
-        sleep 0.1
-    done
     ended=1
-    kill -0 $pid 2>/dev/null && { ended=0; echo "gave up waiting for jalv to end"; kill -KILL $pid; }
+    wait_gone "jalv to end" $pid || { ended=0; kill -KILL $pid; }
     wait $pid 2>/dev/null
     pid=""
     echo "${name}_host_ended=$ended"
     if [ $drawn != 1 ] || [ $box != 1 ] || [ $alive != 1 ]; then
         failed=1
         echo "jalv said:"
-        tail -n 20 "$out"
+        grep -v '^[a-z0-9_]* = [-0-9.]*$' "$out" | tail -n 20
     fi
     rm -rf "$shared"
     shared=""

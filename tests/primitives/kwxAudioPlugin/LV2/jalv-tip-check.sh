@@ -13,7 +13,7 @@ session=tips
 start_rack
 # A tip beside the pointer moved (no button held) onto the rack at (dx, dy).
 tip() {
-    found=$("$xdrive" tip $((rx + $2)) $((ry + $3)) 5000)
+    found=$("$xdrive" tip $((rx + $2)) $((ry + $3)) $((kwx_wait_seconds * 1000)))
     echo "tip_$1=$found"
     case $found in tip=1*) ;; *) failed=1 ;; esac
 }
