@@ -110,6 +110,8 @@ public:
     int processChannels() const { return m_context ? m_context->processChannels : 0; }
     int streamInputChannels() const { return m_context ? m_context->streamInputChannels : 0; }
     int streamOutputChannels() const { return m_context ? m_context->streamOutputChannels : 0; }
+    // Blocks the open stream's callback has processed.
+    unsigned long long blocksProcessed() const { return m_context ? m_context->blocks.load() : 0; }
     unsigned long framesPerBuffer() const { return m_framesPerBuffer; }
 
     // The device table with host API types, for the dialog's lists.

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -113,19 +114,29 @@ protected:
         kwxSetMessageSink(m_previousSink);
     }
 
-    // A busy server may turn the stream's client away ("Cannot open
-    // KorvantiLive client"): that is the server's trouble, not the
-    // product's, so the start is asked again, up to three times.
-    bool start()
+    // A busy machine's JACK server may turn a client away ("Cannot open
+    // KorvantiLive client"), at the making of the device list or at the
+    // stream's start: that is the server's trouble, not the product's, so the
+    // whole start is asked again, up to three times, and the refused tries'
+    // messages are dropped. beforeStart runs between the preparation and the
+    // stream's start.
+    bool prepareAndStart(const std::function<void()>& beforeStart = {})
     {
         for (int attempt = 1; attempt <= 3; ++attempt) {
+            if (attempt > 1) {
+                std::fprintf(stderr, "the JACK server turned a client away (try %d of 3)\n", attempt - 1);
+                audio.stopAudio();
+                audio.unprepareAudioSubSystem();
+            }
+            if (!audio.prepareAudioSubSystem() || systemIndex() < 0)
+                continue;
+            if (beforeStart)
+                beforeStart();
             if (audio.startAudio()) {
-                // The refused tries' messages are the server's, not the product's.
                 if (attempt > 1)
                     messages.clear();
                 return true;
             }
-            std::fprintf(stderr, "the JACK server did not take the stream (attempt %d of 3)\n", attempt);
         }
         return false;
     }
@@ -150,16 +161,14 @@ TEST_F(LiveJack, ToneThroughEmptyAndLeadProgramsAndTheChannelSelector)
 {
     // First run: the device dialog picks system (Ch 1 + 2) on both sides.
     audio.setDeviceDialog([&] {
-        const int system = systemIndex();
-        ASSERT_GE(system, 0);
         audio.technology() = kLiveTechJack;
-        audio.deviceIn() = audio.deviceOut() = kwxLiveDeviceWord(system, 3);
+        audio.deviceIn() = audio.deviceOut() = kwxLiveDeviceWord(systemIndex(), 3);
     });
-    ASSERT_TRUE(audio.prepareAudioSubSystem());
-    EXPECT_EQ(audio.technology(), kLiveTechJack);
-    EXPECT_EQ(audio.jackServerRate(), 48000);
-    ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(5)); // the empty program
-    ASSERT_TRUE(start());
+    ASSERT_TRUE(prepareAndStart([&] {
+        EXPECT_EQ(audio.technology(), kLiveTechJack);
+        EXPECT_EQ(audio.jackServerRate(), 48000);
+        ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(5)); // the empty program
+    }));
     EXPECT_EQ(audio.sampleRate(), 48000);
     EXPECT_EQ(audio.processChannels(), 2);
 
@@ -222,9 +231,7 @@ TEST_F(LiveJack, ChannelFourCarriesInput4ToOutput4Only)
         audio.technology() = kLiveTechJack;
         audio.deviceIn() = audio.deviceOut() = kwxLiveDeviceWord(systemIndex(), 5);
     });
-    ASSERT_TRUE(audio.prepareAudioSubSystem());
-    ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(5));
-    ASSERT_TRUE(start());
+    ASSERT_TRUE(prepareAndStart([&] { ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(5)); }));
     EXPECT_EQ(audio.processChannels(), 1);
     EXPECT_EQ(audio.streamOutputChannels(), 4);
     double toneDb = 0.0;
@@ -253,10 +260,9 @@ TEST_F(LiveJack, ConnectionsOfAnotherClientSurviveTheDeviceDialog)
         audio.technology() = kLiveTechJack;
         audio.deviceIn() = audio.deviceOut() = kwxLiveDeviceWord(system, 3);
     });
-    ASSERT_TRUE(audio.prepareAudioSubSystem());
+    // The empty program.
+    ASSERT_TRUE(prepareAndStart([&] { ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(5)); }));
     ASSERT_GE(system, 0);
-    ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(5)); // the empty program
-    ASSERT_TRUE(start());
 
     struct Visit
     {
@@ -327,15 +333,17 @@ TEST_F(LiveJack, KilledServerIsALostDevice)
         audio.technology() = kLiveTechJack;
         audio.deviceIn() = audio.deviceOut() = kwxLiveDeviceWord(systemIndex(), 0);
     });
-    ASSERT_TRUE(audio.prepareAudioSubSystem());
-    ASSERT_TRUE(start());
-    // A running stream (a CPU timer period) before its server is killed.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(prepareAndStart());
+    // A running stream (it has processed blocks) before its server is killed.
+    const int limit = waitLimitSeconds();
+    const auto running = std::chrono::steady_clock::now();
+    while (audio.blocksProcessed() == 0 && std::chrono::steady_clock::now() - running < std::chrono::seconds(limit))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // how often to look
+    ASSERT_GT(audio.blocksProcessed(), 0u) << "gave up waiting for the stream to run";
     EXPECT_GE(audio.pollCpu(), 0.0f);
 
     ASSERT_EQ(kill(static_cast<pid_t>(std::atol(pidText)), SIGTERM), 0);
     // Up to the shared limit of a wait.
-    const int limit = waitLimitSeconds();
     const auto start = std::chrono::steady_clock::now();
     while (!audio.streamWasLost() && std::chrono::steady_clock::now() - start < std::chrono::seconds(limit)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250)); // the CPU timer's period
