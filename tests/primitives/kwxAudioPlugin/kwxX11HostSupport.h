@@ -1,6 +1,7 @@
 #pragma once
 // Xlib helpers the plain test hosts share: window geometry, the window tree,
-// _NET_WM_STATE and a screenshot of the root window.
+// _NET_WM_STATE, a window's picture and a screenshot of the root window, and
+// their waits for a state.
 #include <X11/Xlib.h>
 
 #include <chrono>
