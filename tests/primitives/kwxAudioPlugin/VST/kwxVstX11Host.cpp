@@ -543,93 +543,36 @@ int main(int argc, char** argv)
         int ex = 0, ey = 0, ew = 0, eh = 0;
         bool ev = false;
         kwxX11::rootRect(g_display, editor, ex, ey, ew, eh, ev);
-        struct Tweaking
-        {
-            std::vector<::Window> before;
-            std::string shots;
-            int entryX = 0, entryY = 0;
-            const kwxX11::RootPicture* beneath = nullptr;
-            ::Window overview = 0;
-            std::size_t overviewLook = 0;
-            bool modelEditorShown = false;
-            bool closed = false;
-        } tweaking;
-        tweaking.before = kwxX11::topLevels(g_display);
-        const std::vector<::Window> initial = tweaking.before;
-        tweaking.shots = stepShots;
-        tweaking.entryX = tweakEntryX;
-        tweaking.entryY = tweakEntryY;
-        // A shown dialog that was not there before.
-        static const auto newWindow = [](const Tweaking& t, ::Window except) -> ::Window {
-            for (::Window w : kwxX11::topLevels(g_display))
-                if (w != except && std::find(t.before.begin(), t.before.end(), w) == t.before.end() &&
-                    kwxX11::isShownDialog(g_display, w))
-                    return w;
-            return 0;
-        };
-        static const auto closeNow = [](Tweaking* t) {
-            closeUnderDialog();
-            t->closed = true;
-        };
+        const std::vector<::Window> initial = kwxX11::topLevels(g_display);
+        bool modelEditorShown = false, closed = false;
         // The amplifier's tweak button is momentary and answers while held:
         // the overview's loop runs inside its press, so what follows runs on
-        // the host's timers, each step once the state it needs is there.
-        Tweaking* t = &tweaking;
-        // The key is let go once the overview is shown (it draws itself only
-        // then); it is clicked once it is placed and has drawn itself (its
-        // controls take no press before their first paint): its own picture,
-        // the same at two looks in a row.
-        const kwxX11::RootPicture beneath(g_display);
-        t->beneath = &beneath;
-        kwxWhenReady("the tweak overview", [t] { return (t->overview = newWindow(*t, 0)) != 0; }, [t](bool shown) {
-            XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
-            XSync(g_display, False);
-            if (!shown)
-                return closeNow(t);
-            kwxWhenReady("the tweak overview to be drawn", [t] {
-                const std::size_t look = kwxX11::windowLook(g_display, t->overview);
-                const bool steady = look != 0 && look == t->overviewLook && t->beneath->coveredBy(t->overview);
-                t->overviewLook = look;
-                return steady;
-            }, [t](bool drawn) {
-                if (!t->shots.empty())
-                    kwxX11::writeRootPng(g_display, (t->shots + "-overview.png").c_str());
-                if (!drawn)
-                    return closeNow(t);
-                // Inside the overview's loop: click the entry that opens a model editor.
-                t->before = kwxX11::topLevels(g_display);
-                int ox = 0, oy = 0, ow = 0, oh = 0;
-                bool ov = false;
-                kwxX11::rootRect(g_display, t->overview, ox, oy, ow, oh, ov);
-                const int x = ox + t->entryX, y = oy + t->entryY;
-                XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
-                XSync(g_display, False);
-                kwxWhenReady("the pointer on the overview's entry",
-                             [x, y] { return kwxX11::pointerAt(g_display, x, y); }, [t](bool) {
-                    XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
-                    XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
-                    XSync(g_display, False);
-                    // Inside the model editor's loop: the host closes the editor.
-                    kwxWhenReady("the model editor", [t] { return newWindow(*t, t->overview) != 0; },
-                                 [t](bool shown) {
-                        t->modelEditorShown = shown;
-                        if (!t->shots.empty())
-                            kwxX11::writeRootPng(g_display, (t->shots + "-model-editor.png").c_str());
-                        closeNow(t);
-                    });
-                });
-            });
-        });
+        // the host's timers.
+        kwxTweakSteps steps;
+        steps.display = g_display;
+        steps.entryX = tweakEntryX;
+        steps.entryY = tweakEntryY;
+        if (!stepShots.empty())
+            steps.shot = [&stepShots](const char* name) {
+                kwxX11::writeRootPng(g_display, (stepShots + "-" + name + ".png").c_str());
+            };
+        // Inside the innermost loop reached: the host closes the editor.
+        steps.done = [&](bool, bool editor) {
+            modelEditorShown = editor;
+            closeUnderDialog();
+            closed = true;
+        };
+        kwxStartTweakSteps(steps);
         movePointer(ex + 681, ey + 339);
         XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
         XSync(g_display, False);
-        runUntil("the host's close under the tweak dialogs", [&] { return tweaking.closed; });
+        runUntil("the host's close under the tweak dialogs", [&] { return closed; });
         settle();
         std::printf("tweak_overview_shown=%d\nmodel_editor_shown=%d\nclosed_under_tweak=%d\n",
-                    tweaking.overview != 0 ? 1 : 0, tweaking.modelEditorShown ? 1 : 0, tweaking.closed ? 1 : 0);
+                    steps.overview != 0 ? 1 : 0, modelEditorShown ? 1 : 0, closed ? 1 : 0);
         std::printf("editor_after_close_under_tweak=%s\n", viewable(editor) ? "shown" : "gone");
         std::printf("overview_after_close_under_tweak=%s\n",
-                    tweaking.overview != 0 && viewable(tweaking.overview) ? "shown" : "gone");
+                    steps.overview != 0 && viewable(steps.overview) ? "shown" : "gone");
         // Shown windows that came with the overview and stayed.
         std::size_t strays = 0;
         for (::Window w : kwxX11::topLevels(g_display))
@@ -667,13 +610,7 @@ int main(int argc, char** argv)
         // The dialog's loop runs inside the release: the host closes from its
         // timer once the dialog is shown and painted (or at the limit).
         Closing* c = &closing;
-        kwxWhenReady("the dialog", [c] {
-            for (::Window w : kwxX11::topLevels(g_display))
-                if (w != c->editor && std::find(c->before.begin(), c->before.end(), w) == c->before.end() &&
-                    kwxX11::isShownDialog(g_display, w))
-                    return true;
-            return false;
-        }, [c](bool shown) {
+        kwxWhenReady("the dialog", [c] { return kwxNewDialog(g_display, c->before, c->editor) != 0; }, [c](bool shown) {
             c->dialogShown = shown;
             c->closing = true;
             std::printf("close_sent=1\n");

@@ -325,35 +325,12 @@ bool awaitGone(::Window host)
     return gone;
 }
 
-// A shown top-level that was not there before, other than except.
-::Window newTopLevel(const std::vector<::Window>& before, ::Window except)
-{
-    for (::Window w : kwxX11::topLevels(g_display))
-        if (w != except && viewable(w) && std::find(before.begin(), before.end(), w) == before.end())
-            return w;
-    return 0;
-}
-
 struct CloseUnder
 {
     std::vector<::Window> before;
-    const kwxX11::RootPicture* beneath = nullptr;
-    ::Window overview = 0;
-    std::size_t overviewLook = 0;
-    int entryX = 81, entryY = 203;
     bool dialogShown = false;
     bool closed = false;
 };
-
-// A shown dialog that was not there before, other than except.
-::Window newDialog(const std::vector<::Window>& before, ::Window except)
-{
-    for (::Window w : kwxX11::topLevels(g_display))
-        if (w != except && std::find(before.begin(), before.end(), w) == before.end() &&
-            kwxX11::isShownDialog(g_display, w))
-            return w;
-    return 0;
-}
 
 void closeVstNow(CloseUnder* c, bool shown)
 {
@@ -402,45 +379,16 @@ void closeVstUnder(const std::string& what, ::Window vstHostWindow, ::Window lv2
     // The dialogs' loops run inside the press (or the release): what follows
     // runs on the host's timers, each step once the state it needs is there.
     CloseUnder* c = &closing;
-    const kwxX11::RootPicture beneath(g_display);
+    kwxTweakSteps steps; // lives until the steps have run
     if (what == "tweak") {
         // The amplifier's tweak key (momentary: the overview's loop runs
         // inside its press), then the overview's first tube.
         movePointer(ex + 681, ey + 339);
-        // The key is let go once the overview is shown (it draws itself only
-        // then); it is clicked once it is placed and has drawn itself (its
-        // controls take no press before their first paint): its own picture,
-        // the same at two looks in a row.
-        c->beneath = &beneath;
-        kwxWhenReady("the tweak overview", [c] { return (c->overview = newDialog(c->before, 0)) != 0; },
-                     [c](bool shown) {
-            click(false);
-            if (!shown)
-                return closeVstNow(c, false);
-            kwxWhenReady("the tweak overview to be drawn", [c] {
-                const std::size_t look = kwxX11::windowLook(g_display, c->overview);
-                const bool steady = look != 0 && look == c->overviewLook && c->beneath->coveredBy(c->overview);
-                c->overviewLook = look;
-                return steady;
-            }, [c](bool drawn) {
-                if (!drawn)
-                    return closeVstNow(c, false);
-                c->before = kwxX11::topLevels(g_display);
-                int ox = 0, oy = 0, ow = 0, oh = 0;
-                bool ov = false;
-                kwxX11::rootRect(g_display, c->overview, ox, oy, ow, oh, ov);
-                const int x = ox + c->entryX, y = oy + c->entryY;
-                XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
-                XSync(g_display, False);
-                kwxWhenReady("the pointer on the overview's entry",
-                             [x, y] { return kwxX11::pointerAt(g_display, x, y); }, [c](bool) {
-                    click(true);
-                    click(false);
-                    kwxWhenReady("the model editor", [c] { return newDialog(c->before, c->overview) != 0; },
-                                 [c](bool shown) { closeVstNow(c, shown); });
-                });
-            });
-        });
+        steps.display = g_display;
+        steps.entryX = 81;
+        steps.entryY = 203;
+        steps.done = [c](bool, bool editor) { closeVstNow(c, editor); };
+        kwxStartTweakSteps(steps);
         click(true);
     } else {
         const bool question = what == "question";
@@ -449,7 +397,7 @@ void closeVstUnder(const std::string& what, ::Window vstHostWindow, ::Window lv2
         // hands both on in order.
         click(true);
         click(false);
-        kwxWhenReady("the dialog", [c] { return newDialog(c->before, 0) != 0; },
+        kwxWhenReady("the dialog", [c] { return kwxNewDialog(g_display, c->before, 0) != 0; },
                      [c](bool shown) { closeVstNow(c, shown); });
     }
     runUntil("the host's close under the dialog", [&] { return closing.closed; });
