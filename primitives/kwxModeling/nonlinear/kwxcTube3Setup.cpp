@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -33,30 +34,32 @@ public:
         return memo;
     }
 
-    bool find(const Key& key, std::vector<T>& into)
+    using Values = std::shared_ptr<const std::vector<T>>;
+
+    // The kept answers (shared, not copied), or none.
+    Values find(const Key& key)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const Entry& e : m_entries)
-            if (std::memcmp(e.key.data(), key.data(), sizeof(Key)) == 0) {
-                into = e.values;
-                return true;
-            }
-        return false;
+            if (std::memcmp(e.key.data(), key.data(), sizeof(Key)) == 0)
+                return e.values;
+        return nullptr;
     }
 
     void store(const Key& key, std::vector<T> values)
     {
+        auto kept = std::make_shared<const std::vector<T>>(std::move(values));
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_entries.size() >= kEntries)
             m_entries.pop_front();
-        m_entries.push_back({key, std::move(values)});
+        m_entries.push_back({key, std::move(kept)});
     }
 
 private:
     struct Entry
     {
         Key key;
-        std::vector<T> values;
+        Values values;
     };
     static constexpr std::size_t kEntries = 128;
     std::mutex m_mutex;
@@ -191,9 +194,8 @@ void kwxcTube3<T, n>::buildChannel(int c, T G, T decay)
         typename TubeCurveMemo<T, n>::Key key{};
         key = {rec<T>(tubeSet.mu), rec<T>(tubeSet.ex), rec<T>(tubeSet.kg1), rec<T>(tubeSet.kp), rec<T>(tubeSet.kvb),
                plateVoltage, T(isTriode() ? 1 : 0), lutInputMin, lutInputMax};
-        std::vector<T> values;
-        if (TubeCurveMemo<T, n>::instance().find(key, values)) {
-            ReplayedCurve<T, n> replay(values);
+        if (const auto values = TubeCurveMemo<T, n>::instance().find(key)) {
+            ReplayedCurve<T, n> replay(*values);
             lut.setupLut(lutInputMin, lutInputMax, &replay, false, c);
         } else {
             RecordingCurve<T, n> recording(this);

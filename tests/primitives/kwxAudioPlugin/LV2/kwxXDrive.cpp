@@ -48,16 +48,10 @@ std::string nameOf(Display* d, ::Window w)
     return out;
 }
 
-bool viewable(Display* d, ::Window w)
-{
-    XWindowAttributes a{};
-    return XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable;
-}
-
 // The first viewable window of that name.
 ::Window findNamed(Display* d, ::Window w, const std::string& name)
 {
-    if (nameOf(d, w) == name && viewable(d, w))
+    if (nameOf(d, w) == name && kwxX11::isViewable(d, w))
         return w;
     for (::Window child : kwxX11::childrenOf(d, w))
         if (::Window found = findNamed(d, child, name); found != 0)

@@ -302,7 +302,7 @@ TEST_F(Lv2UiHost, TheEngineOfThePluginLibraryShowsTheProductsRack)
     const auto before = paintedContent(handle, own);
     EXPECT_GT(before.first, 1000);
     ASSERT_TRUE(engine->loadProgram(2));
-    // The new program's rack, painted and standing still (the same at two
+    // The new program's rack, painted and no longer changing (the same at two
     // looks a frame apart).
     std::pair<int, unsigned long long> after, previous;
     EXPECT_TRUE(idleUntil(handle, "the new program's rack painted", [&] {
@@ -978,8 +978,8 @@ protected:
     // newest stands shown and painted; grabs it.
     std::function<bool()> waitForDialogs(int count, const char* shot)
     {
-        auto standing = std::make_shared<ShownWindow>();
-        return [this, count, shot, standing] {
+        auto settled = std::make_shared<ShownWindow>();
+        return [this, count, shot, settled] {
             std::vector<wxDialog*> shown;
             for (wxWindow* w : wxTopLevelWindows)
                 if (auto* d = dynamic_cast<wxDialog*>(w); d != nullptr && d->IsModal() && d->IsShownOnScreen())
@@ -990,7 +990,7 @@ protected:
             for (wxDialog* d : shown)
                 if (std::find(seen.begin(), seen.end(), d) == seen.end())
                     newest = d;
-            if (!(*standing)(newest != nullptr ? newest : seen.back()))
+            if (!(*settled)(newest != nullptr ? newest : seen.back()))
                 return false;
             for (wxDialog* d : shown)
                 if (std::find(seen.begin(), seen.end(), d) == seen.end())

@@ -115,8 +115,7 @@ void movePointer(int x, int y)
 
 bool viewable(::Window w)
 {
-    XWindowAttributes a{};
-    return XGetWindowAttributes(g_display, w, &a) != 0 && a.map_state == IsViewable;
+    return kwxX11::isViewable(g_display, w);
 }
 
 // A top-level transient for the host, shown or not yet. Before the window

@@ -44,8 +44,7 @@ using kwxX11::msSince;
 
 bool viewable(::Window w)
 {
-    XWindowAttributes a{};
-    return XGetWindowAttributes(g_display, w, &a) != 0 && a.map_state == IsViewable;
+    return kwxX11::isViewable(g_display, w);
 }
 
 // A shown window inside the host's window (the editor, wrapped) or a shown
