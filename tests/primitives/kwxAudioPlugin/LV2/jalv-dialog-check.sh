@@ -91,7 +91,7 @@ alive dropdown
 # comes out of jalv's ports by far more than any noise of the measurement.
 # jalv is the only client of this private server with our port names (jalv.qt5
 # takes no client name of ours).
-client=$(jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1)
+wait_jalv_client
 echo "jack_client=$client"
 # A machine too busy to measure skips the knob's check.
 levels() { tone_levels --seconds 1 --settle 0.5; }

@@ -19,7 +19,7 @@ session=$mode
 # The lead program (the factory preset of program 2): a Glowcrest amplifier first.
 start_rack -p urn:tarvex:korvanti-lxpr:lv2:preset:2
 clients_before=$("$xdrive" clients | wc -l)
-client=$(jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1)
+wait_jalv_client
 echo "jack_client=$client"
 
 # The Glowcrest's OUTPUT knob: its middle in the rack, and its drawing.

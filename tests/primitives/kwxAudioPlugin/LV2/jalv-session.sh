@@ -88,6 +88,12 @@ start_rack() {
     echo "rack placed: $rack"
     rx=$(value "$rack" x) ry=$(value "$rack" y)
 }
+# jalv's JACK client (the name before its ports), once its output port is
+# registered, which may come after its window; left in $client (empty if it
+# never came).
+jalv_client_name() { jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1; }
+kwx_jalv_client() { client=$(jalv_client_name); [ -n "$client" ]; }
+wait_jalv_client() { wait_for "jalv's JACK ports" kwx_jalv_client || failed=1; }
 # Waits until more than N client windows are up and the newest is viewable
 # and painted; prints it.
 kwx_newest_viewable() {

@@ -21,7 +21,7 @@ at() { "$xdrive" click $(($1 + $3)) $(($2 + $4)) >/dev/null; }
 # The level of the tone through jalv (both outputs, dB) once the echo and reverb
 # tails have built up. The program's chorus sweeps the level by about 2 dB over
 # a few seconds: 8 s spans enough of its sweep to hold it within 1 dB.
-client=$(jack_lsp 2>/dev/null | sed -n 's/:out_l$//p' | head -1)
+wait_jalv_client
 echo "jack_client=$client"
 # A machine too busy to measure skips the sound's check.
 levels() { tone_levels --seconds 8 --settle 2; }
