@@ -52,7 +52,7 @@ std::map<std::string, std::string> runHost(const std::string& options, const std
     // A host held by a dialog is ended (and reads as failed) rather than hanging the run.
     const std::string command = "KORVANTI_SHARED_DIR=" + quote(dir.string()) + " KORVANTI_DATA_DIR="
                                 + quote(dataDir) + " GDK_BACKEND=x11 timeout -k 5 100 " + quote(KWX_VST_X11HOST) + " "
-                                + quote(KWX_VST_LIBRARY) + " " + args + " 2>/dev/null";
+                                + quote(KWX_VST_LIBRARY) + " " + args;
     std::map<std::string, std::string> out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
