@@ -1,5 +1,6 @@
 #include "kwxBuildPath.h"
 #include "kwxWindowGrab.h"
+#include "kwxX11HostSupport.h"
 
 #include <X11/Xlib.h>
 
@@ -244,23 +245,6 @@ bool kwxIsViewable(wxWindow* window)
 
 namespace {
 
-bool windowManagerRuns(Display* display)
-{
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None)
-        return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, left = 0;
-    unsigned char* data = nullptr;
-    const bool runs = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
-                                         &type, &format, &items, &left, &data) == Success &&
-                      items > 0;
-    if (data != nullptr)
-        XFree(data);
-    return runs;
-}
-
 // Whether a window manager has taken the window in: its parent is a frame
 // of the manager's, not the root.
 bool reparented(Display* display, ::Window w)
@@ -285,7 +269,7 @@ bool kwxSettleWindow(wxWindow* window, int ms)
     wxStopWatch clock;
     bool viewable = false;
     int quietRounds = 0, lastX = 0, lastY = 0;
-    const bool managed = windowManagerRuns(display);
+    const bool managed = kwxX11::managerRuns(display);
     while (clock.Time() < ms) {
         if (wxTheApp != nullptr)
             wxTheApp->Yield(true);

@@ -71,16 +71,44 @@ bool hasWmState(Display* display, ::Window w)
 
 } // namespace
 
+bool managerRuns(Display* display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool runs = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                                         &type, &format, &count, &after, &data)
+                          == Success
+                      && count > 0;
+    if (data != nullptr)
+        XFree(data);
+    return runs;
+}
+
 std::vector<::Window> topLevels(Display* display)
 {
+    const bool managed = managerRuns(display);
     std::vector<::Window> out;
     for (::Window w : childrenOf(display, DefaultRootWindow(display))) {
         if (hasWmState(display, w)) {
             out.push_back(w);
             continue;
         }
-        const ::Window client = clientBelow(display, w, 2);
-        out.push_back(client != 0 ? client : w);
+        if (const ::Window client = clientBelow(display, w, 2); client != 0) {
+            out.push_back(client);
+            continue;
+        }
+        // Under a manager, a window without WM_STATE on it or below it is one
+        // it is still taking in (a frame whose client is not marked yet: its
+        // place and size are not the client's) unless it bypasses the manager.
+        XWindowAttributes a{};
+        if (managed && (XGetWindowAttributes(display, w, &a) == 0 || !a.override_redirect))
+            continue;
+        out.push_back(w);
     }
     return out;
 }

@@ -13,9 +13,12 @@ namespace kwxX11 {
 // The window's place on the root and its size; false if it is gone.
 bool rootRect(Display* display, ::Window w, int& x, int& y, int& width, int& height, bool& viewable);
 std::vector<::Window> childrenOf(Display* display, ::Window w);
+// Whether a window manager runs on the display (it names its check window).
+bool managerRuns(Display* display);
 // The applications' top-level windows: the root's children, or under a window
 // manager that reparents (openbox, metacity) the client windows inside its
-// frames (those carrying WM_STATE, found below the root's children).
+// frames (those carrying WM_STATE, found below the root's children); a frame
+// whose client the manager has not marked yet is not among them.
 std::vector<::Window> topLevels(Display* display);
 // Maps a top-level window at (x, y) as a host's window and returns once it is
 // viewable where the window manager put it (a host opens editors on a shown

@@ -69,17 +69,7 @@ int countErrors(Display*, XErrorEvent*)
 // longer is. Without a window manager it is only waited until viewable.
 void waitUntilFramed(::Window window)
 {
-    const Atom check = XInternAtom(g_display, "_NET_SUPPORTING_WM_CHECK", True);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool managed = check != 0 &&
-                         XGetWindowProperty(g_display, RootWindow(g_display, DefaultScreen(g_display)), check, 0, 1,
-                                            False, AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
-                         items > 0;
-    if (data != nullptr)
-        XFree(data);
+    const bool managed = kwxX11::managerRuns(g_display);
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kwxX11::waitLimitMs())) {
