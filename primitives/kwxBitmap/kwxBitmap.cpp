@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -517,9 +518,45 @@ bool readWhole(wxInputStream& stream, std::vector<unsigned char>& out)
     return true;
 }
 
+// What a path names: a file written anew, replaced or created since differs.
+struct FileStamp
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    explicit FileStamp(const struct stat* st = nullptr)
+    {
+        if (st == nullptr)
+            return;
+        exists = true;
+        device = st->st_dev;
+        inode = st->st_ino;
+        size = st->st_size;
+        modified = st->st_mtim;
+        changed = st->st_ctim;
+    }
+    static FileStamp of(const wxString& path)
+    {
+        struct stat st;
+        return FileStamp(::stat(path.fn_str(), &st) == 0 ? &st : nullptr);
+    }
+    bool operator==(const FileStamp& o) const
+    {
+        if (exists != o.exists)
+            return false;
+        return !exists || (device == o.device && inode == o.inode && size == o.size &&
+                           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+                           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec);
+    }
+};
+
 // Opens an image file by its path, never blocking; a file larger than any
-// image we take is refused unread.
-int openImageFile(const wxString& path)
+// image we take is refused unread. The stamp is the opened file's.
+int openImageFile(const wxString& path, FileStamp* stamp = nullptr)
 {
     const int fd = kwxOpenRegularFile(path);
     struct stat st;
@@ -527,7 +564,19 @@ int openImageFile(const wxString& path)
         ::close(fd);
         return -1;
     }
+    if (fd >= 0 && stamp != nullptr)
+        *stamp = FileStamp(&st);
     return fd;
+}
+
+// A skin file loaded before and unchanged since: its pixels again without
+// reading it (see DecodedCache).
+bool recallFile(const wxString& path, int kind, kwxBitmap& into);
+void rememberFile(const wxString& path, const FileStamp& stamp, int kind, std::uint64_t entry);
+
+int kindOf(wxBitmapType type, bool qgf)
+{
+    return static_cast<int>(type) * 2 + (qgf ? 1 : 0);
 }
 
 } // namespace
@@ -640,20 +689,28 @@ kwxBitmap::kwxBitmap(const wxString& path, wxBitmapType type)
     textColour = *wxBLACK;
     const int dot = path.Find('.', true);
     const wxString extension = dot == wxNOT_FOUND ? path : path.Mid(dot + 1);
-    if (extension.IsSameAs("qgf", false)) {
-        auto* file = new wxFile;
-        const int fd = openImageFile(path);
-        if (fd >= 0)
-            file->Attach(fd);
-        kwxPngToQgfStreamer stream(file);
-        if (stream.IsOk())
-            loadFromStream(stream, wxBITMAP_TYPE_PNG, true);
-    } else if (const int fd = openImageFile(path); fd >= 0) {
-        wxLogNull quiet;
-        wxFile file(fd);
-        wxFileInputStream stream(file);
-        if (stream.IsOk())
-            loadFromStream(stream, type, false);
+    const bool qgf = extension.IsSameAs("qgf", false);
+    const int kind = qgf ? kindOf(wxBITMAP_TYPE_PNG, true) : kindOf(type, false);
+    if (!recallFile(path, kind, *this)) {
+        FileStamp stamp;
+        std::uint64_t entry = 0;
+        if (qgf) {
+            auto* file = new wxFile;
+            const int fd = openImageFile(path, &stamp);
+            if (fd >= 0)
+                file->Attach(fd);
+            kwxPngToQgfStreamer stream(file);
+            if (stream.IsOk())
+                entry = loadFromStream(stream, wxBITMAP_TYPE_PNG, true);
+        } else if (const int fd = openImageFile(path, &stamp); fd >= 0) {
+            wxLogNull quiet;
+            wxFile file(fd);
+            wxFileInputStream stream(file);
+            if (stream.IsOk())
+                entry = loadFromStream(stream, type, false);
+        }
+        if (entry != 0)
+            rememberFile(path, stamp, kind, entry);
     }
     setupRawInterfaceIfNeeded();
     if (Ok() && m_width > 0)
@@ -751,24 +808,25 @@ public:
         return cache;
     }
 
-    bool find(const std::vector<unsigned char>& encoded, int kind, kwxBitmap& into)
+    // The entry's serial (0 when the bytes are not held).
+    std::uint64_t find(const std::vector<unsigned char>& encoded, int kind, kwxBitmap& into)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto range = m_entries.equal_range(keyOf(encoded, kind));
         for (auto it = range.first; it != range.second; ++it) {
             if (it->second.kind == kind && it->second.encoded == encoded) {
                 into = kwxBitmap(it->second.pixels.get());
-                return into.Ok();
+                return into.Ok() ? it->second.serial : 0;
             }
         }
-        return false;
+        return 0;
     }
 
-    void store(std::vector<unsigned char> encoded, int kind, const kwxBitmap& decoded)
+    std::uint64_t store(std::vector<unsigned char> encoded, int kind, const kwxBitmap& decoded)
     {
         const std::size_t bytes = encoded.size() + static_cast<std::size_t>(decoded.GetWidth()) * decoded.GetHeight() * 4;
         if (bytes > kLimitBytes / 4)
-            return; // one huge picture would push out all the skin's
+            return 0; // one huge picture would push out all the skin's
         std::lock_guard<std::mutex> lock(m_mutex);
         while (m_bytes + bytes > kLimitBytes && !m_order.empty()) {
             const auto oldest = m_order.front();
@@ -777,9 +835,54 @@ public:
             m_entries.erase(oldest);
         }
         const std::size_t key = keyOf(encoded, kind);
-        Entry entry{kind, std::move(encoded), std::make_unique<kwxBitmap>(&decoded), bytes};
+        const std::uint64_t serial = ++m_serials;
+        Entry entry{kind, std::move(encoded), std::make_unique<kwxBitmap>(&decoded), bytes, serial};
         m_order.push_back(m_entries.emplace(key, std::move(entry)));
         m_bytes += bytes;
+        return serial;
+    }
+
+    // A path whose file, as stamped when it was read, decoded to the entry.
+    // A file changed in the last second or two is not: written again within
+    // the timestamps' granularity (a few ms) it would keep its stamp, so it is
+    // read and compared whole until it is older.
+    void rememberFile(const wxString& path, const FileStamp& stamp, int kind, std::uint64_t serial)
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (!stamp.exists || now.tv_sec - std::max(stamp.modified.tv_sec, stamp.changed.tv_sec) < 2)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_files[path.ToStdString(wxConvUTF8)] = File{stamp, kind, serial};
+    }
+
+    // The path's pixels when its file is as it was read and its entry is still
+    // held: a stat of the file instead of reading and comparing it whole.
+    bool recallFile(const wxString& path, int kind, kwxBitmap& into)
+    {
+        const std::string name = path.ToStdString(wxConvUTF8);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_files.find(name) == m_files.end())
+                return false;
+        }
+        const FileStamp now = FileStamp::of(path);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto file = m_files.find(name);
+        if (file == m_files.end())
+            return false;
+        if (!now.exists || !(file->second.stamp == now) || file->second.kind != kind) {
+            m_files.erase(file);
+            return false;
+        }
+        for (const auto& e : m_order) {
+            if (e->second.serial != file->second.serial)
+                continue;
+            into = kwxBitmap(e->second.pixels.get());
+            return into.Ok();
+        }
+        m_files.erase(file); // its entry was pushed out
+        return false;
     }
 
 private:
@@ -789,6 +892,13 @@ private:
         std::vector<unsigned char> encoded;
         std::unique_ptr<kwxBitmap> pixels;
         std::size_t bytes;
+        std::uint64_t serial;
+    };
+    struct File
+    {
+        FileStamp stamp;
+        int kind;
+        std::uint64_t serial;
     };
     using Map = std::unordered_multimap<std::size_t, Entry>;
     static constexpr std::size_t kLimitBytes = 96u << 20;
@@ -803,7 +913,19 @@ private:
     Map m_entries;
     std::vector<Map::iterator> m_order; // oldest first
     std::size_t m_bytes = 0;
+    std::uint64_t m_serials = 0;
+    std::unordered_map<std::string, File> m_files;
 };
+
+bool recallFile(const wxString& path, int kind, kwxBitmap& into)
+{
+    return DecodedCache::instance().recallFile(path, kind, into);
+}
+
+void rememberFile(const wxString& path, const FileStamp& stamp, int kind, std::uint64_t entry)
+{
+    DecodedCache::instance().rememberFile(path, stamp, kind, entry);
+}
 
 } // namespace
 
@@ -892,20 +1014,20 @@ wxIconBundle kwxLoadIconFile(const wxString& path)
     return icons;
 }
 
-void kwxBitmap::loadFromStream(wxInputStream& stream, wxBitmapType type, bool qgf)
+std::uint64_t kwxBitmap::loadFromStream(wxInputStream& stream, wxBitmapType type, bool qgf)
 {
     release();
     std::vector<unsigned char> encoded;
     if (!readWhole(stream, encoded) || encoded.empty())
-        return;
-    const int kind = static_cast<int>(type) * 2 + (qgf ? 1 : 0);
-    if (DecodedCache::instance().find(encoded, kind, *this)) {
+        return 0;
+    const int kind = kindOf(type, qgf);
+    if (const std::uint64_t entry = DecodedCache::instance().find(encoded, kind, *this); entry != 0) {
         setupRawInterfaceIfNeeded();
-        return;
+        return entry;
     }
     wxImage image;
     if (!decodeEncoded(encoded, type, image))
-        return;
+        return 0;
     createFromImage(image);
     if (qgf && usable()) {
         for (int y = 0; y < m_height; ++y) {
@@ -914,8 +1036,7 @@ void kwxBitmap::loadFromStream(wxInputStream& stream, wxBitmapType type, bool qg
                 kwxQgfUnscramble(p[1], p[2], p[3]);
         }
     }
-    if (usable())
-        DecodedCache::instance().store(std::move(encoded), kind, *this);
+    return usable() ? DecodedCache::instance().store(std::move(encoded), kind, *this) : 0;
 }
 
 void kwxBitmap::createFromImage(const wxImage& image)
@@ -1025,37 +1146,8 @@ std::vector<SHARED_KWX_BITMAP>& sharedBitmaps()
 struct FAILED_KWX_BITMAP
 {
     wxString path;
-    bool exists;
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    timespec modified;
-    timespec changed;
+    FileStamp stamp;
 };
-
-FAILED_KWX_BITMAP fileIdentity(const wxString& path)
-{
-    FAILED_KWX_BITMAP f{path, false, 0, 0, 0, {}, {}};
-    struct stat st;
-    if (::stat(path.fn_str(), &st) == 0) {
-        f.exists = true;
-        f.device = st.st_dev;
-        f.inode = st.st_ino;
-        f.size = st.st_size;
-        f.modified = st.st_mtim;
-        f.changed = st.st_ctim;
-    }
-    return f;
-}
-
-bool sameFile(const FAILED_KWX_BITMAP& a, const FAILED_KWX_BITMAP& b)
-{
-    if (a.exists != b.exists)
-        return false;
-    return !a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
-                         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
-                         a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec);
-}
 
 std::vector<FAILED_KWX_BITMAP>& failedBitmaps()
 {
@@ -1087,14 +1179,14 @@ kwxBitmap* kwxLoadBitmap(const wxString& path)
     for (auto it = failed.begin(); it != failed.end(); ++it) {
         if (!it->path.IsSameAs(path, false))
             continue;
-        if (sameFile(*it, fileIdentity(it->path))) {
+        if (it->stamp == FileStamp::of(it->path)) {
             KWX_BITMAP_LOG(ULX_LOG_ERROR, "Loading of shared bitmap failed");
             return nullptr;
         }
         failed.erase(it);
         break;
     }
-    const FAILED_KWX_BITMAP now = fileIdentity(path);
+    const FAILED_KWX_BITMAP now{path, FileStamp::of(path)};
     KWX_BITMAP_LOG(ULX_LOG_STATUS, "Loading new shared bitmap");
     auto* bitmap = new kwxBitmap(path, wxBITMAP_TYPE_ANY);
     if (!bitmap->Ok()) {

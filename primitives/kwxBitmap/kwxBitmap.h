@@ -322,7 +322,8 @@ private:
     // last pixel is zeroed: for a caller that writes every pixel.
     bool allocate(int w, int h, bool zeroed = true);
     void release();
-    void loadFromStream(wxInputStream& stream, wxBitmapType type, bool qgf);
+    // The decoded-pictures entry the pixels came from or went to (0: none).
+    std::uint64_t loadFromStream(wxInputStream& stream, wxBitmapType type, bool qgf);
     // Guards of the operations with a source: both Ok() with raw interfaces.
     bool usable() const { return Ok() && m_hasRaw && m_raw.pixels != nullptr; }
 

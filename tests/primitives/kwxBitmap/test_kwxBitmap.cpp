@@ -16,9 +16,11 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -540,6 +542,44 @@ TEST(kwxBitmapCache, AFailedLoadIsRememberedUntilTheFileChanges)
         kwxUnloadBitmap(loaded);
     }
     EXPECT_EQ(kwxSharedBitmapCount(), before);
+}
+
+// A skin file loaded before is known again by its stamp (size, times,
+// inode) instead of being read whole; a file written again, however soon,
+// always gives its new pixels.
+TEST(kwxBitmapCache, AFileWrittenAgainGivesItsNewPixels)
+{
+    ensureHandlers();
+    const auto dir = testFolder("rewritten");
+    wxImage light(4, 3), dark(4, 3);
+    light.SetRGB(wxRect(0, 0, 4, 3), 200, 200, 200);
+    dark.SetRGB(wxRect(0, 0, 4, 3), 100, 100, 100);
+    const std::vector<unsigned char> lightBytes = pngBytes(light), darkBytes = pngBytes(dark);
+    // The same length: written in place, only the times tell the files apart.
+    ASSERT_EQ(lightBytes.size(), darkBytes.size());
+    const auto path = dir / "face.png";
+    const auto shade = [&] {
+        kwxBitmap b(wxPath(path), wxBITMAP_TYPE_ANY);
+        return b.Ok() && b.GetWidth() == 4 ? static_cast<int>(b.rawPixels()[1]) : -1;
+    };
+    writeBytes(path, lightBytes);
+    EXPECT_EQ(shade(), 200);
+    writeBytes(path, darkBytes); // within the same tick of the file times
+    EXPECT_EQ(shade(), 100);
+    // A file a few seconds old is known by its stamp from its next load on;
+    // this wait is that age, the behaviour under test.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(shade(), 100);
+    EXPECT_EQ(shade(), 100);
+    writeBytes(path, lightBytes);
+    EXPECT_EQ(shade(), 200);
+    // Replaced by another file of the same length.
+    writeBytes(dir / "other.png", darkBytes);
+    std::filesystem::rename(dir / "other.png", path);
+    EXPECT_EQ(shade(), 100);
+    // Gone: nothing is remembered for it.
+    std::filesystem::remove(path);
+    EXPECT_EQ(shade(), -1);
 }
 
 TEST(kwxBitmapLoad, AFifoIsRefusedWithoutBlocking)
