@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -812,11 +813,12 @@ public:
     std::uint64_t find(const std::vector<unsigned char>& encoded, int kind, kwxBitmap& into)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const auto range = m_entries.equal_range(keyOf(encoded, kind));
+        const auto range = m_byBytes.equal_range(keyOf(encoded, kind));
         for (auto it = range.first; it != range.second; ++it) {
-            if (it->second.kind == kind && it->second.encoded == encoded) {
-                into = kwxBitmap(it->second.pixels.get());
-                return into.Ok() ? it->second.serial : 0;
+            const Entry& e = m_entries.at(it->second);
+            if (e.kind == kind && e.encoded == encoded) {
+                into = kwxBitmap(e.pixels.get());
+                return into.Ok() ? it->second : 0;
             }
         }
         return 0;
@@ -828,16 +830,22 @@ public:
         if (bytes > kLimitBytes / 4)
             return 0; // one huge picture would push out all the skin's
         std::lock_guard<std::mutex> lock(m_mutex);
-        while (m_bytes + bytes > kLimitBytes && !m_order.empty()) {
-            const auto oldest = m_order.front();
-            m_order.erase(m_order.begin());
+        // Serials grow: the first entry is the oldest.
+        while (m_bytes + bytes > kLimitBytes && !m_entries.empty()) {
+            const auto oldest = m_entries.begin();
+            const auto range = m_byBytes.equal_range(oldest->second.key);
+            for (auto it = range.first; it != range.second; ++it)
+                if (it->second == oldest->first) {
+                    m_byBytes.erase(it);
+                    break;
+                }
             m_bytes -= oldest->second.bytes;
             m_entries.erase(oldest);
         }
         const std::size_t key = keyOf(encoded, kind);
         const std::uint64_t serial = ++m_serials;
-        Entry entry{kind, std::move(encoded), std::make_unique<kwxBitmap>(&decoded), bytes, serial};
-        m_order.push_back(m_entries.emplace(key, std::move(entry)));
+        m_entries.emplace(serial, Entry{kind, key, std::move(encoded), std::make_unique<kwxBitmap>(&decoded), bytes});
+        m_byBytes.emplace(key, serial);
         m_bytes += bytes;
         return serial;
     }
@@ -853,6 +861,8 @@ public:
         if (!stamp.exists || now.tv_sec - std::max(stamp.modified.tv_sec, stamp.changed.tv_sec) < 2)
             return;
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_files.size() >= kMaxFiles)
+            m_files.clear(); // only a shortcut: forgetting costs a read
         m_files[path.ToStdString(wxConvUTF8)] = File{stamp, kind, serial};
     }
 
@@ -871,28 +881,23 @@ public:
         const auto file = m_files.find(name);
         if (file == m_files.end())
             return false;
-        if (!now.exists || !(file->second.stamp == now) || file->second.kind != kind) {
+        const auto entry = m_entries.find(file->second.serial);
+        if (!now.exists || !(file->second.stamp == now) || file->second.kind != kind || entry == m_entries.end()) {
             m_files.erase(file);
             return false;
         }
-        for (const auto& e : m_order) {
-            if (e->second.serial != file->second.serial)
-                continue;
-            into = kwxBitmap(e->second.pixels.get());
-            return into.Ok();
-        }
-        m_files.erase(file); // its entry was pushed out
-        return false;
+        into = kwxBitmap(entry->second.pixels.get());
+        return into.Ok();
     }
 
 private:
     struct Entry
     {
         int kind;
+        std::size_t key;
         std::vector<unsigned char> encoded;
         std::unique_ptr<kwxBitmap> pixels;
         std::size_t bytes;
-        std::uint64_t serial;
     };
     struct File
     {
@@ -900,8 +905,8 @@ private:
         int kind;
         std::uint64_t serial;
     };
-    using Map = std::unordered_multimap<std::size_t, Entry>;
     static constexpr std::size_t kLimitBytes = 96u << 20;
+    static constexpr std::size_t kMaxFiles = 8192;
 
     static std::size_t keyOf(const std::vector<unsigned char>& encoded, int kind)
     {
@@ -910,8 +915,8 @@ private:
     }
 
     std::mutex m_mutex;
-    Map m_entries;
-    std::vector<Map::iterator> m_order; // oldest first
+    std::map<std::uint64_t, Entry> m_entries; // by serial, oldest first
+    std::unordered_multimap<std::size_t, std::uint64_t> m_byBytes;
     std::size_t m_bytes = 0;
     std::uint64_t m_serials = 0;
     std::unordered_map<std::string, File> m_files;
