@@ -799,7 +799,9 @@ bool decodeImage(wxInputStream& stream, wxBitmapType type, wxImage& image)
 // Decoded pictures by their encoded bytes: every panel of a program loads the
 // same skin files again, and decoding them was most of a program switch. The
 // bytes are compared whole, so a file changed on disk decodes anew; the
-// pixels are copied out, as every bitmap owns and may change its own.
+// pixels are copied out, as every bitmap owns and may change its own. A path
+// read before is known by its file's stamp, so an unchanged skin file is not
+// even read again.
 class DecodedCache
 {
 public:
