@@ -63,14 +63,19 @@ red0=$(red_count)
 # The marker's amber, counted over the band the copy lands on: the rack's
 # lit lamps elsewhere come and go with the sound.
 amber0=$("$xdrive" count $band ffa531 20)
-"$xdrive" drag $fx $fy $tx $ty 2500 &
+# The button is held over the target until the journey has looked.
+rm -f "$work/let-go"
+"$xdrive" drag $fx $fy $tx $ty until "$work/let-go" &
 dragger=$!
-# Looked at in the middle of the 2.5 s drag (the time is the gesture's).
-sleep 1.6
-red1=$(red_count)
-amber1=$("$xdrive" count $band ffa531 20)
-changed=$("$xdrive" changed $band "$work/band.raw")
+moving() {
+    red1=$(red_count)
+    amber1=$("$xdrive" count $band ffa531 20)
+    changed=$("$xdrive" changed $band "$work/band.raw")
+    [ "$red1" -ge $((red0 + 1000)) ] && [ "$amber1" -ge $((amber0 + 2000)) ] && [ "$changed" -ge $((750 * 40)) ]
+}
+wait_for moving
 shot_overlay journey-drag-move.png
+: >"$work/let-go"
 wait "$dragger"
 echo "while moving: red $red0 -> $red1, amber $amber0 -> $amber1, $changed pixels of the band changed"
 check "the move frame shows in red ($red0 -> $red1 pixels)" "$red1 >= $red0 + 1000"
@@ -130,18 +135,16 @@ set -- $(module_rect "$victim")
 fx=$(($1 + 12)) fy=$(($2 + $4 / 2))
 set -- $(module_rect "$over")
 tx=$(($1 + 750 + 40)) ty=$(($2 + $4 / 2))
-"$xdrive" drag $fx $fy $tx $ty 4000 &
+rm -f "$work/let-go"
+"$xdrive" drag $fx $fy $tx $ty until "$work/let-go" &
 dragger=$!
-# A slow build may still be drawing the motions on the way: the delete state
-# is looked for until the button is nearly let go.
-sleep 1.6
-red3=$(red_count)
-for i in $(seq 1 8); do
-    [ "$red3" -ge $((red1 + 500)) ] && break
-    sleep 0.25 # how often to look while the button is held
+deleting() {
     red3=$(red_count)
-done
+    [ "$red3" -ge $((red1 + 500)) ]
+}
+wait_for deleting
 shot_overlay journey-drag-delete.png
+: >"$work/let-go"
 wait "$dragger"
 echo "while deleting: red $red0 -> $red3"
 # The frame and both diagonals: more red than the move frame alone.

@@ -8,6 +8,9 @@
 //   korvanti-xdrive click X Y [BUTTON]       at screen pixels (button 1 left, 3 right)
 //   korvanti-xdrive move X Y                 the pointer to screen pixels, no click
 //   korvanti-xdrive drag X0 Y0 X1 Y1 [MS]    button 1 held from one point to the other (and MS there)
+//   korvanti-xdrive drag X0 Y0 X1 Y1 until FILE  ... held there until FILE exists (up to the shared
+//                                            limit, KWX_WAIT_SECONDS, default 60 s), so the journey looks
+//                                            at the gesture's state before the button is let go
 //   korvanti-xdrive key KEY...               key names as X spells them, "ctrl+a" for chords
 //   korvanti-xdrive type TEXT                printable ASCII
 //   korvanti-xdrive count X Y W H RRGGBB [T] pixels of that colour (each channel within T) in a screen rectangle
@@ -37,6 +40,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -313,7 +318,24 @@ int click(int x, int y, unsigned button)
     return 0;
 }
 
-int drag(int x0, int y0, int x1, int y1, int holdMs)
+// Whether the file exists, looked for every 10 ms up to the shared limit.
+bool awaitFile(const std::string& path)
+{
+    const char* text = std::getenv("KWX_WAIT_SECONDS");
+    const int seconds = text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 60;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (::access(path.c_str(), F_OK) != 0) {
+        if (std::chrono::steady_clock::now() >= end) {
+            std::fprintf(stderr, "korvanti-xdrive: gave up waiting for %s\n", path.c_str());
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // how often to look
+    }
+    return true;
+}
+
+// The hold at the target is holdMs, or until holdUntil exists when named.
+int drag(int x0, int y0, int x1, int y1, int holdMs, const std::string& holdUntil = {})
 {
     moveTo(x0, y0);
     XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
@@ -322,9 +344,10 @@ int drag(int x0, int y0, int x1, int y1, int holdMs)
     for (int i = 1; i <= steps; ++i)
         moveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
     settle(80 + holdMs);
+    const bool told = holdUntil.empty() || awaitFile(holdUntil);
     XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
     settle(120);
-    return 0;
+    return told ? 0 : 1;
 }
 
 bool pressChord(const std::string& chord)
@@ -492,7 +515,9 @@ int main(int argc, char** argv)
     else if (command == "move" && argc >= 4) {
         moveTo(std::atoi(argv[2]), std::atoi(argv[3]));
         rc = 0;
-    } else if (command == "drag" && argc >= 6)
+    } else if (command == "drag" && argc >= 8 && std::string(argv[6]) == "until")
+        rc = drag(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), 0, argv[7]);
+    else if (command == "drag" && argc >= 6)
         rc = drag(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                   argc >= 7 ? std::atoi(argv[6]) : 0);
     else if (command == "key" && argc >= 3) {
