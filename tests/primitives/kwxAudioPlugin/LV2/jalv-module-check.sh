@@ -54,6 +54,14 @@ moved() {
     wait_changed "the knob's drawing to change $2" "$1" knob || return 1
     wait_steady "the knob's drawing to stop changing $2" knob && changed=$steady
 }
+# The knob's drawing once it shows a picture it showed before (up to the
+# shared limit): two looks alike can still fall inside a redraw on a busy
+# machine. Left in $changed either way.
+knob_is() { [ "$(knob)" = "$1" ]; }
+returned() {
+    wait_for "the knob's drawing to return $2" knob_is "$1"
+    changed=$(knob)
+}
 # Whether two measurements (L R L R) differ by more than N dB on both sides.
 apart() {
     awk -v b1="$1" -v b2="$2" -v a1="$3" -v a2="$4" -v n="$5" 'function abs(x) { return x < 0 ? -x : x }
@@ -131,7 +139,7 @@ learn)
     steady_level "at controller 20 = 20"
     low_l=$level_l low_r=$level_r
     cc 1:20:127
-    moved "$low_knob" "back for controller 20 = 127"
+    returned "$high_knob" "for controller 20 = 127 again"
     again_knob=$changed
     echo "knob_high=$high_knob knob_low=$low_knob knob_again=$again_knob"
     check knob_moved "$([ -n "$high_knob" ] && [ "$high_knob" != "$low_knob" ] && [ "$high_knob" = "$again_knob" ] &&
@@ -199,7 +207,7 @@ preset)
     else
         check load_dialog_shown 0
     fi
-    moved "$changed_knob" "after the preset's Load"
+    returned "$saved_knob" "after the preset's Load"
     loaded_knob=$changed
     rack_shot preset-loaded
     steady_level "after the preset's Load"
