@@ -10,10 +10,17 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // The shared directory is a folder inside one of the run's own: what the
+    // product writes beside it (the docs folder of a module snapshot) stays
+    // this run's too, never the system temporary folder's.
     std::string tmpl = (std::filesystem::temp_directory_path() / "korvanti-test-XXXXXX").string();
     char* dir = mkdtemp(tmpl.data());
-    if (dir != nullptr)
-        setenv("KORVANTI_SHARED_DIR", dir, 1);
+    if (dir != nullptr) {
+        const std::filesystem::path shared = std::filesystem::path(dir) / "shared";
+        std::error_code ec;
+        std::filesystem::create_directory(shared, ec);
+        setenv("KORVANTI_SHARED_DIR", (ec ? std::filesystem::path(dir) : shared).c_str(), 1);
+    }
     const int result = RUN_ALL_TESTS();
     if (dir != nullptr && std::getenv("KWX_KEEP_TEST_DIR") == nullptr) {
         std::error_code ec;
