@@ -29,6 +29,8 @@
 #include <X11/extensions/XTest.h>
 #include <png.h>
 
+#include "kwxX11HostSupport.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -82,8 +84,7 @@ std::string titleOf(Window w)
 
 bool viewable(Window w)
 {
-    XWindowAttributes a;
-    return XGetWindowAttributes(g_display, w, &a) && a.map_state == IsViewable;
+    return kwxX11::isViewable(g_display, w);
 }
 
 // Every viewable window with a title, children of window-manager frames included.
@@ -321,12 +322,10 @@ int click(int x, int y, unsigned button)
 // Whether the file exists, looked for every 10 ms up to the shared limit.
 bool awaitFile(const std::string& path)
 {
-    const char* text = std::getenv("KWX_WAIT_SECONDS");
-    const int seconds = text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 60;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto start = std::chrono::steady_clock::now();
     while (::access(path.c_str(), F_OK) != 0) {
-        if (std::chrono::steady_clock::now() >= end) {
-            std::fprintf(stderr, "korvanti-xdrive: gave up waiting for %s\n", path.c_str());
+        if (kwxX11::msSince(start) >= kwxX11::waitLimitMs()) {
+            kwxX11::gaveUp(path.c_str());
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // how often to look

@@ -229,8 +229,7 @@ private:
                 const std::string path = m_shots + "-" + std::to_string(number) + ".png";
                 // Grabbed once it is painted (more than one colour), up to the
                 // shared limit of a wait.
-                const char* limitText = std::getenv("KWX_WAIT_SECONDS");
-                const int limit = (limitText != nullptr && std::atoi(limitText) > 0 ? std::atoi(limitText) : 60) * 10;
+                const int limit = kwxX11::waitLimitMs() / 100; // looks 100 ms apart
                 bool grabbed = false;
                 for (int i = 0; i < limit; ++i) {
                     grabbed = kwxX11::writeWindowPng(m_display, w, path.c_str(), colours);
