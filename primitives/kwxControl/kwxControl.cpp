@@ -583,6 +583,7 @@ void kwxControl::OnMouseMove(wxMouseEvent& event)
         wxMouseEvent none;
         leftUpSteps(none);
     }
+    event.SetPosition(mCapture.place(event));
     iMouseX = event.GetX();
     iMouseY = event.GetY();
     if (pCallback != nullptr)

@@ -10,6 +10,8 @@
 // grab, release exactly what was captured, and forget the hold when the
 // toolkit takes it away (wxEVT_MOUSE_CAPTURE_LOST, where wx has already
 // dropped the window from its stack).
+class wxMouseEvent;
+class wxPoint;
 class wxWindow;
 
 class kwxMouseCapture
@@ -28,6 +30,14 @@ public:
     // The toolkit ended the capture: wx has removed the window from its stack.
     void lost() { m_held = false; }
     bool held() const { return m_held; }
+
+    // Where a motion of the hold puts the pointer, in the owner's client
+    // coordinates. wx grabs with motion hints: GTK hands on one motion, drops
+    // those that come before it was handled, and gives the handled one its
+    // own, earlier place; a drag that stops there would stay short of the
+    // pointer. So while held with the left button really down this is the
+    // pointer's place now; otherwise (a motion the program made) the event's.
+    wxPoint place(const wxMouseEvent& event) const;
 
     // Whether the toolkit has a window the grab of window would use.
     static bool canGrab(wxWindow* window);

@@ -780,7 +780,8 @@ void kwxDropDownExpanded2::OnPaint(wxPaintEvent&)
 
 void kwxDropDownExpanded2::OnMouseMove(wxMouseEvent& event)
 {
-    const int x = event.GetX(), y = event.GetY();
+    const wxPoint at = dragCapture.place(event);
+    const int x = at.x, y = at.y;
     const bool over = rThumb.Contains(x, y);
     if (over != bOverThumb) {
         bOverThumb = over;

@@ -282,7 +282,7 @@ void kwxModulePanel::OnMouseMove(wxMouseEvent& event)
         event.Skip();
         return;
     }
-    dragMove(at);
+    dragMove(m_dragCapture.place(event));
 }
 
 kwxDragFeedback::Kind kwxModulePanel::aimDrop(const wxPoint& at)

@@ -24,6 +24,9 @@
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -503,6 +506,38 @@ TEST_F(Skinned, RealMouseDragMovesTheHandleAndReportsTheGesture)
     EXPECT_EQ(g.up, 1);
     EXPECT_FALSE(scrolls.empty());
     EXPECT_FALSE(s->isPressed());
+}
+
+TEST_F(Skinned, AQuickMoveLeavesTheHandleWhereThePointerStopped)
+{
+    kwxSlider* s = makeSlider(0.0f, 1.0f);
+    Gestures g;
+    s->setCallback(&g);
+    s->setValue(1.0f);
+    s->Refresh();
+    s->Update();
+    settle();
+    const wxPoint handle = s->ClientToScreen(wxPoint(14, 8));
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(movePointer(sim, handle));
+    sim.MouseDown();
+    ASSERT_TRUE(waitFor("the press on the handle", [&] { return g.down == 1; }));
+    // Two moves the X server has made before the toolkit reads either (on a
+    // connection of the test's own, as wx's simulator runs the event loop):
+    // the toolkit hands on the first as a hint and drops the second.
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    XTestFakeMotionEvent(x, -1, handle.x, handle.y + 21, CurrentTime);
+    XTestFakeMotionEvent(x, -1, handle.x, handle.y + 63, CurrentTime);
+    XSync(x, False);
+    XCloseDisplay(x);
+    // 63 pixels down a travel of 84.
+    EXPECT_TRUE(waitFor("the handle at the pointer's place",
+                        [&] { return std::fabs(s->getValue() - 0.25f) < 0.02f; }))
+        << s->getValue();
+    sim.MouseUp();
+    ASSERT_TRUE(waitFor("the release", [&] { return g.up == 1; }));
+    EXPECT_NEAR(s->getStoredValue(), 0.25f, 0.02f);
 }
 
 // ---- progress bar and lamp -------------------------------------------------------------------

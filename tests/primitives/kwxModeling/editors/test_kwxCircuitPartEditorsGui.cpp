@@ -126,11 +126,14 @@ void dragTo(kwxSlider* s, double p)
     for (int i = 1; i <= 4; ++i)
         ASSERT_TRUE(movePointer(sim, s->ClientToScreen(wxPoint(from.x + (to.x - from.x) * i / 4, from.y))));
     // The toolkit hands on a motion at its next frame and a release at once:
-    // the handle is waited for at the last place before the button goes up.
-    kwxWaitFor("the handle at the pointer's last place", [&] {
+    // the handle is waited for at the last place before the button goes up,
+    // at an end of the track when the pointer went past it.
+    const int ends[] = {s->getPixelFromCoeff(0.0f), s->getPixelFromCoeff(1.0f)};
+    const int place = std::clamp(to.x, std::min(ends[0], ends[1]), std::max(ends[0], ends[1]));
+    EXPECT_TRUE(kwxWaitFor("the handle at the pointer's last place", [&] {
         const wxRect h = s->getHandleRect();
-        return std::abs(h.x + h.width / 2 - to.x) <= 1;
-    }, [] { wxTheApp->ProcessPendingEvents(); });
+        return std::abs(h.x + h.width / 2 - place) <= 1;
+    }, [] { wxTheApp->ProcessPendingEvents(); }));
     ASSERT_TRUE(realUp(sim));
 }
 
