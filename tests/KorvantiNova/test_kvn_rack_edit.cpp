@@ -15,6 +15,7 @@
 #include "kwxDirectories.h"
 #include "kwxFileSelector.h"
 #include "kwxFilmStripControl.h"
+#include "kwxGuiWait.h"
 #include "kwxMessageDialog.h"
 #include "kwxModulePanelBridge.h"
 #include "kwxModuleSnapshot.h"
@@ -56,14 +57,10 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new kvngui::GuiEnvironme
 using kvnedit::EditRack;
 using kwxguitest::pump;
 
-// Lets the display deliver what the pointer did, then runs what was queued.
-void settle(int rounds = 12)
+// Runs the event loop and what the GUI thread queued until nothing is left.
+void settle()
 {
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(4);
-        pump();
-    }
+    kwxSettle(pump);
 }
 
 // Answers every modal dialog: skinned messages are recorded and answered;
@@ -151,16 +148,14 @@ wxPoint screenOf(kwxModulePanel* panel, int x, int y)
 void dragWithPointer(kwxModulePanel* from, const wxPoint& grab, const wxPoint& screenTarget)
 {
     wxUIActionSimulator sim;
-    sim.MouseMove(screenOf(from, grab.x, grab.y));
-    settle(4);
-    sim.MouseDown();
-    settle(4);
     const wxPoint start = screenOf(from, grab.x, grab.y);
+    ASSERT_TRUE(kwxMovePointer(sim, start, pump));
+    ASSERT_TRUE(kwxRealDown(sim, wxMOUSE_BTN_LEFT, pump));
+    ASSERT_TRUE(from->isDragArmed());
     for (int step = 1; step <= 4; ++step)
-        sim.MouseMove(start + (screenTarget - start) * step / 4);
-    settle(6);
-    sim.MouseUp();
-    settle(6);
+        ASSERT_TRUE(kwxMovePointer(sim, start + (screenTarget - start) * step / 4, pump));
+    // The release's own place decides where the module lands.
+    ASSERT_TRUE(kwxRealUp(sim, wxMOUSE_BTN_LEFT, pump));
 }
 
 } // namespace
@@ -467,13 +462,10 @@ TEST(KvnRackEdit, TheStripsArmADragAndTheFaceOpensTheMenu)
     };
     for (const Case c : {Case{31, true}, Case{32, false}, Case{718, false}, Case{719, true}}) {
         menus = 0;
-        sim.MouseMove(screenOf(panel, c.x, 100));
-        settle(4);
-        sim.MouseDown();
-        settle(6);
+        ASSERT_TRUE(kwxMovePointer(sim, screenOf(panel, c.x, 100), pump));
+        ASSERT_TRUE(kwxRealDown(sim, wxMOUSE_BTN_LEFT, pump));
         EXPECT_EQ(panel->isDragArmed(), c.drag) << c.x;
-        sim.MouseUp();
-        settle(6);
+        ASSERT_TRUE(kwxRealUp(sim, wxMOUSE_BTN_LEFT, pump));
         EXPECT_FALSE(panel->isDragArmed()) << c.x;
         EXPECT_EQ(menus, c.drag ? 0 : 1) << c.x;
     }
@@ -521,12 +513,10 @@ TEST(KvnRackEdit, TheFaceMenuOpenedLowOnTheScreenStaysOnIt)
             low = p;
     ASSERT_NE(low, nullptr) << "no panel under the pointer at y 960";
     wxUIActionSimulator sim;
-    sim.MouseMove(click);
-    settle(4);
-    sim.MouseClick();
-    settle(8);
+    ASSERT_TRUE(kwxMovePointer(sim, click, pump));
+    ASSERT_TRUE(kwxRealClick(sim, wxMOUSE_BTN_LEFT, pump));
+    ASSERT_TRUE(kwxWaitFor("the face menu", [] { return kwxPopupMenu::current() != nullptr; }, pump));
     kwxPopupMenu* menu = kwxPopupMenu::current();
-    ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(kwxSettleWindow(menu));
     const wxRect shown = menu->GetScreenRect();
     EXPECT_TRUE(screen.Contains(shown)) << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
@@ -547,7 +537,7 @@ TEST(KvnRackEdit, TheFaceMenuOpenedLowOnTheScreenStaysOnIt)
     if (whole.ok())
         whole.crop(0, 560, 820, 464).writePng(kwxScreenshotPath("face-menu-low-on-the-screen"));
     menu->closeParentMenu();
-    settle(6);
+    EXPECT_TRUE(kwxWaitFor("the face menu to close", [] { return kwxPopupMenu::current() == nullptr; }, pump));
 }
 
 TEST(KvnRackEdit, TheFaceMenuShowsTheModuleState)
@@ -606,7 +596,7 @@ TEST(KvnRackEdit, TheFaceMenuShowsTheModuleState)
     rack.engine->core(0)->setCurrentProcessingChannels(2);
     kwxPopupMenuChooser previous = kwxSetPopupMenuChooser([](wxWindow*, wxMenu&) { return XRCID("IDS_FORCE_MONO"); });
     PopupMenuWrapper(chorus, chorus->buildFaceMenu());
-    settle(3);
+    settle();
     EXPECT_EQ(rack.engine->core(0)->getCurrentProcessingChannels(), 1);
     kwxSetPopupMenuChooser(previous);
 }
@@ -718,20 +708,18 @@ TEST(KvnRackEdit, AReleaseBeyondTheEdgeDeletesWhateverMotionsCameBefore)
     const int width = panel->GetSize().x;
     wxUIActionSimulator sim;
     const wxPoint start = screenOf(panel, 8, 20);
-    sim.MouseMove(start);
-    settle(4);
-    sim.MouseDown();
-    settle(4);
+    ASSERT_TRUE(kwxMovePointer(sim, start, pump));
+    ASSERT_TRUE(kwxRealDown(sim, wxMOUSE_BTN_LEFT, pump));
     // Seen: a motion over the next panel, inside the rack.
-    sim.MouseMove(screenOf(rack.panel(2), 40, 20));
-    settle(6);
+    ASSERT_TRUE(kwxMovePointer(sim, screenOf(rack.panel(2), 40, 20), pump));
+    ASSERT_TRUE(kwxWaitFor("the motion over the next panel",
+                           [&] { return panel->getDropTarget() == rack.panel(2); }, pump));
     // Not seen: the rest of the throw; the release comes from beyond the edge.
     wxMouseEvent up(wxEVT_LEFT_UP);
     up.SetEventObject(panel);
     up.SetPosition(panel->ScreenToClient(screenOf(rack.panel(2), width + 40, 20)));
     panel->GetEventHandler()->ProcessEvent(up);
-    sim.MouseUp();
-    settle(6);
+    ASSERT_TRUE(kwxRealUp(sim, wxMOUSE_BTN_LEFT, pump));
     expectOnlyTheWahDeleted(rack);
 }
 
@@ -779,19 +767,18 @@ TEST(KvnRackEdit, ADragGrabbedMidWayShowsTheCopyAndTheMarker)
     kwxModulePanel* panel = rack.panel(0);
     kwxModulePanel* target = rack.panel(2);
     wxUIActionSimulator sim;
-    sim.MouseMove(screenOf(panel, 8, 20));
-    settle(4);
-    sim.MouseDown();
-    settle(4);
+    const wxPoint start = screenOf(panel, 8, 20);
+    ASSERT_TRUE(kwxMovePointer(sim, start, pump));
+    ASSERT_TRUE(kwxRealDown(sim, wxMOUSE_BTN_LEFT, pump));
     ASSERT_TRUE(panel->isDragArmed());
     // Down in small steps over every panel in between, then to the target.
-    const wxPoint start = screenOf(panel, 8, 20);
     const wxPoint end = screenOf(target, 8, 20);
-    for (int step = 1; step <= 12; ++step) {
-        sim.MouseMove(start + (end - start) * step / 12);
-        settle(2);
-    }
-    settle(8);
+    for (int step = 1; step <= 12; ++step)
+        ASSERT_TRUE(kwxMovePointer(sim, start + (end - start) * step / 12, pump));
+    const int ghostAtEnd = panel->GetPosition().y + panel->ScreenToClient(end).y - 20;
+    ASSERT_TRUE(kwxWaitFor("the drag drawn at the target",
+                           [&] { return panel->getDragFeedback().ghostY == ghostAtEnd; }, pump));
+    settle();
     wxWindow* overlay = panel->getDragOverlay();
     ASSERT_NE(overlay, nullptr);
     ASSERT_TRUE(kwxSettleWindow(overlay));
@@ -838,8 +825,7 @@ TEST(KvnRackEdit, ADragGrabbedMidWayShowsTheCopyAndTheMarker)
     for (int x = 100; x < 600; ++x)
         red += reddish(x, ghostY) || reddish(x, ghostY + 1) ? 1 : 0;
     EXPECT_GT(red, 450);
-    sim.MouseUp();
-    settle(6);
+    ASSERT_TRUE(kwxRealUp(sim, wxMOUSE_BTN_LEFT, pump));
     EXPECT_FALSE(panel->isDragArmed());
     ASSERT_EQ(rack.engine->moves.size(), 1u);
     EXPECT_EQ(rack.engine->moves[0], std::make_pair(0, 2));
