@@ -83,3 +83,11 @@ rm -f "$log.wait"
 KWX_JACK_PID=$pid
 export KWX_JACK_PID
 "$@"
+rc=$?
+# What the server said tells its own trouble (a client refused, a driver
+# that stalled) from the command's.
+if [ "$rc" != 0 ] && [ "$rc" != 77 ] && [ -s "$log" ]; then
+    echo "run-with-jack: the command failed (exit $rc); the JACK server's log:" >&2
+    cat "$log" >&2
+fi
+exit "$rc"
