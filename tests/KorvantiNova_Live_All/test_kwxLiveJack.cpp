@@ -42,12 +42,20 @@ struct Measured
     }
 };
 
-// Set when an xrun hit every recording of the test client (its status 4): the
-// measurement would be of the machine's load, so the test is skipped.
+// Whether an xrun hit every recording of the test client's last run (its
+// status 4): that measurement would be of the machine's load, so its checks are
+// left out. The test's other checks still count; a test that passed them all
+// is reported skipped, saying what it could not measure.
 bool g_tooBusy = false;
-#define SKIP_WHEN_TOO_BUSY()                                                                                           \
-    if (g_tooBusy)                                                                                                     \
-    GTEST_SKIP() << "an xrun hit every recording of the JACK test client: the machine is too busy"
+bool g_unmeasured = false;
+bool measured()
+{
+    g_unmeasured = g_unmeasured || g_tooBusy;
+    return !g_tooBusy;
+}
+#define SKIP_WHEN_UNMEASURED()                                                                                         \
+    if (g_unmeasured)                                                                                                  \
+    GTEST_SKIP() << "not measured: an xrun hit every recording of the JACK test client"
 
 // Runs the test client; answers the tone's own level and one record per port.
 std::map<std::string, Measured> playAndRecord(const std::vector<std::string>& play,
@@ -83,9 +91,8 @@ std::map<std::string, Measured> playAndRecord(const std::vector<std::string>& pl
             result[port] = m;
     }
     const int status = pclose(pipe);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
-        g_tooBusy = true;
-    else
+    g_tooBusy = WIFEXITED(status) && WEXITSTATUS(status) == 4;
+    if (!g_tooBusy)
         EXPECT_EQ(status, 0) << command;
     return result;
 }
@@ -95,6 +102,7 @@ class LiveJack : public ::testing::Test
 protected:
     void SetUp() override
     {
+        g_tooBusy = g_unmeasured = false;
         if (std::getenv("JACK_DEFAULT_SERVER") == nullptr)
             GTEST_SKIP() << "needs a JACK server (run-with-jack.sh)";
         m_previousSink = kwxSetMessageSink([this](const kwxMessageRecord& r) { messages.push_back(r.text); });
@@ -175,14 +183,15 @@ TEST_F(LiveJack, ToneThroughEmptyAndLeadProgramsAndTheChannelSelector)
     double toneDb = 0.0;
     auto m = playAndRecord({"KorvantiLive:in_0", "KorvantiLive:in_1"}, {"KorvantiLive:out_0", "KorvantiLive:out_1"},
                            toneDb);
-    SKIP_WHEN_TOO_BUSY();
-    EXPECT_NEAR(toneDb, -9.031, 0.001);
-    for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1"}) {
-        std::printf("empty %s: rms %.3f dB, tone %.3f dB, harmonics %.2f %.2f %.2f dB\n", port, m[port]["rms_db"],
-                    toneDb, m[port]["h1_db"], m[port]["h2_db"], m[port]["h3_db"]);
-        EXPECT_NEAR(m[port]["rms_db"], toneDb, 0.1) << port;
-        EXPECT_NEAR(m[port]["h1_db"], toneDb, 0.5) << port;
-        EXPECT_EQ(m[port]["finite"], 1.0) << port;
+    if (measured()) {
+        EXPECT_NEAR(toneDb, -9.031, 0.001);
+        for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1"}) {
+            std::printf("empty %s: rms %.3f dB, tone %.3f dB, harmonics %.2f %.2f %.2f dB\n", port, m[port]["rms_db"],
+                        toneDb, m[port]["h1_db"], m[port]["h2_db"], m[port]["h3_db"]);
+            EXPECT_NEAR(m[port]["rms_db"], toneDb, 0.1) << port;
+            EXPECT_NEAR(m[port]["h1_db"], toneDb, 0.5) << port;
+            EXPECT_EQ(m[port]["finite"], 1.0) << port;
+        }
     }
     EXPECT_GE(audio.pollCpu(), 0.0f);
     EXPECT_FALSE(audio.streamWasLost());
@@ -191,17 +200,18 @@ TEST_F(LiveJack, ToneThroughEmptyAndLeadProgramsAndTheChannelSelector)
     ASSERT_TRUE(wrapper.getCurrentEngine()->loadProgram(2));
     m = playAndRecord({"KorvantiLive:in_0", "KorvantiLive:in_1"}, {"KorvantiLive:out_0", "KorvantiLive:out_1"},
                       toneDb);
-    SKIP_WHEN_TOO_BUSY();
-    for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1"}) {
-        const Measured& r = m[port];
-        std::printf("lead %s: rms %.2f dB, harmonics %.2f %.2f %.2f %.2f %.2f dB\n", port, r["rms_db"], r["h1_db"],
-                    r["h2_db"], r["h3_db"], r["h4_db"], r["h5_db"]);
-        EXPECT_EQ(r["finite"], 1.0) << port;
-        EXPECT_EQ(r["allzero"], 0.0) << port;
-        EXPECT_GT(r["rms_db"], -40.0) << port;
-        EXPECT_LT(r["peak"], 1.5) << port;
-        EXPECT_GT(r["h1_db"], -50.0) << port;
-        EXPECT_GT(std::max(r["h2_db"], r["h3_db"]), -70.0) << port;
+    if (measured()) {
+        for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1"}) {
+            const Measured& r = m[port];
+            std::printf("lead %s: rms %.2f dB, harmonics %.2f %.2f %.2f %.2f %.2f dB\n", port, r["rms_db"], r["h1_db"],
+                        r["h2_db"], r["h3_db"], r["h4_db"], r["h5_db"]);
+            EXPECT_EQ(r["finite"], 1.0) << port;
+            EXPECT_EQ(r["allzero"], 0.0) << port;
+            EXPECT_GT(r["rms_db"], -40.0) << port;
+            EXPECT_LT(r["peak"], 1.5) << port;
+            EXPECT_GT(r["h1_db"], -50.0) << port;
+            EXPECT_GT(std::max(r["h2_db"], r["h3_db"]), -70.0) << port;
+        }
     }
 
     // The device handler, closed with the devices unchanged, keeps the stream
@@ -216,13 +226,15 @@ TEST_F(LiveJack, ToneThroughEmptyAndLeadProgramsAndTheChannelSelector)
     EXPECT_FALSE(audio.streamWasLost());
     m = playAndRecord({"KorvantiLive:in_0", "KorvantiLive:in_1"}, {"KorvantiLive:out_0", "KorvantiLive:out_1"},
                       toneDb);
-    SKIP_WHEN_TOO_BUSY();
-    for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1"}) {
-        ASSERT_EQ(m.count(port), 1u) << port << " is gone after the device dialog";
-        EXPECT_EQ(m[port]["allzero"], 0.0) << port;
-        EXPECT_GT(m[port]["h1_db"], -50.0) << port;
+    if (measured()) {
+        for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1"}) {
+            ASSERT_EQ(m.count(port), 1u) << port << " is gone after the device dialog";
+            EXPECT_EQ(m[port]["allzero"], 0.0) << port;
+            EXPECT_GT(m[port]["h1_db"], -50.0) << port;
+        }
     }
     EXPECT_TRUE(messages.empty());
+    SKIP_WHEN_UNMEASURED();
 }
 
 TEST_F(LiveJack, ChannelFourCarriesInput4ToOutput4Only)
@@ -238,13 +250,15 @@ TEST_F(LiveJack, ChannelFourCarriesInput4ToOutput4Only)
     auto m = playAndRecord({"KorvantiLive:in_3"},
                            {"KorvantiLive:out_0", "KorvantiLive:out_1", "KorvantiLive:out_2", "KorvantiLive:out_3"},
                            toneDb);
-    SKIP_WHEN_TOO_BUSY();
-    EXPECT_NEAR(m["KorvantiLive:out_3"]["rms_db"], toneDb, 0.1);
-    for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1", "KorvantiLive:out_2"}) {
-        EXPECT_EQ(m[port]["allzero"], 1.0) << port;
-        EXPECT_EQ(m[port]["peak"], 0.0) << port;
+    if (measured()) {
+        EXPECT_NEAR(m["KorvantiLive:out_3"]["rms_db"], toneDb, 0.1);
+        for (const char* port : {"KorvantiLive:out_0", "KorvantiLive:out_1", "KorvantiLive:out_2"}) {
+            EXPECT_EQ(m[port]["allzero"], 1.0) << port;
+            EXPECT_EQ(m[port]["peak"], 0.0) << port;
+        }
     }
     EXPECT_TRUE(messages.empty());
+    SKIP_WHEN_UNMEASURED();
 }
 
 // Another program's connections to KorvantiLive's ports: the test client
@@ -309,19 +323,21 @@ TEST_F(LiveJack, ConnectionsOfAnotherClientSurviveTheDeviceDialog)
             report += line;
         const int status = pclose(client);
         g_tooBusy = WIFEXITED(status) && WEXITSTATUS(status) == 4;
-        SKIP_WHEN_TOO_BUSY();
-        EXPECT_EQ(status, 0) << report;
-        std::printf("%s", report.c_str());
-        const auto at = report.find("port=KorvantiLive:out_0 ");
-        ASSERT_NE(at, std::string::npos) << report;
-        const auto rms = report.find("rms_db=", at);
-        const auto allzero = report.find("allzero=", at);
-        ASSERT_NE(rms, std::string::npos);
-        ASSERT_NE(allzero, std::string::npos);
-        EXPECT_EQ(std::atof(report.c_str() + allzero + 8), 0.0) << "silence after the dialog";
-        EXPECT_NEAR(std::atof(report.c_str() + rms + 7), -9.03, 0.2) << "the tone after the dialog";
+        if (measured()) {
+            EXPECT_EQ(status, 0) << report;
+            std::printf("%s", report.c_str());
+            const auto at = report.find("port=KorvantiLive:out_0 ");
+            ASSERT_NE(at, std::string::npos) << report;
+            const auto rms = report.find("rms_db=", at);
+            const auto allzero = report.find("allzero=", at);
+            ASSERT_NE(rms, std::string::npos);
+            ASSERT_NE(allzero, std::string::npos);
+            EXPECT_EQ(std::atof(report.c_str() + allzero + 8), 0.0) << "silence after the dialog";
+            EXPECT_NEAR(std::atof(report.c_str() + rms + 7), -9.03, 0.2) << "the tone after the dialog";
+        }
     }
     EXPECT_TRUE(messages.empty());
+    SKIP_WHEN_UNMEASURED();
 }
 
 TEST_F(LiveJack, KilledServerIsALostDevice)

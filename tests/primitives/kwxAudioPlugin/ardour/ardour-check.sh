@@ -84,11 +84,9 @@ if [ "$halted" = 1 ]; then
     exit 77
 fi
 # The tone client found an xrun in every one of its recordings: the machine
-# is too busy to measure the plug-in's level.
-if grep -qs "an xrun hit every one of" "$work/create.out" "$work/reload.out"; then
-    echo "an xrun hit every recording of the JACK test client: skipped"
-    exit 77
-fi
+# is too busy to measure the plug-in's levels. The other checks still count.
+busy=0
+grep -qs "an xrun hit every one of" "$work/create.out" "$work/reload.out" && busy=1
 [ -n "${KWX_ARDOUR_KEEP:-}" ] && cp "$work/chunk1" "$work/chunk2" "$KWX_ARDOUR_KEEP"/
 grep -q '^plugin=1' "$work/create.out" || cat "$work/create.out" >&2
 {
@@ -110,7 +108,7 @@ grep -q '^plugin=1' "$work/create.out" || cat "$work/create.out" >&2
 cat "$work/results"
 # The verdict: both sessions pass the tone through the empty program within
 # 0.1 dB, both saves succeed with the same chunk; VST also as listed above.
-awk -v format="$format" '
+awk -v format="$format" -v busy="$busy" '
     function value(line, key,    i, n, parts, kv) {
         n = split(line, parts, " ")
         for (i = 1; i <= n; ++i) { split(parts[i], kv, "="); if (kv[1] == key) return kv[2] }
@@ -125,21 +123,27 @@ awk -v format="$format" '
     /^setchunk / { setCalls = value($0, "calls"); setSame = value($0, "same") }
     /^parameters=/ { parameters = value($0, "parameters"); automatable = value($0, "automatable") }
     / tone_db=/ { tone = value($0, "tone_db") }
-    /^program port=/ { passes++; d = value($0, "rms_db") - tone; if (d < -0.1 || d > 0.1) fail("tone off by " d " dB") }
+    /^program port=/ {
+        passes++
+        d = value($0, "rms_db") - tone
+        if (!busy && (d < -0.1 || d > 0.1)) fail("tone off by " d " dB")
+    }
     /^default port=/ { def[++nd] = value($0, "rms_db") }
     /^lowered port=/ { low[++nl] = value($0, "rms_db") }
     END {
         if (plugins != 2) fail("the plug-in was not on the bus in both sessions")
         if (saves != 2) fail("a session was not saved")
-        if (passes != 4) fail("the tone did not pass both sessions")
+        if (!busy && passes != 4) fail("the tone did not pass both sessions")
         if (!chunkSaved) fail("no chunk saved")
         if (!chunkSame) fail("the reloaded session saved another chunk")
         if (format == "vst") {
             if (!scanned) fail("the scanner did not index the library")
             if (parameters != 33 || automatable != 33) fail("parameters " parameters ", automatable " automatable)
-            if (nd != 2 || nl != 2) fail("no output level measurements")
+            if (!busy && (nd != 2 || nl != 2)) fail("no output level measurements")
             if (setCalls < 1 || setSame != setCalls) fail("setChunk calls " setCalls ", with the saved bytes " setSame)
-            for (i = 1; i <= nl; ++i) if (low[i] > def[i] - 3) fail("Output level did not lower the level")
+            for (i = 1; !busy && i <= nl; ++i) if (low[i] > def[i] - 3) fail("Output level did not lower the level")
         }
-        exit failed
+        if (busy)
+            print (failed ? "also not measured" : "skipped") ": the levels (an xrun hit every recording of the JACK test client)"
+        exit failed ? 1 : busy ? 77 : 0
     }' "$work/results"
