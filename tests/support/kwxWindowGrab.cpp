@@ -284,14 +284,17 @@ bool kwxSettleWindow(wxWindow* window, int ms)
         XWindowAttributes a{};
         const ::Window x = kwxXWindowOf(top);
         viewable = x != 0 && XGetWindowAttributes(display, x, &a) != 0 && a.map_state == IsViewable;
-        // Taken in by the window manager (a frame around it, unless it
+        // Taken in by the window manager (a frame around it, or its mark on a
+        // window it leaves unframed, as metacity does a splash; unless it
         // bypasses the manager), at one place over a few rounds in which the
         // toolkit had nothing left to do: the expose and the paint it starts
         // come one after the other.
         int rx = 0, ry = 0;
         ::Window child = 0;
-        const bool placed = viewable && (!managed || a.override_redirect || reparented(display, x)) &&
-                            XTranslateCoordinates(display, x, DefaultRootWindow(display), 0, 0, &rx, &ry, &child);
+        const bool placed =
+            viewable &&
+            (!managed || a.override_redirect || reparented(display, x) || kwxX11::hasWmState(display, x)) &&
+            XTranslateCoordinates(display, x, DefaultRootWindow(display), 0, 0, &rx, &ry, &child);
         quietRounds = placed && !busy && rx == lastX && ry == lastY ? quietRounds + 1 : 0;
         lastX = rx;
         lastY = ry;

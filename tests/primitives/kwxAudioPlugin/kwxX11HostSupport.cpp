@@ -38,8 +38,6 @@ std::vector<::Window> childrenOf(Display* display, ::Window w)
     return out;
 }
 
-namespace {
-
 bool hasWmState(Display* display, ::Window w)
 {
     const Atom wmState = XInternAtom(display, "WM_STATE", False);
@@ -55,6 +53,8 @@ bool hasWmState(Display* display, ::Window w)
         XFree(data);
     return has;
 }
+
+namespace {
 
 // The client inside a manager's frame: the first window with WM_STATE below it.
 ::Window clientBelow(Display* display, ::Window frame, int depth)

@@ -15,6 +15,9 @@ bool rootRect(Display* display, ::Window w, int& x, int& y, int& width, int& hei
 std::vector<::Window> childrenOf(Display* display, ::Window w);
 // Whether a window manager runs on the display (it names its check window).
 bool managerRuns(Display* display);
+// Whether a window manager has taken the window in as a client of its own
+// (WM_STATE on it), framed or not.
+bool hasWmState(Display* display, ::Window w);
 // The applications' top-level windows: the root's children, or under a window
 // manager that reparents (openbox, metacity) the client windows inside its
 // frames (those carrying WM_STATE, found below the root's children); a frame
