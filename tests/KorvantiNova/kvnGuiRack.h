@@ -10,6 +10,7 @@
 #include "kwxModulePanel.h"
 #include "kwxTestControlEngine.h"
 #include "kwxTextFile.h"
+#include "../support/kwxWaitLimit.h"
 
 #include <gtk/gtk.h>
 #include <wx/app.h>
@@ -65,15 +66,13 @@ public:
     static void waitUntilMapped(wxWindow* window)
     {
         GtkWidget* widget = window->GetHandle();
-        const char* env = std::getenv("KWX_WAIT_SECONDS");
-        const long limitMs = (env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : 60) * 1000L;
         wxStopWatch clock;
         for (;;) {
             wxTheApp->Yield(true);
             GdkWindow* native = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
             if (native == nullptr || gdk_window_is_viewable(native))
                 return;
-            if (clock.Time() >= limitMs) {
+            if (clock.Time() >= kwxWaitLimitMs()) {
                 std::fprintf(stderr, "gave up waiting for the rack's frame to be mapped\n");
                 return;
             }

@@ -8,6 +8,7 @@
 #include "kwxFormatWrapperLive.h"
 #include "kwxLiveAudio.h"
 #include "kwxPref.h"
+#include "../support/kwxWaitLimit.h"
 
 #include <cstdio>
 #include <chrono>
@@ -30,9 +31,7 @@ int main(int argc, char** argv)
     bool found = true;
     // A busy JACK server may refuse a client for a while: JACK's "system" is
     // asked for again, up to the shared limit, before the tool gives up.
-    const char* limitEnv = std::getenv("KWX_WAIT_SECONDS");
-    const int limitSeconds = limitEnv != nullptr && std::atoi(limitEnv) > 0 ? std::atoi(limitEnv) : 60;
-    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kwxWaitLimitMs());
     for (;;) {
         kwxLiveAudio audio(api, prefs, wrapper);
         audio.setDeviceDialog([&] {});

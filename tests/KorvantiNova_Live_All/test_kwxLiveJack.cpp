@@ -8,6 +8,7 @@
 #include "kwxLiveAudio.h"
 #include "kwxMessage.h"
 #include "kwxPref.h"
+#include "kwxWaitLimit.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -28,8 +29,7 @@ namespace {
 // The shared limit of a wait for a state (KWX_WAIT_SECONDS, default 60 s).
 int waitLimitSeconds()
 {
-    const char* text = std::getenv("KWX_WAIT_SECONDS");
-    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 60;
+    return kwxWaitLimitMs() / 1000;
 }
 
 struct Measured

@@ -8,6 +8,7 @@
 //   kwxMovePointer(sim, point);   // the X server has the pointer there
 //   kwxRealClick(sim);            // a window of the toolkit had the release
 //   kwxWaitFor("the list to open", [&] { return d->getExpanded() != nullptr; });
+#include "kwxWaitLimit.h"
 #include "kwxWindowGrab.h"
 
 #include <wx/app.h>
@@ -18,15 +19,7 @@
 #include <wx/window.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-
-inline int kwxWaitLimitMs()
-{
-    const char* env = std::getenv("KWX_WAIT_SECONDS");
-    const int seconds = env != nullptr ? std::atoi(env) : 0;
-    return (seconds > 0 ? seconds : 60) * 1000;
-}
 
 inline void kwxWaitTurn(const std::function<void()>& step)
 {
@@ -143,5 +136,5 @@ inline bool kwxPlaceOnTop(wxWindow* frame, const wxPoint& pos)
     frame->Move(pos);
     frame->Raise();
     const bool placed = kwxWaitFor("the frame at its place", [&] { return frame->GetScreenPosition() == pos; });
-    return kwxSettleWindow(frame, kwxWaitLimitMs()) && placed;
+    return kwxSettleWindow(frame) && placed;
 }

@@ -10,6 +10,8 @@
 //
 // kwxGrabX11Window works on any X window id, for tests that drive another
 // program (the tool kwx_grab_window does the same from a shell script).
+#include "kwxWaitLimit.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,9 +53,9 @@ kwxWindowGrab kwxGrabWindow(wxWindow* window);
 
 // Runs the event loop until the window's top level is viewable on the X
 // server, taken in by the window manager (when one runs), at one place and
-// painted, with nothing left for the toolkit to do, or until ms have passed;
-// false when it never became viewable.
-bool kwxSettleWindow(wxWindow* window, int ms = 1500);
+// painted, with nothing left for the toolkit to do, or until ms have passed
+// (the shared limit unless told); false when it never became viewable.
+bool kwxSettleWindow(wxWindow* window, int ms = kwxWaitLimitMs());
 
 // Whether the window's top level is viewable on the X server now: under a
 // window manager a shown window is mapped a little later, and a click before

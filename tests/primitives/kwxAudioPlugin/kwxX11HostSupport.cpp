@@ -1,4 +1,5 @@
 #include "kwxX11HostSupport.h"
+#include "../../support/kwxWaitLimit.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -285,9 +286,7 @@ void pauseBetweenLooks()
 
 int waitLimitMs()
 {
-    const char* env = std::getenv("KWX_WAIT_SECONDS");
-    const int seconds = env != nullptr ? std::atoi(env) : 0;
-    return (seconds > 0 ? seconds : 60) * 1000;
+    return kwxWaitLimitMs();
 }
 
 void gaveUp(const char* what)

@@ -60,7 +60,8 @@ bool isViewable(Display* display, ::Window w);
 // dialog), not a tip or a menu (those bypass the manager).
 bool isShownDialog(Display* display, ::Window w);
 
-// The shared limit of a wait for a state (KWX_WAIT_SECONDS, default 60 s).
+// The shared limit of a wait for a state (KWX_WAIT_SECONDS, default 60 s),
+// as the GUI tests' kwxWaitLimitMs() reads it.
 int waitLimitMs();
 // Notes on stderr that a state never came: "gave up waiting for WHAT".
 void gaveUp(const char* what);
