@@ -5,6 +5,7 @@
 #include "kvnGuiRack.h"
 
 #include "chainHeaderPanel.h"
+#include "kwxGuiWait.h"
 #include "kwxWindowGrab.h"
 
 #include <functional>
@@ -22,19 +23,14 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new kvngui::GuiEnvironme
 using kvngui::Rack;
 using kwxguitest::pump;
 
-bool waitFor(const std::function<bool()>& done, const char* what, int ms = 20000)
+// Runs the event loop and the GUI thread's queue until done, up to the
+// shared limit; the test fails when it never came.
+bool waitFor(const std::function<bool()>& done, const char* what)
 {
-    wxStopWatch clock;
-    while (!done()) {
-        if (clock.Time() > ms) {
-            ADD_FAILURE() << "gave up waiting for " << what;
-            return false;
-        }
-        wxTheApp->Yield(true);
-        pump();
-        wxMilliSleep(2);
-    }
-    return true;
+    if (kwxWaitFor(what, done, pump))
+        return true;
+    ADD_FAILURE() << "gave up waiting for " << what;
+    return false;
 }
 
 // The modal dialog on the screen, null when none.
@@ -70,7 +66,7 @@ TEST(KvnDialogPlaces, EachDialogOpensCentredOverTheRackAndOnTheScreen)
     // above the rack's.
     rack.frame->Move(60, 0);
     rack.frame->Raise();
-    ASSERT_TRUE(kwxSettleWindow(rack.frame, 20000));
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
     struct Case
     {
         const char* name;
@@ -100,7 +96,7 @@ TEST(KvnDialogPlaces, EachDialogOpensCentredOverTheRackAndOnTheScreen)
             if (dialog == nullptr || seen)
                 return;
             seen = true;
-            kwxSettleWindow(dialog, 5000);
+            EXPECT_TRUE(kwxSettleWindow(dialog)) << "the dialog never showed";
             box = dialog->GetScreenRect();
             rackRect = rack.gui->GetScreenRect();
             title = dialog->GetTitle().utf8_string();

@@ -516,14 +516,14 @@ TEST(KvnGui, SkinnedMessagesShowAtTheirSizeAndOnlyTheirLabelsAnswerRealClicks)
                 if (auto* box = dynamic_cast<kwxMessageDialog*>(top); box != nullptr && box->IsModal())
                     box->EndModal(0);
         });
-        watchdog.StartOnce(15000);
+        watchdog.StartOnce(kwxWaitLimitMs());
         wxTheApp->CallAfter([&] {
             kwxMessageDialog* box = nullptr;
             for (wxWindow* top : wxTopLevelWindows)
                 if (auto* b = dynamic_cast<kwxMessageDialog*>(top))
                     box = b;
             ASSERT_NE(box, nullptr);
-            ASSERT_TRUE(kwxSettleWindow(box, 3000));
+            ASSERT_TRUE(kwxSettleWindow(box));
             checked = true;
             const kwxWindowGrab shot = kwxGrabWindow(box);
             ASSERT_TRUE(shot.ok()) << shot.error;
@@ -569,12 +569,12 @@ TEST(KvnGui, SkinnedMessagesShowAtTheirSizeAndOnlyTheirLabelsAnswerRealClicks)
             }
             // A click on the text does nothing; one on the label answers.
             wxUIActionSimulator sim;
-            kwxMovePointer(sim, box->ClientToScreen(wxPoint(textX + 4, textY + 6)), guiStep);
+            ASSERT_TRUE(kwxMovePointer(sim, box->ClientToScreen(wxPoint(textX + 4, textY + 6)), guiStep));
             // The click has reached the box and what it started has run.
-            kwxRealClick(sim, wxMOUSE_BTN_LEFT, guiStep);
+            ASSERT_TRUE(kwxRealClick(sim, wxMOUSE_BTN_LEFT, guiStep));
             stillOpenAfterFaceClick = box->IsModal() && box->GetReturnCode() == 0;
             const wxRect r = target->GetScreenRect();
-            kwxMovePointer(sim, r.GetPosition() + wxPoint(r.width / 2, r.height / 2), guiStep);
+            ASSERT_TRUE(kwxMovePointer(sim, r.GetPosition() + wxPoint(r.width / 2, r.height / 2), guiStep));
             sim.MouseClick();
         });
         const int answer = gui->kwxMessage(c.style, "%s", c.text);
@@ -608,13 +608,13 @@ kwxMessageDialog* openSkinnedBox()
 struct BoxWatchdog
 {
     wxTimer timer;
-    explicit BoxWatchdog(int ms)
+    BoxWatchdog()
     {
         timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
             if (kwxMessageDialog* box = openSkinnedBox())
                 box->EndModal(0);
         });
-        timer.StartOnce(ms);
+        timer.StartOnce(kwxWaitLimitMs());
     }
     ~BoxWatchdog() { timer.Stop(); }
 };
@@ -653,11 +653,11 @@ TEST(KvnGui, EveryMessageBoxKeepsItsTextOnDarkGround)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
         bool checked = false;
-        BoxWatchdog watchdog(15000);
+        BoxWatchdog watchdog;
         wxTheApp->CallAfter([&] {
             kwxMessageDialog* box = openSkinnedBox();
             ASSERT_NE(box, nullptr);
-            ASSERT_TRUE(kwxSettleWindow(box, 3000));
+            ASSERT_TRUE(kwxSettleWindow(box));
             const kwxWindowGrab shot = kwxGrabWindow(box);
             ASSERT_TRUE(shot.ok()) << shot.error;
             shot.writePng(kwxScreenshotPath(c.shot));
@@ -724,11 +724,11 @@ TEST(KvnGui, SkinnedMessagesAnswerRealKeys)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool pressed = false;
-        BoxWatchdog watchdog(4000);
+        BoxWatchdog watchdog;
         wxTheApp->CallAfter([&] {
             kwxMessageDialog* box = openSkinnedBox();
             ASSERT_NE(box, nullptr);
-            ASSERT_TRUE(kwxSettleWindow(box, 3000));
+            ASSERT_TRUE(kwxSettleWindow(box));
             kwxSettle(guiStep);
             pressed = true;
             wxUIActionSimulator sim;
@@ -1072,7 +1072,7 @@ TEST(KvnGui, TheSplashShowsEveryStartUpLineWithTheLogOn)
             << "the first shown is \""
             << splash->getLines()[splash->getLines().size() - std::max(1, splash->getShownLineCount())].utf8_string()
             << "\"";
-        ASSERT_TRUE(kwxSettleWindow(splash, 3000));
+        ASSERT_TRUE(kwxSettleWindow(splash));
         const kwxWindowGrab shot = kwxGrabWindow(splash);
         ASSERT_TRUE(shot.ok()) << shot.error;
         EXPECT_FALSE(shot.isOneColour());
@@ -1099,7 +1099,7 @@ TEST(KvnGui, TheAboutTextsLieOnPlainLeather)
     ASSERT_EQ(g_pKwxSplash, about);
     ASSERT_FALSE(about->getLines().empty());
     EXPECT_EQ(about->getLines()[0], "Tarvex Electronics Korvanti LXPR");
-    ASSERT_TRUE(kwxSettleWindow(about, 3000));
+    ASSERT_TRUE(kwxSettleWindow(about));
     const kwxWindowGrab shot = kwxGrabWindow(about);
     ASSERT_TRUE(shot.ok()) << shot.error;
     shot.writePng(kwxScreenshotPath("about-grabbed"));
@@ -1240,7 +1240,7 @@ TEST(KvnGui, TheThumbOnScreenFollowsEveryWheelStepAndJump)
     KWX_NEED_GUI();
     Rack rack(8, kEveryModuleProgram);
     kwxGenericGUI* gui = rack.gui;
-    ASSERT_TRUE(kwxSettleWindow(rack.frame, kwxWaitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
     kwxSettle(guiStep);
     const int visible = 8 * 64;
     const int total = gui->getTotalHeight();
@@ -1253,8 +1253,8 @@ TEST(KvnGui, TheThumbOnScreenFollowsEveryWheelStepAndJump)
     // The bar's own redraw comes with the toolkit's next frames: the thumb
     // drawn within the tolerance of its place.
     auto drawnAt = [&](double top, double tolerance) {
-        kwxWaitFor("the thumb drawn at its place",
-                   [&] { return std::abs(thumbOnScreen(gui).first - top) <= tolerance; }, guiStep);
+        EXPECT_TRUE(kwxWaitFor("the thumb drawn at its place",
+                               [&] { return std::abs(thumbOnScreen(gui).first - top) <= tolerance; }, guiStep));
     };
     const auto atRest = thumbOnScreen(gui);
     ASSERT_GE(atRest.first, 0) << "no thumb on screen";
@@ -1276,10 +1276,10 @@ TEST(KvnGui, TheThumbOnScreenFollowsEveryWheelStepAndJump)
         SCOPED_TRACE(std::string(s.where) + (s.down ? " down" : " up"));
         const wxPoint at = s.overBar ? bar->ClientToScreen(wxPoint(bar->GetSize().x / 2, bar->GetSize().y / 2))
                                      : gui->ClientToScreen(wxPoint(375, visible / 2));
-        kwxMovePointer(sim, at, guiStep);
+        ASSERT_TRUE(kwxMovePointer(sim, at, guiStep));
         wheelClick(s.down);
         offset += s.down ? -64 : 64;
-        kwxWaitFor("the wheel's step", [&] { return gui->getScrollOffset() == offset; }, guiStep);
+        EXPECT_TRUE(kwxWaitFor("the wheel's step", [&] { return gui->getScrollOffset() == offset; }, guiStep));
         drawnAt(margin + expectedTop(offset), 3.0);
         EXPECT_EQ(gui->getScrollOffset(), offset);
         EXPECT_EQ(bar->GetThumbPosition(), -offset);

@@ -11,6 +11,7 @@
 #include "kwxBuildPath.h"
 #include "kwxDirectories.h"
 #include "kwxDropDown.h"
+#include "kwxGuiWait.h"
 #include "kwxMessageDialog.h"
 #include "kwxOptionsFile.h"
 #include "kwxBankFile.h"
@@ -93,7 +94,7 @@ public:
             header->levelsTimer()->Stop(); // the tests tick it themselves
         // Under a window manager the frame is mapped a little later: a press
         // before that could not take the pointer.
-        kwxSettleWindow(frame, 2000);
+        EXPECT_TRUE(kwxSettleWindow(frame)) << "the rack's frame never showed";
     }
     ~Rack()
     {
@@ -671,7 +672,7 @@ TEST(KvnHeader, ANewRackHeightFromTheOptionsShowsAtOnce)
     ASSERT_NE(gui, nullptr);
     frame->Fit();
     frame->Show();
-    ASSERT_TRUE(kwxSettleWindow(frame, 3000));
+    ASSERT_TRUE(kwxSettleWindow(frame));
     ASSERT_EQ(frame->GetClientSize(), before);
     auto* header = dynamic_cast<chainHeaderPanel*>(gui->getHeaderPanel());
     ASSERT_NE(header, nullptr);
@@ -689,11 +690,8 @@ TEST(KvnHeader, ANewRackHeightFromTheOptionsShowsAtOnce)
         const wxSize now = engine->getGUISize();
         ASSERT_EQ(now.y, static_cast<int>(units) * 64);
         // The toolkit lays the native bar out with its next frame.
-        wxStopWatch clock;
-        while (gui->getScrollBar()->GetSize().y != now.y && clock.Time() < 5000) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(5);
-        }
+        EXPECT_TRUE(kwxWaitFor("the scroll bar at the new height",
+                               [&] { return gui->getScrollBar()->GetSize().y == now.y; }));
         EXPECT_EQ(gui->GetSize(), now);
         EXPECT_EQ(gui->getScrollBar()->GetSize().y, now.y);
         EXPECT_EQ(holder->GetSize(), now);
@@ -1118,22 +1116,31 @@ TEST(KvnMidiMap, SingleParameterModeLearnsFromAnotherThreadAndCloses)
     const int module = before[0].iModule, param = before[0].iParamId;
     std::atomic<bool> delivered{false};
     std::thread sender;
-    // Once the dialog runs modally, a second thread plays a note.
+    // Once the dialog runs modally, a second thread plays a note; the timer
+    // looks for it from inside the dialog's loop.
     wxTimer start;
     start.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        bool modal = false;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<autoParamMidiMap*>(w); d != nullptr && d->IsModal())
+                modal = true;
+        if (!modal || sender.joinable())
+            return;
+        start.Stop();
         sender = std::thread([&] { delivered = rack.engine->processMidiMessage(0x90, 60, 100); });
     });
-    start.StartOnce(50);
-    // Should the dialog stay open, it is closed after five seconds.
+    start.Start(10); // how often to look
+    // Should the dialog stay open, it is closed after the shared limit.
     wxTimer guard;
     guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         for (wxWindow* w : wxTopLevelWindows)
             if (auto* d = dynamic_cast<autoParamMidiMap*>(w); d != nullptr && d->IsModal())
                 d->EndModal(2);
     });
-    guard.StartOnce(5000);
+    guard.StartOnce(kwxWaitLimitMs());
     EXPECT_TRUE(rack.engine->dialogMidiMap(rack.frame, module, param));
     guard.Stop();
+    start.Stop();
     if (sender.joinable())
         sender.join();
     EXPECT_TRUE(delivered.load());
@@ -1152,11 +1159,13 @@ TEST(KvnMidiMap, TheLearnWindowOpensCentredOverTheRack)
     KWX_NEED_GUI();
     Rack rack;
     rack.frame->Move(200, 150);
-    kwxSettleWindow(rack.frame, 2000);
+    ASSERT_TRUE(
+        kwxWaitFor("the rack at its place", [&] { return rack.frame->GetScreenPosition() == wxPoint(200, 150); }));
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
     std::unique_ptr<autoParamMidiMap> dialog(
         static_cast<autoParamMidiMap*>(kvnMakeMidiLearnDialog(rack.frame, rack.engine.get(), 0, 12)));
     dialog->Show();
-    ASSERT_TRUE(kwxSettleWindow(dialog.get(), 3000));
+    ASSERT_TRUE(kwxSettleWindow(dialog.get()));
     const kwxWindowGrab shot = kwxGrabWindow(dialog.get());
     ASSERT_TRUE(shot.ok()) << shot.error;
     shot.writePng(kwxScreenshotPath("midi-learn-window"));

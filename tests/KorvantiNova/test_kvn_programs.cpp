@@ -8,6 +8,7 @@
 
 #include "chainHeaderPanel.h"
 #include "kwxDropDown.h"
+#include "kwxGuiWait.h"
 #include "kwxWindowGrab.h"
 
 #include <atomic>
@@ -37,19 +38,14 @@ const auto* g_env = ::testing::AddGlobalTestEnvironment(new kvngui::GuiEnvironme
 using kvngui::Rack;
 using kwxguitest::pump;
 
-bool waitFor(const std::function<bool()>& done, const char* what, int ms = 20000)
+// Runs the event loop and the GUI thread's queue until done, up to the
+// shared limit; the test fails when it never came.
+bool waitFor(const std::function<bool()>& done, const char* what)
 {
-    wxStopWatch clock;
-    while (!done()) {
-        if (clock.Time() > ms) {
-            ADD_FAILURE() << "gave up waiting for " << what;
-            return false;
-        }
-        wxTheApp->Yield(true);
-        pump();
-        wxMilliSleep(2);
-    }
-    return true;
+    if (kwxWaitFor(what, done, pump))
+        return true;
+    ADD_FAILURE() << "gave up waiting for " << what;
+    return false;
 }
 
 // One picture of a rectangle of an X window, as 0x00RRGGBB.
@@ -195,7 +191,7 @@ TEST(KvnProgramSwitch, EveryPictureFromTheClickShowsTheOldRackOrTheNewWhole)
     ASSERT_NE(programs, nullptr);
     rack.frame->Move(0, 0);
     rack.frame->Raise();
-    ASSERT_TRUE(kwxSettleWindow(rack.frame, 20000));
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
 
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -228,7 +224,7 @@ TEST(KvnProgramSwitch, EveryPictureFromTheClickShowsTheOldRackOrTheNewWhole)
         ASSERT_TRUE(waitFor([&] { return programs->getExpanded() != nullptr && programs->getExpanded()->IsShown(); },
                             "the program list"));
         kwxDropDownExpanded2* list = programs->getExpanded();
-        ASSERT_TRUE(kwxSettleWindow(list, 20000));
+        ASSERT_TRUE(kwxSettleWindow(list));
         const dd_content_expanded* row = nullptr;
         for (const dd_content_expanded& r : list->rows())
             if (r.iExtra == to && r.rRow.width > 0)
@@ -248,7 +244,7 @@ TEST(KvnProgramSwitch, EveryPictureFromTheClickShowsTheOldRackOrTheNewWhole)
         sim.MouseMove(wxPoint(rootX + 1100, rootY + 10));
         ASSERT_TRUE(waitFor([&] { return rack.engine->getCurrentlySelectedPreset() == to; }, "the new program"));
         ASSERT_TRUE(waitFor([&] { return !rack.gui->isFrozen(); }, "the rebuilt rack"));
-        ASSERT_TRUE(kwxSettleWindow(rack.frame, 20000));
+        ASSERT_TRUE(kwxSettleWindow(rack.frame));
         Picture after;
         ASSERT_TRUE(grabInto(display, top, area, after));
         // The watcher has seen the new rack standing.
@@ -339,13 +335,13 @@ TEST(KvnProgramImport, EscapeOnTheReplaceQuestionCancelsTheImport)
     wxWindow* import = header->FindWindow(XRCID("IDS_IMPORT_PROGRAM"));
     ASSERT_NE(import, nullptr);
     rack.frame->Raise();
-    ASSERT_TRUE(kwxSettleWindow(rack.frame, 20000));
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
 
     DialogNotes notes;
     wxUIActionSimulator sim;
     // Escape goes to the question once it is up and has the keyboard; a
-    // question that never takes it is answered No after a long while, so that
-    // the test fails instead of hanging.
+    // question that never takes it is answered No after the shared limit, so
+    // that the test fails instead of hanging.
     bool escaped = false;
     wxStopWatch clock;
     wxTimer keys;
@@ -354,7 +350,7 @@ TEST(KvnProgramImport, EscapeOnTheReplaceQuestionCancelsTheImport)
         if (question != nullptr && !escaped) {
             escaped = true;
             sim.Char(WXK_ESCAPE);
-        } else if (question == nullptr && clock.Time() > 20000) {
+        } else if (question == nullptr && clock.Time() > kwxWaitLimitMs()) {
             GList* all = gtk_window_list_toplevels();
             for (GList* item = all; item != nullptr; item = item->next)
                 if (GTK_IS_MESSAGE_DIALOG(item->data))

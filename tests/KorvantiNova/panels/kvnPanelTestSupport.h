@@ -87,7 +87,7 @@ public:
         if (panel != nullptr)
             panel->setUpPanel();
         rack.frame->Raise();
-        kwxSettleWindow(rack.frame, kwxWaitLimitMs());
+        EXPECT_TRUE(kwxSettleWindow(rack.frame)) << "the rack's frame never showed";
         settle();
     }
 
@@ -154,7 +154,7 @@ inline void raiseFor(wxWindow* control)
     wxWindow* top = wxGetTopLevelParent(control);
     if (top != nullptr) {
         top->Raise();
-        kwxSettleWindow(top, kwxWaitLimitMs());
+        EXPECT_TRUE(kwxSettleWindow(top)) << "the control's window never showed";
     }
     settle();
 }

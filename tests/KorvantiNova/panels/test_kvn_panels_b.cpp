@@ -126,7 +126,7 @@ struct SplitRig
                 panels[i]->setUpPanel();
         }
         rack.frame->Raise();
-        kwxSettleWindow(rack.frame, kwxWaitLimitMs());
+        EXPECT_TRUE(kwxSettleWindow(rack.frame)) << "the rack's frame never showed";
         kvnpanels::settle();
     }
     kvngui::Rack rack;
@@ -491,7 +491,7 @@ TEST(TunerPanel, SilenceAfterAToneThroughTheChainNamesNoNote)
         }
         ASSERT_NE(panel, nullptr);
         rack.frame->Raise();
-        kwxSettleWindow(rack.frame, kwxWaitLimitMs());
+        EXPECT_TRUE(kwxSettleWindow(rack.frame)) << "the rack's frame never showed";
         kvnpanels::settle();
         panel->timer()->Stop();
 
@@ -522,19 +522,22 @@ TEST(TunerPanel, SilenceAfterAToneThroughTheChainNamesNoNote)
         play(20.0, 0.0);
         EXPECT_LT(peak, 1e-10f) << "the chain is silent at the end";
 
-        // The panel ticks on while nothing more arrives (the chain rests).
-        bool named = true;
+        // The panel ticks on while nothing more arrives (the chain rests),
+        // until it names nothing, up to the shared limit; and not before the
+        // core's reading has outlived its second without blocks: that time is
+        // the check.
+        bool named = true, rested = false;
         float cents = -1.0f;
         wxStopWatch clock;
-        while (clock.Time() < 5000) {
+        while (!rested && clock.Time() < kwxWaitLimitMs()) {
             panel->tick();
             // The panel's tick period: the resting is measured in ticks over time.
             kvnpanels::pumpFor(100);
             tuner->paramFromCore(175, cents);
             named = panel->lastTick().graphName || panel->lastTick().strobeName;
-            if (!named && cents == 0.0f && clock.Time() > 1500)
-                break;
+            rested = !named && cents == 0.0f && clock.Time() > 1500;
         }
+        EXPECT_TRUE(rested) << "gave up waiting for the tuner to rest";
         float confidence = -1.0f;
         tuner->paramFromCore(204, confidence);
         EXPECT_FALSE(named) << "a note is still named in silence";
