@@ -8,6 +8,7 @@
 
 #include "TweakModuleTubeV2.h"
 #include "kwxControl.h"
+#include "kwxGuiWait.h"
 #include "kwxModulePanel.h"
 #include "kwxcModuleCore.h"
 #include "tweakModuleDialog.h"
@@ -29,7 +30,9 @@ constexpr int kEveryModuleProgram = 4;
 constexpr int kEmptyProgram = 5;
 
 // Steps driven by a timer in whatever modal loop runs; each waits for its
-// condition, then acts without pumping events itself.
+// condition, then acts. An act may wait for the screen (a window settled, the
+// pointer at its place), but what its input starts runs in the modal loop
+// after it: a modal window opened inside an act would hold the next step.
 class Script : public wxEvtHandler
 {
 public:
@@ -111,15 +114,7 @@ private:
     wxTimer m_timer;
 };
 
-// Lets the display deliver what the pointer did, then runs what was queued.
-void settle(int rounds = 4)
-{
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(4);
-        kwxguitest::pump();
-    }
-}
+using kwxguitest::pump;
 
 } // namespace
 
@@ -180,16 +175,20 @@ TEST(KvnTweakGui, AProgramLoadOnTheGuiThreadFirstEndsTheOverviewAndItsEditor)
     ASSERT_NE(panel, nullptr);
     bool loaded = false;
     int modalDuringLoad = -1;
-    wxStopWatch shown;
     Script script({
-        {[] { return modal<tweakModuleDialog>() != nullptr; }, [&] { shown.Start(); }},
-        {[&] { return shown.Time() > 300; },
+        {[] { return modal<tweakModuleDialog>() != nullptr; },
          [&] {
+             // A click lands where the overview is once it is on the screen.
              tweakModuleDialog* d = modal<tweakModuleDialog>();
              for (const TWEAK_PARAM& e : d->tweaks().entries)
                  if (e.type == kwxTweakList::kTube) {
                      wxUIActionSimulator sim;
-                     sim.MouseMove(d->ClientToScreen(wxPoint(e.x + kwxBoardOffset, e.y + kwxBoardOffset)));
+                     if (!kwxSettleWindow(d) ||
+                         !kwxMovePointer(sim, d->ClientToScreen(wxPoint(e.x + kwxBoardOffset, e.y + kwxBoardOffset)))) {
+                         ADD_FAILURE() << "the overview or the pointer never got there";
+                         d->EndModal(0);
+                         return;
+                     }
                      sim.MouseClick();
                      break;
                  }
@@ -228,6 +227,7 @@ TEST(KvnTweakGui, AProgramChangeFromAnotherThreadWaitsUntilTheOverviewHasClosed)
              midi.join();
              since.Start();
          }},
+        // Nothing may change while the overview is open: the time is the check.
         {[&] { return since.Time() > 300; },
          [&] {
              modulesWhileOpen = rack.engine->getCurrentModuleNumber();
@@ -260,7 +260,8 @@ TEST(KvnTweakGui, ARealClickOnTheTweakButtonOpensTheOverview)
     }
     rack.gui->refreshModuleConfiguration(true);
     rack.frame->Raise();
-    settle();
+    ASSERT_TRUE(kwxSettleWindow(rack.frame));
+    kwxSettle(pump);
     ASSERT_EQ(rack.engine->getCurrentModuleNumber(), 2);
     for (int index = 0; index < 2; ++index) {
         kwxModulePanel* panel = rack.engine->getModuleGUI(index, rack.gui);
@@ -276,23 +277,20 @@ TEST(KvnTweakGui, ARealClickOnTheTweakButtonOpensTheOverview)
             d->EndModal(0);
         });
         wxUIActionSimulator sim;
-        sim.MouseMove(tweak->ClientToScreen(wxPoint(tweak->GetSize().x / 2, tweak->GetSize().y / 2)));
-        settle();
-        // Pressed and released as a hand does, the events a moment apart.
-        sim.MouseDown();
-        settle();
-        sim.MouseUp();
-        wxStopWatch waited;
-        while (!when.ran && waited.Time() < 5000)
-            settle();
-        EXPECT_TRUE(when.ran) << names[index];
+        ASSERT_TRUE(kwxMovePointer(sim, tweak->ClientToScreen(wxPoint(tweak->GetSize().x / 2, tweak->GetSize().y / 2)),
+                                   pump))
+            << names[index];
+        // Pressed and released as a hand does: the press opens the overview.
+        ASSERT_TRUE(kwxRealDown(sim, wxMOUSE_BTN_LEFT, pump)) << names[index];
+        EXPECT_TRUE(kwxWaitFor("the overview", [&] { return when.ran; }, pump)) << names[index];
+        ASSERT_TRUE(kwxRealUp(sim, wxMOUSE_BTN_LEFT, pump)) << names[index];
         EXPECT_EQ(shownCore, panel->getCore()) << names[index];
         EXPECT_TRUE(pressedWhileOpen) << names[index];
-        // The momentary button lets itself go half a second after the press.
-        waited.Start();
-        while (kwxModulePanel::isSmallButtonPressed(tweak) && waited.Time() < 3000)
-            settle();
-        EXPECT_FALSE(kwxModulePanel::isSmallButtonPressed(tweak)) << names[index];
+        // The momentary button lets itself go with the release, or half a
+        // second after the press.
+        EXPECT_TRUE(kwxWaitFor(
+            "the tweak button to let go", [&] { return !kwxModulePanel::isSmallButtonPressed(tweak); }, pump))
+            << names[index];
         EXPECT_EQ(rack.gui->modalWindowCount(), 0);
     }
 }
