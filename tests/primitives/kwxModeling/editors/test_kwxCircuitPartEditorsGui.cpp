@@ -68,7 +68,7 @@ bool openEditor(int type, TWEAK_PARAM& entry, const std::function<void(Dialog&)>
         }
         ran = true;
         // Mapped and painted: the sliders know their travel.
-        EXPECT_TRUE(kwxSettleWindow(dialog, waitLimitMs())) << "gave up waiting for the editor to be shown";
+        EXPECT_TRUE(kwxSettleWindow(dialog)) << "gave up waiting for the editor to be shown";
         settle();
         act(*dialog);
         if (dialog->IsModal())
@@ -91,7 +91,7 @@ void raise(wxWindow* w)
 {
     if (wxWindow* top = wxGetTopLevelParent(w); top != nullptr && !top->IsBeingDeleted()) {
         top->Raise();
-        kwxSettleWindow(top, waitLimitMs());
+        kwxSettleWindow(top);
     }
 }
 
@@ -186,7 +186,7 @@ protected:
         // Away from the top left, where most test windows open.
         g_frame = new wxFrame(nullptr, wxID_ANY, "overview", wxPoint(480, 560), wxSize(760, 420));
         g_frame->Show();
-        kwxSettleWindow(g_frame, waitLimitMs());
+        kwxSettleWindow(g_frame);
     }
     static void TearDownTestSuite()
     {

@@ -65,7 +65,7 @@ T* findModal()
 // goes to build/screenshots.
 void expectShownWhole(wxWindow* w, const char* shot, const wxSize& atLeast)
 {
-    ASSERT_TRUE(kwxSettleWindow(w, 3000)) << shot;
+    ASSERT_TRUE(kwxSettleWindow(w)) << shot;
     const kwxWindowGrab grab = kwxGrabWindow(w);
     ASSERT_TRUE(grab.ok()) << shot << ": " << grab.error;
     grab.writePng(kwxScreenshotPath(shot));
@@ -80,10 +80,11 @@ void expectShownWhole(wxWindow* w, const char* shot, const wxSize& atLeast)
     }
 }
 
-// Steps run one after the other, each once the modal dialog it waits for has
-// been on screen for a moment (a click needs a mapped window); a timer polls,
-// so the steps also run inside nested modal loops. A script that stalls ends
-// every modal loop and fails instead of hanging the test.
+// Steps run one after the other, each once the modal dialog it waits for is
+// shown (a step that clicks or grabs lets the window settle first); a timer
+// polls, so the steps also run inside nested modal loops. A script that stalls
+// for the shared limit ends every modal loop and fails instead of hanging the
+// test.
 class ModalScript : public wxTimer
 {
 public:
@@ -95,11 +96,7 @@ public:
     {
         steps.push_back([this, body] {
             T* d = findModal<T>();
-            if (d == nullptr || !d->IsShownOnScreen()) {
-                seen.Start();
-                return false;
-            }
-            if (seen.Time() < 150)
+            if (d == nullptr || !d->IsShownOnScreen())
                 return false;
             body(d);
             return true;
@@ -114,7 +111,7 @@ public:
         if (step()) {
             steps.pop_front();
             stall.Start();
-        } else if (stall.Time() > 10000) {
+        } else if (stall.Time() > kwxWaitLimitMs()) {
             ADD_FAILURE() << "a modal dialog never came or never ended; " << steps.size() << " steps left";
             steps.clear();
             for (wxWindow* w : wxTopLevelWindows)
@@ -127,7 +124,6 @@ public:
 
 private:
     std::deque<Step> steps;
-    wxStopWatch seen;
     wxStopWatch stall;
     bool busy = false;
 };
@@ -135,10 +131,10 @@ private:
 // A real click in the middle of a window.
 void click(wxWindow* w)
 {
-    waitFor([w] { return w->IsShownOnScreen(); });
-    kwxSettleWindow(w, waitLimitMs());
+    EXPECT_TRUE(waitFor("the window shown", [w] { return w->IsShownOnScreen(); }));
+    EXPECT_TRUE(kwxSettleWindow(w));
     wxUIActionSimulator sim;
-    movePointer(sim, w->GetScreenRect().GetPosition() + w->GetSize() / 2);
+    EXPECT_TRUE(movePointer(sim, w->GetScreenRect().GetPosition() + w->GetSize() / 2));
     // A native button keeps its clicks from the toolkit's event filters: the
     // callers wait for what the click does.
     sim.MouseClick();
@@ -147,17 +143,17 @@ void click(wxWindow* w)
 // A real drag of the slider's handle to the far end of the track.
 void dragSlider(kwxSlider* slider, bool toRight)
 {
-    waitFor([slider] { return slider->IsShownOnScreen(); });
-    kwxSettleWindow(slider, waitLimitMs());
+    EXPECT_TRUE(waitFor("the slider shown", [slider] { return slider->IsShownOnScreen(); }));
+    EXPECT_TRUE(kwxSettleWindow(slider));
     wxUIActionSimulator sim;
     const wxRect handle = slider->getHandleRect();
     const wxPoint from = slider->ClientToScreen(handle.GetPosition() + handle.GetSize() / 2);
     const wxPoint to = slider->ClientToScreen(wxPoint(toRight ? slider->GetSize().x + 40 : -40, handle.y));
-    movePointer(sim, from);
-    realDown(sim);
+    EXPECT_TRUE(movePointer(sim, from));
+    EXPECT_TRUE(realDown(sim));
     for (int i = 1; i <= 8; ++i)
-        movePointer(sim, from + (to - from) * i / 8);
-    realUp(sim);
+        EXPECT_TRUE(movePointer(sim, from + (to - from) * i / 8));
+    EXPECT_TRUE(realUp(sim));
 }
 
 // Answers every message box with a chosen button and keeps its text; other
@@ -267,7 +263,7 @@ protected:
         setenv("HOME", home.utf8_str().data(), 1);
         frame = new wxFrame(nullptr, wxID_ANY, "overview", wxPoint(20, 20), wxSize(300, 200));
         frame->Show();
-        kwxSettleWindow(frame, waitLimitMs());
+        ASSERT_TRUE(kwxSettleWindow(frame));
     }
     void TearDown() override
     {
@@ -345,7 +341,7 @@ TEST_F(MeasureDialogsGui, RefreshMeasuresAgainWithTheChoicesMadeSince)
     TweakModuleThdAnalysis dialog(frame);
     dialog.set(amp.get());
     dialog.Show();
-    kwxSettleWindow(&dialog, waitLimitMs());
+    ASSERT_TRUE(kwxSettleWindow(&dialog));
     settle();
     const int skips = amp.engine.skipCalls;
     const wxString firstLine = dialog.lastMeasurement().thd.lines.at(0).text;
@@ -372,7 +368,7 @@ TEST_F(MeasureDialogsGui, RefreshMeasuresAgainWithTheChoicesMadeSince)
     TweakModuleOscilloscope scope(frame);
     scope.set(drive.get());
     scope.Show();
-    kwxSettleWindow(&scope, waitLimitMs());
+    ASSERT_TRUE(kwxSettleWindow(&scope));
     settle();
     EXPECT_EQ(scope.lastMeasurement().count, 588);
     click(scope.FindWindow(TweakModuleOscilloscope::kRefreshId));
@@ -383,7 +379,7 @@ TEST_F(MeasureDialogsGui, RefreshMeasuresAgainWithTheChoicesMadeSince)
     TweakModuleTransient transient(frame);
     transient.set(compressor.get());
     transient.Show();
-    kwxSettleWindow(&transient, waitLimitMs());
+    ASSERT_TRUE(kwxSettleWindow(&transient));
     settle();
     EXPECT_EQ(transient.lastMeasurement().count, 22050);
     click(transient.FindWindow(TweakModuleTransient::kRefreshId));
@@ -509,7 +505,7 @@ TEST_F(MeasureDialogsGui, SaveAsksBeforeReplacingTheWavFileTheNewNameNames)
         if (answer == wxID_NO)
             script.on<TweakModuleIR>([&](TweakModuleIR* d) {
                 // Still open after the refusal.
-                if (waitFor([&] { return !box.texts.empty(); }))
+                if (waitFor("the question", [&] { return !box.texts.empty(); }))
                     d->Close();
             });
         TweakModuleIR dialog(frame);
@@ -540,7 +536,7 @@ TEST_F(MeasureDialogsGui, AModuleWithoutResponseSavesNothingAndSaysSo)
         s->pressOk();
     });
     script.on<TweakModuleIR>([&](TweakModuleIR* d) {
-        if (waitFor([&] { return !box.texts.empty(); }))
+        if (waitFor("the message", [&] { return !box.texts.empty(); }))
             d->Close();
     });
     TweakModuleIR dialog(frame);
@@ -598,7 +594,7 @@ TEST_F(MeasureDialogsGui, ARunWithoutMemoryTellsTheUserAndLeavesTheEngineAsItWas
     TweakModuleFrequencyResponse dialog(frame);
     dialog.set(cabinet.get());
     dialog.Show();
-    kwxSettleWindow(&dialog, waitLimitMs());
+    ASSERT_TRUE(kwxSettleWindow(&dialog));
     settle();
     BoxAnswer box(wxID_OK);
     kwxMeasureFailAllocation(1);

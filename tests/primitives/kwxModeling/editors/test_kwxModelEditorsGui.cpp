@@ -61,7 +61,7 @@ void whenModal(std::function<void(T*)> body, bool* ran)
         });
         if (dialog == nullptr)
             return;
-        kwxSettleWindow(dialog, kwxcontroltest::waitLimitMs());
+        EXPECT_TRUE(kwxSettleWindow(dialog)) << "the dialog never showed";
         kwxcontroltest::settle();
         body(dialog);
         *ran = true;
@@ -70,7 +70,8 @@ void whenModal(std::function<void(T*)> body, bool* ran)
 
 
 // Steps driven by a timer in whatever modal loop runs: each step waits for
-// its condition, then acts (a pointer move or click, never a nested pump).
+// its condition, then acts (a pointer move or click; it may let the window it
+// clicks on settle first, while this script's timer sits the wait out).
 class Script : public wxEvtHandler
 {
 public:
@@ -107,29 +108,22 @@ private:
     wxTimer m_timer;
 };
 
-// The modal dialog of type T once the window manager has mapped it and a
-// moment has passed (it may move the window onto the screen, and the toolkit
-// learns the new place a little later): a click before that would land on
-// whatever lies below.
+// The modal dialog of type T once the window manager has mapped it.
 template <typename T>
 T* modal()
 {
-    static wxWindow* seen = nullptr;
-    static wxStopWatch since;
     for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<T*>(w); d != nullptr && d->IsModal() && kwxIsViewable(d)) {
-            if (seen != d) {
-                seen = d;
-                since.Start();
-            }
-            return since.Time() >= 250 ? d : nullptr;
-        }
-    seen = nullptr;
+        if (auto* d = dynamic_cast<T*>(w); d != nullptr && d->IsModal() && kwxIsViewable(d))
+            return d;
     return nullptr;
 }
 
+// A click on a client point of a window once its top level has settled (the
+// window manager may move it onto the screen): a click before that would land
+// on whatever lies below. What the click starts runs after the step.
 void pressAt(wxWindow* window, wxPoint client)
 {
+    EXPECT_TRUE(kwxSettleWindow(window)) << "the window never settled";
     wxUIActionSimulator sim;
     sim.MouseMove(window->ClientToScreen(client));
     sim.MouseClick();
@@ -145,8 +139,8 @@ void press(wxWindow* control)
 void clickAt(wxWindow* window, wxPoint client)
 {
     wxUIActionSimulator sim;
-    kwxcontroltest::movePointer(sim, window->ClientToScreen(client));
-    kwxcontroltest::realClick(sim);
+    EXPECT_TRUE(kwxcontroltest::movePointer(sim, window->ClientToScreen(client)));
+    EXPECT_TRUE(kwxcontroltest::realClick(sim));
 }
 
 void clickOn(wxWindow* control)
@@ -288,19 +282,19 @@ TEST_F(ModelEditorsGui, TheMouseHoversAndAClickOpensTheComponentsEditor)
         [&](tweakModuleDialog* d) {
             wxUIActionSimulator sim;
             sim.MouseMove(d->ClientToScreen(centreOf(*d, tubeIndex)));
-            waitFor([&] { return d->hoverIndex() == tubeIndex; });
+            EXPECT_TRUE(waitFor("the tube under the pointer", [&] { return d->hoverIndex() == tubeIndex; }));
             hovered = d->hoverIndex();
             sim.MouseMove(d->ClientToScreen(wxPoint(700, 300))); // bare board
-            waitFor([&] { return d->hoverIndex() == -1; });
+            EXPECT_TRUE(waitFor("the bare board under the pointer", [&] { return d->hoverIndex() == -1; }));
             away = d->hoverIndex();
 
             module.calls.clear();
             clickAt(d, centreOf(*d, tubeIndex));
-            waitFor([&] { return opened.size() == 1; });
+            EXPECT_TRUE(waitFor("the tube's editor", [&] { return opened.size() == 1; }));
             afterTube = module.calls;
             module.calls.clear();
             clickAt(d, centreOf(*d, filterIndex));
-            waitFor([&] { return opened.size() == 2; });
+            EXPECT_TRUE(waitFor("the filter's editor", [&] { return opened.size() == 2; }));
             afterFilter = module.calls;
             // A click on the bare board opens nothing.
             clickAt(d, wxPoint(700, 300));
@@ -337,6 +331,8 @@ TEST_F(ModelEditorsGui, TheRealEditorsOpenAndOnlyTheTubeEditorIsFollowedByARePre
     Script script({
         {[] { return modal<tweakModuleDialog>() != nullptr; },
          [&] {
+             // The entries have their places once the board is painted.
+             EXPECT_TRUE(kwxSettleWindow(&overview));
              module.calls.clear();
              pressAt(&overview, centreOf(overview, tubeIndex));
          }},
@@ -359,6 +355,7 @@ TEST_F(ModelEditorsGui, TheRealEditorsOpenAndOnlyTheTubeEditorIsFollowedByARePre
              press(editor->FindWindow(TweakModuleGenfilterCore::kDoneId));
              settle.Start();
          }},
+        // Nothing more than the lock may follow the filter editor: the time is the check.
         {[&] { return modal<TweakModuleGenfilter>() == nullptr && settle.Time() > 150; },
          [&] {
              afterFilter = module.calls;
@@ -390,7 +387,7 @@ TEST_F(ModelEditorsGui, ApplySkipsEntersSetsUpStopsSkippingAndLeaves)
         [&](TweakModuleTubeV2* e) {
             module.calls.clear();
             clickOn(e->applyButton());
-            waitFor([&] { return module.calls.size() >= 4; });
+            EXPECT_TRUE(waitFor("the apply's calls", [&] { return module.calls.size() >= 4; }));
             captionAfter = e->bypassCaption()->GetLabel().utf8_string();
             e->EndModal(0);
         },
@@ -439,10 +436,10 @@ TEST_F(ModelEditorsGui, TheTubeEditorShowsTheStageKindAndRescalesBetweenOutputCo
     whenModal<TweakModuleTubeV2>(
         [&](TweakModuleTubeV2* e) {
             clickOn(e->pushPull());
-            waitFor([&] { return int(tube.configuration) == 2; });
+            EXPECT_TRUE(waitFor("push-pull", [&] { return int(tube.configuration) == 2; }));
             afterPush = tube.plateLoad;
             clickOn(e->singleEnded());
-            waitFor([&] { return int(tube.configuration) == 3; });
+            EXPECT_TRUE(waitFor("single ended", [&] { return int(tube.configuration) == 3; }));
             afterSingle = tube.plateLoad;
             e->EndModal(0);
         },
@@ -466,7 +463,7 @@ TEST_F(ModelEditorsGui, TheTransferPlotOfAPlateFollowerHasFourLinesAndTheWholeCu
     whenModal<kwxAutoGraph>(
         [&](kwxAutoGraph* g) {
             caption = g->GetTitle();
-            ASSERT_TRUE(kwxSettleWindow(g, 3000));
+            ASSERT_TRUE(kwxSettleWindow(g));
             for (const VALUE_ANNOTATION& a : g->graph->annotations)
                 lines += a.text.empty() ? 0 : 1;
             for (const auto& drawn : g->graph->drawnTexts())
@@ -510,7 +507,7 @@ TEST_F(ModelEditorsGui, TheTransferAndBodeWindowsShowWholeOnTheScreen)
         bool ran = false;
         whenModal<kwxAutoGraph>(
             [&](kwxAutoGraph* g) {
-                ASSERT_TRUE(kwxSettleWindow(g, 3000));
+                ASSERT_TRUE(kwxSettleWindow(g));
                 const kwxWindowGrab shot = kwxGrabWindow(g);
                 ASSERT_TRUE(shot.ok()) << shot.error;
                 shot.writePng(kwxScreenshotPath(c.shot));
@@ -600,14 +597,14 @@ TEST_F(ModelEditorsGui, TheFilterEditorLocksAndMarksAndADragReachesTheRunningFil
             kwxSlider* s = e->slider(TweakModuleGenfilterCore::kFrequency);
             const wxRect handle = s->getHandleRect();
             wxUIActionSimulator sim;
-            kwxcontroltest::movePointer(
-                sim, s->ClientToScreen(handle.GetPosition() + wxPoint(handle.width / 2, handle.height / 2)));
-            kwxcontroltest::realDown(sim);
+            EXPECT_TRUE(kwxcontroltest::movePointer(
+                sim, s->ClientToScreen(handle.GetPosition() + wxPoint(handle.width / 2, handle.height / 2))));
+            EXPECT_TRUE(kwxcontroltest::realDown(sim));
             for (int dx = 4; dx <= 40; dx += 4)
-                kwxcontroltest::movePointer(sim, s->ClientToScreen(handle.GetPosition() +
-                                                                  wxPoint(handle.width / 2 + dx, handle.height / 2)));
+                EXPECT_TRUE(kwxcontroltest::movePointer(
+                    sim, s->ClientToScreen(handle.GetPosition() + wxPoint(handle.width / 2 + dx, handle.height / 2))));
             sim.MouseUp();
-            waitFor([&] { return float(filter.frequency) != 1000.0f; });
+            EXPECT_TRUE(waitFor("the dragged frequency", [&] { return float(filter.frequency) != 1000.0f; }));
             after = running.freq;
             // "Low pass" takes the band gain away.
             e->typeChoice()->SetSelection(3);
@@ -652,7 +649,7 @@ TEST_F(ModelEditorsGui, TheSignalIOEnableBoxTurnsItsBandOn)
     whenModal<TweakModuleSignalIO>(
         [&](TweakModuleSignalIO* e) {
             clickOn(e->enableBox(4));
-            waitFor([&] { return bool(io.outputEnabled[1]); });
+            EXPECT_TRUE(waitFor("the band on", [&] { return bool(io.outputEnabled[1]); }));
             e->EndModal(0);
         },
         &ran);
