@@ -5,6 +5,7 @@
 #include "kwxRasterPaint.h"
 
 #include "kwxBitmapTestSupport.h"
+#include "kwxGuiWait.h"
 #include "kwxWindowGrab.h"
 
 #include "kwxBitmapGuiFixture.h"
@@ -91,20 +92,6 @@ public:
     int paints = 0;
 };
 
-// Runs the event loop until done() or 10 s have passed.
-bool waitFor(const std::function<bool()>& done, const char* what)
-{
-    wxStopWatch clock;
-    while (clock.Time() < 10000) {
-        wxTheApp->Yield(true);
-        if (done())
-            return true;
-        wxMilliSleep(5);
-    }
-    std::printf("gave up waiting for %s\n", what);
-    return done();
-}
-
 } // namespace
 
 using RasterPaintGui = BitmapGui;
@@ -131,7 +118,7 @@ TEST_F(RasterPaintGui, RastersLargerThanAnXPixmapShowTheirVisiblePart)
     frame->SetClientSize(320, 80);
     auto* canvas = new Canvas(frame, wxSize(320, 80));
     frame->Show();
-    ASSERT_TRUE(kwxSettleWindow(frame, 5000));
+    ASSERT_TRUE(kwxSettleWindow(frame));
     for (const auto& c : cases) {
         const std::unique_ptr<kwxBitmap> raster = patterned(c.w, c.h);
         canvas->raster = raster.get();
@@ -139,15 +126,15 @@ TEST_F(RasterPaintGui, RastersLargerThanAnXPixmapShowTheirVisiblePart)
         canvas->view.forget();
         const int before = canvas->paints;
         canvas->Refresh();
-        ASSERT_TRUE(waitFor([&] { return canvas->paints > before; }, "the paint")) << c.name;
+        ASSERT_TRUE(kwxWaitFor("the paint", [&] { return canvas->paints > before; })) << c.name;
         EXPECT_EQ(canvas->view.shownPart(), c.part) << c.name;
         // Every corner and the middle of the part, where the window shows it.
         const wxRect& p = c.part;
         const wxPoint probes[] = {{p.x, p.y}, {p.GetRight(), p.y}, {p.x, p.GetBottom()},
                                   {p.GetRight(), p.GetBottom()}, {p.x + p.width / 2, p.y + p.height / 2}};
         kwxWindowGrab shot;
-        const bool shown = waitFor(
-            [&] {
+        const bool shown = kwxWaitFor(
+            "the raster's part on the screen", [&] {
                 shot = kwxGrabWindow(canvas);
                 if (!shot.ok())
                     return false;
@@ -157,8 +144,7 @@ TEST_F(RasterPaintGui, RastersLargerThanAnXPixmapShowTheirVisiblePart)
                         return false;
                 }
                 return true;
-            },
-            "the raster's part on the screen");
+            });
         EXPECT_TRUE(shown) << c.name;
         EXPECT_FALSE(shot.isOneColour()) << c.name;
         shot.writePng(kwxScreenshotPath(std::string("raster-paint-") + c.name));
@@ -166,7 +152,7 @@ TEST_F(RasterPaintGui, RastersLargerThanAnXPixmapShowTheirVisiblePart)
         canvas->view.forget();
     }
     frame->Destroy();
-    waitFor([] { return wxTopLevelWindows.IsEmpty(); }, "the frame to go");
+    EXPECT_TRUE(kwxWaitFor("the frame to go", [] { return wxTopLevelWindows.IsEmpty(); }));
 }
 
 // Drawing that the X server refuses (a toolkit bitmap of 40,000 x 4 drawn
@@ -196,23 +182,22 @@ TEST_F(RasterPaintGui, AnXErrorOfDrawingInsideTheTrapDoesNotEndTheProgram)
         ++paints;
     });
     frame->Show();
-    ASSERT_TRUE(kwxSettleWindow(frame, 5000));
-    ASSERT_TRUE(waitFor([&] { return paints > 0; }, "the refused paint"));
+    ASSERT_TRUE(kwxSettleWindow(frame));
+    ASSERT_TRUE(kwxWaitFor("the refused paint", [&] { return paints > 0; }));
     // The refusal comes back from the server after the paint: a round trip
     // later it has been handled, whatever the handler did.
     kwxGrabWindow(canvas);
     refused = false;
     const int before = paints;
     canvas->Refresh();
-    ASSERT_TRUE(waitFor([&] { return paints > before; }, "the next paint"));
+    ASSERT_TRUE(kwxWaitFor("the next paint", [&] { return paints > before; }));
     kwxWindowGrab shot;
-    EXPECT_TRUE(waitFor(
-        [&] {
+    EXPECT_TRUE(kwxWaitFor(
+        "the next drawing on the screen", [&] {
             shot = kwxGrabWindow(canvas);
             return shot.ok() && shot.at(10, 20) == rgbOf(patternAt(0, 0)) &&
                    shot.at(10 + 63, 20 + 15) == rgbOf(patternAt(63, 15));
-        },
-        "the next drawing on the screen"));
+        }));
     frame->Destroy();
-    waitFor([] { return wxTopLevelWindows.IsEmpty(); }, "the frame to go");
+    EXPECT_TRUE(kwxWaitFor("the frame to go", [] { return wxTopLevelWindows.IsEmpty(); }));
 }

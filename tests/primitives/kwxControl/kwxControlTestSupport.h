@@ -37,23 +37,11 @@ inline void pump(int ms)
     }
 }
 
-// Runs the event loop until the condition holds (input reaches a loaded
-// display late), at most ms milliseconds (room for a sanitizer build on a
-// busy machine); answers the condition.
-inline bool waitFor(const std::function<bool()>& condition, int ms = 30000)
-{
-    wxStopWatch sw;
-    while (!condition() && sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-    return condition();
-}
-
-// The shared waits (kwxGuiWait.h) under this namespace's names.
+// The shared waits (kwxGuiWait.h) under this namespace's names; a wait that
+// does not say what it waits for is named as the test's condition.
 inline int waitLimitMs() { return kwxWaitLimitMs(); }
 inline bool waitFor(const char* what, const std::function<bool()>& condition) { return kwxWaitFor(what, condition); }
+inline bool waitFor(const std::function<bool()>& condition) { return kwxWaitFor("the test's condition", condition); }
 inline void settle() { kwxSettle(); }
 inline bool movePointer(wxUIActionSimulator& sim, const wxPoint& to) { return kwxMovePointer(sim, to); }
 inline bool realDown(wxUIActionSimulator& sim, int button = wxMOUSE_BTN_LEFT) { return kwxRealDown(sim, button); }

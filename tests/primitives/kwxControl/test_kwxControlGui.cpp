@@ -139,7 +139,7 @@ protected:
         // Shown, as the windows a user clicks are: the toolkit captures the
         // mouse only for shown windows.
         frame->Show();
-        ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
+        ASSERT_TRUE(kwxSettleWindow(frame));
     }
     void TearDown() override
     {
@@ -367,7 +367,7 @@ TEST_F(ControlGui, TipShowsTheFormattedValueRightOfThePointer)
 TEST_F(ControlGui, ADialogHidesTheTipAndTheTipLetsClicksThrough)
 {
     frame->Raise();
-    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(frame));
     auto* hovered = new Probe(panel, wxPoint(10, 10));
     hovered->setToolTip("%.1f", false);
     wxUIActionSimulator sim;
@@ -409,7 +409,7 @@ TEST_F(ControlGui, ADialogHidesTheTipAndTheTipLetsClicksThrough)
     picture->set(wxColour(255, 255, 255), 0, 0, 60, 30, 1.0f);
     g_kwxTipWindow->Move(picture, under->ClientToScreen(wxPoint(0, 0)), true, hovered);
     ASSERT_TRUE(waitFor([&] { return g_kwxTipWindow->paintedSerial() == g_kwxTipWindow->pictureSerial(); }));
-    ASSERT_TRUE(kwxSettleWindow(g_kwxTipWindow, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(g_kwxTipWindow));
     ASSERT_TRUE(movePointer(sim, under->ClientToScreen(wxPoint(10, 10))));
     sim.MouseClick();
     EXPECT_TRUE(waitFor([&] { return clicks == 1; })) << "the click stayed in the tip";

@@ -111,7 +111,7 @@ protected:
         panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(750, 300));
         panel->SetBackgroundColour(wxColour(20, 40, 60));
         frame->Show();
-        ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
+        ASSERT_TRUE(kwxSettleWindow(frame));
     }
     void TearDown() override
     {
@@ -252,7 +252,7 @@ TEST_F(SkinnedGui, StaticTextClickQueuesItsIdentifierToTheParent)
     std::vector<int> clicks;
     panel->Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) { clicks.push_back(e.GetId()); });
     frame->Raise();
-    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(frame));
     wxUIActionSimulator sim;
     ASSERT_TRUE(movePointer(sim, t->ClientToScreen(wxPoint(50, 11))));
     ASSERT_TRUE(realClick(sim));
@@ -471,7 +471,7 @@ wxMenu* sampleMenu()
 TEST_F(SkinnedGui, PopupOpensAtThePointerChoosesOnReleaseAndCloses)
 {
     frame->Raise();
-    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(frame));
     std::vector<int> chosen;
     panel->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { chosen.push_back(e.GetId()); });
     wxUIActionSimulator sim;
@@ -480,7 +480,7 @@ TEST_F(SkinnedGui, PopupOpensAtThePointerChoosesOnReleaseAndCloses)
     PopupMenuWrapper(panel, sampleMenu());
     kwxPopupMenu* root = kwxPopupMenu::current();
     ASSERT_NE(root, nullptr);
-    ASSERT_TRUE(kwxSettleWindow(root, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(root));
     const std::vector<wxRect>& rects = root->itemRects();
     ASSERT_EQ(rects.size(), 5u);
     EXPECT_EQ(rects[0], wxRect(0, 0, root->GetSize().x, 26));
@@ -547,7 +547,7 @@ TEST_F(SkinnedGui, PopupLevelsGoOnlyAfterTheHandlerThatClosedThemReturned)
 TEST_F(SkinnedGui, PopupClosesOnAClickOutsideAndEmptyMenusOpenNothing)
 {
     frame->Raise();
-    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(frame));
     wxUIActionSimulator sim;
     ASSERT_TRUE(movePointer(sim, panel->ClientToScreen(wxPoint(300, 60))));
     PopupMenuWrapper(panel, new wxMenu);
@@ -556,7 +556,7 @@ TEST_F(SkinnedGui, PopupClosesOnAClickOutsideAndEmptyMenusOpenNothing)
     panel->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { chosen.push_back(e.GetId()); });
     PopupMenuWrapper(panel, sampleMenu());
     ASSERT_NE(kwxPopupMenu::current(), nullptr);
-    ASSERT_TRUE(kwxSettleWindow(kwxPopupMenu::current(), waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(kwxPopupMenu::current()));
     ASSERT_TRUE(movePointer(sim, panel->ClientToScreen(wxPoint(600, 250))));
     sim.MouseClick();
     EXPECT_TRUE(waitFor("the menu to close", [&] { return kwxPopupMenu::current() == nullptr; }));
@@ -600,7 +600,7 @@ TEST_F(SkinnedGui, PerspectiveButtonPressesAsThePushButtonDoes)
 {
     save(blank(64, 64), "perspectivebutton_on_1.png");
     frame->Raise();
-    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(frame));
     auto make = [&](int x) {
         auto* b = new kwxPerspectiveButton(panel, wxID_ANY, wxPoint(x, 100), wxSize(16, 16));
         b->setBitmapPath("skins");
@@ -742,7 +742,7 @@ struct WatchedMenu : wxMenu
 TEST_F(SkinnedGui, PopupPressWithoutMotionRightButtonSubmenuPlaceAndTimer)
 {
     frame->Raise();
-    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(frame));
     std::vector<int> chosen;
     panel->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { chosen.push_back(e.GetId()); });
     wxUIActionSimulator sim;
@@ -767,7 +767,7 @@ TEST_F(SkinnedGui, PopupPressWithoutMotionRightButtonSubmenuPlaceAndTimer)
     EXPECT_EQ(kwxPopupMenu::current(), root);
     // The separator is no row to highlight.
     EXPECT_EQ(root->itemAt(wxPoint(10, 27)), -1);
-    ASSERT_TRUE(kwxSettleWindow(root, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(root));
     // The submenu opens 6 pixels above the pointer and stays on a second hover.
     const wxPoint onMore = root->ClientToScreen(wxPoint(20, root->itemRects()[2].y + 10));
     ASSERT_TRUE(movePointer(sim, onMore));
@@ -778,7 +778,7 @@ TEST_F(SkinnedGui, PopupPressWithoutMotionRightButtonSubmenuPlaceAndTimer)
     settle();
     EXPECT_EQ(root->openChild(), child);
     // The right button chooses in the submenu.
-    ASSERT_TRUE(kwxSettleWindow(child, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(child));
     ASSERT_TRUE(movePointer(sim, child->ClientToScreen(wxPoint(15, 13))));
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     EXPECT_TRUE(waitFor("the choice in the submenu", [&] { return !chosen.empty(); }));

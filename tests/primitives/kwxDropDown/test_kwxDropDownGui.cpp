@@ -157,7 +157,7 @@ protected:
         panel->Bind(wxEVT_COMMAND_COMBOBOX_SELECTED, [this](wxCommandEvent& e) { selected.push_back(e.GetId()); });
         panel->Bind(wxEVT_COMMAND_TEXT_UPDATED, [this](wxCommandEvent& e) { edited.push_back(e.GetId()); });
         frame->Show();
-        ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
+        ASSERT_TRUE(kwxSettleWindow(frame));
     }
     void TearDown() override
     {
@@ -708,7 +708,7 @@ TEST_F(DropDownGui, RealClicksOpenTheListAndChoose)
     d->Update();
     frame->Raise();
     // A click before the frame is on the screen goes to whatever lies there.
-    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(frame));
     wxUIActionSimulator sim;
     const wxPoint arrow = d->ClientToScreen(wxPoint(232, 12));
     sim.MouseMove(arrow);
@@ -716,7 +716,7 @@ TEST_F(DropDownGui, RealClicksOpenTheListAndChoose)
     sim.MouseClick();
     ASSERT_TRUE(waitFor("the list to open", [&] { return d->getExpanded() != nullptr && d->getExpanded()->IsShown(); }));
     kwxDropDownExpanded2* list = d->getExpanded();
-    ASSERT_TRUE(kwxSettleWindow(list, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(list));
     sim.MouseMove(list->ClientToScreen(wxPoint(60, 4 + 16 * 4 + 8)));
     EXPECT_TRUE(waitFor("the pointer on the fifth row", [&] { return list->getHoverRow() == 4; }));
     selected.clear();
@@ -740,21 +740,23 @@ TEST_F(DropDownGui, RealEscapeClosesTheOpenListWithoutChoosing)
     d->Update();
     frame->Raise();
     // A click before the frame is on the screen goes to whatever lies there.
-    kwxSettleWindow(frame, 30000);
+    ASSERT_TRUE(kwxSettleWindow(frame));
     wxUIActionSimulator sim;
     const wxPoint arrow = d->ClientToScreen(wxPoint(232, 12));
     sim.MouseMove(arrow);
     ASSERT_TRUE(waitFor("the pointer on the arrow", [&] { return wxGetMousePosition() == arrow; }));
     sim.MouseClick();
-    ASSERT_TRUE(waitFor([&] { return d->getExpanded() != nullptr && d->getExpanded()->IsShown(); }));
+    ASSERT_TRUE(
+        waitFor("the list to open", [&] { return d->getExpanded() != nullptr && d->getExpanded()->IsShown(); }));
     kwxDropDownExpanded2* list = d->getExpanded();
-    kwxSettleWindow(list, 30000);
+    ASSERT_TRUE(kwxSettleWindow(list));
     // The pointer rests on a row, so that only the key can close the list.
     sim.MouseMove(list->ClientToScreen(wxPoint(60, 4 + 16 * 6 + 8)));
     EXPECT_TRUE(waitFor("the pointer on the seventh row", [&] { return list->getHoverRow() == 6; }));
     selected.clear();
     sim.Char(WXK_ESCAPE);
-    EXPECT_TRUE(waitFor([&] { return d->getExpanded() == nullptr; })) << "the list stayed open after Escape";
+    EXPECT_TRUE(waitFor("the list to close", [&] { return d->getExpanded() == nullptr; }))
+        << "the list stayed open after Escape";
     // Three times the choice timer's 100 ms: nothing may be chosen within it.
     pump(300);
     EXPECT_TRUE(selected.empty());

@@ -140,7 +140,7 @@ protected:
         frame->Show();
         // On the screen before any pointer moves there: a pointer that was
         // there before the frame was mapped moves over nothing.
-        kwxSettleWindow(frame, 30000);
+        ASSERT_TRUE(kwxSettleWindow(frame));
     }
     void TearDown() override
     {
@@ -497,7 +497,8 @@ TEST_F(Skinned, RealMouseDragMovesTheHandleAndReportsTheGesture)
         ASSERT_TRUE(movePointer(sim, wxPoint(handle.x, handle.y + 7 * i)));
     // The toolkit hands on a motion at its next frame and a release at once:
     // the handle is waited for at the last place before the button goes up.
-    waitFor("the handle at the pointer's last place", [&] { return std::fabs(s->getValue() - 0.5f) < 0.02f; });
+    EXPECT_TRUE(
+        waitFor("the handle at the pointer's last place", [&] { return std::fabs(s->getValue() - 0.5f) < 0.02f; }));
     sim.MouseUp();
     ASSERT_TRUE(waitFor("the release", [&] { return g.up == 1; }));
     // 42 pixels down a travel of 84.

@@ -5,6 +5,7 @@
 
 #include "kwxFileSelector.h"
 #include "kwxGraph.h"
+#include "kwxGuiWait.h"
 #include "kwxPushButton.h"
 #include "kwxSkinButtons.h"
 #include "kwxSplash.h"
@@ -229,7 +230,7 @@ TEST(KwxSplash, ItOpensCentredOnTheScreenAndItsTextStaysBelowThePlate)
                                         : wxString::Format("MIDI device %d: a long name of the kind some "
                                                            "interfaces give, port %d",
                                                            i, i));
-    ASSERT_TRUE(kwxSettleWindow(splash, 3000));
+    ASSERT_TRUE(kwxSettleWindow(splash));
     const wxRect area = wxDisplay(0u).GetClientArea();
     const wxRect at = splash->GetScreenRect();
     EXPECT_NEAR(at.x, area.x + (area.width - at.width) / 2, 2) << "splash at " << at.x << ", " << at.y;
@@ -329,17 +330,18 @@ TEST(KwxFileSelector, RealEscapeCancelsFromTheNameBoxAndTheList)
             if (s.dialog.IsModal())
                 s.dialog.EndModal(1);
         });
-        watchdog.StartOnce(5000);
+        watchdog.StartOnce(kwxWaitLimitMs());
         bool pressed = false;
         s.dialog.CallAfter([&] {
-            ASSERT_TRUE(kwxSettleWindow(&s.dialog, 3000));
+            ASSERT_TRUE(kwxSettleWindow(&s.dialog));
             wxWindow* target = s.dialog.FindWindow(focus);
             ASSERT_NE(target, nullptr);
             target->SetFocus();
-            for (int i = 0; i < 20; ++i) {
-                wxTheApp->Yield(true);
-                wxMilliSleep(5);
-            }
+            // The key goes to the focus once the toolkit has moved it there.
+            ASSERT_TRUE(kwxWaitFor("the focus on the target", [&] {
+                wxWindow* now = wxWindow::FindFocus();
+                return now != nullptr && (now == target || target->IsDescendant(now));
+            }));
             pressed = true;
             wxUIActionSimulator sim;
             sim.Char(WXK_ESCAPE);

@@ -9,10 +9,12 @@
 #include "kwxHostingContent.h"
 #include "kwxMacTlwHook.h"
 #include "kwxX11Host.h"
+#include "../../../support/kwxWaitLimit.h"
 
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/panel.h>
+#include <wx/stopwatch.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
@@ -54,12 +56,22 @@ TEST(DllAppInWxHost, UsesTheHostsApplicationAndLeavesItRunning)
 
     auto* editor = new kwxMacTlwHook(kwxX11WindowOf(hostFrame), wxSize(320, 180), false, false);
     kwxFillHostingWindow(editor, [](wxWindow* parent) { return new wxPanel(parent); });
-    // A window manager answers the resize request a little later.
-    for (int i = 0; i < 20 || (i < 300 && hostFrame->GetClientSize() != wxSize(320, 180)); ++i) {
+    // A window manager answers the resize request a little later: the host
+    // pumps as it does when idle until the toolkit and the X server both have
+    // its window at the GUI size.
+    const ::Window hostWindow = kwxX11WindowOf(hostFrame);
+    auto sized = [&] {
+        kwxHostRect r;
+        bool viewable = false;
+        return editor->GetClientSize() == wxSize(320, 180) && hostFrame->GetClientSize() == wxSize(320, 180) &&
+               kwxX11RootRect(kwxX11Display(), hostWindow, r, viewable) && r.width() == 320 && r.height() == 180;
+    };
+    wxStopWatch waited;
+    while (!sized() && waited.Time() < kwxWaitLimitMs()) {
         kwxDllAppPump(kwxPumpPerIdle);
-        if (i >= 20)
-            wxMilliSleep(10);
+        wxMilliSleep(2); // how often to look
     }
+    EXPECT_TRUE(sized()) << "gave up waiting for the host's window at the GUI size";
     // The editor takes the GUI size, and the host's own top level follows,
     // under any window manager (metacity keeps a managed window's size against
     // a bare X request: the request goes through the toolkit).

@@ -132,7 +132,7 @@ protected:
         frame->SetClientSize(600, 480);
         panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(600, 480));
         frame->Show();
-        ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
+        ASSERT_TRUE(kwxSettleWindow(frame));
     }
     void TearDown() override
     {
@@ -235,7 +235,7 @@ TEST_F(GraphGui, DraggingZoomsIntoTheBandAndTheMenuZoomsOutFull)
     frame->Raise();
     // The pointer's places are taken from where the frame is on the screen.
     ASSERT_TRUE(waitFor("the frame at its new place", [&] { return frame->GetScreenPosition() == wxPoint(620, 300); }));
-    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(frame));
     ASSERT_TRUE(g->composeNow());
     EXPECT_EQ(lastXLabel(g), "100.0");
 
@@ -319,7 +319,7 @@ TEST_F(GraphGui, HoverShowsTheReadOutWithAPercentUnitAndTheMarginRemovesIt)
     frame->Raise();
     // The pointer's places are taken from where the frame is on the screen.
     ASSERT_TRUE(waitFor("the frame at its new place", [&] { return frame->GetScreenPosition() == wxPoint(620, 300); }));
-    ASSERT_TRUE(kwxSettleWindow(frame, waitLimitMs()));
+    ASSERT_TRUE(kwxSettleWindow(frame));
     wxUIActionSimulator sim;
     // Plot pixel (200, 155): x 50, the ramp's sample 500 = 0.5.
     ASSERT_TRUE(movePointer(sim, g->ClientToScreen(wxPoint(245, 200))));
