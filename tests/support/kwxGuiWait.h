@@ -1,13 +1,14 @@
 #pragma once
-// Waits of the GUI tests for a state, never for a guessed time: each runs the
-// event loop until its state holds, up to the shared limit (KWX_WAIT_SECONDS,
-// default 60 s: room for a sanitizer build on two busy cores), and prints
-// "gave up waiting for WHAT" when it never did. A step given is run on every
-// turn too (a test's own queue of posted work).
+// Waits of the GUI tests and the screenshot tools for a state, never for a
+// guessed time: each runs the event loop until its state holds, up to the
+// shared limit (KWX_WAIT_SECONDS, default 60 s: room for a sanitizer build on
+// two busy cores), and prints "gave up waiting for WHAT" when it never did. A
+// step given is run on every turn too (a test's own queue of posted work).
 //
 //   kwxMovePointer(sim, point);   // the X server has the pointer there
 //   kwxRealClick(sim);            // a window of the toolkit had the release
 //   kwxWaitFor("the list to open", [&] { return d->getExpanded() != nullptr; });
+//   kwxWaitPainted(frame);        // mapped and painted (for the tools)
 #include "kwxWaitLimit.h"
 #include "kwxWindowGrab.h"
 
@@ -87,6 +88,39 @@ public:
         return Event_Skip;
     }
 };
+
+// Counts the paints the toolkit hands to a window or to one inside it while
+// it lives.
+class kwxPaintCounter : public wxEventFilter
+{
+public:
+    explicit kwxPaintCounter(wxWindow* window) : m_window(window) { wxEvtHandler::AddFilter(this); }
+    ~kwxPaintCounter() override { wxEvtHandler::RemoveFilter(this); }
+    int paints = 0;
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_PAINT)
+            if (auto* w = dynamic_cast<wxWindow*>(event.GetEventObject()); w == m_window || m_window->IsDescendant(w))
+                ++paints;
+        return Event_Skip;
+    }
+
+private:
+    wxWindow* m_window;
+};
+
+// Refreshes a shown window and waits until it has painted, then until the
+// toolkit has nothing left to do: a window is exposed only once it is mapped,
+// where the window manager placed it. For programs without the X server's
+// view (kwxSettleWindow, which the tests use, looks at it).
+inline bool kwxWaitPainted(wxWindow* window, const std::function<void()>& step = {})
+{
+    kwxPaintCounter seen(window);
+    window->Refresh();
+    const bool painted = kwxWaitFor("the window painted", [&] { return seen.paints > 0; }, step);
+    kwxSettle(step);
+    return painted;
+}
 
 // Whether the X server holds the button down now (XQueryPointer).
 inline bool kwxServerButtonDown(int button)
