@@ -16,6 +16,8 @@
 #include "TweakModuleTubeV2.h"
 #include "kwxDirectories.h"
 #include "kwxFormatWrapperLive.h"
+#include "kwxGtkFrame.h"
+#include "kwxGuiWait.h"
 #include "kwxGuiThreadPost.h"
 #include "kwxTweakEditorTable.h"
 #include "kwxAutoGraph.h"
@@ -34,7 +36,6 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/init.h>
-#include <wx/stopwatch.h>
 
 namespace {
 
@@ -47,16 +48,6 @@ public:
         return true;
     }
 };
-
-void pump(int ms = 250)
-{
-    wxStopWatch sw;
-    while (sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(5);
-    }
-}
 
 bool blank(const wxImage& image)
 {
@@ -80,27 +71,9 @@ void grab(wxWindow& window, const std::string& name, const std::function<void(wx
     const wxSize screen = wxGetDisplaySize();
     window.Move(std::max(0, screen.x - window.GetSize().x), std::max(0, screen.y - window.GetSize().y));
     window.Show();
-    window.Raise();
-    window.Refresh();
-    pump();
-    window.Update();
-    pump(100);
+    wxImage image = kwxShownPicture(&window);
     const wxSize size = window.GetClientSize();
-    wxBitmap shot(size);
-    {
-        wxClientDC source(&window);
-        wxMemoryDC target(shot);
-        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-    }
-    wxImage image = shot.ConvertToImage();
-    if (image.IsOk() && blank(image)) { // not drawn yet: once more
-        pump(300);
-        wxClientDC source(&window);
-        wxMemoryDC target(shot);
-        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-        target.SelectObject(wxNullBitmap);
-        image = shot.ConvertToImage();
-    }
+    wxBitmap shot(image);
     if (paintOver) {
         // Only the board part: the controls below it are the toolkit's.
         wxBitmap painted(size);
@@ -124,17 +97,20 @@ template <typename W>
 void grabNextModal(const std::string& name)
 {
     wxTheApp->CallAfter([name] {
-        for (int tries = 0; tries < 100; ++tries) {
+        W* modal = nullptr;
+        kwxWaitFor("the modal window", [&] {
             for (wxWindow* w : wxTopLevelWindows)
-                if (auto* d = dynamic_cast<W*>(w); d != nullptr && d->IsModal()) {
-                    grab(*d, name);
-                    d->EndModal(0);
-                    return;
-                }
-            pump(20);
+                if (auto* d = dynamic_cast<W*>(w); d != nullptr && d->IsModal())
+                    modal = d;
+            return modal != nullptr;
+        });
+        if (modal == nullptr) {
+            std::printf("FAILED %s: no window opened\n", name.c_str());
+            ++g_failures;
+            return;
         }
-        std::printf("FAILED %s: no window opened\n", name.c_str());
-        ++g_failures;
+        grab(*modal, name);
+        modal->EndModal(0);
     });
 }
 
@@ -180,6 +156,7 @@ int main(int argc, char** argv)
         return 77;
     }
     kwxMarkGuiThread();
+    kwxStillGtkAnimations();
     kwxSetupSharedRoot("Korvanti LXpr", "Tarvex Electronics");
     kwxSetupResourceRootShared("");
     kwxInstallTweakEditors();
@@ -203,6 +180,9 @@ int main(int argc, char** argv)
         }
         auto* frame = new wxFrame(nullptr, wxID_ANY, "editors", wxPoint(0, 0), wxSize(200, 100));
         frame->Show();
+        // On the screen before the first editor: the window manager gives
+        // the focus to the window mapped last.
+        kwxWaitPainted(frame);
 
         bool noneShown = false;
         for (const Module& m : modules) {
@@ -248,7 +228,7 @@ int main(int argc, char** argv)
                 motion.m_x = tube->x + kwxBoardOffset;
                 motion.m_y = tube->y + kwxBoardOffset;
                 overview.Show();
-                pump();
+                kwxWaitPainted(&overview);
                 overview.OnMotion(motion);
                 grab(overview, "overview-hover.png", [&overview](wxDC& dc) { overview.paint(dc); });
             }
@@ -316,7 +296,7 @@ int main(int argc, char** argv)
         for (Module& m : modules)
             delete m.core;
         frame->Destroy();
-        pump();
+        kwxSettle();
     }
     wxEntryCleanup();
     std::error_code ec;

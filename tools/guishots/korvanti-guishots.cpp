@@ -9,6 +9,7 @@
 #include "kwxDirectories.h"
 #include "kwxFileSelector.h"
 #include "kwxFormatWrapperLive.h"
+#include "kwxGtkFrame.h"
 #include "kwxGuiThreadPost.h"
 #include "kwxMessageDialog.h"
 #include "kwxModulePanel.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv)
         return 1;
     }
     kwxMarkGuiThread();
+    kwxStillGtkAnimations(); // pictures of controls at rest, never half way
     kwxSetupSharedRoot("Korvanti LXpr", "Tarvex Electronics");
     kwxSetupResourceRootShared("");
     kvnInstallProductGui();
@@ -185,6 +187,7 @@ int main(int argc, char** argv)
             selector.SetupLoad(g_sharedDirectory, g_sharedDirectory + "/banks", suffixes, "Importing bank");
             selector.Show();
             kwxSettleWindow(&selector);
+            kwxWaitFrameDrawn(&selector);
             // Its own pixels, read from the X server: nothing lying over it shows.
             const kwxWindowGrab shot = kwxGrabWindow(&selector);
             const std::string path = out + "/selector.png";

@@ -9,6 +9,8 @@
 #include "kwxFileSelector.h"
 #include "kwxFormatWrapperLive.h"
 #include "kwxGenericGUI.h"
+#include "kwxGtkFrame.h"
+#include "kwxGuiWait.h"
 #include "kwxModulePanel.h"
 #include "kwxPopupMenu.h"
 #include "kwxTextFile.h"
@@ -28,15 +30,16 @@ namespace {
 
 using Engine = KvnNative_lxpr<float, 0>;
 
-void settle(int rounds = 10)
+// Each turn of a wait also shows the panels' pending reflections.
+void reflect()
 {
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        kwxModulePanel::reflectPendingPanels();
-    }
+    kwxModulePanel::reflectPendingPanels();
+}
+
+// Runs the event loop and the reflections until nothing is left.
+void settle()
+{
+    kwxSettle(reflect);
 }
 
 bool blank(const wxImage& image)
@@ -73,6 +76,7 @@ bool grab(wxWindow* window, const std::string& path)
 {
     window->Raise();
     kwxSettleWindow(window);
+    kwxWaitFrameDrawn(window); // as it is now: a control set just before may not be drawn yet
     const kwxWindowGrab shot = kwxGrabWindow(window);
     const bool ok = shot.ok() && !shot.isOneColour() && shot.writePng(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
@@ -106,6 +110,8 @@ int kvnShotsRackEdit(const std::string& out)
     frame->Show();
     kwxGenericGUI* gui = engine.createGUI(frame);
     gui->refreshModuleConfiguration(true);
+    // On the screen where the window manager put it before the pointer goes there.
+    kwxSettleWindow(frame);
     settle();
 
     // The face menu over the amplifier, an entry under the pointer.
@@ -113,11 +119,12 @@ int kvnShotsRackEdit(const std::string& out)
         kwxModulePanel* amp = engine.getModuleGUI(1, gui);
         wxUIActionSimulator sim;
         const wxPoint at = amp->ClientToScreen(wxPoint(300, 60));
-        sim.MouseMove(at);
-        settle();
+        kwxMovePointer(sim, at, reflect);
         PopupMenuWrapper(amp, amp->buildFaceMenu());
-        settle();
+        kwxWaitFor("the face menu", [] { return kwxPopupMenu::current() != nullptr; }, reflect);
         kwxPopupMenu* menu = kwxPopupMenu::current();
+        if (menu != nullptr)
+            kwxSettleWindow(menu); // at its place, which the picture takes
         if (menu != nullptr && menu->itemRects().size() > 2) {
             const wxRect row = menu->itemRects()[1];
             wxMouseEvent hover(wxEVT_MOTION);
@@ -134,7 +141,8 @@ int kvnShotsRackEdit(const std::string& out)
             std::printf("FAILED %s/face-menu.png\n", out.c_str());
             ++failures;
         }
-        settle();
+        kwxWaitFor("the face menu to close", [] { return kwxPopupMenu::current() == nullptr; }, reflect);
+        settle(); // its levels go once the toolkit is idle
     }
 
     // The chooser on the amplifiers, then on the stomp boxes.

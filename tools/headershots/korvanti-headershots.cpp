@@ -12,6 +12,8 @@
 #include "kwxDirectories.h"
 #include "kwxFormatWrapperLive.h"
 #include "kwxGuiThreadPost.h"
+#include "kwxGtkFrame.h"
+#include "kwxGuiWait.h"
 #include "kwxModulePanel.h"
 #include "kwxPushButton.h"
 #include "kwxTextFile.h"
@@ -35,14 +37,14 @@ public:
     bool OnInit() override { return true; }
 };
 
+// Runs the event loop and the panels' pending reflections until nothing is left.
+void settleStep()
+{
+    kwxModulePanel::reflectPendingPanels();
+}
 void settle()
 {
-    for (int i = 0; i < 25; ++i) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        kwxModulePanel::reflectPendingPanels();
-        wxMilliSleep(10);
-    }
+    kwxSettle(settleStep);
 }
 
 bool blank(const wxImage& image)
@@ -83,16 +85,7 @@ wxImage composePanel(kwxModulePanel* panel)
 wxImage grab(wxWindow* window)
 {
     window->Show();
-    window->Raise();
-    settle();
-    const wxSize size = window->GetClientSize();
-    wxBitmap picture(size);
-    {
-        wxClientDC source(window);
-        wxMemoryDC target(picture);
-        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-    }
-    return picture.ConvertToImage();
+    return kwxShownPicture(window, settleStep);
 }
 
 using Engine = KvnNative_lxpr<float, 0>;
@@ -121,6 +114,7 @@ int main(int argc, char** argv)
         return 1;
     }
     kwxMarkGuiThread();
+    kwxStillGtkAnimations();
     kwxSetupSharedRoot("Korvanti LXpr", "Tarvex Electronics");
     kwxSetupResourceRootShared("");
     kvnInstallProductGui();
@@ -137,7 +131,9 @@ int main(int argc, char** argv)
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Korvanti", wxPoint(0, 0), wxSize(800, 500));
         frame->Show();
         auto* gui = static_cast<KvgGUI*>(engine.createGUI(frame));
-        settle();
+        // On the screen before the first dialog: the window manager gives the
+        // focus to the window mapped last.
+        kwxWaitPainted(frame, settleStep);
         auto* header = dynamic_cast<chainHeaderPanel*>(gui->getHeaderPanel());
         if (header == nullptr) {
             std::fprintf(stderr, "korvanti-headershots: no chain header\n");

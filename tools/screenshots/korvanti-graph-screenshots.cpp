@@ -15,6 +15,8 @@
 #include "kwxBodeWindows.h"
 #include "kwxDirectories.h"
 #include "kwxGraph.h"
+#include "kwxGtkFrame.h"
+#include "kwxGuiWait.h"
 #include "kwxMultipleBodePresenter.h"
 #include "kwxSlider.h"
 
@@ -28,7 +30,6 @@
 #include <wx/init.h>
 #include <wx/mstream.h>
 #include <wx/panel.h>
-#include <wx/stopwatch.h>
 
 #include <cmath>
 #include <complex>
@@ -52,16 +53,6 @@ public:
         return true;
     }
 };
-
-void pump(int ms)
-{
-    wxStopWatch sw;
-    while (sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-}
 
 bool writePng(kwxBitmap& picture, const wxString& path)
 {
@@ -198,7 +189,7 @@ void twoAxesShot(const wxString& out)
     g->annotate(2000.0f, static_cast<float>(-kPi / 2), "Phase -90 degrees at 2 kHz", false, 1);
     g->refresh(REFRESH_LATER);
     frame->Show();
-    pump(200);
+    kwxWaitPainted(frame); // laid out at its size on the screen
     // A zoom drag in progress, around the resonance.
     g->pressAt(150, 110);
     g->dragTo(330, 240);
@@ -209,7 +200,7 @@ void twoAxesShot(const wxString& out)
         dottedRectangle(picture, wxRect(20 + x, 20 + y, w + 1, h + 1), wxColour(127, 100, 90));
     finish("graph-two-axes", picture, g, out);
     frame->Destroy();
-    pump(20);
+    kwxSettle();
 }
 
 // Runs body inside the next modal loop of a dialog of type T, then closes it.
@@ -219,7 +210,7 @@ void whenShown(std::function<void(T*)> body)
     wxTheApp->CallAfter([body] {
         for (wxWindow* w : wxTopLevelWindows)
             if (auto* d = dynamic_cast<T*>(w); d != nullptr && d->IsModal()) {
-                pump(150);
+                kwxWaitPainted(d); // laid out at its size on the screen
                 body(d);
                 d->Close();
                 return;
@@ -280,18 +271,7 @@ wxString writeSimulatorFixture(const wxString& out)
 // they are read back from the display; the graph is laid over from its face.
 void windowShot(wxWindow* window, kwxGraph* graph, const std::string& name, const wxString& out)
 {
-    window->Raise();
-    window->Refresh();
-    window->Update();
-    pump(300);
-    const wxSize size = window->GetClientSize();
-    wxBitmap grab(size.x, size.y, 24);
-    {
-        wxClientDC from(window);
-        wxMemoryDC to(grab);
-        to.Blit(0, 0, size.x, size.y, &from, 0, 0);
-    }
-    kwxBitmap picture(grab.ConvertToImage());
+    kwxBitmap picture(kwxShownPicture(window));
     if (graph->composeNow()) {
         const wxPoint at = window->ScreenToClient(graph->ClientToScreen(wxPoint(0, 0)));
         picture.normal(graph->getCanvas(), at.x, at.y, 1.0f);
@@ -314,7 +294,7 @@ void presenterShots(const wxString& out)
     presenter->overlayChoice->SetSelection(0);
     presenter->smoothBox->SetValue(true);
     presenter->Show();
-    pump(200);
+    kwxWaitPainted(presenter);
     const char* names[3] = {"presenter-mode0-sum", "presenter-mode1-ratio", "presenter-mode2-filter"};
     for (int mode = 0; mode < 3; ++mode) {
         presenter->setDisplayMode(mode);
@@ -333,7 +313,7 @@ void presenterShots(const wxString& out)
             ++g_failed;
             continue;
         }
-        pump(100);
+        kwxSettle(); // what the update refreshed
         kwxBitmap picture;
         picture.create(presenter->graph->GetSize().x, presenter->graph->GetSize().y);
         if (presenter->graph->composeNow())
@@ -343,7 +323,7 @@ void presenterShots(const wxString& out)
             windowShot(presenter, presenter->graph, "presenter-window", out);
     }
     presenter->Destroy();
-    pump(20);
+    kwxSettle();
 }
 
 } // namespace
@@ -365,6 +345,7 @@ int main(int argc, char** argv)
         std::printf("korvanti-graph-screenshots: the display cannot be opened\n");
         return 77;
     }
+    kwxStillGtkAnimations(); // pictures of controls at rest, never half way
     g_resourceDirectory = wxString::FromUTF8(argv[1]);
     const wxString out = wxString::FromUTF8(argv[2]);
     wxFileName::Mkdir(out, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);

@@ -17,6 +17,8 @@
 #include "TweakModuleThdAnalysis.h"
 #include "TweakModuleTransient.h"
 #include "kwxGraph.h"
+#include "kwxGtkFrame.h"
+#include "kwxGuiWait.h"
 #include "kwxMeasureDialogKit.h"
 #include "kwxSlider.h"
 
@@ -25,7 +27,6 @@
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/init.h>
-#include <wx/stopwatch.h>
 
 #include <cmath>
 #include <cstdio>
@@ -46,16 +47,6 @@ public:
     }
 };
 
-void pump(int ms)
-{
-    wxStopWatch sw;
-    while (sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-}
-
 int g_failed = 0;
 
 // The dialog as shown: its client area from the display, then the skinned
@@ -63,16 +54,7 @@ int g_failed = 0;
 wxImage compose(wxDialog* dialog)
 {
     dialog->Show();
-    dialog->Raise();
-    pump(300);
-    const wxSize size = dialog->GetClientSize();
-    wxBitmap grab(size);
-    {
-        wxClientDC source(dialog);
-        wxMemoryDC target(grab);
-        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-    }
-    kwxBitmap picture(grab.ConvertToImage());
+    kwxBitmap picture(kwxShownPicture(dialog));
     for (wxWindow* child : dialog->GetChildren())
         if (auto* control = dynamic_cast<kwxControl*>(child); control != nullptr && control->composeNow())
             picture.normal(control->getCanvas(), child->GetPosition().x, child->GetPosition().y, 1.0f);
@@ -128,7 +110,7 @@ void shoot(const std::string& name, wxDialog* dialog, kwxGraph* graph, const wxS
     std::printf("%s.png: %d x %d, %zu texts\n", name.c_str(), image.GetWidth(), image.GetHeight(),
                 graph->drawnTexts().size());
     dialog->Hide();
-    pump(50);
+    kwxSettle();
 }
 
 void shots(const wxString& out)
@@ -202,6 +184,7 @@ int main(int argc, char** argv)
         std::printf("korvanti-measure-screenshots: the display cannot be opened\n");
         return 77;
     }
+    kwxStillGtkAnimations(); // pictures of controls at rest, never half way
     kwxMeasureUseDataTree(argv[1]);
     const wxString out = wxString::FromUTF8(argv[2]);
     wxFileName::Mkdir(out, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);

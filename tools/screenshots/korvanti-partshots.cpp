@@ -18,6 +18,8 @@
 #include "kwxcTonestack.h"
 #include "kwxEditorTweaks.h"
 #include "kwxFakeCoreAccess.h"
+#include "kwxGtkFrame.h"
+#include "kwxGuiWait.h"
 #include "tweakModuleDialog.h"
 
 #include <wx/app.h>
@@ -28,7 +30,6 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
-#include <wx/stopwatch.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,16 +54,6 @@ public:
 wxString g_out;
 int g_failures = 0;
 
-void pump(int ms)
-{
-    wxStopWatch sw;
-    while (sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-}
-
 // A picture of one colour shows nothing.
 bool blank(const wxImage& image)
 {
@@ -82,29 +73,13 @@ void save(const wxImage& image, const char* name)
     g_failures += ok ? 0 : 1;
 }
 
-// The dialog's client area as the display shows it. A busy display may not
-// have painted it yet: it is read again until it shows something.
+// The dialog's client area as the display shows it.
 void shoot(wxDialog& dialog, const char* name)
 {
     dialog.Show();
-    wxImage image;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        dialog.Raise();
-        pump(attempt == 0 ? 250 : 200);
-        const wxSize size = dialog.GetClientSize();
-        wxBitmap grab(size);
-        {
-            wxClientDC source(&dialog);
-            wxMemoryDC target(grab);
-            target.Blit(0, 0, size.x, size.y, &source, 0, 0);
-        }
-        image = grab.ConvertToImage();
-        if (image.IsOk() && !blank(image))
-            break;
-    }
-    save(image, name);
+    save(kwxShownPicture(&dialog), name);
     dialog.Hide();
-    pump(30);
+    kwxSettle();
 }
 
 wxImage skinPicture(const std::string& name)
@@ -166,17 +141,10 @@ void pickChoice(wxChoice* choice, int n)
 wxImage grabOverview(tweakModuleDialog& overview)
 {
     overview.Show();
-    overview.Raise();
-    overview.Refresh();
-    pump(250);
-    overview.Update();
-    pump(100);
     const wxSize size = overview.GetClientSize();
-    wxBitmap shot(size);
+    wxBitmap shot(kwxShownPicture(&overview));
     {
-        wxClientDC source(&overview);
         wxMemoryDC target(shot);
-        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
         wxBitmap painted(size);
         wxMemoryDC own(painted);
         overview.paint(own);
@@ -201,7 +169,7 @@ bool clickEntry(tweakModuleDialog& overview, int type, const std::function<void(
     wxTheApp->CallAfter([&] {
         for (wxWindow* w : wxTopLevelWindows)
             if (auto* d = dynamic_cast<Dialog*>(w); d != nullptr && d->IsModal()) {
-                pump(100);
+                kwxWaitPainted(d); // shown and laid out, as a person acts on it
                 act(*d);
                 wxCommandEvent done(wxEVT_BUTTON, 10027);
                 d->GetEventHandler()->ProcessEvent(done);
@@ -214,7 +182,7 @@ bool clickEntry(tweakModuleDialog& overview, int type, const std::function<void(
     click.m_y = entry->y + kwxBoardOffset;
     click.SetEventObject(&overview);
     overview.GetEventHandler()->ProcessEvent(click);
-    pump(30);
+    kwxSettle();
     return acted;
 }
 
@@ -292,7 +260,7 @@ void overviewAfterEditors(wxWindow* parent)
         ++g_failures;
     }
     overview.Hide();
-    pump(30);
+    kwxSettle();
 }
 
 } // namespace
@@ -318,11 +286,14 @@ int main(int argc, char** argv)
     g_out = wxString::FromUTF8(argv[2]);
     wxFileName::Mkdir(g_out, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     kwxInstallTweakEditors();
+    kwxStillGtkAnimations(); // pictures of controls at rest, never half way
     {
         // Away from the top left, where most other windows of a shared display open.
         auto* frame = new wxFrame(nullptr, wxID_ANY, "overview", wxPoint(480, 560), wxSize(760, 420));
         frame->Show();
-        pump(50);
+        // On the screen before the first editor: the window manager gives
+        // the focus to the window mapped last.
+        kwxWaitPainted(frame);
         const wxSize size(400, 300);
 
         TRANSFORMER_SET transformer{};
@@ -399,7 +370,7 @@ int main(int argc, char** argv)
         pictureSheet();
         overviewAfterEditors(frame);
         frame->Destroy();
-        pump(30);
+        kwxSettle();
     }
     wxEntryCleanup();
     return g_failures == 0 ? 0 : 1;

@@ -21,6 +21,7 @@
 #include "kwxDirectories.h"
 #include "kwxDropDown.h"
 #include "kwxFilmStripControl.h"
+#include "kwxGuiWait.h"
 #include "kwxKnob.h"
 #include "kwxMemoryDC.h"
 #include "kwxPanelXmlHandler2.h"
@@ -41,7 +42,6 @@
 #include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/stattext.h>
-#include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xh_sttxt.h>
 #include <wx/xrc/xmlres.h>
@@ -64,16 +64,6 @@ public:
         return true;
     }
 };
-
-void pump(int ms)
-{
-    wxStopWatch sw;
-    while (sw.Time() < ms) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
-}
 
 struct Item
 {
@@ -217,7 +207,7 @@ std::vector<std::string> check(const Shot& shot)
 int menuShot(wxFrame* frame, kwxControlPanel* panel, const wxString& out)
 {
     frame->Raise();
-    pump(100);
+    kwxWaitPainted(frame);
     auto* menu = new wxMenu;
     menu->Append(9201, "Midi learn...");
     menu->Append(9202, "Midi clear");
@@ -232,22 +222,25 @@ int menuShot(wxFrame* frame, kwxControlPanel* panel, const wxString& out)
     menu->AppendSubMenu(sub, "Insert after");
     wxUIActionSimulator sim;
     const wxPoint at = panel->ClientToScreen(wxPoint(420, 200));
-    sim.MouseMove(at);
-    pump(80);
+    kwxMovePointer(sim, at);
     PopupMenuWrapper(panel, menu);
     kwxPopupMenu* root = kwxPopupMenu::current();
     if (root == nullptr) {
         std::fprintf(stderr, "FAIL popup-menu: the menu did not open\n");
         return 1;
     }
-    pump(80);
+    // Each level on the screen before the pointer goes over it; a level
+    // opens its submenu when the motion over the row has reached it.
+    kwxWaitPainted(root);
     const wxRect submenuRow = root->itemRects().back();
-    sim.MouseMove(root->ClientToScreen(wxPoint(30, submenuRow.y + 13)));
-    pump(100);
+    kwxMovePointer(sim, root->ClientToScreen(wxPoint(30, submenuRow.y + 13)));
+    kwxWaitFor("the submenu", [&] { return root->openChild() != nullptr; });
     kwxPopupMenu* child = root->openChild();
     if (child != nullptr) {
-        sim.MouseMove(child->ClientToScreen(wxPoint(30, 26 + 13)));
-        pump(100);
+        kwxWaitPainted(child);
+        const wxPoint row(30, 26 + 13);
+        kwxMovePointer(sim, child->ClientToScreen(row));
+        kwxWaitFor("the pointer on the submenu's row", [&] { return child->mousePosition() == row; });
     }
     Shot shot;
     shot.name = "popup-menu";
@@ -275,7 +268,7 @@ int menuShot(wxFrame* frame, kwxControlPanel* panel, const wxString& out)
     std::printf("%s.png: %d x %d, %zu rectangles\n", shot.name.c_str(), shot.window.x, shot.window.y, shot.items.size());
     if (kwxPopupMenu::current() != nullptr)
         kwxPopupMenu::current()->closeParentMenu();
-    pump(20);
+    kwxSettle();
     return failed;
 }
 
@@ -351,7 +344,9 @@ int main(int argc, char** argv)
                     for (int i = 0; i < 4; ++i)
                         d->AppendRegular(programs[i], i + 1, i == 2);
                 }
-            pump(300);
+            // On the screen where the window manager put it: the tip is placed
+            // from the knob's place there.
+            kwxWaitPainted(frame);
             Shot shot;
             shot.name = "gallery-knobs";
             // The tip of one knob, with the pointer at its centre.
@@ -360,7 +355,8 @@ int main(int argc, char** argv)
                 tipKnob->setMousePosition(centre);
                 tipKnob->splashTip();
                 shot.pointer = tipKnob->GetPosition() + centre;
-                pump(50);
+                kwxWaitFor("the value tip",
+                           [] { return g_kwxTipWindow != nullptr && g_kwxTipWindow->getPicture() != nullptr; });
             }
             compose(panel, shot);
             if (!writePng(shot.picture, out + "/" + shot.name + ".png") ||
@@ -379,7 +375,7 @@ int main(int argc, char** argv)
             failed += menuShot(frame, panel, out);
         }
         frame->Destroy();
-        pump(20);
+        kwxSettle();
     }
     wxEntryCleanup();
     return failed == 0 ? 0 : 1;
