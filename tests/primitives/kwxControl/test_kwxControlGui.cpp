@@ -1080,9 +1080,10 @@ TEST_F(ControlGui, MouseDragRaisesTheKnobInsideOneEditGesture)
     EXPECT_TRUE(waitFor("the press on the knob", [&] { return k->isPressed(); }));
     for (int i = 1; i <= 10; ++i)
         ASSERT_TRUE(movePointer(sim, wxPoint(centre.x, centre.y - 4 * i)));
-    // The knob's ticks take the last movement before the release: a tick
-    // (its timer's period) passes between them, as under a player's hand.
-    pump(60);
+    // The knob's ticks read the pointer: its last place is taken before the
+    // release, as under a player's hand (40 pixels up with the gain of 1.1).
+    EXPECT_TRUE(
+        waitFor("the knob at the pointer's last place", [&] { return std::fabs(k->getValue() - 0.64f) < 0.02f; }));
     sim.MouseUp();
     EXPECT_TRUE(waitFor("the release of the knob", [&] { return !k->isPressed(); }));
     EXPECT_TRUE(waitFor("the knob's timer to stop", [&] { return !k->isTimerRunning(); }));
