@@ -78,7 +78,7 @@ mkdir -p "$shots"
 # Every wait is for a state, given up only after this long: room for a
 # sanitizer build on a busy small machine; a journey that passes never
 # waits it out.
-limit=${KWX_JOURNEY_LIMIT:-60}
+limit=${KWX_JOURNEY_LIMIT:-${KWX_WAIT_SECONDS:-60}}
 . "$(dirname "$0")/checks.sh"
 # Runs the command until it succeeds; 1 when the limit passed first, or
 # once KorvantiLive, started and not yet closed, has ended.

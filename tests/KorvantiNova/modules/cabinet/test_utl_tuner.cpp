@@ -1,5 +1,6 @@
 #include "kwxAllocCounter.h"
 #include "kwxFakeModuleEngine.h"
+#include "kwxWaitLimit.h"
 #include "utl_tuner.h"
 
 #include <algorithm>
@@ -288,9 +289,10 @@ TYPED_TEST(TunerTest, ReadingOfAToneFadesWhenNoMoreSamplesCome)
             m->unprepare();
             continue;
         }
-        // The panel's queries go on every 100 ms; nothing more is processed.
+        // The panel's queries go on every 100 ms; nothing more is processed,
+        // until the reading has ended (up to the shared limit).
         const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kwxWaitLimitMs())) {
             m->paramFromCore(KVN_TUNER_NOTE, note);
             m->paramFromCore(KVN_TUNER_CENTS, cents);
             m->paramFromCore(KVN_TUNER_CONFIDENCE, confidence);
