@@ -164,6 +164,23 @@ protected:
         s->setType(type);
         return s;
     }
+    // A slider at its top value (84 pixels of travel) pressed by the real
+    // pointer on its handle, whose place on the screen goes in handle; null
+    // when the press never came.
+    kwxSlider* pressedSlider(Gestures& g, wxUIActionSimulator& sim, wxPoint& handle)
+    {
+        kwxSlider* s = makeSlider(0.0f, 1.0f);
+        s->setCallback(&g);
+        s->setValue(1.0f);
+        s->Refresh();
+        s->Update();
+        settle();
+        handle = s->ClientToScreen(wxPoint(14, 8));
+        if (s->travel() != 84 || !movePointer(sim, handle))
+            return nullptr;
+        sim.MouseDown();
+        return waitFor("the press on the handle", [&] { return g.down == 1; }) ? s : nullptr;
+    }
     kwxSimpleProgress* makeBar(int type, float value, float log = -1.0f)
     {
         auto* b = new kwxSimpleProgress(panel, wxID_ANY, wxPoint(200, 10), wxSize(10, 10));
@@ -480,19 +497,11 @@ TEST_F(Skinned, SliderFromTheSkinReadsItsAttributesInOrder)
 
 TEST_F(Skinned, RealMouseDragMovesTheHandleAndReportsTheGesture)
 {
-    kwxSlider* s = makeSlider(0.0f, 1.0f);
     Gestures g;
-    s->setCallback(&g);
-    s->setValue(1.0f);
-    s->Refresh();
-    s->Update();
-    settle();
-    ASSERT_EQ(s->travel(), 84);
-    const wxPoint handle = s->ClientToScreen(wxPoint(14, 8));
     wxUIActionSimulator sim;
-    ASSERT_TRUE(movePointer(sim, handle));
-    sim.MouseDown();
-    ASSERT_TRUE(waitFor("the press on the handle", [&] { return g.down == 1; }));
+    wxPoint handle;
+    kwxSlider* s = pressedSlider(g, sim, handle);
+    ASSERT_NE(s, nullptr);
     for (int i = 1; i <= 6; ++i)
         ASSERT_TRUE(movePointer(sim, wxPoint(handle.x, handle.y + 7 * i)));
     // The toolkit hands on a motion at its next frame and a release at once:
@@ -511,18 +520,11 @@ TEST_F(Skinned, RealMouseDragMovesTheHandleAndReportsTheGesture)
 
 TEST_F(Skinned, AQuickMoveLeavesTheHandleWhereThePointerStopped)
 {
-    kwxSlider* s = makeSlider(0.0f, 1.0f);
     Gestures g;
-    s->setCallback(&g);
-    s->setValue(1.0f);
-    s->Refresh();
-    s->Update();
-    settle();
-    const wxPoint handle = s->ClientToScreen(wxPoint(14, 8));
     wxUIActionSimulator sim;
-    ASSERT_TRUE(movePointer(sim, handle));
-    sim.MouseDown();
-    ASSERT_TRUE(waitFor("the press on the handle", [&] { return g.down == 1; }));
+    wxPoint handle;
+    kwxSlider* s = pressedSlider(g, sim, handle);
+    ASSERT_NE(s, nullptr);
     // Two moves the X server has made before the toolkit reads either (on a
     // connection of the test's own, as wx's simulator runs the event loop):
     // the toolkit hands on the first as a hint and drops the second.
