@@ -129,6 +129,10 @@ wait_line() {
     local line=$1
     wait_for grep -qxF -- "$line" "$probe" 2>/dev/null && return 0
     fail "no \"$line\" within ${limit} s"
+    # What the program said and showed tells why (a JACK client the server
+    # refused, a device dialog up).
+    grep -v '^ALSA lib' "$work/live.log" 2>/dev/null | tail -15 | sed 's/^/  program: /'
+    grep -E '^(splash|dialog|message|stream|lost) ' "$probe" 2>/dev/null | tail -10 | sed 's/^/  probe: /'
     return 1
 }
 ticks() { sed -n 's/^ticks //p' "$probe" 2>/dev/null; }
