@@ -133,6 +133,12 @@ wait_line() {
     # refused, a device dialog up).
     grep -v '^ALSA lib' "$work/live.log" 2>/dev/null | tail -15 | sed 's/^/  program: /'
     grep -E '^(splash|dialog|message|stream|lost) ' "$probe" 2>/dev/null | tail -10 | sed 's/^/  probe: /'
+    # A program still running that never got there: where each thread is.
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && command -v gdb >/dev/null; then
+        echo "  probe: ticks $(ticks)"
+        timeout 60 gdb -batch -nx -p "$pid" -ex "thread apply all bt 12" 2>/dev/null |
+            grep -E '^(Thread|#)' | sed 's/^/  stack: /'
+    fi
     return 1
 }
 ticks() { sed -n 's/^ticks //p' "$probe" 2>/dev/null; }
