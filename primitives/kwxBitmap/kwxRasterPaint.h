@@ -1,6 +1,6 @@
 #pragma once
 // Showing a raster in a window. Only the part of the raster that falls inside
-// the DC's area is handed to the toolkit, in tiles of at most
+// the DC's area is handed to the drawing library, in tiles of at most
 // KWX_RASTER_TILE_SIDE pixels a side: the X server refuses pixmaps over
 // 32,767 pixels a side, and the toolkit's answer to that refusal ends the
 // process, which for a plug-in's editor is the host. X errors caused by the
@@ -12,7 +12,10 @@
 #include <wx/dc.h>
 #include <wx/gdicmn.h>
 
+#include <memory>
 #include <vector>
+
+struct _cairo_surface;
 
 constexpr int KWX_RASTER_TILE_SIDE = 4096;
 
@@ -32,11 +35,16 @@ private:
     void* m_display = nullptr; // the GdkDisplay the trap was pushed on
 };
 
-// Toolkit copies of the visible part of one raster, kept from one paint to the
-// next while the raster and the DC's area stay the same.
+// Drawing-library copies of the visible part of one raster (premultiplied, as
+// cairo draws them), kept from one paint to the next while the raster and the
+// DC's area stay the same.
 class kwxRasterView
 {
 public:
+    kwxRasterView() = default;
+    ~kwxRasterView();
+    kwxRasterView(const kwxRasterView&) = delete;
+    kwxRasterView& operator=(const kwxRasterView&) = delete;
     // Draws the raster with its top-left corner at `at` (logical units of
     // the DC). A null or empty raster draws nothing.
     void draw(wxDC& dc, const kwxBitmap* raster, const wxPoint& at);
@@ -49,7 +57,7 @@ private:
     struct TILE
     {
         wxPoint at; // in the raster's pixels
-        wxBitmap bitmap;
+        std::shared_ptr<_cairo_surface> surface;
     };
     const kwxBitmap* m_source = nullptr;
     wxRect m_part;

@@ -19,6 +19,7 @@
 #include <wx/window.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -166,7 +167,7 @@ TEST_F(RasterPaintGui, AnXErrorOfDrawingInsideTheTrapDoesNotEndTheProgram)
     frame->SetClientSize(320, 80);
     auto* canvas = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(320, 80));
     const std::unique_ptr<kwxBitmap> wide = patterned(40000, 4);
-    const wxBitmap whole(wide->cloneToImage(), 32);
+    wxBitmap whole(wide->cloneToImage(), 32);
     ASSERT_TRUE(whole.IsOk());
     const std::unique_ptr<kwxBitmap> small = patterned(64, 16);
     int paints = 0;
@@ -198,6 +199,81 @@ TEST_F(RasterPaintGui, AnXErrorOfDrawingInsideTheTrapDoesNotEndTheProgram)
             return shot.ok() && shot.at(10, 20) == rgbOf(patternAt(0, 0)) &&
                    shot.at(10 + 63, 20 + 15) == rgbOf(patternAt(63, 15));
         }));
+    {
+        // The drawing library frees the pixmap it was refused with the
+        // bitmap: that request fails too, and its error must fall in a trap.
+        const kwxXErrorTrap trap;
+        whole = wxBitmap();
+    }
+    frame->Destroy();
+    EXPECT_TRUE(kwxWaitFor("the frame to go", [] { return wxTopLevelWindows.IsEmpty(); }));
+}
+
+// A raster with every alpha from 0 to 255 over a coloured ground: each pixel
+// shows as the toolkit shows its own bitmap of the same picture, and as
+// "over" composition gives it (colour x alpha + ground x (255 - alpha), within
+// one step of rounding).
+TEST_F(RasterPaintGui, ATranslucentRasterShowsOverTheGroundAsTheToolkitsBitmapDoes)
+{
+    constexpr int w = 256, h = 24;
+    const wxColour ground(40, 90, 200);
+    auto colourAt = [](int x, int y) -> Argb { return {x, (y * 11) & 255, 255 - x, (x * (y + 1)) & 255}; };
+    kwxBitmap raster(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            put(raster, x, y, colourAt(x, y));
+    const wxBitmap toolkits(raster.cloneToImage(), 32);
+    ASSERT_TRUE(toolkits.IsOk());
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "translucent raster", wxPoint(20, 20), wxDefaultSize,
+                              wxDEFAULT_FRAME_STYLE & ~wxRESIZE_BORDER);
+    frame->SetClientSize(w, 2 * h);
+    auto* ours = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(w, h));
+    auto* theirs = new wxWindow(frame, wxID_ANY, wxPoint(0, h), wxSize(w, h));
+    kwxRasterView view;
+    int paints = 0;
+    auto paintWith = [&](wxWindow* window, const std::function<void(wxDC&)>& draw) {
+        window->Bind(wxEVT_PAINT, [&, window, draw](wxPaintEvent&) {
+            wxPaintDC dc(window);
+            dc.SetBackground(wxBrush(ground));
+            dc.Clear();
+            draw(dc);
+            ++paints;
+        });
+    };
+    paintWith(ours, [&](wxDC& dc) { view.draw(dc, &raster, wxPoint(0, 0)); });
+    paintWith(theirs, [&](wxDC& dc) { dc.DrawBitmap(toolkits, 0, 0, false); });
+    frame->Show();
+    ASSERT_TRUE(kwxSettleWindow(frame));
+    ASSERT_TRUE(kwxWaitFor("both paints", [&] { return paints >= 2; }));
+
+    auto over = [&](int x, int y, int channel) {
+        const Argb p = colourAt(x, y);
+        const int g = channel == 1 ? ground.Red() : channel == 2 ? ground.Green() : ground.Blue();
+        return (p[channel] * p[0] + g * (255 - p[0])) / 255.0;
+    };
+    auto blended = [&](const kwxWindowGrab& shot) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int channel = 1; channel <= 3; ++channel) {
+                    const int got = static_cast<int>(shot.at(x, y) >> (8 * (3 - channel)) & 255);
+                    if (std::abs(got - over(x, y, channel)) > 1.0)
+                        return false;
+                }
+        return true;
+    };
+    kwxWindowGrab mine, reference;
+    EXPECT_TRUE(kwxWaitFor("both pictures composed over the ground", [&] {
+        mine = kwxGrabWindow(ours);
+        reference = kwxGrabWindow(theirs);
+        return mine.ok() && reference.ok() && blended(mine) && blended(reference);
+    }));
+    int unlike = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            unlike += mine.at(x, y) != reference.at(x, y);
+    EXPECT_EQ(unlike, 0) << "pixels unlike the toolkit's bitmap";
+    mine.writePng(kwxScreenshotPath("raster-paint-translucent"));
     frame->Destroy();
     EXPECT_TRUE(kwxWaitFor("the frame to go", [] { return wxTopLevelWindows.IsEmpty(); }));
 }
