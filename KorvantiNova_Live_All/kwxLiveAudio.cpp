@@ -3,6 +3,7 @@
 #include "kwxFormatWrapper.h"
 #include "kwxMessage.h"
 #include "kwxPref.h"
+#include "kwxUncancelled.h"
 #include "ulxLog.h"
 
 #include <wx/defs.h>
@@ -38,10 +39,7 @@ void zeroChannels(float** out, int first, int count, unsigned long frames)
             std::memset(out[c], 0, frames * sizeof(float));
 }
 
-} // namespace
-
-int paCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-               PaStreamCallbackFlags, void* userData)
+void processBlock(const void* input, void* output, unsigned long frames, void* userData)
 {
     auto* c = static_cast<kwxLiveStreamContext*>(userData);
     auto* const* in = static_cast<float* const*>(input);
@@ -51,12 +49,12 @@ int paCallback(const void* input, void* output, unsigned long frames, const PaSt
     c->busy.store(true);
     if (out == nullptr) {
         c->busy.store(false);
-        return paContinue;
+        return;
     }
     if (c->abandoned.load() || in == nullptr) {
         zeroChannels(out, 0, c->streamOutputChannels, frames);
         c->busy.store(false);
-        return paContinue;
+        return;
     }
     const int process = std::min(c->processChannels, kMaxProcessChannels);
     const int inOffset = std::max(0, c->streamInputChannels - process);
@@ -80,6 +78,14 @@ int paCallback(const void* input, void* output, unsigned long frames, const PaSt
     }
     c->blocks.fetch_add(1, std::memory_order_release);
     c->busy.store(false);
+}
+
+} // namespace
+
+int paCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+               PaStreamCallbackFlags, void* userData)
+{
+    kwxRunUncancelled([&] { processBlock(input, output, frames, userData); });
     return paContinue;
 }
 

@@ -2,6 +2,7 @@
 // mono) on one implementation, with the state, worker and filter-object
 // interfaces as extension data. Nothing here starts the toolkit.
 #include "kwxLv2Plugin.h"
+#include "kwxUncancelled.h"
 
 #include "kwxDllApp.h"
 
@@ -48,7 +49,7 @@ void activate(LV2_Handle instance)
 
 void run(LV2_Handle instance, uint32_t frames)
 {
-    self(instance)->run(frames);
+    kwxRunUncancelled([&] { self(instance)->run(frames); });
 }
 
 void deactivate(LV2_Handle instance)

@@ -4,6 +4,7 @@
 #include "kwxEngineFactory.h"
 #include "kwxGuiThreadPost.h"
 #include "kwxParamKindTable.h"
+#include "kwxUncancelled.h"
 #include "kwxcGenericNative.h"
 #include "kwxcQualityResampler.h"
 #include "ulxLog.h"
@@ -170,12 +171,14 @@ void kwxVSTWrapper::setSampleRate(float rate)
 
 void kwxVSTWrapper::processReplacing(float** inputs, float** outputs, std::int32_t frames)
 {
-    ulxLogRealtimeScope realtimeLog;
-    const unsigned long self = currentThread();
-    if (m_processingThread.load(std::memory_order_relaxed) != self)
-        m_processingThread.store(self, std::memory_order_relaxed);
-    if (II_miscNativeAccess* e = getCurrentEngine())
-        e->processReplacing32bit(inputs, outputs, frames);
+    kwxRunUncancelled([&] {
+        ulxLogRealtimeScope realtimeLog;
+        const unsigned long self = currentThread();
+        if (m_processingThread.load(std::memory_order_relaxed) != self)
+            m_processingThread.store(self, std::memory_order_relaxed);
+        if (II_miscNativeAccess* e = getCurrentEngine())
+            e->processReplacing32bit(inputs, outputs, frames);
+    });
 }
 
 std::int32_t kwxVSTWrapper::processEvents(kwxVstEventList* events)

@@ -9,6 +9,8 @@
 #include "kwxcModuleCore.h"
 #include "ulxLog.h"
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -221,6 +223,10 @@ void kwxcGenericNative<T, Q>::processBlock(float* const* inputs, float* const* o
         denormalNoise.add(ch, count, n);
         try {
             OnProcessInPlace(n);
+        } catch (abi::__forced_unwind&) {
+            // The host cancelled its audio thread (JACK does, closing a late
+            // client): the thread must unwind on, or the process ends.
+            throw;
         } catch (...) {
             // A module that throws must not take the stream down with it.
             for (int c = 0; c < count; ++c)

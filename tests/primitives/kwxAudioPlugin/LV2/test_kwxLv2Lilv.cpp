@@ -8,6 +8,10 @@
 
 #include <lv2/presets/presets.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <random>
@@ -824,4 +828,63 @@ TEST(Lv2Lilv, AnInstanceLoadsNoProgramBeforeItsHostRestoresItsState)
         lilv_instance_deactivate(instance);
         lilv_instance_free(instance);
     }
+}
+
+namespace {
+
+// A host's audio thread as JACK runs a client's: cancelled at any instruction.
+struct AudioThread
+{
+    Instance* instance;
+    int frames;
+    std::atomic<int> blocks{0};
+
+    static void* loop(void* arg)
+    {
+        auto* self = static_cast<AudioThread*>(arg);
+        pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+        for (;;) {
+            self->instance->run(self->frames);
+            self->blocks.fetch_add(1);
+        }
+        return nullptr;
+    }
+};
+
+// Twenty audio threads of the lead program, each cancelled a few blocks in;
+// ends the process with 0 when every one has ended.
+[[noreturn]] void cancelRunsMidway()
+{
+    constexpr int frames = 16 * kBlock;
+    for (int round = 0; round < 20; ++round) {
+        // Never freed: a run cancelled half-way may hold the engine's locks,
+        // as a host's closing client would.
+        auto* instance = new Instance(world(), world().stereo, frames);
+        if (!instance->valid() || !loadPreset(*instance, KWX_LV2_PRESET_URI_PREFIX "2"))
+            _exit(2);
+        fillTone(*instance, frames);
+        AudioThread audio{instance, frames};
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, AudioThread::loop, &audio) != 0)
+            _exit(3);
+        while (audio.blocks.load() < 2 + round % 3)
+            std::this_thread::yield();
+        pthread_cancel(thread);
+        // Its loop never ends of itself: joined, it ended cancelled.
+        if (pthread_join(thread, nullptr) != 0)
+            _exit(4);
+    }
+    _exit(0);
+}
+
+} // namespace
+
+// JACK cancels a client's audio thread that has not finished its cycle when
+// the client closes, which on a busy machine lands inside run(): the thread
+// ends and the host goes on (seen as jalv ending on "FATAL: exception not
+// rethrown"). In a child process, as the fault ends the whole process.
+TEST(Lv2LilvDeathTest, AnAudioThreadCancelledInsideRunEndsAndTheHostGoesOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(cancelRunsMidway(), ::testing::ExitedWithCode(0), "");
 }
