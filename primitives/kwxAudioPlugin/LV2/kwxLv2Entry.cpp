@@ -2,9 +2,9 @@
 // mono) on one implementation, with the state, worker and filter-object
 // interfaces as extension data. Nothing here starts the toolkit.
 #include "kwxLv2Plugin.h"
-#include "kwxUncancelled.h"
 
 #include "kwxDllApp.h"
+#include "kwxUncancelled.h"
 
 #include "ulxLog.h"
 

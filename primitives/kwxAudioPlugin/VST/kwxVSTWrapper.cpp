@@ -186,23 +186,25 @@ std::int32_t kwxVSTWrapper::processEvents(kwxVstEventList* events)
     // On the processing thread: no scope, no log line, no lock of ours. An
     // event of unexpected size is noted and written from the next call on
     // the user-interface thread; the engine's lines wait in the log's queue.
-    ulxLogRealtimeScope realtimeLog;
-    II_miscNativeAccess* e = getCurrentEngine();
-    const std::int32_t count = events->numEvents;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const kwxVstEvent* event = events->events[i];
-        if (event == nullptr || event->type != kwxVstEventMidi)
-            continue;
-        const auto* midi = reinterpret_cast<const kwxVstMidiEvent*>(event);
-        if (midi->byteSize != static_cast<std::int32_t>(sizeof(kwxVstMidiEvent))) {
-            m_unexpectedEventSize.store(midi->byteSize, std::memory_order_relaxed);
-            m_unexpectedEventNoted.store(true, std::memory_order_release);
+    kwxRunUncancelled([&] {
+        ulxLogRealtimeScope realtimeLog;
+        II_miscNativeAccess* e = getCurrentEngine();
+        const std::int32_t count = events->numEvents;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const kwxVstEvent* event = events->events[i];
+            if (event == nullptr || event->type != kwxVstEventMidi)
+                continue;
+            const auto* midi = reinterpret_cast<const kwxVstMidiEvent*>(event);
+            if (midi->byteSize != static_cast<std::int32_t>(sizeof(kwxVstMidiEvent))) {
+                m_unexpectedEventSize.store(midi->byteSize, std::memory_order_relaxed);
+                m_unexpectedEventNoted.store(true, std::memory_order_release);
+            }
+            if (e != nullptr)
+                e->processMidiMessage(static_cast<unsigned char>(midi->midiData[0]),
+                                      static_cast<unsigned char>(midi->midiData[1]),
+                                      static_cast<unsigned char>(midi->midiData[2]));
         }
-        if (e != nullptr)
-            e->processMidiMessage(static_cast<unsigned char>(midi->midiData[0]),
-                                  static_cast<unsigned char>(midi->midiData[1]),
-                                  static_cast<unsigned char>(midi->midiData[2]));
-    }
+    });
     return 1;
 }
 
@@ -313,19 +315,26 @@ wxString kwxVSTWrapper::OnGetFormatType() { return "VST"; }
 
 // ---- parameters ----
 
+// Also called on the processing thread, as automation.
 void kwxVSTWrapper::setParameter(std::int32_t index, float value)
 {
-    if (!onProcessingThread())
-        KWX_LOG(ULX_LOG_TEXTDUMP, "setParameter: %d = %f", index, static_cast<double>(value));
-    if (II_miscNativeAccess* e = getCurrentEngine())
-        e->setPluginAutomationFloat_0_1(index, value);
+    kwxRunUncancelled([&] {
+        if (!onProcessingThread())
+            KWX_LOG(ULX_LOG_TEXTDUMP, "setParameter: %d = %f", index, static_cast<double>(value));
+        if (II_miscNativeAccess* e = getCurrentEngine())
+            e->setPluginAutomationFloat_0_1(index, value);
+    });
 }
 
 // Hosts poll every parameter from their UI timers: a read logs nothing.
 float kwxVSTWrapper::getParameter(std::int32_t index)
 {
-    II_miscNativeAccess* e = getCurrentEngine();
-    return e != nullptr ? e->getHostAutomationFloat_0_1_Now(index) : 0.0f;
+    float value = 0.0f;
+    kwxRunUncancelled([&] {
+        if (II_miscNativeAccess* e = getCurrentEngine())
+            value = e->getHostAutomationFloat_0_1_Now(index);
+    });
+    return value;
 }
 
 void kwxVSTWrapper::getParameterName(std::int32_t index, char* text)
