@@ -22,6 +22,7 @@
 #include <wx/xml/xml.h>
 
 #include <map>
+#include <ostream>
 
 #include <wx/stattext.h>
 
@@ -288,6 +289,13 @@ struct PanelCase
 class EveryControl : public ::testing::TestWithParam<PanelCase>
 {
 };
+
+// By name: printed as bytes, the case's pointers gave its tests names that
+// change from one process to the next, and the runner lost them.
+void PrintTo(const PanelCase& c, std::ostream* os)
+{
+    *os << c.module;
+}
 
 } // namespace
 
