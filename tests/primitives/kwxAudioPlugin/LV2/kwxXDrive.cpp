@@ -17,6 +17,9 @@
 //                                       how many colours it holds
 //   kwx_xdrive popup [TIMEOUT_MS]       the topmost viewable override-redirect
 //                                       window (an open menu), waited for
+//   kwx_xdrive focus WINDOW [TIMEOUT_MS] waits until the keyboard's focus is in
+//                                       that window (an id): keys sent before go
+//                                       to the window that had it
 #include "kwxX11HostSupport.h"
 
 #include <X11/Xatom.h>
@@ -98,6 +101,26 @@ void printWindow(Display* d, ::Window w)
     return 0;
 }
 
+// Whether the keyboard's focus is WINDOW or a window inside it.
+bool focusIn(Display* d, ::Window window)
+{
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    for (::Window w = focus; w != 0 && w != PointerRoot && w != DefaultRootWindow(d);) {
+        if (w == window)
+            return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(d, w, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree(children);
+        w = parent;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -121,6 +144,21 @@ int main(int argc, char** argv)
             pause(100); // how often to look, not how long a window takes
         }
         std::printf("window=0\n");
+        return 1;
+    }
+    if (cmd == "focus" && argc >= 3) {
+        const ::Window window = std::strtoul(argv[2], nullptr, 0);
+        const int timeout = argc >= 4 ? std::atoi(argv[3]) : 0;
+        for (int waited = 0;; waited += 50) {
+            if (focusIn(d, window)) {
+                std::printf("focus=1\n");
+                return 0;
+            }
+            if (waited >= timeout)
+                break;
+            pause(50); // how often to look
+        }
+        std::printf("focus=0\n");
         return 1;
     }
     if (cmd == "popup") {
