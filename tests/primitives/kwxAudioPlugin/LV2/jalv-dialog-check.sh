@@ -49,11 +49,8 @@ dialog() {
     # the dialog's lower edge, where a lone Done or Ok button sits), at:X,Y (a
     # click at X, Y of the dialog), corner:X,Y (X, Y left of and above its lower
     # right corner), closebox (the close box in the window manager's title bar).
-    # Keys go to the window that has the keyboard: once the dialog has it.
     case " $* " in
-    *" key:"* | *" type:"*)
-        "$xdrive" focus "$(value "$top" window)" $((kwx_wait_seconds * 1000)) >/dev/null ||
-            { echo "gave up waiting for the dialog to take the keyboard"; failed=1; } ;;
+    *" key:"* | *" type:"*) keyboard_in "$top" "the dialog" || failed=1 ;;
     esac
     for action in "$@"; do
         case $action in

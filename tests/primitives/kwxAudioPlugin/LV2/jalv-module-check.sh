@@ -161,9 +161,10 @@ preset)
         settled "$save" "the save selector"
         grab preset-save "$save"
         sx=$(value "$save" x) sy=$(value "$save" y)
-        # The X server hands the selector the click, the keys and Return in
-        # the order sent: nothing to wait for between them.
+        # The click goes to the name's box; the keys once the selector has
+        # the keyboard, which then hands them to the box in the order sent.
         "$xdrive" click $((sx + 230)) $((sy + 21)) >/dev/null
+        keyboard_in "$save" "the save selector"
         "$xdrive" key ctrl+a >/dev/null
         "$xdrive" type "kwxmine" >/dev/null
         "$xdrive" key Return >/dev/null
@@ -201,6 +202,7 @@ preset)
         wait_changed "the chosen row in the load selector" "$before" whole
         wait_steady "the chosen row to be drawn" whole
         grab preset-load-chosen "$load"
+        keyboard_in "$load" "the load selector"
         "$xdrive" key Return >/dev/null
         down_to "$clients_before" && closed=1 || closed=0
         check load_dialog_closed $closed

@@ -77,7 +77,11 @@ quit_under() {
         echo "${name}_ended_at_once=0"
         tx=$(value "$top" x) ty=$(value "$top" y) tw=$(value "$top" width) th=$(value "$top" height)
         case $close in
-        key:*) "$xdrive" key "${close#key:}" >/dev/null ;;
+        key:*)
+            # Once the dialog has the keyboard, or the key goes to the window that had it.
+            "$xdrive" focus "$(value "$top" window)" $((kwx_wait_seconds * 1000)) >/dev/null ||
+                echo "gave up waiting for the dialog to take the keyboard"
+            "$xdrive" key "${close#key:}" >/dev/null ;;
         bottom:*) "$xdrive" click $((tx + tw / 2)) $((ty + th - ${close#bottom:})) >/dev/null ;;
         at:*)
             xy=${close#at:}

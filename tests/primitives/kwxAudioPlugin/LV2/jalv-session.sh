@@ -37,6 +37,14 @@ painted() {
 settled() {
     wait_steady "$2 to be painted" painted "$(value "$1" window)" "$(value "$1" width)" "$(value "$1" height)"
 }
+# Waits until a window (an xdrive line) has the keyboard: keys sent before go
+# to the window that had it. A click gives it only once the window manager
+# has answered.
+keyboard_in() {
+    "$xdrive" focus "$(value "$1" window)" $((kwx_wait_seconds * 1000)) >/dev/null && return 0
+    echo "gave up waiting for $2 to take the keyboard"
+    return 1
+}
 # What jalv printed, less the output ports' values it prints at every update
 # of its window, which would bury the rest.
 jalv_said() {

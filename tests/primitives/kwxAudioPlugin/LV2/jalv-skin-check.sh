@@ -70,7 +70,13 @@ skin_case() {
     echo "${name}_host_alive=$alive"
     # jalv ends once the box is answered (Return presses its button).
     kill $pid 2>/dev/null
-    [ $box = 1 ] && "$xdrive" key Return >/dev/null
+    if [ $box = 1 ]; then
+        # Return once the box has the keyboard, or it goes to the window that had it.
+        boxline=$("$xdrive" clients | grep "transient=$id " | tail -1)
+        "$xdrive" focus "$(value "$boxline" window)" $((kwx_wait_seconds * 1000)) >/dev/null ||
+            echo "gave up waiting for the message box to take the keyboard"
+        "$xdrive" key Return >/dev/null
+    fi
     ended=1
     wait_gone "jalv to end" $pid || { ended=0; kill -KILL $pid; }
     wait $pid 2>/dev/null

@@ -31,6 +31,7 @@ clients=$("$xdrive" clients | wc -l)
 box=$(newest_over "$clients") || { echo "box_shown=0 gave up waiting for the message box"; exit 1; }
 echo "box_shown=1 $box"
 grab box "$box"
+keyboard_in "$box" "the message box"
 "$xdrive" key Return >/dev/null
 down_to "$clients" && gone=1 || gone=0
 echo "box_closed=$gone"
