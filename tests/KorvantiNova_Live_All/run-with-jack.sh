@@ -2,7 +2,7 @@
 # Runs a command against a private JACK server with the dummy driver (48 kHz,
 # 256 frames or KWX_JACK_FRAMES, 4 capture and 4 playback ports), started here,
 # awaited until it takes clients and always stopped again. The command finds the server through
-# JACK_DEFAULT_SERVER and its process through KWX_JACK_PID.
+# JACK_DEFAULT_SERVER, its process through KWX_JACK_PID and its log through KWX_JACK_LOG.
 set -u
 name="kwx-live-$$"
 JACK_DEFAULT_SERVER=$name
@@ -36,10 +36,11 @@ reclaim_stale() {
     done
 }
 reclaim_stale
-# Clients get 5 s (not 0.5 s) to be answered: on a busy machine a program's
-# first connection can take longer, and it then finds no JACK devices.
+# A client's request is answered within the shared limit of a wait (not
+# JACK's 0.5 s): on a busy machine a program's first connection can take
+# seconds, and a client refused finds no JACK devices.
 start_server() {
-    jackd --no-realtime -t 5000 -n "$name" -d dummy -r 48000 -p "${KWX_JACK_FRAMES:-256}" -C 4 -P 4 >"$log" 2>&1 &
+    jackd --no-realtime -t $((limit * 1000)) -n "$name" -d dummy -r 48000 -p "${KWX_JACK_FRAMES:-256}" -C 4 -P 4 >"$log" 2>&1 &
     pid=$!
 }
 # Whether the server was refused a slot: all of the machine's eight are held.
@@ -81,7 +82,8 @@ if ! kill -0 "$pid" 2>/dev/null || [ -s "$log.wait" ]; then
 fi
 rm -f "$log.wait"
 KWX_JACK_PID=$pid
-export KWX_JACK_PID
+KWX_JACK_LOG=$log
+export KWX_JACK_PID KWX_JACK_LOG
 "$@"
 rc=$?
 # What the server said tells its own trouble (a client refused, a driver

@@ -133,6 +133,9 @@ wait_line() {
     # refused, a device dialog up).
     grep -v '^ALSA lib' "$work/live.log" 2>/dev/null | tail -15 | sed 's/^/  program: /'
     grep -E '^(splash|dialog|message|stream|lost) ' "$probe" 2>/dev/null | tail -10 | sed 's/^/  probe: /'
+    # The server's side of a client it refused or dropped.
+    [ -n "${KWX_JACK_LOG:-}" ] && grep -v '^Copyright\|^jackdmp\|comes with\|free software\|certain conditions' \
+        "$KWX_JACK_LOG" 2>/dev/null | tail -15 | sed 's/^/  server: /'
     # A program still running that never got there: where each thread is.
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && command -v gdb >/dev/null; then
         echo "  probe: ticks $(ticks)"
