@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one command on a virtual display of its own (Xvfb on a free display
 # number) with a window manager on it (scripts/with-wm.sh), and ends both with
-# the command, so tests run side by side never share a pointer or a window.
+# the command, so tests run side by side never share a pointer or a window
+# (nor the desktop's folders: see below).
 #   scripts/own-display.sh ctest -R '^Name$'
 set -uo pipefail
 if [ $# -eq 0 ]; then
@@ -65,4 +66,11 @@ if [ -z "$display" ]; then
     exit 1
 fi
 export DISPLAY=":$display"
+# Desktop folders of the command's own, gone with it: what the toolkit keeps
+# there (recent files, settings, caches) is never the user's, and no command
+# waits on another's writes to it (a file chooser writes its recent files,
+# with an fsync, before it closes).
+export XDG_DATA_HOME="$fifo_dir/data" XDG_CONFIG_HOME="$fifo_dir/config" XDG_CACHE_HOME="$fifo_dir/cache" \
+    XDG_STATE_HOME="$fifo_dir/state"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
 "$here/with-wm.sh" "$@"

@@ -9,7 +9,8 @@ The display-pointer lock only keeps tests apart on one shared display, so it
 is met by every test having its own. Any other RESOURCE_LOCK is still held
 while its test runs, at most four tests with a JACK server of their own run at
 once, never more than the machine's JACK server slots that are free (other
-programs may hold some), and RUN_SERIAL tests run alone after the others. A
+programs may hold some), and RUN_SERIAL tests run alone after the others.
+Each test has a temporary folder (TMPDIR) of its own in the build tree. A
 test that finds no free slot within the shared limit of a wait
 (KWX_WAIT_SECONDS, default 60 s) fails with one line saying so.
 Prints each test's result as it ends (the output of failed ones in full, the
@@ -20,8 +21,10 @@ import argparse
 import json
 import struct
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -181,6 +184,10 @@ def main():
     # serves only eight servers per machine at once ("Too many servers
     # already active"), and other programs may hold some of them.
     jack_gate = JackGate(JACK_SERVERS)
+    # Each test's temporary folder (TMPDIR) is its own, in the build tree, and
+    # goes with the test: what it or a host it drives leaves behind (jalv's
+    # folder, when a check ended it) never piles up in the machine's.
+    tmp_root = tempfile.mkdtemp(prefix="tmp-", dir=build)
     print_lock = threading.Lock()
     results = {}
     total = len(tests)
@@ -197,11 +204,12 @@ def main():
                 out = (f"run-gui-tests: gave up waiting for a free JACK server slot: other programs "
                        f"held all {JACK_SLOTS} the machine allows for {WAIT_SECONDS:.0f} s")
             else:
+                tmp = tempfile.mkdtemp(dir=tmp_root)
                 child = subprocess.Popen(
                     [os.path.join(HERE, "own-display.sh"), "ctest", "-V",
                      "-R", "^" + cmake_regex_literal(t["name"]) + "$"],
                     cwd=build, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                    errors="replace")
+                    errors="replace", env=dict(os.environ, TMPDIR=tmp))
                 if t["jack"]:
                     jack_gate.started(child.pid)
                 try:
@@ -209,6 +217,7 @@ def main():
                 finally:
                     if t["jack"]:
                         jack_gate.release(child.pid)
+                    shutil.rmtree(tmp, ignore_errors=True)
                 proc = child
         finally:
             for lock in reversed(held):
@@ -245,6 +254,7 @@ def main():
     for t in serial:
         run(t)
 
+    shutil.rmtree(tmp_root, ignore_errors=True)
     failed = sorted(n for n, s in results.items() if s == "Failed")
     skipped = sorted(n for n, s in results.items() if s == "Skipped")
     print(f"run-gui-tests: {total} tests in {time.monotonic() - start:.0f} s ({args.jobs} side by side)")

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <wx/app.h>
@@ -30,8 +31,9 @@ inline int runGuiBenchmarks(int argc, char** argv, const char* name, void (*regi
         std::fprintf(stderr, "%s needs a display (xvfb-run)\n", name);
         return 0;
     }
-    std::string tmpl = "/tmp/korvanti-bench-XXXXXX";
-    if (mkdtemp(tmpl.data()) != nullptr)
+    std::string tmpl = (std::filesystem::temp_directory_path() / "korvanti-bench-XXXXXX").string();
+    const bool folder = mkdtemp(tmpl.data()) != nullptr;
+    if (folder)
         setenv("KORVANTI_SHARED_DIR", tmpl.c_str(), 1);
     wxApp::SetInstance(new BenchApp);
     int wxArgc = 1;
@@ -45,6 +47,10 @@ inline int runGuiBenchmarks(int argc, char** argv, const char* name, void (*regi
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     wxEntryCleanup();
+    if (folder) {
+        std::error_code ec;
+        std::filesystem::remove_all(tmpl, ec);
+    }
     return 0;
 }
 

@@ -650,10 +650,13 @@ TEST_F(RenderTool, UnusableCabinetImpulseIsSaidAndRenderingGoesOn)
         ASSERT_EQ(ftruncate(fd, (off_t(1) << 31) - 1), 0);
         ::close(fd);
     }
-    const std::string socketPath = folder + "/impulse-socket";
-    ASSERT_EQ(std::system(("python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind(\"" + socketPath +
-                           "\")'").c_str()),
+    // Bound from inside the folder: a socket's address holds at most 107
+    // bytes, less than a deep temporary folder's path can take.
+    ASSERT_EQ(std::system(("cd " + quote(folder) +
+                           " && python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind(\"impulse-socket\")'")
+                              .c_str()),
               0);
+    const std::string socketPath = folder + "/impulse-socket";
     const std::string folderPath = folder + "/impulse-folder";
     std::filesystem::create_directories(folderPath);
     // A WAVE file cut off inside its format chunk.

@@ -73,7 +73,10 @@ dialog() {
     gone=0
     down_to "$clients_before" && gone=1
     echo "dialog_${name}_closed=$gone"
-    [ $gone = 1 ] || failed=1
+    if [ $gone = 0 ]; then
+        failed=1
+        "$xdrive" shot "$(value "$top" window)" "$shots/lv2-$kind-$name-unclosed.png" | sed "s/^/unclosed_/"
+    fi
     alive "$name"
 }
 

@@ -54,13 +54,16 @@ moved() {
     wait_changed "the knob's drawing to change $2" "$1" knob || return 1
     wait_steady "the knob's drawing to stop changing $2" knob && changed=$steady
 }
-# The knob's drawing once it shows a picture it showed before (up to the
-# shared limit): two looks alike can still fall inside a redraw on a busy
-# machine. Left in $changed either way.
-knob_is() { [ "$(knob)" = "$1" ]; }
+# The knob's drawing once it shows a picture it showed before, in two looks
+# in a row (up to the shared limit): a look can fall inside a redraw on a busy
+# machine. Left in $changed: that picture, or the last look when it gave up.
+knob_back_at() { [ "$(knob)" = "$1" ] && [ "$(knob)" = "$1" ]; }
 returned() {
-    wait_for "the knob's drawing to return $2" knob_is "$1"
-    changed=$(knob)
+    if wait_for "the knob's drawing to return $2" knob_back_at "$1"; then
+        changed=$1
+    else
+        changed=$(knob)
+    fi
 }
 # Whether two measurements (L R L R) differ by more than N dB on both sides.
 apart() {
