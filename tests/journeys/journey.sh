@@ -192,22 +192,15 @@ press() { # KEY [TOP] [BUTTON]
     echo "click $1 at $at"
     "$xdrive" click $at "${3:-1}"
 }
-# Opens a list, moves to an entry by keys and takes it; once more (from the
-# first entry) when the list opened too late for the keys.
-pick() { # KEY TOP WANT KEYS...
-    local key=$1 top=$2 want=$3
-    shift 3
-    for _ in 1 2; do
-        press "$key" "$top"
-        # The program has answered after the press (its window list is
-        # fresh): the list is open for the keys.
-        fresh 2
-        "$xdrive" key "$@"
-        fresh 2
-        [ "$(shown_text "$key" "$top" | cut -f1)" = "$want" ] && return 0
-        "$xdrive" key Escape
-        fresh 1
-    done
+# Opens a list, moves to an entry by keys and takes it. The keys go once the
+# list is open: sent before, they step the closed list instead.
+pick() { # KEY TOP
+    press "$1" "$2" || return 1
+    "$xdrive" menu "$limit" >/dev/null || { fail "the list of \"$1\" did not open within $limit s"; return 1; }
+    shift 2
+    "$xdrive" key "$@"
+    "$xdrive" menu-gone "$limit" || fail "the list stayed open after the keys"
+    fresh 2
 }
 # Grabs the window whose title starts with TITLE; checks it is not blank and,
 # when given, its size.
@@ -422,8 +415,8 @@ firststart)
         fail "first dialog's notice: $notice"
     # The player picks channels 1 + 2 of the system device on both sides
     # (the lists open on their first entry, "system").
-    pick "wxChoice#10002" "Audio devices" "system (Ch 1 + 2)" Down Down Down Return
-    pick "wxChoice#10003" "Audio devices" "system (Ch 1 + 2)" Down Return
+    pick "wxChoice#10002" "Audio devices" Down Down Down Return
+    pick "wxChoice#10003" "Audio devices" Down Return
     fresh 2
     devin=$(shown_text "wxChoice#10002" "Audio devices" | cut -f1)
     devout=$(shown_text "wxChoice#10003" "Audio devices" | cut -f1)

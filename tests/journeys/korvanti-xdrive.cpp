@@ -4,6 +4,8 @@
 //
 //   korvanti-xdrive find TITLE [SECONDS]     window id of a shown window whose title starts with TITLE
 //   korvanti-xdrive gone TITLE [SECONDS]     0 once no shown window's title starts with TITLE
+//   korvanti-xdrive menu [SECONDS]           window id of an open menu or drop-down list
+//   korvanti-xdrive menu-gone [SECONDS]      0 once no menu is open
 //   korvanti-xdrive grab ID FILE.png [W H]   the window's pixels; fails when one colour or not W x H
 //   korvanti-xdrive click X Y [BUTTON]       at screen pixels (button 1 left, 3 right)
 //   korvanti-xdrive move X Y                 the pointer to screen pixels, no click
@@ -37,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <random>
 #include <string>
@@ -116,11 +119,14 @@ Window findWindow(const std::string& prefix)
     return 0;
 }
 
-int find(const std::string& prefix, double seconds, bool wantGone)
+// Until look() finds a window (printed), or finds none when wantGone; says
+// which it gave up on (missing or still there) after the seconds given.
+int waitForWindow(double seconds, bool wantGone, const std::function<Window()>& look, const std::string& missing,
+                  const std::string& still)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     do {
-        const Window w = findWindow(prefix);
+        const Window w = look();
         if (!wantGone && w != 0) {
             std::printf("0x%lx\n", w);
             return 0;
@@ -129,9 +135,61 @@ int find(const std::string& prefix, double seconds, bool wantGone)
             return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < end);
-    std::fprintf(stderr, "korvanti-xdrive: %s \"%s\" after %.1f s\n", wantGone ? "still a window" : "no window",
-                 prefix.c_str(), seconds);
+    std::fprintf(stderr, "korvanti-xdrive: %s after %.1f s\n", (wantGone ? still : missing).c_str(), seconds);
     return 1;
+}
+
+int find(const std::string& prefix, double seconds, bool wantGone)
+{
+    return waitForWindow(seconds, wantGone, [&] { return findWindow(prefix); }, "no window \"" + prefix + "\"",
+                         "still a window \"" + prefix + "\"");
+}
+
+// An open menu or drop-down list: a shown override-redirect window that says
+// it is one. A tooltip says it is a tooltip and is not one.
+bool isMenu(Window w)
+{
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(g_display, w, &a) || !a.override_redirect || a.map_state != IsViewable)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool menu = false;
+    if (XGetWindowProperty(g_display, w, XInternAtom(g_display, "_NET_WM_WINDOW_TYPE", False), 0, 16, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const char* kinds[] = {"_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+                               "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_MENU"};
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !menu; ++i)
+            for (const char* kind : kinds)
+                menu = menu || atoms[i] == XInternAtom(g_display, kind, False);
+    }
+    if (data != nullptr)
+        XFree(data);
+    return menu;
+}
+
+Window openMenu()
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(g_display, DefaultRootWindow(g_display), &root, &parent, &children, &n))
+        for (unsigned i = 0; i < n; ++i)
+            if (isMenu(children[i]))
+                found = children[i];
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// Until a menu is open (it has the keyboard and pointer then), or none is.
+int menu(double seconds, bool wantGone)
+{
+    return waitForWindow(seconds, wantGone, openMenu, "no menu open", "a menu still open");
 }
 
 int grab(Window w, const char* file, int wantW, int wantH)
@@ -473,7 +531,7 @@ int soak(unsigned seed, double seconds, int x, int y, int w, int h)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: korvanti-xdrive find|gone|grab|click|drag|key|type|count|keep|changed|at|close|repaint|list|soak ...\n");
+    std::fprintf(stderr, "usage: korvanti-xdrive find|gone|menu|menu-gone|grab|click|drag|key|type|count|keep|changed|at|close|repaint|list|soak ...\n");
     return 2;
 }
 
@@ -506,6 +564,8 @@ int main(int argc, char** argv)
     int rc = 2;
     if ((command == "find" || command == "gone") && argc >= 3)
         rc = find(argv[2], argc >= 4 ? std::atof(argv[3]) : 10.0, command == "gone");
+    else if ((command == "menu" || command == "menu-gone"))
+        rc = menu(argc >= 3 ? std::atof(argv[2]) : 10.0, command == "menu-gone");
     else if (command == "grab" && argc >= 4)
         rc = grab(std::strtoul(argv[2], nullptr, 0), argv[3], argc >= 6 ? std::atoi(argv[4]) : 0,
                   argc >= 6 ? std::atoi(argv[5]) : 0);
