@@ -188,6 +188,12 @@ def main():
     # goes with the test: what it or a host it drives leaves behind (jalv's
     # folder, when a check ended it) never piles up in the machine's.
     tmp_root = tempfile.mkdtemp(prefix="tmp-", dir=build)
+    # Tests with a JACK server of their own keep its clients' sockets apart
+    # from other tests' (run-with-jack.sh).
+    test_env = dict(os.environ)
+    sockets_lib = os.path.join(build, "tests", "support", "kwx-jack-sockets.so")
+    if os.path.exists(sockets_lib):
+        test_env["KWX_JACK_SOCKETS_LIB"] = sockets_lib
     print_lock = threading.Lock()
     results = {}
     total = len(tests)
@@ -209,7 +215,7 @@ def main():
                     [os.path.join(HERE, "own-display.sh"), "ctest", "-V",
                      "-R", "^" + cmake_regex_literal(t["name"]) + "$"],
                     cwd=build, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                    errors="replace", env=dict(os.environ, TMPDIR=tmp))
+                    errors="replace", env=dict(test_env, TMPDIR=tmp))
                 if t["jack"]:
                     jack_gate.started(child.pid)
                 try:

@@ -49,7 +49,10 @@ journeys() {
 # of a library's thread-local blocks outlives the library's dlclose (the
 # plug-in tests unload the plug-ins), and its tracer then crashes reading that
 # record as the process exits ("Tracer caught signal 11" after a passed test).
-asan_options=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
+# A JACK test's programs start with the test's socket library preloaded
+# (run-with-jack.sh), ahead of the sanitizer's runtime; it replaces no call the
+# sanitizer watches, so the runtime need not come first.
+asan_options=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:verify_asan_link_order=0
 
 sanitized_headless_tests() {
     (cd build-asan && ASAN_OPTIONS=$asan_options \

@@ -48,14 +48,27 @@ refused() {
     ! kill -0 "$pid" 2>/dev/null && grep -q "Too many servers already active" "$log"
 }
 pid=""
+socket_dir=""
 stop() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     [ -e "/dev/shm/jack_${name}_0_0" ] && reclaim "$name"
     # The semaphores of its clients (a client left behind by a lost server).
     rm -f /dev/shm/jack_sem.*_"${name}"_* "$log"
+    [ -n "$socket_dir" ] && rm -rf "$socket_dir"
 }
 trap stop EXIT
 trap 'exit 1' INT TERM
+# JACK names a client's socket after the client alone, whichever server it
+# joins: two tests opening clients of one name on their own servers at once
+# (two KorvantiLive) take each other's, and one open fails. With the library
+# KWX_JACK_SOCKETS_LIB (the test runner names it) the server and its clients
+# keep their clients' sockets in a folder of this run's own.
+if [ -f "${KWX_JACK_SOCKETS_LIB:-}" ]; then
+    socket_dir=$(mktemp -d /dev/shm/kwx-jack.XXXXXX) || exit 1
+    KWX_JACK_SOCKET_DIR=$socket_dir
+    LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD }$KWX_JACK_SOCKETS_LIB"
+    export KWX_JACK_SOCKET_DIR LD_PRELOAD
+fi
 # Other programs may hold every slot: wait for one to be freed, up to the
 # shared limit of a wait (KWX_WAIT_SECONDS, default 60 s).
 limit=${KWX_WAIT_SECONDS:-60}

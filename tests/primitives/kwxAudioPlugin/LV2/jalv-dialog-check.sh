@@ -146,14 +146,18 @@ skinned() {
 }
 # A panel's question: the bank's delete button asks first; No keeps the bank.
 banks=$(ls "$shared/banks" 2>/dev/null | wc -l)
+answers=$(box_answers)
 dialog delete_bank "at 477 96" at:258,76
 skinned delete_bank
+box_answered "${answers:-0}" || failed=1
 [ "$(ls "$shared/banks" 2>/dev/null | wc -l)" = "$banks" ] && echo "bank_kept=1" || { echo "bank_kept=0"; failed=1; }
 # The engine's message while the UI is open: the loaded impulse is gone when
 # HALF RATE makes the cabinet read it again; Ok ends it.
 rm -f "$impulse"
+answers=$(box_answers)
 dialog engine_message "at 567 473" bottom:22
 skinned engine_message
+box_answered "${answers:-0}" || failed=1
 grep -q "does not seem to exist" "$log" && echo "engine_message_logged=1" || { echo "engine_message_logged=0"; failed=1; }
 
 # The module chooser from a module's context menu (right click on the

@@ -116,6 +116,12 @@ newest_over() {
 # Waits until no more than N client windows are up.
 kwx_clients_at_most() { [ "$("$xdrive" clients | wc -l)" -le "$1" ]; }
 down_to() { wait_for "the dialog to close" kwx_clients_at_most "$1"; }
+# The skinned boxes' answers in the session log so far. A box's window goes
+# before its modal loop has ended and the rack takes input again; the answer
+# is logged after that. box_answered N waits for more than N answers.
+box_answers() { grep -c "(User clicks " "$shared/Session.htm" 2>/dev/null; }
+kwx_answers_over() { [ "$(box_answers)" -gt "$1" ]; }
+box_answered() { wait_for "the box's answer in the log" kwx_answers_over "$1"; }
 # Waits for the menu a right click opened, until it is painted.
 menu_shown() {
     menu=$("$xdrive" popup $((kwx_wait_seconds * 1000)))

@@ -27,6 +27,7 @@ tip after_click 370 365
 tip after_click_back 300 180
 # Save program on the factory bank answers with a skinned box; Return ends it.
 clients=$("$xdrive" clients | wc -l)
+answers=$(box_answers)
 "$xdrive" click $((rx + 428)) $((ry + 40)) >/dev/null
 box=$(newest_over "$clients") || { echo "box_shown=0 gave up waiting for the message box"; exit 1; }
 echo "box_shown=1 $box"
@@ -36,6 +37,7 @@ keyboard_in "$box" "the message box"
 down_to "$clients" && gone=1 || gone=0
 echo "box_closed=$gone"
 [ $gone = 1 ] || failed=1
+box_answered "${answers:-0}" || failed=1
 tip after_box 300 180
 tip after_box_second 370 365
 "$xdrive" shot "$rwin" "$shots/lv2-$kind-tip-after-box.png" >/dev/null
