@@ -41,6 +41,14 @@ release() {
     holders=$(echo "$holders" | sed "s/ $holder\$//")
 }
 
+# Another run of this test (another checkout's suite on the machine) holds
+# the machine's slots for minutes, and each run's holder would take the slots
+# the other counted on: one run at a time, the other skipped, said why.
+exec 9>/dev/shm/kwx-jack-slots-held.lock
+if ! flock -n 9; then
+    echo "skipped: another run of this test holds the machine's JACK server slots"
+    exit 77
+fi
 # The slots free on this machine now.
 hold 8
 free=$held
