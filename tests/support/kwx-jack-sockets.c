@@ -71,24 +71,28 @@ static const struct sockaddr* address(const struct sockaddr* addr, socklen_t* le
     return (const struct sockaddr*)copy;
 }
 
-int bind(int fd, const struct sockaddr* addr, socklen_t len)
+typedef int (*SocketCall)(int, const struct sockaddr*, socklen_t);
+
+// The call named (bind or connect) on the address with its path moved.
+static int onMoved(const char* name, SocketCall* next, int fd, const struct sockaddr* addr, socklen_t len)
 {
-    static int (*next)(int, const struct sockaddr*, socklen_t);
-    if (next == NULL)
-        next = (int (*)(int, const struct sockaddr*, socklen_t))dlsym(RTLD_NEXT, "bind");
+    if (*next == NULL)
+        *next = (SocketCall)dlsym(RTLD_NEXT, name);
     struct sockaddr_un copy;
     const struct sockaddr* a = address(addr, &len, &copy);
-    return next(fd, a, len);
+    return (*next)(fd, a, len);
+}
+
+int bind(int fd, const struct sockaddr* addr, socklen_t len)
+{
+    static SocketCall next;
+    return onMoved("bind", &next, fd, addr, len);
 }
 
 int connect(int fd, const struct sockaddr* addr, socklen_t len)
 {
-    static int (*next)(int, const struct sockaddr*, socklen_t);
-    if (next == NULL)
-        next = (int (*)(int, const struct sockaddr*, socklen_t))dlsym(RTLD_NEXT, "connect");
-    struct sockaddr_un copy;
-    const struct sockaddr* a = address(addr, &len, &copy);
-    return next(fd, a, len);
+    static SocketCall next;
+    return onMoved("connect", &next, fd, addr, len);
 }
 
 int unlink(const char* path)

@@ -119,7 +119,7 @@ down_to() { wait_for "the dialog to close" kwx_clients_at_most "$1"; }
 # The skinned boxes' answers in the session log so far. A box's window goes
 # before its modal loop has ended and the rack takes input again; the answer
 # is logged after that. box_answered N waits for more than N answers.
-box_answers() { grep -c "(User clicks " "$shared/Session.htm" 2>/dev/null; }
+box_answers() { n=$(grep -c "(User clicks " "$shared/Session.htm" 2>/dev/null); echo "${n:-0}"; }
 kwx_answers_over() { [ "$(box_answers)" -gt "$1" ]; }
 box_answered() { wait_for "the box's answer in the log" kwx_answers_over "$1"; }
 # Waits for the menu a right click opened, until it is painted.
